@@ -1,0 +1,229 @@
+// Database layer of both programs: one connection per company database, on the embedded
+// engine (a SQLite file NOME.mdf in the program folder) or on a PostgreSQL server.
+//
+// What the programs expect of a connection: an error list they can report and clear,
+// forward-only reads of SQL text with bound values, rows added by column name (or by
+// position for the copies of a new company), the current row of a one-table query
+// changed in place, transactions with a row lock whose wait is bounded, and the
+// administration that creates a company database from the model.
+//
+// Nothing here throws: every operation returns whether it worked and, when not, leaves
+// its errors in the connection's error list.
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "comune/fisso.h"
+
+namespace db {
+
+enum class Motore { Sqlite, Postgres };
+
+// The server name of serv.dat that means the embedded engine.
+inline constexpr const char* ServerLocale = "(locale)";
+
+// One entry of a connection's error list, with the five parts the log-on reports.
+struct ErroreDb {
+    long numero = 0;          // a number of the layer (see Codice below), or the backend's
+    QString descrizione;      // text of the backend, or of the layer
+    QString origine;          // "QSQLITE", "QPSQL" or the layer's operation
+    QString statoSql;         // SQLSTATE on PostgreSQL, "" otherwise
+    long erroreNativo = 0;    // see the mapping below
+};
+
+// Native error numbers the callers test. PostgreSQL's conditions are mapped onto them:
+// a server that cannot be reached gives ServerNonAttivo, a refused permission
+// PermessoNegato, a failed log-on AccessoNonRiuscito; the description of a failed
+// log-on then contains "Accesso non riuscito per l'utente".
+namespace Nativo {
+inline constexpr long ServerNonAttivo = 6;
+inline constexpr long PermessoNegato = 229;
+inline constexpr long AccessoNonRiuscito = 18456;
+inline constexpr long DatabaseInesistente = 4060;
+inline constexpr long AttesaBloccoScaduta = 1222;
+inline constexpr long DatabaseEsistente = 1801;
+}  // namespace Nativo
+
+struct ParametriConnessione {
+    QString server;            // "(locale)", "host" or "host:porta"
+    QString cartella;          // program folder: where NOME.mdf lives for "(locale)"
+    QString database;          // company database name, without ".mdf"
+    QString utente;            // empty with autenticazioneServer
+    QString password;
+    bool autenticazioneServer = false;  // the server's own authentication, no password
+    int timeoutConnessione = 15;        // seconds
+    int timeoutComando = 30;            // seconds; also bounds the wait for a row lock
+};
+
+class Connessione;
+
+// A value read from a row: Null told apart, readable as text, number or fixed point.
+class Campo {
+public:
+    Campo() = default;
+    explicit Campo(QVariant v) : valore_(std::move(v)) {}
+    bool nullo() const { return valore_.isNull() || !valore_.isValid(); }
+    QString testo() const;        // Null gives ""
+    double numero() const;        // Null gives 0; text goes through the numeric value of a text
+    qint64 intero() const;        // rounded half away from zero
+    comune::Fisso fisso() const;  // exact for NUMERIC values; never through binary floating point when the backend gives text
+    const QVariant& valore() const { return valore_; }
+
+private:
+    QVariant valore_;
+};
+
+// Forward-only rows of one query. Obtained from Connessione::leggi.
+class Lettura {
+public:
+    Lettura() = default;
+    Lettura(Lettura&&) noexcept;
+    Lettura& operator=(Lettura&&) noexcept;
+    ~Lettura();
+
+    bool valida() const;          // false when the query failed (errors are in the connection)
+    bool fine() const;            // past the last row (true at once on an empty result)
+    bool prossima();              // moves to the next row; false at the end
+    int numeroCampi() const;
+    QString nomeCampo(int i) const;
+    bool esisteCampo(const QString& nome) const;
+    // By name, regardless of letter case. A missing column adds an error to the
+    // connection and gives a Null value with *ok (when given) set to false.
+    Campo campo(const QString& nome, bool* ok = nullptr) const;
+    Campo campo(int i) const;
+
+    // Changes the current row of a one-table query in place (the query must read the
+    // table's key or rowid: the layer adds what it needs). Returns false and records the
+    // error when the update fails.
+    bool aggiorna(const QList<std::pair<QString, QVariant>>& valori);
+
+private:
+    friend class Connessione;
+    struct Dati;
+    std::unique_ptr<Dati> d_;
+};
+
+// A transaction that rolls back unless confermata() is called: leave a scope on an error
+// and nothing of it stays.
+class Transazione {
+public:
+    explicit Transazione(Connessione& c);
+    ~Transazione();
+    bool iniziata() const { return iniziata_; }
+    bool conferma();
+    void annulla();
+    Transazione(const Transazione&) = delete;
+    Transazione& operator=(const Transazione&) = delete;
+
+private:
+    Connessione& c_;
+    bool iniziata_ = false;
+    bool chiusa_ = false;
+};
+
+class Connessione {
+public:
+    Connessione();
+    ~Connessione();
+    Connessione(const Connessione&) = delete;
+    Connessione& operator=(const Connessione&) = delete;
+
+    // Opens the company database. On failure the error list says why (see Nativo).
+    bool apri(const ParametriConnessione& p);
+    void chiudi();
+    bool aperta() const;
+    Motore motore() const { return motore_; }
+    const ParametriConnessione& parametri() const { return parametri_; }
+
+    // Error list: every failure appends; callers report and then clear it.
+    const QList<ErroreDb>& errori() const { return errori_; }
+    void pulisciErrori() { errori_.clear(); }
+    // Description of the last error, "" when the list is empty.
+    QString ultimoErrore() const;
+    void aggiungiErrore(const ErroreDb& e) { errori_.append(e); }
+
+    // Statement with bound values ('?' placeholders). righe receives the rows affected.
+    bool esegui(const QString& sql, const QVariantList& valori = {}, int* righe = nullptr);
+    // Forward-only read of SQL text with bound values.
+    Lettura leggi(const QString& sql, const QVariantList& valori = {});
+    // First column of the first row, or a Null Campo (ok false when the query failed).
+    Campo valore(const QString& sql, const QVariantList& valori = {}, bool* ok = nullptr);
+
+    // Adds one row setting columns by name.
+    bool aggiungi(const QString& tabella, const QList<std::pair<QString, QVariant>>& valori);
+    // Adds one row setting columns by position (0 = first column of the table); positions
+    // not given keep their defaults; a Null QVariant stays Null.
+    bool aggiungiPerPosizione(const QString& tabella, const QList<std::pair<int, QVariant>>& valori);
+    // Column names of a table, in order (empty on error).
+    QStringList colonne(const QString& tabella);
+    bool esisteTabella(const QString& tabella);
+
+    // Transactions. On SQLite the write lock is taken at begin (BEGIN IMMEDIATE) and
+    // waiting for it is bounded by timeoutComando.
+    bool iniziaTransazione();
+    bool confermaTransazione();
+    bool annullaTransazione();
+    bool inTransazione() const { return inTransazione_; }
+    // Savepoints, so that inside a long transaction one failing statement fails alone.
+    bool puntoSalvataggio(const QString& nome);
+    bool tornaAlPunto(const QString& nome);
+    bool rilasciaPunto(const QString& nome);
+
+    // Reads one row under a row lock, inside a transaction (FOR UPDATE on the server,
+    // the transaction's own lock on SQLite). A wait longer than timeoutComando ends with
+    // an error whose native number is Nativo::AttesaBloccoScaduta.
+    Lettura leggiBloccando(const QString& sql, const QVariantList& valori = {});
+
+    // What differs per backend.
+    QString limite(int n) const;        // " LIMIT n" appended to a select (the pickers' "top n")
+    QString perAggiornamento() const;   // " FOR UPDATE" or ""
+
+    QSqlDatabase& qt() { return db_; }
+
+private:
+    friend class Lettura;
+    friend class Transazione;
+    void registraErrore(const QSqlError& e, const QString& origine);
+    Motore motore_ = Motore::Sqlite;
+    ParametriConnessione parametri_;
+    QString nomeQt_;
+    QSqlDatabase db_;
+    QList<ErroreDb> errori_;
+    bool inTransazione_ = false;
+};
+
+// Motore of a server name: "(locale)" (any letter case, blanks trimmed) is SQLite.
+Motore motoreDelServer(const QString& server);
+// Path of the embedded database NOME.mdf in the program folder.
+QString fileDatabaseLocale(const QString& cartella, const QString& nome);
+
+// Administration (what creating a company database needs).
+namespace amministrazione {
+
+// Creates an empty company database. SQLite: the file NOME.mdf in the program folder,
+// created exclusively (an existing file is never reused). PostgreSQL: the database on the
+// server, then the marker file NOME.mdf in the program folder. The connection p names the
+// server, the folder and the credentials; its database field is ignored.
+bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori);
+
+// Copies the schema of the open model database into the open new one, without data:
+// tables with their column order, types, defaults, keys, indexes and views.
+bool copiaSchema(Connessione& modello, Connessione& nuovo);
+
+// Drops a database (tests and failed runs): SQLite removes the file, PostgreSQL drops
+// the database and removes the marker.
+bool eliminaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori);
+
+}  // namespace amministrazione
+
+}  // namespace db

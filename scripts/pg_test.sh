@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL 15 cluster for the tests.
+#   pg_test.sh start DIR PORT   -> prints the environment lines to source
+#   pg_test.sh stop DIR
+# The cluster lives in DIR, listens on 127.0.0.1:PORT and on a Unix socket in DIR.
+# Roles: "sellora_test" (password "sellora_test", used for log-ons with user and password)
+# and the operating-system user, who logs on with the server's own authentication
+# (peer on the socket, the password file on loopback), as the importer does.
+set -euo pipefail
+azione=$1; dir=$2; porta=${3:-55432}
+bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)
+utente_os=$(id -un)
+come_pg() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+case "$azione" in
+start)
+  mkdir -p "$dir"
+  [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir"
+  come_pg "$bin/initdb" -D "$dir/dati" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
+  cat >"$dir/dati/pg_hba.conf" <<HBA
+local all postgres trust
+local all all peer
+host all all 127.0.0.1/32 scram-sha-256
+host all all ::1/128 scram-sha-256
+HBA
+  come_pg "$bin/pg_ctl" -D "$dir/dati" -l "$dir/server.log" -w -t 60 \
+    -o "-p $porta -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" start >/dev/null
+  psql_pg() { come_pg psql -h "$dir" -p "$porta" -U postgres -d postgres -v ON_ERROR_STOP=1 -q "$@"; }
+  psql_pg -c "CREATE ROLE sellora_test LOGIN SUPERUSER PASSWORD 'sellora_test'"
+  if [ "$utente_os" != postgres ]; then
+    psql_pg -c "CREATE ROLE \"$utente_os\" LOGIN SUPERUSER PASSWORD 'integrata'"
+  fi
+  passfile="$dir/pgpass"
+  echo "127.0.0.1:$porta:*:$utente_os:integrata" >"$passfile"
+  chmod 600 "$passfile"
+  [ "$(id -u)" -eq 0 ] && chown "$utente_os" "$passfile"
+  echo "export TEST_PG_SERVER=127.0.0.1:$porta"
+  echo "export TEST_PG_USER=sellora_test"
+  echo "export TEST_PG_PASSWORD=sellora_test"
+  echo "export TEST_PG_SOCKET=$dir"
+  echo "export PGPASSFILE=$passfile"
+  echo "export TEST_PG_REQUIRED=1"
+  ;;
+stop)
+  if [ -d "$dir/dati" ]; then
+    come_pg "$bin/pg_ctl" -D "$dir/dati" -m immediate stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$dir"
+  ;;
+esac
