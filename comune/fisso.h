@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <compare>
+#include <optional>
 
 namespace comune {
 
@@ -13,7 +14,11 @@ public:
     static constexpr Fisso daDecimillesimi(std::int64_t n) { Fisso f; f.n_ = n; return f; }
     static constexpr Fisso daIntero(std::int64_t n) { return daDecimillesimi(n * 10000); }
     // A double rounds to the nearest ten-thousandth, ties to the even neighbour.
+    // A value out of range saturates at the largest or smallest count; not a number gives 0.
     static Fisso daDouble(double v);
+    // As daDouble, but nothing when the value cannot be held (overflow, infinity, NaN):
+    // the caller then leaves its target as it was.
+    static std::optional<Fisso> daDoubleControllato(double v);
     // Exact reading of a decimal text ("12.3456", "-0.5", "7"); more than four decimals
     // round half to even; false when the text is not a decimal number.
     static bool daTesto(const QString& testo, Fisso* out);

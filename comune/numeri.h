@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace comune {
 
 // The numeric value of a text: blanks (spaces, tabs, line feeds) are skipped anywhere;
@@ -10,7 +12,10 @@ namespace comune {
 // whole numbers; reading stops at the first character that cannot continue the number;
 // 0 when no number begins the text ("00051" -> 51, "12A" -> 12, "1 2" -> 12, "1D2" -> 100,
 // "&H1F" -> 31, "" -> 0).
+// A number too large for a double gives an infinity of its sign here; ValControllato
+// tells that case apart (nothing) so a caller can leave its target unchanged.
 double Val(const QString& testo);
+std::optional<double> ValControllato(const QString& testo);
 
 // The signed number text: a blank before a number not below zero, "-" otherwise, no
 // leading zero before the point (2 -> " 2", 0.5 -> " .5", 0 -> " 0", -2 -> "-2").
