@@ -16,8 +16,10 @@ namespace ui {
 namespace Stile {
 inline constexpr int Ok = 0;
 inline constexpr int OkAnnulla = 1;
+inline constexpr int InterrompiRiprovaIgnora = 2;
 inline constexpr int SiNoAnnulla = 3;
 inline constexpr int SiNo = 4;
+inline constexpr int RiprovaAnnulla = 5;
 inline constexpr int Critico = 16;
 inline constexpr int Domanda = 32;
 inline constexpr int Esclamazione = 48;
@@ -30,9 +32,17 @@ inline constexpr int TerzoPredefinito = 512;
 namespace Risposta {
 inline constexpr int Ok = 1;
 inline constexpr int Annulla = 2;
+inline constexpr int Interrompi = 3;
+inline constexpr int Riprova = 4;
+inline constexpr int Ignora = 5;
 inline constexpr int Si = 6;
 inline constexpr int No = 7;
 }  // namespace Risposta
+
+// The buttons of a style, in the order they stand in the box, and the answer of the
+// default button (the first one unless the style names the second or the third).
+QList<int> pulsanti(int stile);
+int rispostaPredefinita(int stile);
 
 struct Messaggio {
     QString testo;
