@@ -46,13 +46,30 @@ std::optional<Fisso> Fisso::daDoubleControllato(double v)
 {
     if (!std::isfinite(v))
         return std::nullopt;
-    // The product is taken in double precision and then rounded half to even, as
-    // the money conversion always did: 0.00005 becomes 0, 0.00015 becomes 0.0002.
-    const double scalato = std::nearbyint(v * 10000.0);
-    // 2^63 is exactly representable; anything at or beyond it does not fit.
-    if (scalato >= 9223372036854775808.0 || scalato < -9223372036854775808.0)
+    if (v == 0)
+        return Fisso();
+    // Exactly: v = m x 2^e with m a whole number of at most 53 bits, so v x 10000 is
+    // m x 10000 (at most 67 bits) shifted by e, rounded to the nearest, ties to even.
+    // A product in double precision would round first and could move a value across
+    // the half-way point.
+    int e = 0;
+    const double frazione = std::frexp(v, &e);                      // v = frazione x 2^e
+    const auto m = static_cast<std::int64_t>(std::ldexp(frazione, 53));  // exact
+    e -= 53;
+    const __int128 prodotto = __int128(m) * 10000;
+    __int128 n;
+    if (e >= 0) {
+        if (e > 60)
+            return std::nullopt;
+        n = prodotto * (__int128(1) << e);
+    } else if (e < -100) {
+        n = 0;  // far below half a ten-thousandth
+    } else {
+        n = dividiPari(prodotto, __int128(1) << -e);
+    }
+    if (n > std::numeric_limits<std::int64_t>::max() || n < std::numeric_limits<std::int64_t>::min())
         return std::nullopt;
-    return daDecimillesimi(static_cast<std::int64_t>(scalato));
+    return daDecimillesimi(static_cast<std::int64_t>(n));
 }
 
 Fisso Fisso::daDouble(double v)

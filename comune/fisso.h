@@ -13,7 +13,9 @@ public:
     constexpr Fisso() = default;
     static constexpr Fisso daDecimillesimi(std::int64_t n) { Fisso f; f.n_ = n; return f; }
     static constexpr Fisso daIntero(std::int64_t n) { return daDecimillesimi(n * 10000); }
-    // A double rounds to the nearest ten-thousandth, ties to the even neighbour.
+    // A double rounds to the nearest ten-thousandth, ties to the even neighbour. The
+    // double's exact value decides: 0.03125 is a tie (gives 0.0312), while the double
+    // nearest 0.00015 lies just below the half-way point and gives 0.0001.
     // A value out of range saturates at the largest or smallest count; not a number gives 0.
     static Fisso daDouble(double v);
     // As daDouble, but nothing when the value cannot be held (overflow, infinity, NaN):

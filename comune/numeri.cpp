@@ -136,8 +136,19 @@ std::optional<double> ValControllato(const QString& testo)
         ++inizio;
     const auto r = std::from_chars(inizio, fine, v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
-        // Too small to hold is zero; too large cannot be computed.
-        if (v == 0 || std::fabs(v) < 1)
+        // Too small to hold is zero; too large cannot be computed. The place of the
+        // first significant digit plus the exponent tells which.
+        const std::string mantissa = numero.substr(0, numero.find('e'));
+        const auto puntoPos = mantissa.find('.');
+        const auto primaCifra = mantissa.find_first_of("123456789");
+        if (primaCifra == std::string::npos)
+            return 0.0;
+        const long long interePrima = puntoPos == std::string::npos || primaCifra < puntoPos
+            ? static_cast<long long>((puntoPos == std::string::npos ? mantissa.size() : puntoPos) - primaCifra)
+            : -static_cast<long long>(primaCifra - puntoPos - 1);
+        const auto ePos = numero.find('e');
+        const long long esponente = ePos == std::string::npos ? 0 : std::atoll(numero.c_str() + ePos + 1);
+        if (interePrima + esponente <= 0)
             return 0.0;
         return std::nullopt;
     }
@@ -170,7 +181,7 @@ QString TestoNumero(double v)
         c.d.pop_back();
     const int esponente = c.punto - 1;
     std::string s;
-    if (esponente >= 15 || esponente < -5) {
+    if (esponente >= 15 || esponente < -4) {
         // Too large or too small for plain digits: one digit, the rest after the point,
         // and a signed exponent of at least two digits ("1E+16", "1.5E-07").
         s.push_back(c.d[0]);
