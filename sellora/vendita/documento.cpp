@@ -1,0 +1,206 @@
+#include "sellora/vendita/documento.h"
+
+#include "piattaforma/db/db.h"
+#include "piattaforma/ui/messaggi.h"
+
+#include <optional>
+
+using comune::Fisso;
+
+namespace vendita {
+
+namespace {
+
+const Fisso Cento = Fisso::daIntero(100);
+const Fisso MezzoCentesimo = Fisso::daDecimillesimi(5000);   // 0.5, added before Int
+const Fisso UnCentesimo = Fisso::daDecimillesimi(100);       // 0.01
+
+std::optional<Fisso> inFisso(double v)
+{
+    return Fisso::daDoubleControllato(v);
+}
+
+void segnalaErrore(const QString& descrizione)
+{
+    ui::beep();
+    ui::mostra(descrizione, ui::Stile::Esclamazione, QStringLiteral("Errore"));
+}
+
+}  // namespace
+
+void Documento::svuotaRighe()
+{
+    righe.fill(RigaVendita{});
+}
+
+void Documento::caricaRighe(const QList<RigaElenco>& elenco)
+{
+    svuotaRighe();
+    int k = 0;
+    for (const RigaElenco& r : elenco) {
+        if (++k > MassimoRighe)
+            break;
+        RigaVendita& v = righe[k];
+        v.cod_art = r.valori.cod_art;
+        v.des_art = r.valori.des_art;
+        v.quantita = r.valori.quantita;
+        v.prezzo = r.valori.prezzo;
+        v.sconto = r.valori.sconto;
+        v.importo = r.valori.importo;
+    }
+}
+
+bool Documento::caricaCodiciIva(db::Connessione& c, QString* errore)
+{
+    db::Lettura l = c.leggi(QStringLiteral("select * from codici_iva "));
+    if (!l.valida()) {
+        if (errore)
+            *errore = c.ultimoErrore();
+        return false;
+    }
+    for (; !l.fine(); l.prossima()) {
+        const QString codice = l.campo(QStringLiteral("codice_iva")).testo();
+        if (codice.trimmed().isEmpty())
+            continue;
+        const db::Campo id = l.campo(QStringLiteral("ID"));
+        const qint64 n = id.intero();
+        if (id.nullo() || n < 0 || n > UltimoSlotIva) {
+            if (errore)
+                *errore = QStringLiteral("Indice fuori dell'intervallo: il codice IVA %1 ha ID %2")
+                              .arg(codice, id.testo());
+            return false;
+        }
+        slot[n].codice = codice;
+        slot[n].aliquota = l.campo(QStringLiteral("aliq_iva")).fisso();
+    }
+    return true;
+}
+
+void Documento::scorporo(Fisso g, Fisso r, Fisso* imponibile, Fisso* imposta)
+{
+    Fisso imp = Fisso::daDouble(g.aDouble() / (r.aDouble() / 100 + 1) + 0.005).tagliaCentesimi();
+    Fisso tax = g - imp;
+    // The VAT on the taxable amount, rounded half up to the cent.
+    Fisso t = Fisso::daDouble((imp * r).aDouble() / 100);
+    t = Fisso::daDouble((t * Cento + MezzoCentesimo).parteIntera().aDouble() / 100);
+    if (imp + t - g == UnCentesimo) {
+        tax = t;
+        imp = g - t;
+    }
+    *imponibile = imp;
+    *imposta = tax;
+}
+
+bool Documento::calcola3(db::Connessione& c)
+{
+    // 1. The article's VAT code and classification, as the master holds them now.
+    for (int k = 1; k <= MassimoRighe; ++k) {
+        RigaVendita& r = righe[k];
+        if (!rigaArticolo(r.cod_art))
+            continue;
+        db::Lettura l = c.leggi(
+            QStringLiteral("select iva,categoria,libero1,libero2 from magazanag where codice = ?"),
+            {r.cod_art});
+        if (!l.valida()) {
+            segnalaErrore(c.ultimoErrore());
+            c.pulisciErrori();
+            return false;
+        }
+        if (l.fine()) {
+            segnalaErrore(QStringLiteral("L'articolo %1 non è più presente in anagrafica").arg(r.cod_art));
+            return false;
+        }
+        const db::Campo iva = l.campo(QStringLiteral("iva"));
+        const db::Campo categoria = l.campo(QStringLiteral("categoria"));
+        const db::Campo libero1 = l.campo(QStringLiteral("libero1"));
+        const db::Campo libero2 = l.campo(QStringLiteral("libero2"));
+        // The fields are taken one by one, so a Null stops after the ones before it.
+        if (iva.nullo()) {
+            segnalaErrore(QStringLiteral("Uso non valido di Null (iva dell'articolo %1)").arg(r.cod_art));
+            return false;
+        }
+        r.iva = iva.testo();
+        if (categoria.nullo()) {
+            segnalaErrore(QStringLiteral("Uso non valido di Null (categoria dell'articolo %1)").arg(r.cod_art));
+            return false;
+        }
+        r.categoria = categoria.testo();
+        if (libero1.nullo()) {
+            segnalaErrore(QStringLiteral("Uso non valido di Null (libero1 dell'articolo %1)").arg(r.cod_art));
+            return false;
+        }
+        r.libero1 = libero1.testo();
+        if (libero2.nullo()) {
+            segnalaErrore(QStringLiteral("Uso non valido di Null (libero2 dell'articolo %1)").arg(r.cod_art));
+            return false;
+        }
+        r.libero2 = libero2.testo();
+    }
+
+    // Each row's amount rounded to four decimals once, for the gross and the slots.
+    std::array<Fisso, MassimoRighe + 1> importi{};
+    for (int k = 1; k <= MassimoRighe; ++k) {
+        const auto f = inFisso(righe[k].importo);
+        if (!f) {
+            segnalaErrore(QStringLiteral("Overflow"));
+            return false;
+        }
+        importi[k] = *f;
+    }
+
+    // 2. Gross total.
+    totale_lordo = Fisso();
+    for (int k = 1; k <= MassimoRighe; ++k)
+        totale_lordo += importi[k];
+
+    // 3. Clear.
+    for (int s = 0; s <= UltimoSlotCalcolato; ++s) {
+        slot[s].imponibile = Fisso();
+        slot[s].imposta = Fisso();
+    }
+
+    // 4. Sum by VAT code. A row without a code joins no slot.
+    for (int k = 1; k <= MassimoRighe; ++k) {
+        const QString& iva = righe[k].iva;
+        if (iva.isEmpty())
+            continue;
+        for (int s = 0; s <= UltimoSlotCalcolato; ++s)
+            if (iva == slot[s].codice)
+                slot[s].imponibile += importi[k];
+    }
+
+    // 5. Cents, then 6. the VAT taken out of each VAT-inclusive sum.
+    for (int s = 0; s <= UltimoSlotCalcolato; ++s) {
+        slot[s].imponibile = slot[s].imponibile.tagliaCentesimi();
+        if (slot[s].imponibile != Fisso())
+            scorporo(slot[s].imponibile, slot[s].aliquota, &slot[s].imponibile, &slot[s].imposta);
+    }
+
+    // 7. Totals.
+    totale_imponibile = Fisso();
+    totale_iva = Fisso();
+    for (int s = 0; s <= UltimoSlotCalcolato; ++s) {
+        totale_imponibile += slot[s].imponibile;
+        totale_iva += slot[s].imposta;
+    }
+    totale_generale = totale_imponibile + totale_iva;
+    return true;
+}
+
+int Documento::rigaSenzaAliquota() const
+{
+    for (int k = 1; k <= MassimoRighe; ++k) {
+        const RigaVendita& r = righe[k];
+        if (Fisso::daDouble(r.importo) == Fisso())
+            continue;
+        bool trovato = false;
+        if (!r.iva.isEmpty())
+            for (int s = 0; s <= UltimoSlotCalcolato && !trovato; ++s)
+                trovato = r.iva == slot[s].codice;
+        if (!trovato)
+            return k;
+    }
+    return 0;
+}
+
+}  // namespace vendita

@@ -1,0 +1,363 @@
+#include "sellora/vendita/registrazione.h"
+
+#include "piattaforma/db/db.h"
+#include "piattaforma/ui/messaggi.h"
+
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+
+using comune::Fisso;
+
+namespace vendita {
+
+QString chiaveRicevuta(int n)
+{
+    return QStringLiteral("1") + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+// Exact fixed-point values travel as decimal text, so no binary rounding creeps in.
+QVariant v(Fisso f)
+{
+    return f.testo();
+}
+
+const QString LeggiContatore = QStringLiteral("select * from prog where IDprog = ?");
+const QString ScriviContatore = QStringLiteral("update prog set prnumero = ? where IDprog = ?");
+
+// One posting: its steps share the connection and the way they fail.
+class Registratore {
+public:
+    Registratore(db::Connessione& c, Documento& doc, DatiRegistrazione& dati)
+        : c_(c), doc_(doc), dati_(dati) {}
+
+    bool esegui(const QList<RigaElenco>& elenco, QString* iddoc);
+
+private:
+    // A failure: the reason, shown once the transaction is rolled back.
+    bool errore(const QString& descrizione)
+    {
+        if (descrizione_.isEmpty())
+            descrizione_ = descrizione;
+        return false;
+    }
+    // A failure of the database: its own description, or the lock-wait text.
+    bool erroreDb()
+    {
+        for (const db::ErroreDb& e : c_.errori())
+            if (e.erroreNativo == db::Nativo::AttesaBloccoScaduta)
+                return errore(QStringLiteral(
+                    "Un'altra cassa sta registrando una vendita e non ha terminato in tempo.\n"
+                    "La vendita non è stata registrata: riprovare fra qualche istante."));
+        const QString d = c_.ultimoErrore();
+        return errore(d.isEmpty() ? QStringLiteral("Errore del database") : d);
+    }
+
+    // Reads a counter row under its row lock; false when it fails or is missing.
+    bool leggiContatore(const QString& chiave, qint64* valore, bool avvisaSeManca)
+    {
+        db::Lettura l = c_.leggiBloccando(LeggiContatore, {chiave});
+        if (!l.valida())
+            return erroreDb();
+        if (l.fine()) {
+            if (avvisaSeManca)
+                ui::mostra(QStringLiteral("Non è stato trovato il riferimento nei prog (%1)").arg(chiave),
+                           ui::Stile::Esclamazione, QStringLiteral("Errore"));
+            return errore(QStringLiteral("Il contatore %1 non esiste nella tabella prog").arg(chiave));
+        }
+        const db::Campo p = l.campo(QStringLiteral("prnumero"));
+        if (p.nullo())
+            return errore(QStringLiteral("Uso non valido di Null (prnumero del contatore %1)").arg(chiave));
+        *valore = p.intero();
+        return true;
+    }
+    bool scriviContatore(const QString& chiave, qint64 valore)
+    {
+        return c_.esegui(ScriviContatore, {valore, chiave}) || erroreDb();
+    }
+    // Opened, advanced, saved: the counters that give one id at a time.
+    bool prossimoId(const QString& chiave, qint64* id)
+    {
+        qint64 n = 0;
+        if (!leggiContatore(chiave, &n, true))
+            return false;
+        *id = n + 1;
+        return scriviContatore(chiave, *id);
+    }
+
+    bool bloccaENumera();
+    bool magazzino();
+    bool testata(qint64* iddocumento);
+    bool righe(qint64 iddocumento);
+    bool righeIva(qint64 iddocumento);
+    bool ultimoNumero();
+
+    db::Connessione& c_;
+    Documento& doc_;
+    DatiRegistrazione& dati_;
+    QString descrizione_;
+};
+
+bool Registratore::bloccaENumera()
+{
+    // The lock row: every posting reads it under its row lock first, so postings of
+    // several counters follow one another from here to the commit.
+    db::Lettura blocco = c_.leggiBloccando(LeggiContatore, {QStringLiteral("xx")});
+    if (!blocco.valida())
+        return erroreDb();
+    if (blocco.fine())
+        return errore(QStringLiteral("Il contatore xx non esiste nella tabella prog"));
+
+    // The first receipt number that no document uses, chosen under the lock.
+    int n = dati_.numero;
+    for (;;) {
+        db::Lettura l = c_.leggi(QStringLiteral("select IDdocumento from documenti where rr = ?"),
+                                 {chiaveRicevuta(n)});
+        if (!l.valida())
+            return erroreDb();
+        if (l.fine())
+            break;
+        ++n;
+    }
+    dati_.numero = n;
+    return true;
+}
+
+bool Registratore::magazzino()
+{
+    qint64 mm = 0;
+    bool letto = false;
+    for (int k = 1; k <= MassimoRighe; ++k) {
+        RigaVendita& r = doc_.righe[k];
+        if (!rigaArticolo(r.cod_art))
+            continue;
+        if (!letto) {
+            if (!leggiContatore(QStringLiteral("mm"), &mm, false))
+                return false;
+            letto = true;
+        }
+        const qint64 id = ++mm;
+
+        db::Lettura a = c_.leggi(QStringLiteral("select aliq_iva from codici_iva where codice_iva = ?"),
+                                 {r.iva});
+        if (!a.valida())
+            return erroreDb();
+        if (a.fine())
+            return errore(QStringLiteral("Il codice IVA \"%1\" dell'articolo %2 non è nella tabella codici_iva")
+                              .arg(r.iva, r.cod_art));
+        const db::Campo aliq = a.campo(QStringLiteral("aliq_iva"));
+        if (aliq.nullo())
+            return errore(QStringLiteral("Uso non valido di Null (aliquota del codice IVA \"%1\")").arg(r.iva));
+        // The value without VAT, as the column holds it (four decimals), cut to cents.
+        const double divisore = aliq.fisso().aDouble() / 100 + 1;
+        const std::optional<Fisso> senzaIva = Fisso::daDoubleControllato(r.importo / divisore);
+        if (!senzaIva)
+            return errore(QStringLiteral("Overflow (valore dell'articolo %1)").arg(r.cod_art));
+        const Fisso valore = senzaIva->tagliaCentesimi();
+
+        if (!c_.aggiungi(QStringLiteral("Mov_magazzino"),
+                         {{QStringLiteral("idmov_magazzino"), id},
+                          {QStringLiteral("tipo"), QStringLiteral("sc")},
+                          {QStringLiteral("Data"), dati_.data},
+                          {QStringLiteral("num_documento"), dati_.numero},
+                          {QStringLiteral("Codice"), r.cod_art},
+                          {QStringLiteral("Quantita"), r.quantita},
+                          {QStringLiteral("Valore"), v(valore)},
+                          {QStringLiteral("cliente"), 0},
+                          {QStringLiteral("agente1"), 0},
+                          {QStringLiteral("agente2"), 0},
+                          {QStringLiteral("prov"), QString()},
+                          {QStringLiteral("Zona"), QString()},
+                          {QStringLiteral("tipo_cliente"), QString()},
+                          {QStringLiteral("magazzino"), dati_.magazzino},
+                          {QStringLiteral("categoria"), r.categoria},
+                          {QStringLiteral("libero1"), r.libero1},
+                          {QStringLiteral("libero2"), r.libero2}}))
+            return erroreDb();
+        r.rif_mov_mag = QString::number(id);
+
+        // An article without a stock row for the warehouse changes nothing here.
+        if (!c_.esegui(QStringLiteral(
+                           "update magazvalori set scarico = scarico + ?, val_scarico = val_scarico + ?, "
+                           "data_ult_vend = ? , es_finale = es_finale - ? , "
+                           "disponibilita = disponibilita - ? where  codice = ? and magazzino = ?"),
+                       {r.quantita, v(valore), dati_.data, r.quantita, r.quantita, r.cod_art,
+                        dati_.magazzino}))
+            return erroreDb();
+    }
+    return !letto || scriviContatore(QStringLiteral("mm"), mm);
+}
+
+bool Registratore::testata(qint64* iddocumento)
+{
+    if (!prossimoId(QStringLiteral("xx1"), iddocumento))
+        return false;
+    const Fisso zero;
+    const bool ok = c_.aggiungi(QStringLiteral("documenti"), {
+        {QStringLiteral("iddocumento"), *iddocumento},
+        {QStringLiteral("offerta"), 0}, {QStringLiteral("co"), 0}, {QStringLiteral("bp"), 0},
+        {QStringLiteral("bv"), 0}, {QStringLiteral("fp"), 0}, {QStringLiteral("FV"), 0},
+        {QStringLiteral("br"), 0}, {QStringLiteral("bb"), 0}, {QStringLiteral("nc"), 0},
+        {QStringLiteral("ordine"), 0}, {QStringLiteral("bc"), 0},
+        {QStringLiteral("RR"), chiaveRicevuta(dati_.numero)},
+        {QStringLiteral("data_rr"), dati_.data},
+        {QStringLiteral("test_fa"), 0}, {QStringLiteral("cliente"), 0},
+        {QStringLiteral("agente1"), 0}, {QStringLiteral("test_iva"), 0},
+        {QStringLiteral("codice_iva"), QString()},
+        {QStringLiteral("sconto_cassa"), 0}, {QStringLiteral("test_estero"), 0},
+        {QStringLiteral("cambio"), 0},
+        {QStringLiteral("valuta"), QString()},
+        {QStringLiteral("magazzino"), dati_.magazzino},
+        {QStringLiteral("rif_mov_cont"), 0}, {QStringLiteral("agente2"), 0},
+        {QStringLiteral("registro"), 1},
+        {QStringLiteral("rif_ordine"), QString()},
+        {QStringLiteral("rif_fattura_riepilogativa"), QString()},
+        {QStringLiteral("rif_bolla_riepilogativa"), 0}, {QStringLiteral("test_bv_riep"), 0},
+        {QStringLiteral("pagamento"), dati_.pagamento},
+        {QStringLiteral("riga_note"), dati_.riga_note},
+        {QStringLiteral("destinazione_merce"), 0},
+        {QStringLiteral("totale_merce"), v(doc_.totale_lordo)},
+        {QStringLiteral("importo_sconto_cassa"), v(zero)},
+        {QStringLiteral("totale_merce_meno_sc"), v(doc_.totale_lordo)},
+        {QStringLiteral("totale_fattura"), v(doc_.totale_generale)},
+        {QStringLiteral("totale_provv1"), v(zero)}, {QStringLiteral("totale_provv2"), v(zero)},
+        {QStringLiteral("trasporto"), v(zero)}, {QStringLiteral("imballo"), v(zero)},
+        {QStringLiteral("varie"), v(zero)}, {QStringLiteral("spese_bollo"), v(zero)},
+        {QStringLiteral("spedizione"), 3},
+        {QStringLiteral("porto"), 1},
+        {QStringLiteral("nome_vettore"), QString()},
+        {QStringLiteral("indirizzo_vettore"), QString()},
+        {QStringLiteral("aspetto"), QString()},
+        {QStringLiteral("numero_colli"), 0}, {QStringLiteral("peso_netto"), 0},
+        {QStringLiteral("peso_lordo"), 0},
+        {QStringLiteral("causale_trasporto"), QStringLiteral("Vendita")},
+        {QStringLiteral("ora_trasporto"), QString()},
+    });
+    return ok || erroreDb();
+}
+
+bool Registratore::righe(qint64 iddocumento)
+{
+    qint64 xx2 = 0;
+    bool letto = false;
+    for (int k = 1; k <= MassimoRighe; ++k) {
+        const RigaVendita& r = doc_.righe[k];
+        if (r.cod_art.isEmpty())
+            continue;
+        if (!letto) {
+            if (!leggiContatore(QStringLiteral("xx2"), &xx2, true))
+                return false;
+            letto = true;
+        }
+        if (!c_.aggiungi(QStringLiteral("documenti_righe"),
+                         {{QStringLiteral("iddocumenti_riga"), ++xx2},
+                          {QStringLiteral("iddocumento"), iddocumento},
+                          {QStringLiteral("cod_art"), r.cod_art},
+                          {QStringLiteral("des_art"), r.des_art},
+                          {QStringLiteral("Quantita"), r.quantita},
+                          {QStringLiteral("Sconto1"), r.sconto},
+                          {QStringLiteral("sconto2"), 0},
+                          {QStringLiteral("sconto3"), 0},
+                          {QStringLiteral("Iva"), r.iva},
+                          {QStringLiteral("rif_mov_mag"), r.rif_mov_mag},
+                          {QStringLiteral("prezzo"), r.prezzo},
+                          {QStringLiteral("importo"), r.importo}}))
+            return erroreDb();
+    }
+    return !letto || scriviContatore(QStringLiteral("xx2"), xx2);
+}
+
+bool Registratore::righeIva(qint64 iddocumento)
+{
+    for (int s = 0; s <= UltimoSlotCalcolato; ++s) {
+        const RiepilogoIva& slot = doc_.slot[s];
+        if (slot.imponibile == Fisso())
+            continue;
+        qint64 id = 0;
+        if (!prossimoId(QStringLiteral("xx3"), &id))
+            return false;
+        if (!c_.aggiungi(QStringLiteral("documenti_iva"),
+                         {{QStringLiteral("iddocumenti_iva"), id},
+                          {QStringLiteral("iddocumento"), iddocumento},
+                          {QStringLiteral("Codice"), slot.codice},
+                          {QStringLiteral("Aliquota"), v(slot.aliquota)},
+                          {QStringLiteral("imponibile"), v(slot.imponibile)},
+                          {QStringLiteral("Iva"), v(slot.imposta)}}))
+            return erroreDb();
+    }
+    return true;
+}
+
+bool Registratore::ultimoNumero()
+{
+    qint64 ultimo = 0;
+    if (!leggiContatore(QStringLiteral("co1"), &ultimo, false))
+        return false;
+    if (dati_.numero > ultimo
+        && !c_.esegui(QStringLiteral("update prog set prnumero = ?, prdata = ? where IDprog = ?"),
+                      {dati_.numero, dati_.data, QStringLiteral("co1")}))
+        return erroreDb();
+    return true;
+}
+
+bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc)
+{
+    ui::CursoreAttesa cursore;
+    c_.pulisciErrori();
+
+    doc_.caricaRighe(elenco);
+    // A breakdown that failed has shown its reason: posting stale totals would be wrong.
+    if (!doc_.calcola3(c_))
+        return false;
+    if (const int k = doc_.rigaSenzaAliquota()) {
+        const RigaVendita& r = doc_.righe[k];
+        cursore.ripristina();
+        ui::beep();
+        ui::mostra(r.iva.isEmpty()
+                       ? QStringLiteral("L'articolo %1 non ha un codice IVA: la vendita non è stata registrata.")
+                             .arg(r.cod_art)
+                       : QStringLiteral("Il codice IVA \"%1\" dell'articolo %2 non corrisponde a nessuna "
+                                        "aliquota: la vendita non è stata registrata.")
+                             .arg(r.iva, r.cod_art),
+                   ui::Stile::Esclamazione, QStringLiteral("Errore"));
+        return false;
+    }
+
+    qint64 iddocumento = 0;
+    bool riuscita = false;
+    {
+        db::Transazione transazione(c_);
+        riuscita = (transazione.iniziata() || erroreDb())
+                   && bloccaENumera()
+                   && magazzino()
+                   && testata(&iddocumento)
+                   && righe(iddocumento)
+                   && righeIva(iddocumento)
+                   && ultimoNumero()
+                   && (transazione.conferma() || erroreDb());
+        // Leaving the scope without the commit rolls everything back.
+    }
+    cursore.ripristina();
+    if (!riuscita) {
+        ui::beep();
+        ui::mostra(descrizione_, ui::Stile::Esclamazione, QStringLiteral("Errore"));
+        c_.pulisciErrori();
+        return false;
+    }
+    if (iddoc)
+        *iddoc = QString::number(iddocumento);
+    return true;
+}
+
+}  // namespace
+
+bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
+              DatiRegistrazione& dati, QString* iddoc)
+{
+    return Registratore(c, doc, dati).esegui(elenco, iddoc);
+}
+
+}  // namespace vendita
