@@ -1,0 +1,516 @@
+#include "travix/console/form1.h"
+
+#include "travix/console/messaggio.h"
+#include "travix/console/scann2.h"
+#include "travix/console/sorgente.h"
+
+#include "travix/iniziali/iniziali.h"
+#include "travix/trasferimento/trasferimento.h"
+
+#include "piattaforma/ui/messaggi.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextStream>
+
+#include <cstdlib>
+
+namespace travix {
+
+namespace {
+
+const QString TitoloFinestra = QStringLiteral("Importazione da Brisca 6/7/8 Contabilità ordinaria ad Corvale 11");
+
+// The characters that a database name may not hold, in the order they are searched.
+const QString CaratteriVietati = QStringLiteral(".\"*?<>/|\\'");
+
+void ripristinaPuntatore() {
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+// Blanks only, as the name check trims them.
+QString senzaSpaziAiLati(const QString& t) {
+    int a = 0, b = static_cast<int>(t.size());
+    while (a < b && t.at(a) == QLatin1Char(' ')) ++a;
+    while (b > a && t.at(b - 1) == QLatin1Char(' ')) --b;
+    return t.mid(a, b - a);
+}
+
+// The first field of serv.dat, read as a sequential text file's input reads a string:
+// up to the first comma or the end of the first line; a field in double quotes without
+// its quotes.
+QString primoCampo(QString riga) {
+    if (riga.startsWith(QChar(0xFEFF)))
+        riga.remove(0, 1);
+    int i = 0;
+    while (i < riga.size() && (riga.at(i) == QLatin1Char(' ') || riga.at(i) == QLatin1Char('\t'))) ++i;
+    riga = riga.mid(i);
+    if (riga.startsWith(QLatin1Char('"'))) {
+        const int fine = static_cast<int>(riga.indexOf(QLatin1Char('"'), 1));
+        return fine < 0 ? riga.mid(1) : riga.mid(1, fine - 1);
+    }
+    const int virgola = static_cast<int>(riga.indexOf(QLatin1Char(',')));
+    if (virgola >= 0)
+        riga.truncate(virgola);
+    return riga.trimmed();
+}
+
+}  // namespace
+
+Form1::Form1(const QString& cartellaProgramma, QWidget* parent)
+    : QWidget(parent), cartella_(QDir::cleanPath(cartellaProgramma)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(TitoloFinestra);
+    uscita_ = [] { std::exit(0); };
+    sceltaCartella_ = [this]() -> QString {
+        CartellaScelta.clear();
+        SCANN2 picker(this);
+        picker.exec();
+        return CartellaScelta;
+    };
+    annoCorrente_ = [] { return QDate::currentDate().year(); };
+
+    auto nuovaEtichetta = [this](const char* nome, const QString& testo) {
+        auto* l = new QLabel(testo, this);
+        l->setObjectName(QLatin1String(nome));
+        return l;
+    };
+    Image1 = nuovaEtichetta("Image1", QString());
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(32, 32));
+    Image2 = nuovaEtichetta("Image2", QString());
+    Image2->setPixmap(style()->standardIcon(QStyle::SP_ArrowRight).pixmap(32, 32));
+    Label7 = nuovaEtichetta("Label7", QStringLiteral("L'importazione deve essere effettuata per ogni azienda ed anno"));
+    Label7->setAlignment(Qt::AlignCenter);
+    Label28 = nuovaEtichetta("Label28", QStringLiteral("Cartella d'installazione di Brisca  cont. ordinaria:"));
+    command9 = new QPushButton(QStringLiteral("Sfoglia"), this);
+    command9->setObjectName(QStringLiteral("command9"));
+    Label1 = nuovaEtichetta("Label1", QString());
+    Label1->setAutoFillBackground(true);
+    {
+        QPalette p = Label1->palette();
+        p.setColor(QPalette::Window, QColor(192, 192, 192));
+        Label1->setPalette(p);
+    }
+    Label1->setMinimumHeight(22);
+    Label3 = nuovaEtichetta("Label3", QStringLiteral("Azienda"));
+    Combo10 = new QComboBox(this);
+    Combo10->setObjectName(QStringLiteral("Combo10"));
+    Label2 = nuovaEtichetta("Label2", QStringLiteral("Anno"));
+    Combo2 = new QComboBox(this);
+    Combo2->setObjectName(QStringLiteral("Combo2"));
+    Label6 = nuovaEtichetta("Label6", QStringLiteral("Nome Database (Non deve essere già creato)"));
+    text50 = new QLineEdit(this);
+    text50->setObjectName(QStringLiteral("text50"));
+    Label5 = nuovaEtichetta("Label5", QStringLiteral("Server"));
+    text1 = new QLineEdit(this);
+    text1->setObjectName(QStringLiteral("text1"));
+    Label4 = nuovaEtichetta("Label4", QStringLiteral("Password utente sa"));
+    text3 = new QLineEdit(this);
+    text3->setObjectName(QStringLiteral("text3"));
+    text3->setEchoMode(QLineEdit::Password);
+    Label4->hide();
+    text3->hide();
+    list1 = new QListWidget(this);
+    list1->setObjectName(QStringLiteral("list1"));
+    Label100 = nuovaEtichetta("Label100", QString());
+    Label100->hide();
+    Command3 = new QPushButton(QStringLiteral("Salva report"), this);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    command1 = new QPushButton(QStringLiteral("OK"), this);
+    command1->setObjectName(QStringLiteral("command1"));
+    Command2 = new QPushButton(QStringLiteral("&Annulla"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->hide();
+
+    auto* g = new QGridLayout(this);
+    g->addWidget(Image1, 0, 0);
+    g->addWidget(Label7, 0, 1, 1, 2);
+    g->addWidget(Image2, 0, 3);
+    g->addWidget(Label28, 1, 0, 1, 3);
+    g->addWidget(command9, 1, 3);
+    g->addWidget(Label1, 2, 0, 1, 4);
+    g->addWidget(Label3, 3, 0);
+    g->addWidget(Combo10, 3, 1, 1, 3);
+    g->addWidget(Label2, 4, 0);
+    g->addWidget(Combo2, 4, 1);
+    g->addWidget(Label6, 5, 0, 1, 2);
+    g->addWidget(text50, 5, 2, 1, 2);
+    g->addWidget(Label5, 6, 0);
+    g->addWidget(text1, 6, 1, 1, 3);
+    g->addWidget(Label4, 7, 0);
+    g->addWidget(text3, 7, 1, 1, 3);
+    g->addWidget(list1, 8, 0, 1, 4);
+    // The count label takes the place of "Salva report".
+    g->addWidget(Command3, 9, 0);
+    g->addWidget(Label100, 9, 0);
+    g->addWidget(command1, 9, 2);
+    g->addWidget(Command2, 9, 3);
+    g->setRowStretch(8, 1);
+    g->setColumnStretch(1, 1);
+    resize(560, 520);
+
+    connect(command9, &QPushButton::clicked, this, &Form1::Sfoglia);
+    connect(Combo10, &QComboBox::activated, this, [this](int) { SceltaAzienda(); });
+    connect(command1, &QPushButton::clicked, this, &Form1::Avvia);
+    connect(Command3, &QPushButton::clicked, this, &Form1::SalvaReport);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Annulla);
+
+    registro::installa(this);
+    sorgente::installaUscite();
+    Form_Load();
+}
+
+Form1::~Form1() {
+    registro::installa(nullptr);
+}
+
+void Form1::Form_Load() {
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect r = s->geometry();
+        move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
+    }
+
+    // The model databases: the *.mdf files of the program folder in name order; the
+    // first is the model of every run.
+    QDir d(cartella_);
+    const QStringList file = d.entryList({QStringLiteral("*.mdf")}, QDir::Files,
+                                         QDir::Name | QDir::IgnoreCase);
+    for (QString f : file) {
+        f.chop(4);
+        Combo1->addItem(f);
+    }
+    if (Combo1->count() > 0)
+        Combo1->setCurrentIndex(0);
+
+    // A missing or unreadable serv.dat leaves the server empty.
+    QString server;
+    QFile serv(QDir(cartella_).filePath(QStringLiteral("serv.dat")));
+    if (serv.open(QIODevice::ReadOnly)) {
+        const QByteArray prima = serv.readLine();
+        QString riga = QString::fromUtf8(prima);
+        if (riga.contains(QChar::ReplacementCharacter))
+            riga = QString::fromLatin1(prima);
+        while (riga.endsWith(QLatin1Char('\n')) || riga.endsWith(QLatin1Char('\r')))
+            riga.chop(1);
+        server = primoCampo(riga);
+    }
+    text1->setText(server);
+}
+
+void Form1::Sfoglia() {
+    Combo10->clear();
+    Combo2->clear();
+    const QString scelta = sceltaCartella_();
+    CartellaScelta = scelta;
+    Label1->setText(scelta);
+    if (scelta.isEmpty())
+        return;
+    // The root of a volume already ends with the separator: the name then ends in two.
+    sorgente::impostaCartellaArchivi(scelta + QLatin1Char('/'));
+    if (!QFileInfo::exists(sorgente::cartellaArchivi() + QStringLiteral("dataz.isd"))) {
+        ui::beep();
+        Messaggio(QStringLiteral("Non esistono gli archivi della versione precedente"), 48, QString());
+        return;
+    }
+    const QStringList aziende = sorgente::elencoAziende(ChiaveRecord);
+    Combo10->addItems(aziende);
+    if (Combo10->count() > 0) {
+        Combo10->setCurrentIndex(0);
+        // The program's own pick of the first company fills the years as a user's pick does.
+        SceltaAzienda();
+    }
+}
+
+void Form1::SceltaAzienda() {
+    const QString azienda = Combo10->currentText();
+    if (azienda.isEmpty())
+        return;
+    Combo2->clear();
+    const QStringList anni = sorgente::anniAzienda(azienda, ChiaveRecord);
+    Combo2->addItems(anni);
+    Combo2->setCurrentIndex(static_cast<int>(anni.indexOf(QString::number(annoCorrente_()).rightJustified(4, QLatin1Char('0')))));
+}
+
+bool Form1::esisteDatabase(const QString& nome) const {
+    const QString cercato = nome + QStringLiteral(".mdf");
+    for (const QString& f : QDir(cartella_).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        if (f.compare(cercato, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool Form1::controllaRichiesta() {
+    auto rifiuta = [](const QString& testo) {
+        ui::beep();
+        Messaggio(testo, 48, QString());
+        return false;
+    };
+    if (Combo10->currentText().isEmpty())
+        return rifiuta(QStringLiteral("Non è stata selezionata l'azienda "));
+    if (Combo2->currentText().isEmpty())
+        return rifiuta(QStringLiteral("Non è stato selezionato l'anno"));
+    if (text1->text().isEmpty())
+        return rifiuta(QStringLiteral("Non è stato inserito il server"));
+    const QString nome = text50->text();
+    if (senzaSpaziAiLati(nome).isEmpty()) {
+        rifiuta(QStringLiteral("Non è stato inserito il nome del database"));
+        text50->setFocus();
+        return false;
+    }
+    int IndiceCiclo = 0;
+    for (QChar c : CaratteriVietati)
+        if (nome.contains(c))
+            ++IndiceCiclo;
+    if (IndiceCiclo != 0)
+        return rifiuta(QStringLiteral("Nel nome del database non è possibile utilizzare i seguenti caratteri:  . * ? ' < > / | \\") +
+                       QLatin1Char('"'));
+    if (esisteDatabase(nome))
+        return rifiuta(QStringLiteral("Esiste già un database con lo stesso nome"));
+    if (Combo1->currentText().isEmpty())
+        return rifiuta(QStringLiteral("Non risulta installato nessun database di Corvale 9. L'installazione di Corvale 9 non è stata eseguita correttamente. L'aggiornamento non può essere eseguito."));
+    // Check 8 reads the company again; a refusal leaves "dataz" closed.
+    QString codice;
+    if (!sorgente::leggiAzienda(Combo10->currentText(), codice)) {
+        Messaggio(QStringLiteral("Archivi azienda non aperti"), 48, QStringLiteral("Errore"));
+        return false;
+    }
+    ChiaveRecord = codice;
+    return true;
+}
+
+void Form1::Avvia() {
+    list1->clear();
+    Command3->hide();
+    if (!controllaRichiesta())
+        return;
+    sorgente::impostaAzienda(ChiaveRecord, Combo2->currentText());
+
+    connModello_.chiudi();
+    connModello_.pulisciErrori();
+    db::ParametriConnessione p;
+    p.server = text1->text();
+    p.cartella = cartella_;
+    p.database = Combo1->currentText();
+    p.autenticazioneServer = true;
+    p.timeoutConnessione = 50;
+    bool aperta = false;
+    {
+        ui::CursoreAttesa attesa;
+        aperta = connModello_.apri(p);
+    }
+    if (!aperta) {
+        TipoErroreAdo = 2;
+        MostraErroriAdo(connModello_.ultimoErrore());
+        return;
+    }
+    sorgente::impostaServer(text1->text(), Combo1->currentText());
+
+    // The model's own company row: its archivio is the model's name.
+    db::Lettura r = connModello_.leggi(QStringLiteral("select * from dati_azienda where archivio = ?"),
+                                       {sorgente::databaseModello()});
+    if (!r.valida()) {
+        TipoErroreAdo = connModello_.aperta() ? 1 : 2;
+        MostraErroriAdo(connModello_.ultimoErrore());
+        return;
+    }
+    if (r.fine()) {
+        ripristinaPuntatore();
+        Messaggio(QStringLiteral("Non è stato possibile leggere il database dell'installazione di Corvale 9. Il programma verrà terminato"),
+                  16, QString());
+        ui::beep();
+        r = db::Lettura();
+        termina();
+        return;
+    }
+    r = db::Lettura();
+    if (Messaggio(QStringLiteral("Confermare l'operazione ?"), 292, QString()) == 6)
+        EseguiOperazione();
+    if (!terminato_)
+        connModello_.chiudi();
+}
+
+void Form1::aggiungiPasso(const QString& riga) {
+    list1->addItem(riga);
+    list1->setCurrentRow(list1->count() - 1);
+    elaboraEventi();
+}
+
+void Form1::EseguiOperazione() {
+    InCorso = 1;
+    nomeReport_ = text50->text();
+    bloccaRichiesta(true);
+    ui::CursoreAttesa attesa;
+
+    nuovo_.cartella = cartella_;
+    nuovo_.NomeServer = sorgente::nomeServer();
+    nuovo_.DatabaseModello = sorgente::databaseModello();
+    nuovo_.nome = text50->text();
+
+    auto ferma = [&] {
+        attesa.ripristina();
+        ripristinaPuntatore();
+        Command3->show();
+        bloccaRichiesta(false);
+    };
+
+    aggiungiPasso(QStringLiteral("Creazione database"));
+    if (terminato_) return;
+    nuovo_.CreaDatabase();
+    if (nuovo_.ErroreCreazione == 1) return ferma();
+
+    aggiungiPasso(QStringLiteral("Inizializzazione"));
+    if (terminato_) return;
+    nuovo_.CopiaStruttura();
+    if (nuovo_.ErroreCopia == 1) return ferma();
+
+    aggiungiPasso(QStringLiteral("Fine creazione database"));
+    if (terminato_) return;
+    nuovo_.ApriNuovoDatabase();
+    if (nuovo_.ErroreConnessione == 1) return ferma();
+
+    aggiungiPasso(QStringLiteral("Inizio aggiornamento"));
+    if (terminato_) return;
+    iniziali::CaricaDatiIniziali(nuovo_.ConnNuovo, connModello_);
+
+    aggiungiPasso(QStringLiteral("....."));
+    if (terminato_) return;
+    trasferimento::TrasferisciArchivi(nuovo_.ConnNuovo);
+    if (terminato_) return;
+    // The transfer closes the connection at its end; a transfer that returned early
+    // must not leave the new database held open.
+    if (nuovo_.ConnNuovo.aperta())
+        nuovo_.ConnNuovo.chiudi();
+
+    list1->addItem(QStringLiteral("Fine aggiornamento"));
+    list1->setCurrentRow(list1->count() - 1);
+
+    attesa.ripristina();
+    ripristinaPuntatore();
+    Messaggio(QStringLiteral("Operazione effettuata. L'utente deve verificare l'importazione dei dati ed integrare tutte le voci interessate in Corvale e non presenti in Brisca."),
+              64, QString());
+    UltimoDatabase = text50->text();
+    Label100->hide();
+    text50->clear();
+    Command3->show();
+    bloccaRichiesta(false);
+    InCorso = 0;
+}
+
+void Form1::bloccaRichiesta(bool inCorso) {
+    // While a run is in progress only "&Annulla" can be used: no second start, no change
+    // of folder, company, year, server or name, no report of a half-written log.
+    for (QWidget* w : std::initializer_list<QWidget*>{command9, Combo10, Combo2, text50, text1, command1, Command3})
+        w->setEnabled(!inCorso);
+}
+
+void Form1::MostraErroriAdo(const QString& erroreIntercettato) {
+    ripristinaPuntatore();
+    const QList<db::ErroreDb> errori = connModello_.errori();
+    if (TipoErroreAdo == 1 && errori.isEmpty())
+        return;
+    QString riepilogo = TipoErroreAdo == 2 ? QStringLiteral("Connessione non effettuata") : QString();
+    for (const db::ErroreDb& e : errori) {
+        riepilogo += QLatin1Char(' ') + e.descrizione;
+        const QString testo = QStringLiteral("Error Number: ") + QString::number(e.numero) +
+                              QStringLiteral("  Description: ") + e.descrizione +
+                              QStringLiteral("  Source: ") + e.origine +
+                              QStringLiteral("  SQL State: ") + e.statoSql +
+                              QStringLiteral("  Native Error: ") + QString::number(e.erroreNativo);
+        ui::beep();
+        Messaggio(testo, 48, QString());
+        if (e.erroreNativo == db::Nativo::PermessoNegato)
+            Messaggio(QStringLiteral("L'utente non ha il permesso di accesso"), 48, QString());
+    }
+    connModello_.pulisciErrori();
+    if (TipoErroreAdo == 2) {
+        // The layer words a refused log-on in Italian; the server's English text is
+        // recognised too.
+        if (riepilogo.contains(QLatin1String("Login failed for user")) ||
+            riepilogo.contains(QStringLiteral("Accesso non riuscito per l'utente")))
+            riepilogo = QStringLiteral("Connessione non effettuata. Nome utente o password errata.");
+        ui::mostra(riepilogo, ui::Stile::Ok, TitoloApplicazione);
+    }
+    Messaggio(erroreIntercettato, 48, QString());
+}
+
+QString Form1::fileReport() const {
+    const QString nome = nomeReport_.isNull() ? UltimoDatabase : nomeReport_;
+    return QDir(cartella_).filePath(QStringLiteral("report ") + nome + QStringLiteral(".txt"));
+}
+
+void Form1::SalvaReport() {
+    const QString nome = fileReport();
+    QFile f(nome);
+    bool scritto = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (scritto) {
+        QByteArray testo;
+        for (int i = 0; i < list1->count(); ++i)
+            testo += list1->item(i)->text().toUtf8() + "\r\n";
+        scritto = f.write(testo) == testo.size();
+        scritto = f.flush() && scritto;
+        f.close();
+        scritto = scritto && f.error() == QFileDevice::NoError;
+    }
+    if (scritto)
+        Messaggio(QStringLiteral("Il report è stato salvato in: ") + QDir::toNativeSeparators(nome), 64, QString());
+    else
+        Messaggio(QStringLiteral("Non è stato possibile salvare il report in: ") + QDir::toNativeSeparators(nome), 48, QString());
+}
+
+void Form1::Annulla() {
+    if (InCorso == 1 &&
+        Messaggio(QStringLiteral("Terminare l'aggiornamento ed uscire dal programma?"), 292, QString()) != 6)
+        return;
+    termina();
+}
+
+void Form1::termina() {
+    connModello_.chiudi();
+    terminato_ = true;
+    uscita_();
+}
+
+void Form1::closeEvent(QCloseEvent* e) {
+    // Closing the window while a run works asks as "&Annulla" does.
+    if (InCorso == 1 && Command2->isEnabled() &&
+        Messaggio(QStringLiteral("Terminare l'aggiornamento ed uscire dal programma?"), 292, QString()) != 6) {
+        e->ignore();
+        return;
+    }
+    connModello_.chiudi();
+    e->accept();
+}
+
+// The run log.
+void Form1::aggiungi(const QString& riga) { list1->addItem(riga); }
+void Form1::pulisci() { list1->clear(); }
+int Form1::conteggio() const { return list1->count(); }
+QString Form1::riga(int i) const {
+    const QListWidgetItem* it = list1->item(i);
+    return it ? it->text() : QString();
+}
+void Form1::seleziona(int indice) { list1->setCurrentRow(indice); }
+void Form1::mostraContatore(bool visibile) { Label100->setVisible(visibile); }
+void Form1::scriviContatore(const QString& testo) {
+    Label100->setText(testo);
+    Label100->repaint();
+}
+void Form1::elaboraEventi() { QCoreApplication::processEvents(); }
+
+}  // namespace travix

@@ -1,0 +1,118 @@
+#include "travix/console/nuovo_database.h"
+
+#include "travix/console/messaggio.h"
+
+#include "piattaforma/ui/messaggi.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryFile>
+
+namespace travix {
+
+namespace {
+
+bool cartellaScrivibile(const QString& cartella) {
+    QFileInfo fi(cartella);
+    if (!fi.isDir())
+        return false;
+    QTemporaryFile prova(QDir(cartella).filePath(QStringLiteral(".scrittura.XXXXXX")));
+    return prova.open();
+}
+
+void ripristinaPuntatore() {
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+db::ErroreDb primoErrore(const QList<db::ErroreDb>& errori, const QString& altrimenti) {
+    if (!errori.isEmpty())
+        return errori.first();
+    db::ErroreDb e;
+    e.descrizione = altrimenti;
+    return e;
+}
+
+}  // namespace
+
+db::ParametriConnessione NuovoDatabase::parametri(const QString& database) const {
+    db::ParametriConnessione p;
+    p.server = NomeServer;
+    p.cartella = cartella;
+    p.database = database;
+    p.autenticazioneServer = true;
+    p.timeoutConnessione = 50;
+    return p;
+}
+
+long NuovoDatabase::numeroErroreCreazione(const db::ErroreDb& e, const QString& cartella) {
+    if (e.numero == ErroreFileNegato || e.numero == ErrorePermessoCreazione)
+        return e.numero;
+    if (e.statoSql == QLatin1String("42501") || e.erroreNativo == db::Nativo::PermessoNegato)
+        return ErrorePermessoCreazione;
+    if (!cartellaScrivibile(cartella))
+        return ErroreFileNegato;
+    return e.numero;
+}
+
+void NuovoDatabase::CreaDatabase() {
+    ErroreCreazione = 0;
+    QList<db::ErroreDb> errori;
+    if (db::amministrazione::creaDatabase(parametri(QString()), nome, &errori))
+        return;
+    ErroreCreazione = 1;
+    ui::beep();
+    ripristinaPuntatore();
+    const db::ErroreDb e = primoErrore(errori, QStringLiteral("Creazione del database non riuscita"));
+    QString testo = e.descrizione;
+    const long numero = numeroErroreCreazione(e, cartella);
+    if (numero == ErroreFileNegato || numero == ErrorePermessoCreazione)
+        testo += ConsiglioAmministratore;
+    Messaggio(testo, 48, QStringLiteral("Errore creazione DataBase"));
+}
+
+void NuovoDatabase::CopiaStruttura() {
+    ErroreCopia = 0;
+    const QString titolo = QStringLiteral("Errore copia database");
+    db::Connessione modello;
+    db::Connessione nuovo;
+    if (!nuovo.apri(parametri(nome))) {
+        ErroreCopia = 1;
+        ui::beep();
+        Messaggio(QStringLiteral("Errore nella connessione nuovo database"), 48, titolo);
+        return;
+    }
+    QString errore;
+    if (!modello.apri(parametri(DatabaseModello))) {
+        errore = primoErrore(modello.errori(), QString()).descrizione;
+    } else if (!db::amministrazione::copiaSchema(modello, nuovo)) {
+        // The copy leaves its errors on either side.
+        errore = !nuovo.errori().isEmpty() ? nuovo.errori().first().descrizione
+                                           : primoErrore(modello.errori(), QStringLiteral("Copia della struttura non riuscita")).descrizione;
+    } else {
+        return;
+    }
+    ErroreCopia = 1;
+    ui::beep();
+    Messaggio(errore, 48, titolo);
+}
+
+void NuovoDatabase::ApriNuovoDatabase() {
+    ConnNuovo.chiudi();
+    ConnNuovo.pulisciErrori();
+    if (ConnNuovo.apri(parametri(nome))) {
+        ErroreConnessione = 0;
+        return;
+    }
+    ErroreConnessione = 1;
+    const QString descrizione = primoErrore(ConnNuovo.errori(), QStringLiteral("Connessione non riuscita")).descrizione;
+    ui::beep();
+    Messaggio(descrizione, 48, QStringLiteral("Errore connessione nuovo database"));
+    if (ConnNuovo.aperta())
+        ConnNuovo.chiudi();
+    ui::beep();
+    Messaggio(descrizione, 48, QStringLiteral("Errore scrittura sul database"));
+}
+
+}  // namespace travix

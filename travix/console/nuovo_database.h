@@ -1,0 +1,49 @@
+// The new company database of an import: created under the name the user typed, given
+// the model database's schema without data, and opened as ConnNuovo for the seeding and
+// the transfer. Each step shows its own boxes on failure and leaves its flag at 1; the
+// run stops on a flag at 1. Nothing is undone after a failure: a database that was
+// created stays, and the next request finds its file in the program folder.
+#pragma once
+
+#include "piattaforma/db/db.h"
+
+#include <QString>
+
+namespace travix {
+
+// Advice added to a creation failure that comes from missing rights.
+inline const QString ConsiglioAmministratore =
+    QStringLiteral("   Lanciare di nuovo il programma con: Esegui come amministratore");
+
+// Error numbers of a creation failure that get the advice: the database file could not be
+// written in the program folder, or the server refused the creation for lack of rights.
+inline constexpr long ErroreFileNegato = 5120;
+inline constexpr long ErrorePermessoCreazione = 262;
+
+class NuovoDatabase {
+public:
+    // Inputs, set before the run.
+    QString cartella;         // program folder
+    QString NomeServer;       // "(locale)" or a PostgreSQL host[:porta]
+    QString DatabaseModello;  // the model database
+    QString nome;             // the new database's name, as typed (not trimmed)
+
+    qint16 ErroreCreazione = 0;
+    qint16 ErroreCopia = 0;
+    qint16 ErroreConnessione = 0;
+    db::Connessione ConnNuovo;
+
+    void CreaDatabase();
+    void CopiaStruttura();
+    void ApriNuovoDatabase();
+
+    // The connection parameters of the server with its own authentication.
+    db::ParametriConnessione parametri(const QString& database) const;
+
+    // The number that decides the advice of a failed creation: the backend's rights
+    // errors become ErroreFileNegato (the program folder cannot be written) or
+    // ErrorePermessoCreazione (the server refuses to create databases).
+    static long numeroErroreCreazione(const db::ErroreDb& e, const QString& cartella);
+};
+
+}  // namespace travix

@@ -1,0 +1,148 @@
+#include "travix/console/scann2.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStorageInfo>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace travix {
+
+QString CartellaScelta;
+
+namespace {
+// Where the older product was usually installed; on a machine without it the list keeps
+// its own starting folder.
+const QString CartellaIniziale = QStringLiteral("c:\\programmi\\corvale6");
+}  // namespace
+
+SCANN2::SCANN2(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("SCANN2"));
+    setWindowTitle(QStringLiteral("Selezione directory"));
+    setModal(true);
+
+    Label1 = new QLabel(QStringLiteral("Directory"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Dir1 = new QTreeView(this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    Label2 = new QLabel(QStringLiteral("Unità"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Drive1 = new QComboBox(this);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    command1 = new QPushButton(QStringLiteral("OK"), this);
+    command1->setObjectName(QStringLiteral("command1"));
+    Command2 = new QPushButton(QStringLiteral("&Annulla"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+
+    modello_ = new QFileSystemModel(this);
+    modello_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    modello_->setRootPath(QString());
+    Dir1->setModel(modello_);
+    for (int c = 1; c < modello_->columnCount(); ++c)
+        Dir1->hideColumn(c);
+    Dir1->setHeaderHidden(true);
+
+    auto* sinistra = new QVBoxLayout;
+    sinistra->addWidget(Label1);
+    sinistra->addWidget(Dir1, 1);
+    sinistra->addWidget(Label2);
+    sinistra->addWidget(Drive1);
+    auto* destra = new QVBoxLayout;
+    destra->addWidget(command1);
+    destra->addWidget(Command2);
+    destra->addStretch(1);
+    auto* griglia = new QGridLayout(this);
+    griglia->addLayout(sinistra, 0, 0);
+    griglia->addLayout(destra, 0, 1);
+    resize(420, 360);
+
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+        if (!v.isValid())
+            continue;
+        const QString radice = v.rootPath();
+        if (Drive1->findData(radice) >= 0)
+            continue;
+        const QString nome = v.displayName() == radice ? radice : radice + QStringLiteral("  [") + v.displayName() + QStringLiteral("]");
+        Drive1->addItem(nome, radice);
+    }
+
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& i) {
+                if (i.isValid())
+                    corrente_ = modello_->filePath(i);
+            });
+    connect(Drive1, &QComboBox::activated, this, [this](int) { Drive1_Change(); });
+    connect(command1, &QPushButton::clicked, this, &SCANN2::command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &SCANN2::Command2_Click);
+
+    Form_Load();
+}
+
+void SCANN2::Form_Load() {
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect g = s->geometry();
+        move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+    }
+    if (!impostaCartella(CartellaIniziale))
+        impostaCartella(QDir::homePath());
+    allineaUnita();
+}
+
+QString SCANN2::cartellaCorrente() const { return corrente_; }
+
+bool SCANN2::impostaCartella(const QString& cartella) {
+    QFileInfo fi(cartella);
+    if (cartella.isEmpty() || !fi.isDir() || !fi.isReadable())
+        return false;
+    corrente_ = QDir::cleanPath(fi.absoluteFilePath());
+    const QModelIndex i = modello_->index(corrente_);
+    if (i.isValid()) {
+        Dir1->setCurrentIndex(i);
+        Dir1->scrollTo(i);
+        Dir1->expand(i);
+    }
+    return true;
+}
+
+void SCANN2::allineaUnita() {
+    // The volume holding the current folder: the longest mount point that contains it.
+    const QString radice = QStorageInfo(corrente_).rootPath();
+    const int i = Drive1->findData(radice);
+    if (i >= 0)
+        Drive1->setCurrentIndex(i);
+}
+
+void SCANN2::scegliUnita(int indice) {
+    Drive1->setCurrentIndex(indice);
+    Drive1_Change();
+}
+
+void SCANN2::Drive1_Change() {
+    // A volume that cannot be read (no medium, no rights) puts the list back where it was.
+    if (!impostaCartella(Drive1->currentData().toString()))
+        allineaUnita();
+}
+
+void SCANN2::command1_Click() {
+    QString c = corrente_;
+    // The root keeps its separator, as the folder list gives it; any other folder ends
+    // without one.
+    while (c.size() > 1 && c.endsWith(QLatin1Char('/')))
+        c.chop(1);
+    CartellaScelta = c;
+    accept();
+}
+
+void SCANN2::Command2_Click() {
+    CartellaScelta.clear();
+    reject();
+}
+
+}  // namespace travix
