@@ -18,13 +18,19 @@ double Val(const QString& testo);
 std::optional<double> ValControllato(const QString& testo);
 
 // The signed number text: a blank before a number not below zero, "-" otherwise, no
-// leading zero before the point (2 -> " 2", 0.5 -> " .5", 0 -> " 0", -2 -> "-2").
+// leading zero before the point (2 -> " 2", 0.5 -> " .5", 0 -> " 0", -2 -> "-2"), '.' as
+// the point whatever the machine's locale, 15 significant digits, and the exponent form
+// outside 1E-04 .. 1E+15 (" 1E+15", "-1.5E-07").
 QString TestoNumero(double v);
 
 // Formats a number with a mask of '#', '0', ',' and '.', always with Italian separators
 // (',' for decimals, '.' for thousands) whatever the machine's locale:
 // "#####0.00", "###,###,##0.00", "####0", "##", "00000" and their kin. Rounds half away
-// from zero to the mask's decimals, as a mask format does.
+// from zero to the mask's decimals, as a mask format does, on the value's 15 significant
+// digits (2.675 gives "2,68"). '#' is a digit shown when significant, '0' one always
+// shown, ',' among the integer positions groups thousands; the mask sets no maximum.
+// A value that rounds to zero prints no sign, and under a mask without '0' it prints ""
+// ("##" of 0 gives ""). Infinity and NaN give "".
 QString FormattaMaschera(double v, const QString& maschera);
 
 }  // namespace comune
