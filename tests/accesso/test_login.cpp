@@ -1,0 +1,342 @@
+// The log-on dialog driven through its controls, on the embedded engine and on the
+// PostgreSQL test server.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "comune_prova.h"
+#include "sellora/accesso/aspetto.h"
+#include "sellora/accesso/login.h"
+
+namespace {
+
+using prova_accesso::Azienda;
+using prova_accesso::ProvaAccesso;
+using sellora::Stato;
+
+// The dialog of a program folder, shown as the counter window shows it.
+struct Dialogo {
+    explicit Dialogo(const QString& cartella) : d(cartella)
+    {
+        d.show();
+        Combo1 = d.findChild<QComboBox*>(QStringLiteral("Combo1"));
+        Text1 = d.findChild<QLineEdit*>(QStringLiteral("Text1"));
+        text2 = d.findChild<QLineEdit*>(QStringLiteral("text2"));
+        text3 = d.findChild<QLineEdit*>(QStringLiteral("text3"));
+        command1 = d.findChild<QPushButton*>(QStringLiteral("command1"));
+        Command2 = d.findChild<QPushButton*>(QStringLiteral("Command2"));
+    }
+    void scrivi(QLineEdit* campo, const QString& testo)
+    {
+        campo->clear();
+        QTest::keyClicks(campo, testo);
+    }
+    void ok() { QTest::mouseClick(command1, Qt::LeftButton); }
+    // Logs on to the company a with its own server, user and password.
+    void accedi(const Azienda& a)
+    {
+        if (Text1->text() != a.server()) {
+            QTest::mouseDClick(Text1, Qt::LeftButton);
+            scrivi(Text1, a.server());
+        }
+        scrivi(text2, a.utente());
+        scrivi(text3, a.password());
+        ok();
+    }
+    QColor sfondoServer() const { return Text1->palette().color(QPalette::Base); }
+
+    sellora::LOGIN d;
+    QComboBox* Combo1;
+    QLineEdit* Text1;
+    QLineEdit* text2;
+    QLineEdit* text3;
+    QPushButton* command1;
+    QPushButton* Command2;
+};
+
+class Accesso : public ProvaAccesso {};
+
+TEST_F(Accesso, AperturaCaptionControlliEServerBloccato)
+{
+    QTemporaryDir dir;
+    Dialogo g(dir.path());
+    EXPECT_EQ(g.d.windowTitle(), QStringLiteral(" Connessione al Database"));
+    ASSERT_TRUE(g.Combo1 && g.Text1 && g.text2 && g.text3 && g.command1 && g.Command2);
+    EXPECT_EQ(g.command1->text(), QStringLiteral("OK"));
+    EXPECT_EQ(g.Command2->text(), QStringLiteral("&Termina"));
+    EXPECT_EQ(g.text2->text(), QStringLiteral("sa"));
+    EXPECT_EQ(g.text3->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(g.Text1->isReadOnly());
+    EXPECT_EQ(g.sfondoServer(), sellora::aspetto::SfondoBloccato);
+    EXPECT_EQ(g.d.palette().color(QPalette::Window), sellora::aspetto::SfondoFinestra);
+    EXPECT_FALSE(g.d.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(Stato.cartella_app, dir.path() + QLatin1Char('/'));
+
+    QTest::mouseDClick(g.Text1, Qt::LeftButton);
+    EXPECT_FALSE(g.Text1->isReadOnly());
+    EXPECT_EQ(g.sfondoServer(), sellora::aspetto::SfondoBianco);
+}
+
+// The database list of the program folder, and the name of www preselected.
+struct CasoLista {
+    const char* nome;
+    const char* www;   // nullptr: no www file
+    const char* scelto;
+};
+
+class AccessoLista : public Accesso, public ::testing::WithParamInterface<CasoLista> {};
+
+TEST_P(AccessoLista, PreselezioneDaWww)
+{
+    QTemporaryDir dir;
+    for (const char* f : {"carta.mdf", "banco.mdf", "arte.mdf", "note.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(f)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    if (GetParam().www) {
+        QFile file(dir.filePath(QStringLiteral("www")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().www);
+    }
+    Dialogo g(dir.path());
+    ASSERT_EQ(g.Combo1->count(), 3);
+    EXPECT_EQ(g.Combo1->itemText(0), QStringLiteral("arte"));
+    EXPECT_EQ(g.Combo1->itemText(2), QStringLiteral("carta"));
+    EXPECT_EQ(g.Combo1->currentText(), QString::fromLatin1(GetParam().scelto));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, AccessoLista,
+                         ::testing::Values(CasoLista{"Citato", "banco\r\n", "banco"},
+                                           CasoLista{"TraVirgolette", "  \"carta\",altro\n", "carta"},
+                                           CasoLista{"NonInElenco", "altro", "arte"},
+                                           CasoLista{"MaiuscoleDiverse", "BANCO", "arte"},
+                                           CasoLista{"SenzaWww", nullptr, "arte"}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+TEST_F(Accesso, NessunDatabaseNellaCartella)
+{
+    QTemporaryDir dir;
+    QFile serv(dir.filePath(QStringLiteral("serv.dat")));
+    ASSERT_TRUE(serv.open(QIODevice::WriteOnly));
+    serv.write("(locale)\n");
+    serv.close();
+    Dialogo g(dir.path());
+    EXPECT_EQ(g.Combo1->count(), 0);
+    EXPECT_EQ(g.Text1->text(), QStringLiteral("(locale)"));
+    g.ok();
+    EXPECT_EQ(testi(), QStringList{QStringLiteral("Non è stato selezionato il database")});
+    EXPECT_EQ(ui::prova::messaggi().front().stile, ui::Stile::Esclamazione);
+    EXPECT_EQ(ui::prova::beep(), 1);
+    EXPECT_TRUE(g.d.isVisible());
+    EXPECT_FALSE(Stato.Connessione);
+}
+
+// Without serv.dat the server must be typed: the box opens, and the log-on then works.
+TEST_F(Accesso, SenzaServDatIlServerSiScrive)
+{
+    Azienda a(false);
+    RICHIEDE_AZIENDA(a);
+    Dialogo g(a.cartella());
+    EXPECT_TRUE(g.Text1->text().isEmpty());
+    g.ok();
+    EXPECT_EQ(testi(), QStringList{QStringLiteral("Non è stato inserito il server")});
+    EXPECT_FALSE(g.Text1->isReadOnly());
+    EXPECT_EQ(g.sfondoServer(), sellora::aspetto::SfondoBianco);
+
+    QTest::keyClicks(g.Text1, QStringLiteral("(locale)"));
+    g.ok();
+    EXPECT_EQ(g.d.result(), QDialog::Accepted);
+    EXPECT_EQ(Stato.nome_database, a.nome());
+}
+
+TEST_F(Accesso, SenzaUtente)
+{
+    Azienda a(false);
+    RICHIEDE_AZIENDA(a);
+    a.scriviFile(QStringLiteral("serv.dat"), "(locale)");
+    Dialogo g(a.cartella());
+    g.text2->clear();
+    g.ok();
+    EXPECT_EQ(testi(), QStringList{QStringLiteral("Non è stato inserito l'utente")});
+    EXPECT_EQ(g.d.focusWidget(), g.text2);
+    EXPECT_TRUE(g.d.isVisible());
+}
+
+// The paths after the connection, on both engines.
+class AccessoMotore : public Accesso, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AccessoMotore, RiuscitoRiempieLoStato)
+{
+    Azienda a(GetParam());
+    RICHIEDE_AZIENDA(a);
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8() + ",altro\r\n");
+    a.scriviFile(QStringLiteral("www"), a.nome().toUtf8());
+    Dialogo g(a.cartella());
+    EXPECT_EQ(g.Combo1->currentText(), a.nome());
+    g.accedi(a);
+
+    EXPECT_TRUE(testi().isEmpty()) << testi().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(g.d.result(), QDialog::Accepted);
+    EXPECT_FALSE(g.d.isVisible());
+    ASSERT_TRUE(Stato.Connessione);
+    EXPECT_TRUE(Stato.Connessione->aperta());
+    EXPECT_EQ(Stato.DatiAzienda.Descrizione, QStringLiteral("Ditta di prova"));
+    EXPECT_EQ(Stato.anno_esercizio, QStringLiteral("2014"));
+    EXPECT_EQ(Stato.maschera_data, QStringLiteral("__/__/2014"));
+    EXPECT_EQ(Stato.magazzino_corrente, 1);
+    EXPECT_EQ(Stato.nome_database, a.nome());
+    EXPECT_EQ(Stato.Parametri.max_ricerca, 100);
+    EXPECT_TRUE(terminazioni.empty());
+}
+
+TEST_P(AccessoMotore, SenzaRigaAziendaIlProgrammaFinisce)
+{
+    Azienda a(GetParam());
+    RICHIEDE_AZIENDA(a);
+    a.sql(QStringLiteral("delete from dati_azienda"));
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
+    Dialogo g(a.cartella());
+    g.accedi(a);
+
+    ASSERT_EQ(testi(), QStringList{QStringLiteral("Non è stato possibile leggere i dati aziendali. Il programma verrà terminato")});
+    EXPECT_EQ(ui::prova::messaggi().front().stile, ui::Stile::Critico);
+    EXPECT_EQ(ui::prova::beep(), 1);
+    EXPECT_EQ(terminazioni.size(), 1u);
+    EXPECT_EQ(g.d.result(), QDialog::Rejected);
+}
+
+TEST_P(AccessoMotore, SenzaMagazIlDialogoResta)
+{
+    Azienda a(GetParam());
+    RICHIEDE_AZIENDA(a);
+    a.sql(QStringLiteral("delete from prog"));
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
+    Dialogo g(a.cartella());
+    g.accedi(a);
+
+    const QList<ui::Messaggio>& m = ui::prova::messaggi();
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_EQ(m[0].testo, QStringLiteral("Non è stato trovato il riferimento nei prog (magaz)"));
+    EXPECT_EQ(m[0].titolo, QStringLiteral("Errore"));
+    EXPECT_EQ(m[1].titolo, QStringLiteral("Errore"));
+    EXPECT_EQ(m[1].stile, ui::Stile::Esclamazione);
+    EXPECT_TRUE(g.d.isVisible());
+    EXPECT_FALSE(g.Text1->isReadOnly());
+    EXPECT_TRUE(terminazioni.empty());
+    // What was read before the failure stays.
+    EXPECT_EQ(Stato.anno_esercizio, QStringLiteral("2014"));
+    EXPECT_EQ(Stato.Parametri.max_ricerca, 0);
+
+    // The row put back, a second press gets through.
+    a.sql(QStringLiteral("insert into prog (idprog, prnumero, prdata) values ('magaz', 0, '')"));
+    ui::prova::pulisci();
+    g.ok();
+    EXPECT_EQ(g.d.result(), QDialog::Accepted);
+}
+
+TEST_P(AccessoMotore, NullInUnaColonnaAziendale)
+{
+    Azienda a(GetParam());
+    RICHIEDE_AZIENDA(a);
+    a.sql(QStringLiteral("update dati_azienda set iban1 = NULL"));
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
+    Dialogo g(a.cartella());
+    g.accedi(a);
+
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi().front().titolo, QStringLiteral("Errore"));
+    EXPECT_TRUE(g.d.isVisible());
+    EXPECT_EQ(Stato.anno_esercizio, QStringLiteral("2014"));   // read before iban1
+    EXPECT_TRUE(Stato.maschera_data.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Motori, AccessoMotore, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "PostgreSQL" : "SQLite"; });
+
+TEST_F(Accesso, PasswordErrataSulServer)
+{
+    Azienda a(true);
+    RICHIEDE_AZIENDA(a);
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
+    Dialogo g(a.cartella());
+    g.scrivi(g.text2, a.utente());
+    g.scrivi(g.text3, a.password() + QStringLiteral("-errata"));
+    g.ok();
+
+    const QList<ui::Messaggio>& m = ui::prova::messaggi();
+    ASSERT_GE(m.size(), 2);
+    EXPECT_TRUE(m.front().testo.startsWith(QStringLiteral("Error Number: "))) << m.front().testo.toStdString();
+    EXPECT_TRUE(m.front().testo.contains(QStringLiteral("  Native Error: 18456")));
+    EXPECT_EQ(m.front().stile, ui::Stile::Esclamazione);
+    EXPECT_EQ(m.back().testo,
+              QStringLiteral("Connessione non effettuata. Nome utente o password errata. Per la password "
+                             "predefinita dell'installazione consultare il manuale. "));
+    EXPECT_EQ(m.back().stile, ui::Stile::Informazione);
+    EXPECT_TRUE(g.d.isVisible());
+    ASSERT_TRUE(Stato.Connessione);
+    EXPECT_TRUE(Stato.Connessione->errori().isEmpty());
+}
+
+TEST_F(Accesso, DatabaseInesistenteDelMotoreLocale)
+{
+    QTemporaryDir dir;
+    Dialogo g(dir.path());
+    g.Combo1->setEditText(QStringLiteral("assente"));
+    QTest::mouseDClick(g.Text1, Qt::LeftButton);
+    QTest::keyClicks(g.Text1, QStringLiteral("(locale)"));
+    g.ok();
+    ASSERT_GE(ui::prova::messaggi().size(), 1);
+    EXPECT_TRUE(ui::prova::messaggi().back().testo.startsWith(QStringLiteral("Connessione non effettuata")));
+    EXPECT_EQ(ui::prova::messaggi().back().stile, ui::Stile::Informazione);
+    EXPECT_TRUE(g.d.isVisible());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("assente.mdf"))));
+}
+
+// A quote in the database name is a character like any other.
+TEST_F(Accesso, ApostrofoNelNomeDelDatabase)
+{
+    Azienda a(false, QStringLiteral("l'azienda"));
+    RICHIEDE_AZIENDA(a);
+    a.scriviFile(QStringLiteral("serv.dat"), "(locale)");
+    Dialogo g(a.cartella());
+    g.ok();
+    EXPECT_TRUE(testi().isEmpty()) << testi().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(g.d.result(), QDialog::Accepted);
+    EXPECT_EQ(Stato.nome_database, QStringLiteral("l'azienda"));
+}
+
+// "&Termina", and the window closed by the window manager, end the program.
+class AccessoTermina : public Accesso, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AccessoTermina, IlProgrammaFinisce)
+{
+    QTemporaryDir dir;
+    Dialogo g(dir.path());
+    if (GetParam())
+        QTest::mouseClick(g.Command2, Qt::LeftButton);
+    else
+        g.d.close();
+    EXPECT_EQ(terminazioni, std::vector<int>{0});
+    EXPECT_EQ(g.d.result(), QDialog::Rejected);
+    EXPECT_FALSE(g.d.isVisible());
+    EXPECT_FALSE(Stato.Connessione);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modi, AccessoTermina, ::testing::Values(true, false),
+                         [](const auto& i) { return i.param ? "Termina" : "ChiusoDalSistema"; });
+
+TEST_F(Accesso, EscNonChiude)
+{
+    QTemporaryDir dir;
+    Dialogo g(dir.path());
+    QTest::keyClick(&g.d, Qt::Key_Escape);
+    EXPECT_TRUE(g.d.isVisible());
+    EXPECT_TRUE(terminazioni.empty());
+}
+
+}  // namespace
