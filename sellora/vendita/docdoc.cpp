@@ -2,6 +2,7 @@
 
 #include "comune/numeri.h"
 #include "piattaforma/db/db.h"
+#include "piattaforma/ui/campi.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/date.h"
@@ -9,7 +10,6 @@
 #include "sellora/accesso/login.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/stampa/stampamodulo.h"
-#include "sellora/vendita/campi.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/ricercam.h"
 
@@ -73,6 +73,13 @@ QString erroreDi(db::Connessione& c)
     return d.isEmpty() ? QStringLiteral("Errore del database") : d;
 }
 
+// A numeric field shown empty, with the value 0.
+void svuota(ui::CampoNumero* c)
+{
+    c->clear();
+    c->conferma();
+}
+
 QLabel* didascalia(QWidget* padre, const QString& testo, int sinistra, int alto)
 {
     auto* l = new QLabel(testo, padre);
@@ -132,9 +139,13 @@ void DOCDOC::creaControlli()
     const QFont didascalie = aspetto::carattereDidascalie();
 
     auto numerico = [&](const char* nome, int cifre, int decimali) {
-        auto* c = new CampoNumerico(cifre, decimali, this);
+        auto* c = new ui::CampoNumero(this);
         c->setObjectName(QString::fromLatin1(nome));
         c->setFont(campi);
+        c->impostaDecimali(decimali);
+        c->impostaNegativi(decimali > 0);
+        c->setMaxLength(decimali > 0 ? cifre + cifre / 3 + decimali + 2 : cifre);
+        c->impostaValore(0);
         return c;
     };
 
@@ -143,7 +154,7 @@ void DOCDOC::creaControlli()
     aspetto::colloca(Text1, 1320, 480, 735, 255);
 
     didascalia(this, QStringLiteral("Data:"), 360, 840);
-    text2 = new CampoData(this);
+    text2 = new ui::CampoData(this);
     text2->setObjectName(QStringLiteral("text2"));
     text2->setFont(campi);
     aspetto::colloca(text2, 1320, 840, 1335, 255);
@@ -436,7 +447,7 @@ void DOCDOC::uscita(QWidget* w)
     else if (w == text10)
         ConfermaPrezzo();
     else if (w == Sconto1)
-        Sconto1->committa();
+        Sconto1->conferma();
 }
 
 void DOCDOC::closeEvent(QCloseEvent* e)
@@ -467,7 +478,7 @@ void DOCDOC::ProssimoNumero()
 
 void DOCDOC::ControllaNumero()
 {
-    Text1->committa();
+    Text1->conferma();
     const double n = Text1->valore();
     if (n > 99999)
         Text1->setFocus();
@@ -497,19 +508,19 @@ void DOCDOC::DataPredefinita()
 
 void DOCDOC::CalcolaResto()
 {
-    text3->committa();
+    text3->conferma();
     text4->impostaValore(text3->valore() - text50->valore());
     command1->setFocus();
 }
 
 void DOCDOC::ConfermaResto()
 {
-    text4->committa();
+    text4->conferma();
 }
 
 void DOCDOC::ConfermaTotale()
 {
-    text50->committa();
+    text50->conferma();
 }
 
 void DOCDOC::UscitaNote()
@@ -557,11 +568,11 @@ void DOCDOC::AzzeraTutto()
     List1->clear();
     elenco_.clear();
     Codice->clear();
-    text50->svuota();
-    text3->svuota();
-    text4->svuota();
+    svuota(text50);
+    svuota(text3);
+    svuota(text4);
     Riganote->clear();
-    text10->svuota();
+    svuota(text10);
     Label5->clear();
     Label11->clear();
     documento_.svuotaRighe();
@@ -652,7 +663,7 @@ void DOCDOC::CercaArticolo()
 
 void DOCDOC::ConfermaQuantita()
 {
-    Quantita->committa();
+    Quantita->conferma();
     if (Quantita->valore() == 0) {
         Codice->setFocus();
         return;
@@ -671,7 +682,7 @@ void DOCDOC::ConfermaQuantita()
 
 void DOCDOC::ConfermaPrezzo()
 {
-    text10->committa();
+    text10->conferma();
     if (Codice->text().trimmed().isEmpty())
         return;
     if (text10->valore() == 0) {
@@ -696,7 +707,7 @@ void DOCDOC::AggiungiRiga()
                    QStringLiteral("Corvale"));
         return;
     }
-    Sconto1->committa();
+    Sconto1->conferma();
     RigaElenco r = componiRiga(codice_trovato, descrizione_trovata, Quantita->valore(), text10->valore(),
                                Sconto1->valore());
     List1->addItem(r.linea);
@@ -743,7 +754,7 @@ void DOCDOC::Registrazione()
         errore_registrazione = 1;
         return;
     }
-    Text1->committa();
+    Text1->conferma();
     DatiRegistrazione dati;
     dati.numero = static_cast<int>(Text1->valore());
     dati.data = text2->testo();
@@ -823,11 +834,11 @@ void DOCDOC::chiudiVendita(bool stampa)
     Codice->clear();
     Label5->clear();
     Label11->clear();
-    text50->svuota();
-    text3->svuota();
-    text4->svuota();
+    svuota(text50);
+    svuota(text3);
+    svuota(text4);
     Riganote->clear();
-    text10->svuota();
+    svuota(text10);
     documento_.svuotaRighe();
 
     // The next number; a failure here only leaves the posted number.
@@ -845,7 +856,7 @@ void DOCDOC::chiudiVendita(bool stampa)
 
 void DOCDOC::Anteprima()
 {
-    Text1->committa();
+    Text1->conferma();
     if (Text1->valore() == 0 || elenco_.isEmpty())
         return;
     CaricaRighe();

@@ -24,10 +24,12 @@ class QListWidget;
 class QPushButton;
 class QSoundEffect;
 
-namespace vendita {
-
+namespace ui {
 class CampoData;
-class CampoNumerico;
+class CampoNumero;
+}
+
+namespace vendita {
 
 class DOCDOC : public QWidget {
     Q_OBJECT
@@ -103,19 +105,19 @@ private:
     void entrata(QWidget* w);
     void uscita(QWidget* w);
 
-    CampoNumerico* Text1 = nullptr;
-    CampoData* text2 = nullptr;
+    ui::CampoNumero* Text1 = nullptr;
+    ui::CampoData* text2 = nullptr;
     QComboBox* Combo1 = nullptr;
-    CampoNumerico* Sconto1 = nullptr;
+    ui::CampoNumero* Sconto1 = nullptr;
     QCheckBox* Check1 = nullptr;
     QLineEdit* Codice = nullptr;
     QLabel* Label5 = nullptr;
-    CampoNumerico* Quantita = nullptr;
-    CampoNumerico* text10 = nullptr;
+    ui::CampoNumero* Quantita = nullptr;
+    ui::CampoNumero* text10 = nullptr;
     QListWidget* List1 = nullptr;
-    CampoNumerico* text50 = nullptr;
-    CampoNumerico* text3 = nullptr;
-    CampoNumerico* text4 = nullptr;
+    ui::CampoNumero* text50 = nullptr;
+    ui::CampoNumero* text3 = nullptr;
+    ui::CampoNumero* text4 = nullptr;
     QComboBox* Combo2 = nullptr;
     QLabel* Label11 = nullptr;
     QLineEdit* Riganote = nullptr;
