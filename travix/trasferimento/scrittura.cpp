@@ -1,0 +1,496 @@
+#include "travix/trasferimento/scrittura.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include "piattaforma/db/db.h"
+#include "travix/console/registro.h"
+
+namespace trasferimento {
+
+namespace {
+
+const QString NonAperta = QStringLiteral("Connessione al database non aperta.");
+
+QString descrizioneErrore(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    if (t.isEmpty())
+        t = QStringLiteral("Errore del database.");
+    return t;
+}
+
+}  // namespace
+
+Scrittore::Scrittore(db::Connessione& c, int righePerGruppo)
+    : c_(c), server_(c.motore() == db::Motore::Postgres), righePerGruppo_(righePerGruppo < 1 ? 1 : righePerGruppo)
+{
+}
+
+Scrittore::~Scrittore() { svuota(); }
+
+void Scrittore::riga(const QString& testo)
+{
+    if (server_ && !attesa_.empty()) {
+        Voce v;
+        v.testo = testo;
+        attesa_.push_back(std::move(v));
+        return;
+    }
+    registro::AggiungiRiga(testo);
+}
+
+void Scrittore::righeErrore(const QString& premessa, const QString& descrizione)
+{
+    if (!premessa.isEmpty())
+        registro::AggiungiRiga(premessa);
+    registro::AggiungiRiga(descrizione);
+}
+
+void Scrittore::errore(const QString& descrizione)
+{
+    if (!premessa_.isEmpty())
+        riga(premessa_);
+    riga(descrizione);
+}
+
+QString Scrittore::identificatore(const QString& nome) const
+{
+    QSqlDatabase& d = const_cast<db::Connessione&>(c_).qt();
+    if (d.driver())
+        return d.driver()->escapeIdentifier(nome, QSqlDriver::FieldName);
+    return QLatin1Char('"') + nome + QLatin1Char('"');
+}
+
+QStringList Scrittore::colonne(const QString& tabella, QString* errore)
+{
+    const QString chiave = tabella.toLower();
+    if (auto it = colonne_.constFind(chiave); it != colonne_.constEnd())
+        return *it;
+    if (auto it = erroriTabella_.constFind(chiave); it != erroriTabella_.constEnd()) {
+        if (errore)
+            *errore = *it;
+        return {};
+    }
+    if (!c_.aperta()) {
+        if (errore)
+            *errore = NonAperta;
+        return {};
+    }
+    // The catalogue read does not disturb a transaction in progress on either engine.
+    QSqlDatabase& d = c_.qt();
+    QString nome = tabella;
+    const QStringList tabelle = d.tables(QSql::Tables);
+    bool trovata = false;
+    for (const QString& t : tabelle) {
+        if (t.compare(tabella, Qt::CaseInsensitive) == 0) {
+            nome = t;
+            trovata = true;
+            break;
+        }
+    }
+    QStringList nomi;
+    if (trovata) {
+        const QSqlRecord r = d.record(nome);
+        for (int i = 0; i < r.count(); ++i)
+            nomi << r.fieldName(i);
+    }
+    if (nomi.isEmpty()) {
+        const QString e = QStringLiteral("Tabella inesistente nel database: %1.").arg(tabella);
+        erroriTabella_.insert(chiave, e);
+        if (errore)
+            *errore = e;
+        return {};
+    }
+    // The name as the catalogue spells it leads the list, for the statements.
+    nomi.prepend(nome);
+    colonne_.insert(chiave, nomi);
+    return nomi;
+}
+
+// The transfer is the connection's only user while it runs, so it drives the
+// transactions on the Qt connection itself.
+void Scrittore::inizia()
+{
+    if (inTransazione_ || !c_.aperta())
+        return;
+    inTransazione_ = c_.qt().transaction();
+}
+
+void Scrittore::conferma()
+{
+    if (!inTransazione_)
+        return;
+    inTransazione_ = false;
+    if (!c_.qt().commit()) {
+        // What the commit lost is gone: say so once, the run goes on.
+        registro::AggiungiRiga(descrizioneErrore(c_.qt().lastError()));
+        c_.qt().rollback();
+    }
+}
+
+void Scrittore::annulla()
+{
+    if (!inTransazione_)
+        return;
+    inTransazione_ = false;
+    c_.qt().rollback();
+}
+
+bool Scrittore::comando(const QString& sql)
+{
+    QSqlQuery q(c_.qt());
+    return q.exec(sql);
+}
+
+bool Scrittore::esegui(const Voce& v, QString* descrizione)
+{
+    ++inviate_;
+    if (!c_.aperta()) {
+        *descrizione = NonAperta;
+        ++rifiutate_;
+        return false;
+    }
+    auto it = preparate_.find(v.testo);
+    if (it == preparate_.end()) {
+        auto q = std::make_unique<QSqlQuery>(c_.qt());
+        if (!q->prepare(v.testo)) {
+            *descrizione = descrizioneErrore(q->lastError());
+            ++rifiutate_;
+            return false;
+        }
+        it = preparate_.emplace(v.testo, std::move(q)).first;
+    }
+    QSqlQuery& q = *it->second;
+    for (int i = 0; i < v.valori.size(); ++i)
+        q.bindValue(i, v.valori.at(i));
+    if (!q.exec()) {
+        *descrizione = descrizioneErrore(q.lastError());
+        q.finish();
+        ++rifiutate_;
+        return false;
+    }
+    q.finish();
+    return true;
+}
+
+void Scrittore::scrivi(const QString& sql, const QVariantList& valori)
+{
+    Voce v;
+    v.istruzione = true;
+    v.testo = sql;
+    v.valori = valori;
+    v.premessa = premessa_;
+    if (!server_) {
+        inizia();
+        QString d;
+        if (!esegui(v, &d))
+            righeErrore(v.premessa, d);
+        return;
+    }
+    attesa_.push_back(std::move(v));
+    attesaConIstruzioni_ = true;
+}
+
+void Scrittore::fineRecord()
+{
+    if (++recordNelGruppo_ < righePerGruppo_)
+        return;
+    recordNelGruppo_ = 0;
+    if (server_)
+        inviaGruppo();
+    else
+        conferma();
+}
+
+void Scrittore::inviaGruppo()
+{
+    if (attesa_.empty())
+        return;
+    std::vector<Voce> gruppo;
+    gruppo.swap(attesa_);
+    const bool conIstruzioni = attesaConIstruzioni_;
+    attesaConIstruzioni_ = false;
+
+    bool riuscito = true;
+    if (conIstruzioni && c_.aperta()) {
+        inizia();
+        for (const Voce& v : gruppo) {
+            if (!v.istruzione)
+                continue;
+            QString d;
+            if (!esegui(v, &d)) {
+                --rifiutate_;   // counted again below, where it is reported
+                riuscito = false;
+                break;
+            }
+        }
+        if (riuscito)
+            conferma();
+        else
+            annulla();
+    } else if (conIstruzioni) {
+        riuscito = false;
+    }
+
+    if (riuscito) {
+        for (const Voce& v : gruppo)
+            if (!v.istruzione)
+                registro::AggiungiRiga(v.testo);
+        return;
+    }
+
+    // Sent again one statement at a time, each behind its own savepoint, so that only the
+    // refused ones are missing and their lines come out where they belong.
+    if (c_.aperta())
+        inizia();
+    for (const Voce& v : gruppo) {
+        if (!v.istruzione) {
+            registro::AggiungiRiga(v.testo);
+            continue;
+        }
+        const bool protetta = inTransazione_ && comando(QStringLiteral("SAVEPOINT riga_trasferita"));
+        QString d;
+        if (esegui(v, &d)) {
+            if (protetta)
+                comando(QStringLiteral("RELEASE SAVEPOINT riga_trasferita"));
+        } else {
+            if (protetta)
+                comando(QStringLiteral("ROLLBACK TO SAVEPOINT riga_trasferita"));
+            righeErrore(v.premessa, d);
+        }
+    }
+    conferma();
+}
+
+void Scrittore::svuota()
+{
+    recordNelGruppo_ = 0;
+    if (server_)
+        inviaGruppo();
+    conferma();
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+const QString NonApertaTabella = QStringLiteral("Operazione non consentita: la tabella non è aperta.");
+const QString NessunaRiga = QStringLiteral("Nessuna riga corrente: la ricerca non ha trovato righe.");
+}  // namespace
+
+void Tabella::apri(const QString& tabella)
+{
+    if (aperta_) {
+        s_.errore(QStringLiteral("Operazione non consentita: la tabella è già aperta."));
+        return;
+    }
+    QString e;
+    const QStringList c = s_.colonne(tabella, &e);
+    if (c.isEmpty()) {
+        s_.errore(e);
+        return;
+    }
+    tabella_ = c.first();
+    colonne_ = c.mid(1);
+    aperta_ = true;
+    perRiga_ = false;
+    trovata_ = false;
+    inCorso_ = false;
+    valori_.clear();
+}
+
+void Tabella::apriRiga(const QString& tabella, const QString& chiave, const QVariant& valore)
+{
+    if (aperta_) {
+        s_.errore(QStringLiteral("Operazione non consentita: la tabella è già aperta."));
+        return;
+    }
+    // What the query finds must see every row written so far.
+    s_.svuota();
+    QString e;
+    const QStringList c = s_.colonne(tabella, &e);
+    if (c.isEmpty()) {
+        s_.errore(e);
+        return;
+    }
+    db::Connessione& conn = s_.connessione();
+    QSqlQuery q(conn.qt());
+    const QString sql = QStringLiteral("select * from %1 where %2 = ?").arg(tabella, chiave);
+    if (!q.prepare(sql)) {
+        s_.errore(descrizioneErrore(q.lastError()));
+        return;
+    }
+    q.addBindValue(valore);
+    if (!q.exec()) {
+        s_.errore(descrizioneErrore(q.lastError()));
+        return;
+    }
+    tabella_ = c.first();
+    colonne_ = c.mid(1);
+    aperta_ = true;
+    perRiga_ = true;
+    trovata_ = q.next();
+    chiave_ = chiave;
+    valoreChiave_ = trovata_ ? q.value(chiave) : QVariant();
+    inCorso_ = trovata_;
+    valori_.clear();
+}
+
+int Tabella::indice(const QString& colonna) const
+{
+    for (int i = 0; i < colonne_.size(); ++i)
+        if (colonne_.at(i).compare(colonna, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void Tabella::salva()
+{
+    if (perRiga_) {
+        if (!valori_.isEmpty()) {
+            QStringList set;
+            QVariantList v;
+            for (const auto& [i, x] : valori_) {
+                set << s_.identificatore(colonne_.at(i)) + QStringLiteral(" = ?");
+                v << x;
+            }
+            v << valoreChiave_;
+            s_.scrivi(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                          .arg(s_.identificatore(tabella_), set.join(QStringLiteral(", ")), s_.identificatore(chiave_)),
+                      v);
+        }
+        valori_.clear();
+        return;
+    }
+    QStringList nomi, segni;
+    QVariantList v;
+    for (const auto& [i, x] : valori_) {
+        nomi << s_.identificatore(colonne_.at(i));
+        segni << QStringLiteral("?");
+        v << x;
+    }
+    if (nomi.isEmpty())
+        s_.scrivi(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(s_.identificatore(tabella_)), {});
+    else
+        s_.scrivi(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(s_.identificatore(tabella_), nomi.join(QLatin1Char(',')), segni.join(QLatin1Char(','))),
+                  v);
+    valori_.clear();
+    inCorso_ = false;
+}
+
+void Tabella::nuova(bool salvaPendente)
+{
+    if (!aperta_) {
+        s_.errore(NonApertaTabella);
+        return;
+    }
+    if (perRiga_) {
+        s_.errore(QStringLiteral("Operazione non consentita su una riga cercata."));
+        return;
+    }
+    if (inCorso_ && salvaPendente)
+        salva();
+    // A row begun and never saved is dropped: the next row starts clean.
+    valori_.clear();
+    inCorso_ = true;
+}
+
+void Tabella::imposta(const QString& colonna, const QVariant& valore, bool silenzioso)
+{
+    if (!aperta_) {
+        if (!silenzioso)
+            s_.errore(NonApertaTabella);
+        return;
+    }
+    if (!inCorso_) {
+        if (!silenzioso)
+            s_.errore(NessunaRiga);
+        return;
+    }
+    const int i = indice(colonna);
+    if (i < 0) {
+        if (!silenzioso)
+            s_.errore(QStringLiteral("Colonna inesistente nella tabella %1: %2.").arg(tabella_, colonna));
+        return;
+    }
+    for (auto& [j, x] : valori_) {
+        if (j == i) {
+            x = valore;
+            return;
+        }
+    }
+    valori_.append({i, valore});
+}
+
+bool Tabella::valore(const QString& colonna, QVariant* v)
+{
+    if (!aperta_) {
+        s_.errore(NonApertaTabella);
+        return false;
+    }
+    const int i = indice(colonna);
+    if (i < 0) {
+        s_.errore(QStringLiteral("Colonna inesistente nella tabella %1: %2.").arg(tabella_, colonna));
+        return false;
+    }
+    for (const auto& [j, x] : valori_) {
+        if (j == i) {
+            *v = x;
+            return true;
+        }
+    }
+    *v = QVariant();
+    return true;
+}
+
+void Tabella::aggiorna()
+{
+    if (!aperta_) {
+        s_.errore(NonApertaTabella);
+        return;
+    }
+    if (!inCorso_) {
+        s_.errore(NessunaRiga);
+        return;
+    }
+    if (perRiga_) {
+        salva();
+        return;
+    }
+    // The row stays current after its save, so its values can still be read back.
+    const auto tenuti = valori_;
+    salva();
+    valori_ = tenuti;
+    inCorso_ = false;
+}
+
+void Tabella::aggiornaTutto()
+{
+    if (!aperta_) {
+        s_.errore(NonApertaTabella);
+        return;
+    }
+    if (inCorso_ && !perRiga_)
+        salva();
+    else if (perRiga_)
+        salva();
+}
+
+void Tabella::chiudi()
+{
+    if (!aperta_) {
+        s_.errore(NonApertaTabella);
+        return;
+    }
+    aperta_ = false;
+    inCorso_ = false;
+    trovata_ = false;
+    valori_.clear();
+}
+
+}  // namespace trasferimento

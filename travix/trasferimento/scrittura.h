@@ -1,0 +1,147 @@
+// How the transfer writes into the new company database.
+//
+// The transfer goes on after every failure: a statement the database refuses costs its
+// lines in the run log and nothing else. Long imports must not take one commit per row,
+// so the writes are grouped in transactions; one refused row must still fail alone:
+//  - on the embedded engine a refused statement undoes only itself, so statements run at
+//    once inside a transaction that is committed every few hundred rows;
+//  - on PostgreSQL a refused statement spoils its whole transaction, so a group of rows
+//    is sent under one transaction and, when one of them is refused, the group is rolled
+//    back and sent again with a savepoint per statement, which leaves every other row in.
+// The run-log lines of the writes (and any line added in between through Scrittore) come
+// out in the order of the statements either way.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace db { class Connessione; }
+
+namespace trasferimento {
+
+class Scrittore {
+public:
+    explicit Scrittore(db::Connessione& c, int righePerGruppo = 1000);
+    ~Scrittore();
+    Scrittore(const Scrittore&) = delete;
+    Scrittore& operator=(const Scrittore&) = delete;
+
+    db::Connessione& connessione() { return c_; }
+
+    // The handler of failing statements: with an empty premise one line, the error's
+    // description; otherwise two lines, the premise (which names the record) and then the
+    // description. A statement keeps the handler that was active when it was given.
+    void impostaPremessa(const QString& premessa) { premessa_ = premessa; }
+    const QString& premessa() const { return premessa_; }
+
+    // A line of the run log, in order with the writes around it.
+    void riga(const QString& testo);
+    // A failing statement that never reaches the database (a column that cannot be set,
+    // a table that is not open): the active handler's lines.
+    void errore(const QString& descrizione);
+
+    // A write with bound values ('?' placeholders).
+    void scrivi(const QString& sql, const QVariantList& valori);
+    // End of one source record: a group may be sent here.
+    void fineRecord();
+    // Sends and commits everything pending, so the run log is complete and the database
+    // holds every row written so far. Called before anything reads or reports.
+    void svuota();
+
+    // Columns of a table (actual names), or an empty list with the reason when the
+    // table cannot be opened. Read once per table per run.
+    QStringList colonne(const QString& tabella, QString* errore);
+    // An identifier quoted for the engine.
+    QString identificatore(const QString& nome) const;
+
+    // Statements sent and refused so far (for the tests and the benchmark).
+    qint64 inviate() const { return inviate_; }
+    qint64 rifiutate() const { return rifiutate_; }
+
+private:
+    struct Voce {
+        bool istruzione = false;
+        QString testo;          // the line, or the SQL
+        QVariantList valori;
+        QString premessa;
+    };
+    bool esegui(const Voce& v, QString* descrizione);
+    void righeErrore(const QString& premessa, const QString& descrizione);
+    void inizia();
+    void conferma();
+    void annulla();
+    bool comando(const QString& sql);
+    void inviaGruppo();
+
+    db::Connessione& c_;
+    bool server_ = false;
+    int righePerGruppo_;
+    QString premessa_;
+    bool inTransazione_ = false;
+    int recordNelGruppo_ = 0;
+    std::vector<Voce> attesa_;   // PostgreSQL: the group not yet sent
+    bool attesaConIstruzioni_ = false;
+    std::map<QString, std::unique_ptr<QSqlQuery>> preparate_;
+    QHash<QString, QStringList> colonne_;
+    QHash<QString, QString> erroriTabella_;
+    qint64 inviate_ = 0;
+    qint64 rifiutate_ = 0;
+};
+
+// The target table as the steps see it: opened on a table (rows added) or on the one row
+// a query finds (columns changed in place), columns set by name regardless of letter
+// case, a row saved by aggiorna. Every operation that cannot be done reports through the
+// Scrittore's active handler and the step goes on, as the transfer does after a failure.
+class Tabella {
+public:
+    explicit Tabella(Scrittore& s) : s_(s) {}
+
+    // Opens on the bare table name: rows are added.
+    void apri(const QString& tabella);
+    // Opens on "select * from tabella where chiave = ?" with the value bound: the columns
+    // are then set on the row found. A failed query is reported and leaves it closed.
+    void apriRiga(const QString& tabella, const QString& chiave, const QVariant& valore);
+    bool aperta() const { return aperta_; }
+    // On a row opened by apriRiga: whether the query found one.
+    bool trovata() const { return trovata_; }
+
+    // AddNew: a new row. With salvaPendente, a row begun before and not yet saved is saved
+    // first (a failure to save it is reported here), as a recordset under optimistic
+    // locking does.
+    void nuova(bool salvaPendente = false);
+    // Sets a column; silenzioso passes a failure over without a line (the counters' date).
+    void imposta(const QString& colonna, const QVariant& valore, bool silenzioso = false);
+    // The value of a column of the current row, as set; false when it cannot be read.
+    bool valore(const QString& colonna, QVariant* v);
+    // Update: saves the current row.
+    void aggiorna();
+    // UpdateBatch: saves the row still pending.
+    void aggiornaTutto();
+    void chiudi();
+
+private:
+    int indice(const QString& colonna) const;
+    void salva();
+
+    Scrittore& s_;
+    QString tabella_;
+    QStringList colonne_;
+    bool aperta_ = false;
+    bool perRiga_ = false;
+    bool trovata_ = false;
+    QString chiave_;
+    QVariant valoreChiave_;
+    bool inCorso_ = false;   // a row being added or changed
+    QList<std::pair<int, QVariant>> valori_;
+};
+
+}  // namespace trasferimento
