@@ -74,6 +74,44 @@ QSqlDatabase connetti(const Opzioni& o, const QString& nomeConnessione, const QS
     return db;
 }
 
+// Creates the database NOME through the open connection to the server's "postgres"
+// database and loads the model into it; 0 when done, 1 after a message on err.
+int creaSulServer(const Opzioni& o, QSqlDatabase& server, const QString& nome, QTextStream& err) {
+    QSqlQuery q(server);
+    q.prepare("SELECT 1 FROM pg_database WHERE datname = ?");
+    q.addBindValue(nome);
+    const bool esiste = q.exec() && q.next();
+    q.finish();
+    if (esiste && !o.sostituisci) {
+        err << "modello_pg: il database " << nome << " esiste già (--sostituisci per ricrearlo)\n";
+        return 1;
+    }
+    // Database names cannot be bound; NOME is the program's own constant.
+    if (esiste && !q.exec("DROP DATABASE " + nome + " WITH (FORCE)")) {
+        err << "modello_pg: " << q.lastError().text() << "\n";
+        return 1;
+    }
+    if (!q.exec("CREATE DATABASE " + nome + " TEMPLATE template0 ENCODING 'UTF8'")) {
+        err << "modello_pg: creazione del database non riuscita: " << q.lastError().text() << "\n";
+        return 1;
+    }
+    QString errore;
+    {
+        QSqlDatabase db = connetti(o, "modello_pg_modello", nome);
+        if (!db.isOpen())
+            errore = db.lastError().text();
+        else if (!modello::creaModello(db, true, &errore) && errore.isEmpty())
+            errore = "caricamento non riuscito";
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("modello_pg_modello");
+    if (errore.isEmpty()) return 0;
+    // A half-made model must not be offered to the importer.
+    q.exec("DROP DATABASE IF EXISTS " + nome);
+    err << "modello_pg: " << errore << "\n";
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,7 +123,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString nome = modello::NomeModello;
-    QString errore;
     int esito = 0;
     {
         QSqlDatabase server = connetti(o, "modello_pg_server", "postgres");
@@ -93,39 +130,7 @@ int main(int argc, char** argv) {
             err << "modello_pg: connessione al server non riuscita: " << server.lastError().text() << "\n";
             esito = 1;
         } else {
-            QSqlQuery q(server);
-            q.prepare("SELECT 1 FROM pg_database WHERE datname = ?");
-            q.addBindValue(nome);
-            const bool esiste = q.exec() && q.next();
-            q.finish();
-            if (esiste && !o.sostituisci) {
-                err << "modello_pg: il database " << nome << " esiste già (--sostituisci per ricrearlo)\n";
-                esito = 1;
-            } else if (esiste && !q.exec("DROP DATABASE " + nome + " WITH (FORCE)")) {
-                err << "modello_pg: " << q.lastError().text() << "\n";
-                esito = 1;
-            } else if (!q.exec("CREATE DATABASE " + nome + " TEMPLATE template0 ENCODING 'UTF8'")) {
-                err << "modello_pg: creazione del database non riuscita: " << q.lastError().text() << "\n";
-                esito = 1;
-            } else {
-                {
-                    QSqlDatabase db = connetti(o, "modello_pg_modello", nome);
-                    if (!db.isOpen())
-                        errore = db.lastError().text();
-                    else if (modello::creaModello(db, true, &errore))
-                        errore.clear();
-                    else if (errore.isEmpty())
-                        errore = "caricamento non riuscito";
-                    db.close();
-                }
-                QSqlDatabase::removeDatabase("modello_pg_modello");
-                if (!errore.isEmpty()) {
-                    // A half-made model must not be offered to the importer.
-                    q.exec("DROP DATABASE IF EXISTS " + nome);
-                    err << "modello_pg: " << errore << "\n";
-                    esito = 1;
-                }
-            }
+            esito = creaSulServer(o, server, nome, err);
             server.close();
         }
     }
