@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -29,6 +30,8 @@ namespace db {
 
 enum class Motore { Sqlite, Postgres };
 
+class Dialetto;
+
 // The server name of serv.dat that means the embedded engine.
 inline constexpr const char* ServerLocale = "(locale)";
 
@@ -40,6 +43,17 @@ struct ErroreDb {
     QString statoSql;         // SQLSTATE on PostgreSQL, "" otherwise
     long erroreNativo = 0;    // see the mapping below
 };
+
+// Numbers of the layer in ErroreDb::numero.
+namespace Codice {
+inline constexpr long Database = 1;             // reported by the backend
+inline constexpr long Connessione = 2;          // the connection is not open or cannot be opened
+inline constexpr long Uso = 3;                  // a call the layer refuses (bad name, no transaction...)
+inline constexpr long Inesistente = 4;          // a table or column that does not exist
+inline constexpr long RigaCambiata = 5;         // the row to change is no longer as it was read
+inline constexpr long PermessoCreazione = 262;  // the server refuses to create a database
+inline constexpr long FileDatabase = 5120;      // the database file cannot be created or opened
+}  // namespace Codice
 
 // Native error numbers the callers test. PostgreSQL's conditions are mapped onto them:
 // a server that cannot be reached gives ServerNonAttivo, a refused permission
@@ -72,8 +86,10 @@ class Campo {
 public:
     Campo() = default;
     explicit Campo(QVariant v) : valore_(std::move(v)) {}
+    // decimale: v is the exact decimal text of a NUMERIC value (the server's form).
+    Campo(QVariant v, bool decimale) : valore_(std::move(v)), decimale_(decimale) {}
     bool nullo() const { return valore_.isNull() || !valore_.isValid(); }
-    QString testo() const;        // Null gives ""
+    QString testo() const;        // Null gives ""; a NUMERIC without its trailing zeros
     double numero() const;        // Null gives 0; text goes through the numeric value of a text
     qint64 intero() const;        // rounded half away from zero
     comune::Fisso fisso() const;  // exact for NUMERIC values; never through binary floating point when the backend gives text
@@ -81,7 +97,12 @@ public:
 
 private:
     QVariant valore_;
+    bool decimale_ = false;
 };
+
+// A fixed-point value to bind: the layer sends it exactly (decimal text to the server,
+// the nearest double to SQLite, which reads back to the same ten-thousandth).
+inline QVariant valore(comune::Fisso f) { return QVariant::fromValue(f); }
 
 // Forward-only rows of one query. Obtained from Connessione::leggi.
 class Lettura {
@@ -105,6 +126,13 @@ public:
     // Changes the current row of a one-table query in place (the query must read the
     // table's key or rowid: the layer adds what it needs). Returns false and records the
     // error when the update fails.
+    //
+    // How: a plain "select <columns> from <table> [alias] [where/order/limit/for...]"
+    // (no join, grouping, distinct or function in the column list) on a table is read
+    // with the row's own address added as a hidden column (rowid on SQLite, ctid on
+    // PostgreSQL); the update is "update <table> set ... where <address> = ?". When the
+    // row was changed or deleted by someone else since it was read, nothing is written
+    // and the error is Codice::RigaCambiata. Other queries cannot be updated in place.
     bool aggiorna(const QList<std::pair<QString, QVariant>>& valori);
 
 private:
@@ -190,11 +218,30 @@ public:
 
     QSqlDatabase& qt() { return db_; }
 
+    // Errors of the layer itself (not of the backend).
+    void erroreLayer(long numero, const QString& descrizione, const QString& origine,
+                     long nativo = 0);
+
+    struct Cache;
+    struct Istruzione;
+
 private:
     friend class Lettura;
     friend class Transazione;
     void registraErrore(const QSqlError& e, const QString& origine);
+    std::shared_ptr<Istruzione> prendi(const QString& sql, const QString& origine);
+    bool esegui(Istruzione& ist, const QVariantList& valori, const QString& origine);
+    Lettura leggiInterna(const QString& sql, const QVariantList& valori, const QString& origine);
+    bool verificaAperta(const QString& origine);
+    struct InfoTabella;
+    const InfoTabella* infoTabella(const QString& nome, bool erroreSeManca, const QString& origine);
+    bool inserisci(const InfoTabella& t, const QList<int>& posizioni, const QVariantList& valori,
+                   const QString& origine);
+    void dimenticaSchema();
     Motore motore_ = Motore::Sqlite;
+    std::unique_ptr<Dialetto> dialetto_;
+    std::unique_ptr<Cache> cache_;
+    std::shared_ptr<int> vita_;  // Letture hold it weakly: a closed connection is never touched
     ParametriConnessione parametri_;
     QString nomeQt_;
     QSqlDatabase db_;
@@ -217,11 +264,14 @@ namespace amministrazione {
 bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori);
 
 // Copies the schema of the open model database into the open new one, without data:
-// tables with their column order, types, defaults, keys, indexes and views.
+// tables with their column order, types, defaults, keys, indexes and views. All in one
+// transaction on the new database: on failure nothing of the copy stays. The errors,
+// those of reading the model included, are left in the new connection's list.
 bool copiaSchema(Connessione& modello, Connessione& nuovo);
 
 // Drops a database (tests and failed runs): SQLite removes the file, PostgreSQL drops
-// the database and removes the marker.
+// the database (closing the connections still on it) and removes the marker. A database
+// that is already missing is not an error.
 bool eliminaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori);
 
 }  // namespace amministrazione

@@ -1,0 +1,1188 @@
+#include "piattaforma/db/db.h"
+
+#include "comune/numeri.h"
+#include "piattaforma/db/dialetto.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include <atomic>
+#include <cmath>
+
+namespace db {
+
+// ---------------------------------------------------------------- internal state
+
+// One prepared statement. Kept per SQL text so that a loop of rows into one table
+// prepares once; a statement still read by a Lettura is lent to nobody else.
+struct Connessione::Istruzione {
+    std::optional<QSqlQuery> q;
+    bool inUso = false;
+    bool inCache = false;
+};
+
+struct Connessione::InfoTabella {
+    QString nome;     // as the catalogue spells it
+    QString nomeSql;  // quoted
+    bool vista = false;
+    QStringList colonne;
+    QStringList colonneSql;
+    QHash<QString, int> posizione;  // lower-case name -> position
+};
+
+namespace {
+
+// Name of the hidden column that carries the row's address for Lettura::aggiorna.
+const QString NomeIndirizzo = QStringLiteral("indirizzo_riga__");
+
+struct Riscrittura {
+    QString sql;
+    QString tabella;  // stored name; empty when the read cannot be updated in place
+};
+
+QString minuscolo(const QString& s)
+{
+    return s.toLower();
+}
+
+// Whether a statement changes the schema: what the layer knows of tables is then stale.
+bool cambiaSchema(const QString& sql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(create|drop|alter)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+struct Parola {
+    QString testo;
+    int posizione = 0;
+    int profondita = 0;
+    enum Tipo { Nome, Citato, Segno } tipo = Segno;
+};
+
+QList<Parola> parole(const QString& sql)
+{
+    QList<Parola> r;
+    const int n = static_cast<int>(sql.size());
+    int prof = 0;
+    int i = 0;
+    auto fineCitazione = [&](QChar chiusa) {
+        ++i;
+        while (i < n) {
+            if (sql[i] == chiusa) {
+                if (chiusa != QLatin1Char(']') && i + 1 < n && sql[i + 1] == chiusa) {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                return;
+            }
+            ++i;
+        }
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('\'')) {
+            fineCitazione(c);
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const int f = static_cast<int>(sql.indexOf(QLatin1String("*/"), i + 2));
+            i = f < 0 ? n : f + 2;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
+            const int s = i;
+            fineCitazione(c == QLatin1Char('[') ? QLatin1Char(']') : c);
+            r.append({sql.mid(s, i - s), s, prof, Parola::Citato});
+        } else if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$')) {
+            const int s = i;
+            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == QLatin1Char('_')
+                             || sql[i] == QLatin1Char('$') || sql[i] == QLatin1Char('.')))
+                ++i;
+            r.append({sql.mid(s, i - s), s, prof, Parola::Nome});
+        } else if (c == QLatin1Char('(')) {
+            r.append({QStringLiteral("("), i, prof, Parola::Segno});
+            ++prof;
+            ++i;
+        } else if (c == QLatin1Char(')')) {
+            --prof;
+            r.append({QStringLiteral(")"), i, prof, Parola::Segno});
+            ++i;
+        } else {
+            r.append({QString(c), i, prof, Parola::Segno});
+            ++i;
+        }
+    }
+    return r;
+}
+
+// A plain read of one table: "select <list without functions> from <table> [alias] ..."
+// with nothing after the table that joins, groups or combines. Gives the table name (as
+// written, unquoted), the qualifier to put before the hidden column and where FROM starts.
+bool selectSemplice(const QString& sql, QString* tabella, QString* qualificatore, int* inizioFrom)
+{
+    static const QStringList chiavi = {
+        QStringLiteral("where"),  QStringLiteral("order"),     QStringLiteral("limit"),
+        QStringLiteral("offset"), QStringLiteral("for"),       QStringLiteral("fetch"),
+        QStringLiteral("group"),  QStringLiteral("having"),    QStringLiteral("union"),
+        QStringLiteral("intersect"), QStringLiteral("except"), QStringLiteral("window"),
+        QStringLiteral("join"),   QStringLiteral("inner"),     QStringLiteral("left"),
+        QStringLiteral("right"),  QStringLiteral("full"),      QStringLiteral("cross"),
+        QStringLiteral("natural"), QStringLiteral("on"),       QStringLiteral("using")};
+    static const QStringList vietate = {
+        QStringLiteral("join"),   QStringLiteral("inner"),     QStringLiteral("left"),
+        QStringLiteral("right"),  QStringLiteral("full"),      QStringLiteral("cross"),
+        QStringLiteral("natural"), QStringLiteral("group"),    QStringLiteral("having"),
+        QStringLiteral("union"),  QStringLiteral("intersect"), QStringLiteral("except"),
+        QStringLiteral("window")};
+    const QList<Parola> p = parole(sql);
+    auto nome = [&](int k, const char* s) {
+        return k < p.size() && p[k].tipo == Parola::Nome && p[k].profondita == 0
+               && p[k].testo.compare(QLatin1String(s), Qt::CaseInsensitive) == 0;
+    };
+    if (!nome(0, "select"))
+        return false;
+    int f = -1;
+    for (int k = 1; k < p.size(); ++k)
+        if (nome(k, "from")) {
+            f = k;
+            break;
+        }
+    if (f < 2)
+        return false;
+    for (int k = 1; k < f; ++k)
+        if (p[k].profondita != 0 || p[k].testo == QLatin1String("("))
+            return false;
+    if (nome(1, "distinct") || nome(1, "all") || nome(1, "top"))
+        return false;
+    const int t = f + 1;
+    if (t >= p.size() || p[t].profondita != 0 || p[t].tipo == Parola::Segno)
+        return false;
+    QString nomeTabella = p[t].testo;
+    if (p[t].tipo == Parola::Citato) {
+        const QChar q = nomeTabella.front();
+        nomeTabella = nomeTabella.mid(1, nomeTabella.size() - 2);
+        if (q != QLatin1Char('['))
+            nomeTabella.replace(QString(2, q), QString(q));
+    } else {
+        nomeTabella = nomeTabella.section(QLatin1Char('.'), -1);
+    }
+    QString qual = p[t].testo;
+    int k = t + 1;
+    if (nome(k, "as") && k + 1 < p.size() && p[k + 1].tipo != Parola::Segno) {
+        qual = p[k + 1].testo;
+        k += 2;
+    } else if (k < p.size() && p[k].profondita == 0
+               && (p[k].tipo == Parola::Citato
+                   || (p[k].tipo == Parola::Nome && !chiavi.contains(p[k].testo.toLower())))) {
+        qual = p[k].testo;
+        ++k;
+    }
+    for (; k < p.size(); ++k) {
+        if (p[k].profondita != 0)
+            continue;
+        if (p[k].testo == QLatin1String(","))
+            return false;
+        if (p[k].tipo == Parola::Nome && vietate.contains(p[k].testo.toLower()))
+            return false;
+    }
+    *tabella = nomeTabella;
+    *qualificatore = qual;
+    *inizioFrom = p[f].posizione;
+    return true;
+}
+
+}  // namespace
+
+struct Connessione::Cache {
+    QHash<QString, std::shared_ptr<Istruzione>> istruzioni;
+    std::vector<std::weak_ptr<Istruzione>> prestate;  // statements outside the cache
+    QHash<QString, std::shared_ptr<InfoTabella>> tabelle;  // key: lower-case name
+    QHash<QString, Riscrittura> riscritture;
+    QHash<QString, QString> inserimenti;  // table and columns -> INSERT text
+    // The shape of the last row added: a loop of rows into one table skips the lookups.
+    QString ultimaTabella;
+    QStringList ultimiNomi;
+    QList<int> ultimePosizioni;
+    bool ultimoPerNome = true;
+    std::shared_ptr<Istruzione> ultimaIstruzione;
+};
+
+// ---------------------------------------------------------------- free helpers
+
+Motore motoreDelServer(const QString& server)
+{
+    return server.trimmed().compare(QLatin1String(ServerLocale), Qt::CaseInsensitive) == 0
+               ? Motore::Sqlite
+               : Motore::Postgres;
+}
+
+QString fileDatabaseLocale(const QString& cartella, const QString& nome)
+{
+    const QDir dir(cartella.isEmpty() ? QStringLiteral(".") : cartella);
+    const QString file = nome + QStringLiteral(".mdf");
+    const QString esatto = dir.filePath(file);
+    if (QFileInfo::exists(esatto))
+        return esatto;
+    // The program folder lists its databases in any letter case (NOME.MDF is NOME).
+    const QStringList voci = dir.entryList({QStringLiteral("*.mdf")}, QDir::Files | QDir::Hidden);
+    for (const QString& v : voci)
+        if (v.compare(file, Qt::CaseInsensitive) == 0)
+            return dir.filePath(v);
+    return esatto;
+}
+
+// ---------------------------------------------------------------- Campo
+
+QString Campo::testo() const
+{
+    if (nullo())
+        return QString();
+    if (decimale_) {
+        // "12.3400" reads as 12.34, as the same value does from the embedded engine.
+        QString s = valore_.toString().trimmed();
+        if (s.contains(QLatin1Char('.'))) {
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(QLatin1Char('.')))
+                s.chop(1);
+        }
+        if (s == QLatin1String("-0"))
+            s = QStringLiteral("0");
+        return s;
+    }
+    switch (valore_.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(valore_.toDouble(), 'g', 15);
+    default:
+        return valore_.toString();
+    }
+}
+
+double Campo::numero() const
+{
+    if (nullo())
+        return 0;
+    switch (valore_.metaType().id()) {
+    case QMetaType::QString:
+        return decimale_ ? valore_.toString().toDouble() : comune::Val(valore_.toString());
+    case QMetaType::QByteArray:
+        return comune::Val(QString::fromUtf8(valore_.toByteArray()));
+    default:
+        return valore_.toDouble();
+    }
+}
+
+qint64 Campo::intero() const
+{
+    if (nullo())
+        return 0;
+    switch (valore_.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return valore_.toLongLong();
+    default:
+        break;
+    }
+    if (decimale_) {
+        comune::Fisso f;
+        if (comune::Fisso::daTesto(valore_.toString().trimmed(), &f)) {
+            const std::int64_t n = f.decimillesimi();
+            const std::int64_t q = n / 10000, r = n % 10000;
+            if (r >= 5000)
+                return q + 1;
+            if (r <= -5000)
+                return q - 1;
+            return q;
+        }
+    }
+    return static_cast<qint64>(std::llround(numero()));
+}
+
+comune::Fisso Campo::fisso() const
+{
+    if (nullo())
+        return comune::Fisso();
+    switch (valore_.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return comune::Fisso::daIntero(valore_.toLongLong());
+    case QMetaType::QString: {
+        comune::Fisso f;
+        if (comune::Fisso::daTesto(valore_.toString().trimmed(), &f))
+            return f;
+        return comune::Fisso::daDouble(comune::Val(valore_.toString()));
+    }
+    default:
+        return comune::Fisso::daDouble(valore_.toDouble());
+    }
+}
+
+// ---------------------------------------------------------------- Lettura
+
+struct Lettura::Dati {
+    Connessione* c = nullptr;
+    std::weak_ptr<int> vita;
+    std::shared_ptr<Connessione::Istruzione> ist;
+    bool valida = false;
+    bool fine = true;
+    QSqlRecord record;
+    int visibili = 0;
+    int nascosta = -1;
+    QHash<QString, int> indice;   // lower-case name -> first column of that name
+    QString tabella;              // stored name when the row can be changed in place
+    QHash<int, QVariant> cambiati;  // values written by aggiorna on the current row
+    QVariant indirizzo;           // the row's address after an update moved it
+
+    bool viva() const { return c && !vita.expired(); }
+    void rilascia()
+    {
+        if (!ist)
+            return;
+        if (ist->q && !vita.expired())
+            ist->q->finish();
+        ist->inUso = false;
+        if (!ist->inCache)
+            ist->q.reset();
+        ist.reset();
+    }
+    ~Dati() { rilascia(); }
+};
+
+Lettura::Lettura(Lettura&&) noexcept = default;
+Lettura& Lettura::operator=(Lettura&&) noexcept = default;
+Lettura::~Lettura() = default;
+
+bool Lettura::valida() const
+{
+    return d_ && d_->valida;
+}
+
+bool Lettura::fine() const
+{
+    return !d_ || !d_->valida || d_->fine;
+}
+
+bool Lettura::prossima()
+{
+    if (fine())
+        return false;
+    d_->cambiati.clear();
+    d_->indirizzo = QVariant();
+    if (!d_->viva() || !d_->ist || !d_->ist->q) {
+        d_->fine = true;
+        return false;
+    }
+    QSqlQuery& q = *d_->ist->q;
+    if (q.next())
+        return true;
+    if (q.lastError().type() != QSqlError::NoError)
+        d_->c->registraErrore(q.lastError(), QStringLiteral("prossima"));
+    d_->fine = true;
+    d_->rilascia();
+    return false;
+}
+
+int Lettura::numeroCampi() const
+{
+    return d_ && d_->valida ? d_->visibili : 0;
+}
+
+QString Lettura::nomeCampo(int i) const
+{
+    if (!d_ || i < 0 || i >= d_->visibili)
+        return QString();
+    return d_->record.fieldName(i);
+}
+
+bool Lettura::esisteCampo(const QString& nome) const
+{
+    return d_ && d_->indice.contains(minuscolo(nome));
+}
+
+Campo Lettura::campo(const QString& nome, bool* ok) const
+{
+    if (ok)
+        *ok = false;
+    if (!d_ || !d_->valida)
+        return Campo();
+    const auto it = d_->indice.constFind(minuscolo(nome));
+    if (it == d_->indice.cend()) {
+        if (d_->viva())
+            d_->c->erroreLayer(Codice::Inesistente,
+                               QStringLiteral("Il campo \"%1\" non è fra quelli letti.").arg(nome),
+                               QStringLiteral("Lettura"));
+        return Campo();
+    }
+    if (d_->fine) {
+        if (d_->viva())
+            d_->c->erroreLayer(Codice::Uso,
+                               QStringLiteral("Nessuna riga corrente: il campo \"%1\" non si può leggere.")
+                                   .arg(nome),
+                               QStringLiteral("Lettura"));
+        return Campo();
+    }
+    if (ok)
+        *ok = true;
+    return campo(*it);
+}
+
+Campo Lettura::campo(int i) const
+{
+    if (!d_ || !d_->valida || d_->fine || i < 0 || i >= d_->visibili || !d_->viva() || !d_->ist
+        || !d_->ist->q)
+        return Campo();
+    const auto c = d_->cambiati.constFind(i);
+    const QVariant v = c != d_->cambiati.cend() ? *c : d_->ist->q->value(i);
+    // The server hands NUMERIC over as text (exact); its field type says it is a number.
+    const bool decimale = v.metaType().id() == QMetaType::QString
+                          && d_->record.field(i).metaType().id() == QMetaType::Double;
+    return Campo(v, decimale);
+}
+
+bool Lettura::aggiorna(const QList<std::pair<QString, QVariant>>& valori)
+{
+    if (!d_ || !d_->viva())
+        return false;
+    Connessione& c = *d_->c;
+    const QString origine = QStringLiteral("aggiorna");
+    if (!d_->valida || d_->fine) {
+        c.erroreLayer(Codice::Uso, QStringLiteral("Nessuna riga corrente da aggiornare."), origine);
+        return false;
+    }
+    if (d_->tabella.isEmpty() || d_->nascosta < 0) {
+        c.erroreLayer(Codice::Uso,
+                      QStringLiteral("La riga non si può aggiornare: la lettura non è su una sola tabella."),
+                      origine);
+        return false;
+    }
+    if (valori.isEmpty())
+        return true;
+    const Connessione::InfoTabella* t = c.infoTabella(d_->tabella, true, origine);
+    if (!t)
+        return false;
+    QStringList assegnazioni;
+    for (const auto& [nome, v] : valori) {
+        const auto it = t->posizione.constFind(minuscolo(nome));
+        if (it == t->posizione.cend()) {
+            c.erroreLayer(Codice::Inesistente,
+                          QStringLiteral("La colonna \"%1\" non esiste nella tabella %2.").arg(nome, t->nome),
+                          origine);
+            return false;
+        }
+        assegnazioni.append(t->colonneSql[*it] + QStringLiteral(" = ?"));
+    }
+    const Dialetto& dl = *c.dialetto_;
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                      .arg(t->nomeSql, assegnazioni.join(QStringLiteral(", ")), dl.condizioneIndirizzo());
+    if (dl.indirizzoCambiaAllAggiornamento())
+        sql += QStringLiteral(" RETURNING ") + dl.indirizzoRiga();
+
+    QVariantList parametri;
+    parametri.reserve(valori.size() + 1);
+    for (const auto& nv : valori)
+        parametri.append(nv.second);
+    const QVariant indirizzo =
+        d_->indirizzo.isValid() ? d_->indirizzo : d_->ist->q->value(d_->nascosta);
+    parametri.append(indirizzo);
+
+    std::shared_ptr<Connessione::Istruzione> ist = c.prendi(sql, origine);
+    if (!ist)
+        return false;
+    bool ok = c.esegui(*ist, parametri, origine);
+    QVariant nuovo = indirizzo;
+    if (ok) {
+        QSqlQuery& q = *ist->q;
+        const bool trovata = dl.indirizzoCambiaAllAggiornamento() ? q.next() : q.numRowsAffected() == 1;
+        if (dl.indirizzoCambiaAllAggiornamento() && trovata)
+            nuovo = q.value(0);
+        if (!trovata) {
+            c.erroreLayer(Codice::RigaCambiata,
+                          QStringLiteral("La riga della tabella %1 è stata cambiata o cancellata da un "
+                                         "altro utente dopo la lettura: non è stata aggiornata.")
+                              .arg(t->nome),
+                          origine);
+            ok = false;
+        }
+    }
+    ist->q->finish();
+    ist->inUso = false;
+    if (!ok)
+        return false;
+    d_->indirizzo = nuovo;
+    for (const auto& [nome, v] : valori) {
+        const auto it = d_->indice.constFind(minuscolo(nome));
+        if (it != d_->indice.cend())
+            d_->cambiati.insert(*it, dl.perVincolo(v));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- Transazione
+
+Transazione::Transazione(Connessione& c) : c_(c)
+{
+    iniziata_ = c_.iniziaTransazione();
+}
+
+Transazione::~Transazione()
+{
+    if (iniziata_ && !chiusa_ && c_.inTransazione())
+        c_.annullaTransazione();
+}
+
+bool Transazione::conferma()
+{
+    if (!iniziata_ || chiusa_) {
+        c_.erroreLayer(Codice::Uso, QStringLiteral("Nessuna transazione da confermare."),
+                       QStringLiteral("conferma"));
+        return false;
+    }
+    chiusa_ = true;
+    return c_.confermaTransazione();
+}
+
+void Transazione::annulla()
+{
+    if (iniziata_ && !chiusa_) {
+        chiusa_ = true;
+        if (c_.inTransazione())
+            c_.annullaTransazione();
+    }
+}
+
+// ---------------------------------------------------------------- Connessione
+
+Connessione::Connessione() = default;
+
+Connessione::~Connessione()
+{
+    chiudi();
+}
+
+bool Connessione::apri(const ParametriConnessione& p)
+{
+    chiudi();
+    parametri_ = p;
+    motore_ = motoreDelServer(p.server);
+    dialetto_ = creaDialetto(motore_);
+    static std::atomic<int> contatore{0};
+    nomeQt_ = QStringLiteral("db_connessione_%1").arg(++contatore);
+    db_ = QSqlDatabase::addDatabase(dialetto_->driverQt(), nomeQt_);
+    QList<ErroreDb> errori;
+    bool ok = db_.isValid();
+    if (!ok)
+        errori.append({Codice::Connessione,
+                       QStringLiteral("Il driver %1 non è disponibile.").arg(dialetto_->driverQt()),
+                       dialetto_->driverQt(), QString(), 0});
+    else
+        ok = dialetto_->apri(db_, p, errori);
+    if (!ok) {
+        errori_.append(errori);
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nomeQt_);
+        nomeQt_.clear();
+        return false;
+    }
+    cache_ = std::make_unique<Cache>();
+    vita_ = std::make_shared<int>(0);
+    return true;
+}
+
+void Connessione::chiudi()
+{
+    if (cache_) {
+        // Statements still held by reads are closed here: those reads then just end.
+        for (const auto& ist : std::as_const(cache_->istruzioni))
+            ist->q.reset();
+        for (const auto& w : cache_->prestate)
+            if (auto ist = w.lock())
+                ist->q.reset();
+        cache_.reset();
+    }
+    vita_.reset();
+    if (db_.isValid()) {
+        if (db_.isOpen() && inTransazione_) {
+            QSqlQuery q(db_);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        db_.close();
+    }
+    db_ = QSqlDatabase();
+    if (!nomeQt_.isEmpty())
+        QSqlDatabase::removeDatabase(nomeQt_);
+    nomeQt_.clear();
+    inTransazione_ = false;
+}
+
+bool Connessione::aperta() const
+{
+    return cache_ && db_.isValid() && db_.isOpen();
+}
+
+QString Connessione::ultimoErrore() const
+{
+    return errori_.isEmpty() ? QString() : errori_.last().descrizione;
+}
+
+void Connessione::erroreLayer(long numero, const QString& descrizione, const QString& origine, long nativo)
+{
+    errori_.append({numero, descrizione, origine, QString(), nativo});
+}
+
+void Connessione::registraErrore(const QSqlError& e, const QString& origine)
+{
+    if (dialetto_)
+        errori_.append(dialetto_->errore(e, origine, parametri_));
+    else
+        errori_.append({Codice::Database, e.text(), origine, QString(), 0});
+}
+
+bool Connessione::verificaAperta(const QString& origine)
+{
+    if (aperta())
+        return true;
+    erroreLayer(Codice::Connessione, QStringLiteral("La connessione al database non è aperta."), origine);
+    return false;
+}
+
+void Connessione::dimenticaSchema()
+{
+    if (!cache_)
+        return;
+    cache_->tabelle.clear();
+    cache_->riscritture.clear();
+    cache_->inserimenti.clear();
+    cache_->ultimaTabella.clear();
+    cache_->ultimiNomi.clear();
+    cache_->ultimePosizioni.clear();
+    cache_->ultimaIstruzione.reset();
+    // A prepared read of "select *" must not outlive a change of its table's columns.
+    for (auto it = cache_->istruzioni.begin(); it != cache_->istruzioni.end();) {
+        if (!(*it)->inUso)
+            it = cache_->istruzioni.erase(it);
+        else
+            ++it;
+    }
+}
+
+std::shared_ptr<Connessione::Istruzione> Connessione::prendi(const QString& sql, const QString& origine)
+{
+    const auto it = cache_->istruzioni.constFind(sql);
+    const bool presente = it != cache_->istruzioni.cend();
+    if (presente && !(*it)->inUso && (*it)->q) {
+        (*it)->inUso = true;
+        return *it;
+    }
+    auto ist = std::make_shared<Istruzione>();
+    ist->q.emplace(db_);
+    ist->q->setForwardOnly(dialetto_->soloAvanti());
+    if (!ist->q->prepare(sql)) {
+        registraErrore(ist->q->lastError(), origine);
+        return nullptr;
+    }
+    ist->inUso = true;
+    if (!presente) {
+        if (cache_->istruzioni.size() >= 512) {
+            for (auto i = cache_->istruzioni.begin(); i != cache_->istruzioni.end();) {
+                if (!(*i)->inUso)
+                    i = cache_->istruzioni.erase(i);
+                else
+                    ++i;
+            }
+        }
+        ist->inCache = true;
+        cache_->istruzioni.insert(sql, ist);
+    } else {
+        auto& v = cache_->prestate;
+        if (v.size() > 64)
+            v.erase(std::remove_if(v.begin(), v.end(), [](const auto& w) { return w.expired(); }), v.end());
+        v.push_back(ist);
+    }
+    return ist;
+}
+
+bool Connessione::esegui(Istruzione& ist, const QVariantList& valori, const QString& origine)
+{
+    QSqlQuery& q = *ist.q;
+    for (int i = 0; i < valori.size(); ++i)
+        q.bindValue(i, dialetto_->perVincolo(valori[i]));
+    if (!q.exec()) {
+        registraErrore(q.lastError(), origine);
+        return false;
+    }
+    return true;
+}
+
+bool Connessione::esegui(const QString& sql, const QVariantList& valori, int* righe)
+{
+    const QString origine = QStringLiteral("esegui");
+    if (righe)
+        *righe = 0;
+    if (!verificaAperta(origine))
+        return false;
+    if (valori.isEmpty()) {
+        // Without values the text goes as it is: schema statements, and on the server
+        // several statements in one text.
+        QSqlQuery q(db_);
+        const bool ok = q.exec(sql);
+        if (!ok)
+            registraErrore(q.lastError(), origine);
+        else if (righe)
+            *righe = q.numRowsAffected();
+        q = QSqlQuery();
+        if (cambiaSchema(sql))
+            dimenticaSchema();
+        return ok;
+    }
+    std::shared_ptr<Istruzione> ist = prendi(sql, origine);
+    if (!ist)
+        return false;
+    const bool ok = esegui(*ist, valori, origine);
+    if (ok && righe)
+        *righe = ist->q->numRowsAffected();
+    ist->q->finish();
+    ist->inUso = false;
+    return ok;
+}
+
+Lettura Connessione::leggi(const QString& sql, const QVariantList& valori)
+{
+    return leggiInterna(sql, valori, QStringLiteral("leggi"));
+}
+
+Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori, const QString& origine)
+{
+    Lettura l;
+    l.d_ = std::make_unique<Lettura::Dati>();
+    if (!verificaAperta(origine))
+        return l;
+    Lettura::Dati& d = *l.d_;
+    d.c = this;
+    d.vita = vita_;
+
+    // The hidden row address, for the reads that can be changed in place.
+    QString testo = sql;
+    QString tabella;
+    const bool interna = origine == QLatin1String("catalogo");
+    if (!interna) {
+        auto r = cache_->riscritture.constFind(sql);
+        if (r == cache_->riscritture.cend()) {
+            Riscrittura nuova{sql, QString()};
+            QString nome, qual;
+            int from = -1;
+            if (selectSemplice(sql, &nome, &qual, &from)) {
+                const InfoTabella* t = infoTabella(nome, false, QStringLiteral("catalogo"));
+                if (t && !t->vista) {
+                    nuova.sql = sql.left(from) + QStringLiteral(", %1.%2 AS %3 ")
+                                                     .arg(qual, dialetto_->indirizzoRiga(), NomeIndirizzo)
+                                + sql.mid(from);
+                    nuova.tabella = t->nome;
+                }
+            }
+            r = cache_->riscritture.insert(sql, nuova);
+        }
+        testo = r->sql;
+        tabella = r->tabella;
+    }
+
+    std::shared_ptr<Istruzione> ist = prendi(testo, origine);
+    if (!ist)
+        return l;
+    d.ist = ist;
+    if (!esegui(*ist, valori, origine)) {
+        d.rilascia();
+        return l;
+    }
+    QSqlQuery& q = *ist->q;
+    d.record = q.record();
+    const int n = d.record.count();
+    d.visibili = n;
+    if (!tabella.isEmpty() && n > 0 && d.record.fieldName(n - 1).compare(NomeIndirizzo, Qt::CaseInsensitive) == 0) {
+        d.nascosta = n - 1;
+        d.visibili = n - 1;
+        d.tabella = tabella;
+    }
+    for (int i = 0; i < d.visibili; ++i) {
+        const QString k = minuscolo(d.record.fieldName(i));
+        if (!d.indice.contains(k))
+            d.indice.insert(k, i);
+    }
+    d.valida = true;
+    d.fine = !q.next();
+    if (d.fine) {
+        if (q.lastError().type() != QSqlError::NoError) {
+            registraErrore(q.lastError(), origine);
+            d.valida = false;
+        }
+        d.rilascia();
+    }
+    return l;
+}
+
+Campo Connessione::valore(const QString& sql, const QVariantList& valori, bool* ok)
+{
+    Lettura l = leggi(sql, valori);
+    if (ok)
+        *ok = l.valida();
+    if (!l.valida() || l.fine() || l.numeroCampi() == 0)
+        return Campo();
+    return l.campo(0);
+}
+
+const Connessione::InfoTabella* Connessione::infoTabella(const QString& nome, bool erroreSeManca,
+                                                         const QString& origine)
+{
+    if (!verificaAperta(origine))
+        return nullptr;
+    const QString chiave = minuscolo(nome);
+    if (const auto it = cache_->tabelle.constFind(chiave); it != cache_->tabelle.cend())
+        return it->get();
+    auto info = std::make_shared<InfoTabella>();
+    {
+        Lettura l = leggiInterna(dialetto_->sqlTabella(), {nome, nome}, QStringLiteral("catalogo"));
+        if (!l.valida())
+            return nullptr;
+        if (l.fine()) {
+            if (erroreSeManca)
+                erroreLayer(Codice::Inesistente, QStringLiteral("La tabella \"%1\" non esiste.").arg(nome),
+                            origine);
+            return nullptr;
+        }
+        info->nome = l.campo(0).testo();
+        info->vista = l.campo(1).testo() == QLatin1String("view");
+    }
+    info->nomeSql = virgolette(info->nome);
+    {
+        Lettura l = leggiInterna(dialetto_->sqlColonne(), {info->nome}, QStringLiteral("catalogo"));
+        if (!l.valida())
+            return nullptr;
+        for (; !l.fine(); l.prossima()) {
+            const QString c = l.campo(0).testo();
+            info->posizione.insert(minuscolo(c), static_cast<int>(info->colonne.size()));
+            info->colonne.append(c);
+            info->colonneSql.append(virgolette(c));
+        }
+    }
+    cache_->tabelle.insert(chiave, info);
+    return info.get();
+}
+
+QStringList Connessione::colonne(const QString& tabella)
+{
+    const InfoTabella* t = infoTabella(tabella, true, QStringLiteral("colonne"));
+    return t ? t->colonne : QStringList();
+}
+
+bool Connessione::esisteTabella(const QString& tabella)
+{
+    return infoTabella(tabella, false, QStringLiteral("esisteTabella")) != nullptr;
+}
+
+bool Connessione::inserisci(const InfoTabella& t, const QList<int>& posizioni, const QVariantList& valori,
+                            const QString& origine)
+{
+    QString chiave = t.nome;
+    for (int p : posizioni)
+        chiave += QLatin1Char(',') + QString::number(p);
+    auto it = cache_->inserimenti.constFind(chiave);
+    if (it == cache_->inserimenti.cend()) {
+        QString sql;
+        if (posizioni.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t.nomeSql);
+        } else {
+            QStringList nomi, segni;
+            for (int p : posizioni) {
+                nomi.append(t.colonneSql[p]);
+                segni.append(QStringLiteral("?"));
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(t.nomeSql, nomi.join(QStringLiteral(", ")), segni.join(QStringLiteral(", ")));
+        }
+        it = cache_->inserimenti.insert(chiave, sql);
+    }
+    std::shared_ptr<Istruzione> ist = prendi(*it, origine);
+    if (!ist)
+        return false;
+    const bool ok = esegui(*ist, valori, origine);
+    ist->q->finish();
+    ist->inUso = false;
+    if (ok)
+        cache_->ultimaIstruzione = ist;
+    return ok;
+}
+
+bool Connessione::aggiungi(const QString& tabella, const QList<std::pair<QString, QVariant>>& valori)
+{
+    const QString origine = QStringLiteral("aggiungi");
+    if (!verificaAperta(origine))
+        return false;
+    Cache& k = *cache_;
+    // The same table and columns as the row before: the prepared insert is at hand.
+    bool stessa = k.ultimoPerNome && k.ultimaIstruzione && !k.ultimaIstruzione->inUso
+                  && k.ultimaIstruzione->q && k.ultimaTabella == tabella
+                  && k.ultimiNomi.size() == valori.size();
+    for (int i = 0; stessa && i < valori.size(); ++i)
+        stessa = k.ultimiNomi[i] == valori[i].first;
+    if (stessa) {
+        Istruzione& ist = *k.ultimaIstruzione;
+        QSqlQuery& q = *ist.q;
+        for (int i = 0; i < valori.size(); ++i)
+            q.bindValue(i, dialetto_->perVincolo(valori[i].second));
+        const bool ok = q.exec();
+        if (!ok)
+            registraErrore(q.lastError(), origine);
+        q.finish();
+        return ok;
+    }
+
+    const InfoTabella* t = infoTabella(tabella, true, origine);
+    if (!t)
+        return false;
+    QList<int> posizioni;
+    QVariantList v;
+    posizioni.reserve(valori.size());
+    v.reserve(valori.size());
+    for (const auto& [nome, valore] : valori) {
+        const auto it = t->posizione.constFind(minuscolo(nome));
+        if (it == t->posizione.cend()) {
+            erroreLayer(Codice::Inesistente,
+                        QStringLiteral("La colonna \"%1\" non esiste nella tabella %2.").arg(nome, t->nome),
+                        origine);
+            return false;
+        }
+        posizioni.append(*it);
+        v.append(valore);
+    }
+    k.ultimaIstruzione.reset();
+    if (!inserisci(*t, posizioni, v, origine))
+        return false;
+    k.ultimoPerNome = true;
+    k.ultimaTabella = tabella;
+    k.ultimiNomi.clear();
+    for (const auto& nv : valori)
+        k.ultimiNomi.append(nv.first);
+    return true;
+}
+
+bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::pair<int, QVariant>>& valori)
+{
+    const QString origine = QStringLiteral("aggiungiPerPosizione");
+    if (!verificaAperta(origine))
+        return false;
+    Cache& k = *cache_;
+    bool stessa = !k.ultimoPerNome && k.ultimaIstruzione && !k.ultimaIstruzione->inUso
+                  && k.ultimaIstruzione->q && k.ultimaTabella == tabella
+                  && k.ultimePosizioni.size() == valori.size();
+    for (int i = 0; stessa && i < valori.size(); ++i)
+        stessa = k.ultimePosizioni[i] == valori[i].first;
+    if (stessa) {
+        QSqlQuery& q = *k.ultimaIstruzione->q;
+        for (int i = 0; i < valori.size(); ++i)
+            q.bindValue(i, dialetto_->perVincolo(valori[i].second));
+        const bool ok = q.exec();
+        if (!ok)
+            registraErrore(q.lastError(), origine);
+        q.finish();
+        return ok;
+    }
+
+    const InfoTabella* t = infoTabella(tabella, true, origine);
+    if (!t)
+        return false;
+    QList<int> posizioni;
+    QVariantList v;
+    for (const auto& [p, valore] : valori) {
+        if (p < 0 || p >= t->colonne.size()) {
+            erroreLayer(Codice::Inesistente,
+                        QStringLiteral("La tabella %1 non ha una colonna in posizione %2 (ne ha %3).")
+                            .arg(t->nome)
+                            .arg(p)
+                            .arg(t->colonne.size()),
+                        origine);
+            return false;
+        }
+        if (posizioni.contains(p)) {
+            erroreLayer(Codice::Uso,
+                        QStringLiteral("La colonna in posizione %1 della tabella %2 è data due volte.")
+                            .arg(p)
+                            .arg(t->nome),
+                        origine);
+            return false;
+        }
+        posizioni.append(p);
+        v.append(valore);
+    }
+    k.ultimaIstruzione.reset();
+    if (!inserisci(*t, posizioni, v, origine))
+        return false;
+    k.ultimoPerNome = false;
+    k.ultimaTabella = tabella;
+    k.ultimePosizioni = posizioni;
+    return true;
+}
+
+// ---------------------------------------------------------------- transactions
+
+bool Connessione::iniziaTransazione()
+{
+    const QString origine = QStringLiteral("iniziaTransazione");
+    if (!verificaAperta(origine))
+        return false;
+    if (inTransazione_) {
+        erroreLayer(Codice::Uso, QStringLiteral("Una transazione è già in corso su questa connessione."),
+                    origine);
+        return false;
+    }
+    QSqlQuery q(db_);
+    if (!q.exec(dialetto_->inizioTransazione())) {
+        registraErrore(q.lastError(), origine);
+        return false;
+    }
+    inTransazione_ = true;
+    return true;
+}
+
+bool Connessione::confermaTransazione()
+{
+    const QString origine = QStringLiteral("confermaTransazione");
+    if (!verificaAperta(origine))
+        return false;
+    if (!inTransazione_) {
+        erroreLayer(Codice::Uso, QStringLiteral("Nessuna transazione in corso da confermare."), origine);
+        return false;
+    }
+    QSqlQuery q(db_);
+    // On the server a failed statement spoils the transaction and its COMMIT silently
+    // rolls back: the commit would look like a success with nothing written.
+    if (dialetto_->verificaPrimaDiConfermare() && !q.exec(QStringLiteral("SELECT 1"))) {
+        registraErrore(q.lastError(), origine);
+        q.exec(QStringLiteral("ROLLBACK"));
+        inTransazione_ = false;
+        erroreLayer(Codice::Database,
+                    QStringLiteral("La transazione è stata annullata: una sua istruzione non è riuscita."),
+                    origine);
+        return false;
+    }
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        registraErrore(q.lastError(), origine);
+        // What was not committed does not stay half-open: it is rolled back.
+        q.exec(QStringLiteral("ROLLBACK"));
+        inTransazione_ = false;
+        return false;
+    }
+    inTransazione_ = false;
+    return true;
+}
+
+bool Connessione::annullaTransazione()
+{
+    const QString origine = QStringLiteral("annullaTransazione");
+    if (!verificaAperta(origine))
+        return false;
+    if (!inTransazione_) {
+        erroreLayer(Codice::Uso, QStringLiteral("Nessuna transazione in corso da annullare."), origine);
+        return false;
+    }
+    inTransazione_ = false;
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("ROLLBACK"))) {
+        registraErrore(q.lastError(), origine);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+bool nomePuntoValido(const QString& nome)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    return re.match(nome).hasMatch();
+}
+}  // namespace
+
+static bool comandoPunto(Connessione& c, const QString& comando, const QString& nome, const QString& origine)
+{
+    if (!c.aperta()) {
+        c.erroreLayer(Codice::Connessione, QStringLiteral("La connessione al database non è aperta."), origine);
+        return false;
+    }
+    if (!c.inTransazione()) {
+        c.erroreLayer(Codice::Uso, QStringLiteral("I punti di salvataggio richiedono una transazione in corso."),
+                      origine);
+        return false;
+    }
+    if (!nomePuntoValido(nome)) {
+        c.erroreLayer(Codice::Uso, QStringLiteral("Nome di punto di salvataggio non valido: \"%1\".").arg(nome),
+                      origine);
+        return false;
+    }
+    return c.esegui(comando + nome);
+}
+
+bool Connessione::puntoSalvataggio(const QString& nome)
+{
+    return comandoPunto(*this, QStringLiteral("SAVEPOINT "), nome, QStringLiteral("puntoSalvataggio"));
+}
+
+bool Connessione::tornaAlPunto(const QString& nome)
+{
+    return comandoPunto(*this, QStringLiteral("ROLLBACK TO SAVEPOINT "), nome, QStringLiteral("tornaAlPunto"));
+}
+
+bool Connessione::rilasciaPunto(const QString& nome)
+{
+    return comandoPunto(*this, QStringLiteral("RELEASE SAVEPOINT "), nome, QStringLiteral("rilasciaPunto"));
+}
+
+Lettura Connessione::leggiBloccando(const QString& sql, const QVariantList& valori)
+{
+    const QString origine = QStringLiteral("leggiBloccando");
+    if (!verificaAperta(origine))
+        return Lettura();
+    if (!inTransazione_) {
+        // Outside a transaction the lock would end with the statement that took it.
+        erroreLayer(Codice::Uso, QStringLiteral("La lettura con blocco della riga richiede una transazione in corso."),
+                    origine);
+        return Lettura();
+    }
+    QString testo = sql;
+    const QString per = dialetto_->perAggiornamento();
+    if (!per.isEmpty() && !testo.trimmed().endsWith(per.trimmed(), Qt::CaseInsensitive))
+        testo += per;
+    return leggiInterna(testo, valori, origine);
+}
+
+QString Connessione::limite(int n) const
+{
+    return QStringLiteral(" LIMIT %1").arg(n);
+}
+
+QString Connessione::perAggiornamento() const
+{
+    return dialetto_ ? dialetto_->perAggiornamento() : QString();
+}
+
+}  // namespace db

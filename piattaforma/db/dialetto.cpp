@@ -1,0 +1,416 @@
+#include "piattaforma/db/dialetto.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace db {
+
+QString virgolette(const QString& identificatore)
+{
+    QString s = identificatore;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+long nativoDaStatoSql(const QString& stato)
+{
+    if (stato == QLatin1String("42501"))
+        return Nativo::PermessoNegato;
+    if (stato == QLatin1String("28P01") || stato == QLatin1String("28000"))
+        return Nativo::AccessoNonRiuscito;
+    if (stato == QLatin1String("3D000"))
+        return Nativo::DatabaseInesistente;
+    if (stato == QLatin1String("55P03"))
+        return Nativo::AttesaBloccoScaduta;
+    if (stato == QLatin1String("42P04"))
+        return Nativo::DatabaseEsistente;
+    // Connection exceptions and a server shutting down or starting: not running for us.
+    if (stato.startsWith(QLatin1String("08")) || stato == QLatin1String("57P01")
+        || stato == QLatin1String("57P02") || stato == QLatin1String("57P03"))
+        return Nativo::ServerNonAttivo;
+    return 0;
+}
+
+void dividiServer(const QString& server, QString* host, int* porta)
+{
+    const QString s = server.trimmed();
+    *porta = -1;
+    *host = s;
+    // A socket folder ("/run/postgresql") may itself hold no port; "host:porta" does.
+    const int i = s.lastIndexOf(QLatin1Char(':'));
+    if (i > 0) {
+        bool ok = false;
+        const int p = s.mid(i + 1).toInt(&ok);
+        if (ok && p > 0 && p < 65536) {
+            *host = s.left(i);
+            *porta = p;
+        }
+    }
+}
+
+bool serverRaggiungibile(const QString& host, int porta, int secondi)
+{
+    const int p = porta > 0 ? porta : 5432;
+    const int attesaMs = std::max(1, secondi) * 1000;
+    auto attendi = [attesaMs](int fd) {
+        pollfd pf{fd, POLLOUT, 0};
+        if (::poll(&pf, 1, attesaMs) <= 0)
+            return false;
+        int err = 0;
+        socklen_t len = sizeof err;
+        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    };
+    auto prova = [&](int famiglia, const sockaddr* indirizzo, socklen_t lunghezza) {
+        const int fd = ::socket(famiglia, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        bool ok = ::connect(fd, indirizzo, lunghezza) == 0;
+        if (!ok && errno == EINPROGRESS)
+            ok = attendi(fd);
+        ::close(fd);
+        return ok;
+    };
+
+    const QString h = host.isEmpty() ? QStringLiteral("/var/run/postgresql") : host;
+    if (h.startsWith(QLatin1Char('/'))) {
+        const QByteArray percorso = (h + QStringLiteral("/.s.PGSQL.%1").arg(p)).toLocal8Bit();
+        sockaddr_un un{};
+        un.sun_family = AF_UNIX;
+        if (static_cast<size_t>(percorso.size()) >= sizeof un.sun_path)
+            return false;
+        std::memcpy(un.sun_path, percorso.constData(), static_cast<size_t>(percorso.size()));
+        return prova(AF_UNIX, reinterpret_cast<const sockaddr*>(&un), sizeof un);
+    }
+    addrinfo suggerimenti{};
+    suggerimenti.ai_socktype = SOCK_STREAM;
+    addrinfo* elenco = nullptr;
+    if (::getaddrinfo(h.toLocal8Bit().constData(), QByteArray::number(p).constData(), &suggerimenti,
+                      &elenco) != 0)
+        return false;
+    bool ok = false;
+    for (addrinfo* a = elenco; a && !ok; a = a->ai_next)
+        ok = prova(a->ai_family, a->ai_addr, a->ai_addrlen);
+    ::freeaddrinfo(elenco);
+    return ok;
+}
+
+QString utenteSistema()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+namespace {
+
+bool eFisso(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<comune::Fisso>();
+}
+
+// ---------------------------------------------------------------- the embedded engine
+
+class DialettoSqlite final : public Dialetto {
+public:
+    Motore motore() const override { return Motore::Sqlite; }
+    QString driverQt() const override { return QStringLiteral("QSQLITE"); }
+
+    bool apri(QSqlDatabase& db, const ParametriConnessione& p, QList<ErroreDb>& errori) override
+    {
+        auto rifiuta = [&](long numero, const QString& testo, long nativo) {
+            errori.append({numero, testo, driverQt(), QString(), nativo});
+            return false;
+        };
+        const QString file = fileDatabaseLocale(p.cartella, p.database);
+        const QFileInfo info(file);
+        // SQLite would create a missing file and hand back an empty database: the company
+        // database that is not there must be an error instead.
+        if (p.database.trimmed().isEmpty() || !info.isFile())
+            return rifiuta(Codice::Connessione,
+                           QStringLiteral("Impossibile aprire il database \"%1\": il file %2 non esiste.")
+                              .arg(p.database, file),
+                          Nativo::DatabaseInesistente);
+        if (!info.isReadable() || !info.isWritable())
+            return rifiuta(Codice::FileDatabase,
+                          QStringLiteral("Impossibile aprire il database \"%1\": permesso negato sul file %2.")
+                              .arg(p.database, file),
+                          Nativo::PermessoNegato);
+
+        // mode=rw: even if the file vanishes between the test and the open, nothing is created.
+        db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
+                           + QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
+                                 .arg(attesaMs(p)));
+        if (!db.open()) {
+            ErroreDb e = errore(db.lastError(), QString(), p);
+            e.numero = Codice::Connessione;
+            if (e.erroreNativo != Nativo::PermessoNegato)
+                e.erroreNativo = Nativo::DatabaseInesistente;
+            errori.append(e);
+            return false;
+        }
+        // The file is only read at the first statement: a file that is not a database
+        // must fail the open, not the first query of the caller.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
+            || !q.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
+            ErroreDb e = errore(q.lastError(), QString(), p);
+            e.numero = Codice::Connessione;
+            if (e.erroreNativo != Nativo::AttesaBloccoScaduta)
+                e.erroreNativo = Nativo::DatabaseInesistente;
+            errori.append(e);
+            q = QSqlQuery();
+            db.close();
+            return false;
+        }
+        return true;
+    }
+
+    ErroreDb errore(const QSqlError& e, const QString&, const ParametriConnessione&) const override
+    {
+        ErroreDb r;
+        r.numero = Codice::Database;
+        r.descrizione = e.databaseText().trimmed();
+        if (r.descrizione.isEmpty())
+            r.descrizione = e.driverText().trimmed();
+        r.origine = driverQt();
+        bool ok = false;
+        const long codice = e.nativeErrorCode().toLong(&ok);
+        if (!ok) {
+            r.erroreNativo = 0;
+            return r;
+        }
+        switch (codice & 0xff) {
+        case 5:   // SQLITE_BUSY: another connection holds the write lock past the wait
+        case 6:   // SQLITE_LOCKED
+            r.erroreNativo = Nativo::AttesaBloccoScaduta;
+            break;
+        case 8:   // SQLITE_READONLY: the file system does not let us write
+        case 23:  // SQLITE_AUTH
+            r.erroreNativo = Nativo::PermessoNegato;
+            break;
+        default:
+            r.erroreNativo = codice;
+        }
+        return r;
+    }
+
+    // The write lock at the start: two postings cannot both read a counter and then find
+    // each other's lock at their first write.
+    QString inizioTransazione() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString perAggiornamento() const override { return QString(); }
+    bool soloAvanti() const override { return true; }
+    bool verificaPrimaDiConfermare() const override { return false; }
+    QString indirizzoRiga() const override { return QStringLiteral("rowid"); }
+    QString condizioneIndirizzo() const override { return QStringLiteral("rowid = ?"); }
+    bool indirizzoCambiaAllAggiornamento() const override { return false; }
+
+    QString sqlTabella() const override
+    {
+        return QStringLiteral(
+            "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') "
+            "AND name = ? COLLATE NOCASE ORDER BY name = ? DESC LIMIT 1");
+    }
+    QString sqlColonne() const override
+    {
+        return QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    }
+
+    // The nearest double reads back as the same ten-thousandth; a text would stay text in
+    // a column without numeric affinity.
+    QVariant perVincolo(const QVariant& v) const override
+    {
+        if (eFisso(v))
+            return v.value<comune::Fisso>().aDouble();
+        return v;
+    }
+
+    static int attesaMs(const ParametriConnessione& p)
+    {
+        return (p.timeoutComando > 0 ? p.timeoutComando : 30) * 1000;
+    }
+};
+
+// ---------------------------------------------------------------- the server
+
+class DialettoPostgres final : public Dialetto {
+public:
+    Motore motore() const override { return Motore::Postgres; }
+    QString driverQt() const override { return QStringLiteral("QPSQL"); }
+
+    bool apri(QSqlDatabase& db, const ParametriConnessione& p, QList<ErroreDb>& errori) override
+    {
+        QString host;
+        int porta = -1;
+        dividiServer(p.server, &host, &porta);
+        db.setHostName(host);
+        if (porta > 0)
+            db.setPort(porta);
+        db.setDatabaseName(p.database);
+        // The server's own authentication: no role and no password reach the client
+        // library, which then logs on as the system user (peer or the password file).
+        if (!p.autenticazioneServer) {
+            db.setUserName(p.utente);
+            db.setPassword(p.password);
+        }
+        const int attesa = p.timeoutConnessione > 0 ? std::max(2, p.timeoutConnessione) : 15;
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(attesa));
+        // NUMERIC arrives as its decimal text: fixed point is read without a double.
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!db.open()) {
+            errori.append(erroreConnessione(db.lastError(), p, host, porta, attesa));
+            return false;
+        }
+        // The wait for a row lock is bounded by the command timeout; the statement limit
+        // sits a second later so that a lock wait ends as a lock wait.
+        const int ms = (p.timeoutComando > 0 ? p.timeoutComando : 30) * 1000;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms))
+            || !q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms + 1000))) {
+            errori.append(errore(q.lastError(), QString(), p));
+            q = QSqlQuery();
+            db.close();
+            return false;
+        }
+        return true;
+    }
+
+    ErroreDb errore(const QSqlError& e, const QString&, const ParametriConnessione& p) const override
+    {
+        ErroreDb r;
+        r.numero = Codice::Database;
+        r.origine = driverQt();
+        r.statoSql = e.nativeErrorCode().trimmed();
+        r.descrizione = testoServer(e);
+        r.erroreNativo = nativoDaStatoSql(r.statoSql);
+        if (r.statoSql.isEmpty()) {
+            // Without a result (a lost connection) there is no condition code: the text says.
+            const QString t = r.descrizione.toLower();
+            if (t.contains(QLatin1String("server closed the connection"))
+                || t.contains(QLatin1String("no connection to the server"))
+                || t.contains(QLatin1String("connection to server")))
+                r.erroreNativo = Nativo::ServerNonAttivo;
+        }
+        if (r.erroreNativo == Nativo::AccessoNonRiuscito)
+            r.descrizione = accessoNonRiuscito(p, r.descrizione);
+        return r;
+    }
+
+    QString inizioTransazione() const override { return QStringLiteral("BEGIN"); }
+    QString perAggiornamento() const override { return QStringLiteral(" FOR UPDATE"); }
+    bool soloAvanti() const override { return false; }
+    bool verificaPrimaDiConfermare() const override { return true; }
+    QString indirizzoRiga() const override { return QStringLiteral("ctid"); }
+    QString condizioneIndirizzo() const override { return QStringLiteral("ctid = ?::tid"); }
+    bool indirizzoCambiaAllAggiornamento() const override { return true; }
+
+    QString sqlTabella() const override
+    {
+        return QStringLiteral(
+            "SELECT c.relname, CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END "
+            "FROM pg_catalog.pg_class c "
+            "WHERE lower(c.relname) = lower(?) AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+            "AND pg_catalog.pg_table_is_visible(c.oid) "
+            "ORDER BY (c.relname = ?) DESC, c.relname LIMIT 1");
+    }
+    QString sqlColonne() const override
+    {
+        return QStringLiteral(
+            "SELECT a.attname FROM pg_catalog.pg_attribute a "
+            "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+            "WHERE c.relname = ? AND pg_catalog.pg_table_is_visible(c.oid) "
+            "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
+    }
+
+    // The exact decimal text: the server turns it into NUMERIC without a binary step.
+    QVariant perVincolo(const QVariant& v) const override
+    {
+        if (eFisso(v))
+            return v.value<comune::Fisso>().testo();
+        return v;
+    }
+
+private:
+    // The server's text without the condition code that the driver appends to it.
+    static QString testoServer(const QSqlError& e)
+    {
+        QString t = e.databaseText().trimmed();
+        const QString stato = e.nativeErrorCode().trimmed();
+        if (!stato.isEmpty() && t.endsWith(QLatin1Char('(') + stato + QLatin1Char(')')))
+            t.chop(stato.size() + 2);
+        t = t.trimmed();
+        if (t.isEmpty())
+            t = e.driverText().trimmed();
+        return t;
+    }
+
+    static QString accessoNonRiuscito(const ParametriConnessione& p, const QString& testo)
+    {
+        const QString utente = p.autenticazioneServer || p.utente.isEmpty() ? utenteSistema() : p.utente;
+        return QStringLiteral("Accesso non riuscito per l'utente '%1'. %2").arg(utente, testo);
+    }
+
+    // A failed log-on carries no condition code through the client library: the kind is
+    // told from the server's text (English or Italian messages) and, when nothing there
+    // says, from whether anything listens at the address at all.
+    ErroreDb erroreConnessione(const QSqlError& e, const ParametriConnessione& p, const QString& host,
+                               int porta, int attesa) const
+    {
+        ErroreDb r;
+        r.numero = Codice::Connessione;
+        r.origine = driverQt();
+        r.descrizione = testoServer(e);
+        const QString t = r.descrizione.toLower();
+        auto c = [&t](const char* s) { return t.contains(QLatin1String(s)); };
+        if (c("password authentication failed") || c("no password supplied")
+            || c("authentication failed") || c("autenticazione") || c("pg_hba.conf")
+            || c("password non fornita") || (c("role ") && c("does not exist"))
+            || (c("ruolo ") && c("non esiste"))) {
+            r.statoSql = c("password") ? QStringLiteral("28P01") : QStringLiteral("28000");
+            r.erroreNativo = Nativo::AccessoNonRiuscito;
+            r.descrizione = accessoNonRiuscito(p, r.descrizione);
+        } else if ((c("database ") && (c("does not exist") || c("non esiste")))) {
+            r.statoSql = QStringLiteral("3D000");
+            r.erroreNativo = Nativo::DatabaseInesistente;
+        } else if (c("permission denied") || c("permesso negato") || c("connect privilege")) {
+            r.statoSql = QStringLiteral("42501");
+            r.erroreNativo = Nativo::PermessoNegato;
+        } else if (c("too many") || c("troppi")) {
+            r.statoSql = QStringLiteral("53300");
+        } else if (c("starting up") || c("shutting down") || c("in fase di avvio")
+                   || c("in fase di arresto")) {
+            r.statoSql = QStringLiteral("57P03");
+            r.erroreNativo = Nativo::ServerNonAttivo;
+        } else if (!serverRaggiungibile(host, porta, std::min(attesa, 5)) || c("could not connect")
+                   || c("connection refused") || c("timeout expired")
+                   || c("could not translate host name")) {
+            r.statoSql = QStringLiteral("08001");
+            r.erroreNativo = Nativo::ServerNonAttivo;
+        }
+        return r;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Dialetto> creaDialetto(Motore m)
+{
+    if (m == Motore::Postgres)
+        return std::make_unique<DialettoPostgres>();
+    return std::make_unique<DialettoSqlite>();
+}
+
+}  // namespace db
