@@ -527,6 +527,25 @@ TEST_P(ModelloTest, ColonneNumericheConfrontateConTestiTraApici) {
     EXPECT_EQ(q.value(1).toLongLong(), 100042);
 }
 
+// The importer writes the numbers it reads from archive texts as doubles, ids included,
+// and 16- or 32-bit integers elsewhere; the columns take them as they come.
+TEST_P(ModelloTest, ColonneAccettanoIValoriDellImportatore) {
+    ASSERT_TRUE(inizia());
+    esegui("INSERT INTO mastri (idmastro, Descrizione, saldo_iniz) VALUES (?, ?, ?)", {51.0, "Crediti", 1234.5});
+    esegui("INSERT INTO codici_iva (ID, codice_iva, aliq_iva, indetr_iva) VALUES (?, ?, ?, ?)",
+           {7.0, "  4", 4.5, QVariant::fromValue<qint16>(-1)});
+    esegui("INSERT INTO prog (idprog, prnumero) VALUES (?, ?)", {"v", QVariant::fromValue<qint32>(110000)});
+    QSqlQuery q = esegui("SELECT idmastro, saldo_iniz, aliq_iva, indetr_iva, codice_iva, prnumero "
+                         "FROM mastri, codici_iva, prog");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toLongLong(), 51);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 1234.5);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 4.5);
+    EXPECT_EQ(q.value(3).toInt(), -1);
+    EXPECT_EQ(q.value(4).toString(), "  4");  // texts keep their blanks
+    EXPECT_EQ(q.value(5).toInt(), 110000);
+}
+
 TEST_P(ModelloTest, RigheStandardDelModello) {
     QSqlQuery azienda = esegui("SELECT * FROM dati_azienda");
     ASSERT_TRUE(azienda.next());
