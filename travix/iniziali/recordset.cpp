@@ -1,0 +1,303 @@
+#include "travix/iniziali/recordset.h"
+
+#include "piattaforma/ui/messaggi.h"
+#include "travix/archivi/stato.h"
+
+namespace iniziali {
+
+namespace {
+
+const QString NonAperta = QStringLiteral("Operazione non consentita: la tabella non è aperta.");
+const QString ConnessioneChiusa = QStringLiteral("La connessione al nuovo database non è aperta.");
+
+// Null of a text column: what "@@" joined with Null gives.
+QVariant testoNullo() { return QVariant(QMetaType::fromType<QString>()); }
+
+// The savepoint of the one write that may fail alone.
+const QString PuntoScrittura = QStringLiteral("seme_scrittura");
+
+}  // namespace
+
+// ---------------------------------------------------------------- error handler
+
+Segnalazione::Segnalazione(Mostra mostra) : mostra_(std::move(mostra)) {
+    if (!mostra_)
+        mostra_ = [](const QString& testo, int stile, const QString& titolo) {
+            return archivi::MostraMessaggio(testo, stile, titolo);
+        };
+}
+
+void Segnalazione::errore(const QString& descrizione) {
+    ++conteggio_;
+    ui::beep();
+    mostra_(descrizione, 48, TitoloErrore);
+}
+
+void Segnalazione::erroreDb(db::Connessione& c, const QString& altrimenti) {
+    QString d = c.ultimoErrore();
+    if (d.isEmpty())
+        d = altrimenti;
+    c.pulisciErrori();
+    errore(d);
+}
+
+// ---------------------------------------------------------------- transactions
+
+Passo::Passo(db::Connessione& c, Segnalazione& s) : c_(c), s_(s) {
+    if (!c_.aperta() || c_.inTransazione())
+        return;
+    transazione_ = c_.iniziaTransazione();
+    if (!transazione_)
+        c_.pulisciErrori();  // the step still runs, a commit per write
+}
+
+Passo::~Passo() {
+    if (transazione_ && c_.inTransazione() && !c_.confermaTransazione())
+        s_.erroreDb(c_, QStringLiteral("Le scritture del passo non sono state confermate."));
+}
+
+bool scriviDaSolo(db::Connessione& c, const std::function<bool()>& scrittura) {
+    const bool punto = c.motore() == db::Motore::Postgres && c.inTransazione();
+    if (!punto)
+        return scrittura();
+    if (!c.puntoSalvataggio(PuntoScrittura))
+        return false;
+    if (scrittura())
+        return c.rilasciaPunto(PuntoScrittura);
+    // Keep the write's own error first: that is what the box shows.
+    const QList<db::ErroreDb> errori = c.errori();
+    c.tornaAlPunto(PuntoScrittura);
+    c.rilasciaPunto(PuntoScrittura);
+    c.pulisciErrori();
+    for (const db::ErroreDb& e : errori)
+        c.aggiungiErrore(e);
+    return false;
+}
+
+// ---------------------------------------------------------------- target
+
+void Destinazione::collega() {
+    collegata_ = c_.aperta();
+    if (!collegata_)
+        s_.errore(ConnessioneChiusa);
+}
+
+void Destinazione::apri(const QString& tabella) {
+    if (aperta()) {
+        s_.errore(QStringLiteral("Operazione non consentita: la tabella è già aperta."));
+        return;
+    }
+    if (!collegata_ || !c_.aperta()) {
+        s_.errore(ConnessioneChiusa);
+        return;
+    }
+    QStringList colonne = c_.colonne(tabella);
+    if (colonne.isEmpty()) {
+        s_.erroreDb(c_, QStringLiteral("La tabella \"%1\" non può essere aperta.").arg(tabella));
+        return;
+    }
+    modo_ = Modo::Tabella;
+    tabella_ = tabella;
+    colonne_ = std::move(colonne);
+    inCorso_ = false;
+    valori_.clear();
+}
+
+void Destinazione::apriRiga(const QString& sql, const QVariantList& valori) {
+    if (aperta()) {
+        s_.errore(QStringLiteral("Operazione non consentita: la tabella è già aperta."));
+        return;
+    }
+    if (!collegata_ || !c_.aperta()) {
+        s_.errore(ConnessioneChiusa);
+        return;
+    }
+    db::Lettura l = c_.leggi(sql, valori);
+    if (!l.valida()) {
+        s_.erroreDb(c_, QStringLiteral("La query non può essere aperta."));
+        return;
+    }
+    modo_ = Modo::Riga;
+    trovata_ = !l.fine();
+    riga_.emplace(std::move(l));
+    inCorso_ = false;
+    nomi_.clear();
+}
+
+bool Destinazione::richiediAperta() {
+    if (aperta())
+        return true;
+    s_.errore(NonAperta);
+    return false;
+}
+
+bool Destinazione::vuota() {
+    if (!richiediAperta())
+        return true;
+    return modo_ == Modo::Riga && !trovata_;
+}
+
+bool Destinazione::salvaPendente() {
+    if (!inCorso_)
+        return true;
+    inCorso_ = false;
+    QList<std::pair<int, QVariant>> valori;
+    valori.swap(valori_);
+    return scriviDaSolo(c_, [&] { return c_.aggiungiPerPosizione(tabella_, valori); });
+}
+
+void Destinazione::nuova() {
+    if (!richiediAperta())
+        return;
+    if (modo_ != Modo::Tabella) {
+        s_.errore(QStringLiteral("Operazione non consentita: alla query non si aggiungono righe."));
+        return;
+    }
+    const bool salvata = salvaPendente();
+    inCorso_ = true;
+    if (!salvata)
+        s_.erroreDb(c_, QStringLiteral("La riga non può essere salvata."));
+}
+
+void Destinazione::imposta(const QString& colonna, const QVariant& valore) {
+    if (!richiediAperta())
+        return;
+    if (modo_ == Modo::Riga) {
+        if (!trovata_ || !riga_->esisteCampo(colonna)) {
+            s_.errore(QStringLiteral("La colonna \"%1\" non esiste nella tabella.").arg(colonna));
+            return;
+        }
+        for (auto& [nome, v] : nomi_)
+            if (nome.compare(colonna, Qt::CaseInsensitive) == 0) {
+                v = valore;
+                return;
+            }
+        nomi_.append({colonna, valore});
+        inCorso_ = true;
+        return;
+    }
+    int i = -1;
+    for (int k = 0; k < colonne_.size() && i < 0; ++k)
+        if (colonne_[k].compare(colonna, Qt::CaseInsensitive) == 0)
+            i = k;
+    if (i < 0) {
+        s_.errore(QStringLiteral("La colonna \"%1\" non esiste nella tabella %2.").arg(colonna, tabella_));
+        return;
+    }
+    impostaPosizione(i, valore);
+}
+
+void Destinazione::impostaPosizione(int posizione, const QVariant& valore) {
+    if (!richiediAperta())
+        return;
+    if (modo_ != Modo::Tabella || !inCorso_) {
+        s_.errore(QStringLiteral("Operazione non consentita: nessuna riga in aggiunta."));
+        return;
+    }
+    if (posizione < 0 || posizione >= colonne_.size()) {
+        s_.errore(QStringLiteral("La tabella %1 non ha una colonna in posizione %2.").arg(tabella_).arg(posizione));
+        return;
+    }
+    for (auto& [p, v] : valori_)
+        if (p == posizione) {
+            v = valore;
+            return;
+        }
+    valori_.append({posizione, valore});
+}
+
+void Destinazione::prefissa() {
+    if (!richiediAperta())
+        return;
+    if (modo_ != Modo::Tabella || !inCorso_ || colonne_.isEmpty()) {
+        s_.errore(QStringLiteral("Operazione non consentita: nessuna riga in aggiunta."));
+        return;
+    }
+    QVariant attuale = testoNullo();
+    for (const auto& [p, v] : valori_)
+        if (p == 0)
+            attuale = v;
+    if (attuale.isNull()) {
+        impostaPosizione(0, testoNullo());
+        return;
+    }
+    if (!attuale.canConvert<QString>()) {
+        s_.errore(QStringLiteral("Il valore della prima colonna di %1 non è un testo.").arg(tabella_));
+        return;
+    }
+    impostaPosizione(0, QVariant(QStringLiteral("@@") + attuale.toString()));
+}
+
+void Destinazione::aggiorna() {
+    if (!richiediAperta())
+        return;
+    if (modo_ == Modo::Tabella) {
+        if (!salvaPendente())
+            s_.erroreDb(c_, QStringLiteral("La riga non può essere salvata."));
+        return;
+    }
+    if (!inCorso_)
+        return;
+    inCorso_ = false;
+    QList<std::pair<QString, QVariant>> valori;
+    valori.swap(nomi_);
+    if (!scriviDaSolo(c_, [&] { return riga_->aggiorna(valori); }))
+        s_.erroreDb(c_, QStringLiteral("La riga non può essere aggiornata."));
+}
+
+void Destinazione::aggiornaTutto() {
+    if (!richiediAperta())
+        return;
+    if (modo_ == Modo::Tabella && !salvaPendente())
+        s_.erroreDb(c_, QStringLiteral("La riga non può essere salvata."));
+}
+
+void Destinazione::chiudi() {
+    if (!richiediAperta())
+        return;
+    // A row begun and never saved is dropped, as closing a table abandons its edit.
+    modo_ = Modo::Chiusa;
+    inCorso_ = false;
+    valori_.clear();
+    nomi_.clear();
+    colonne_.clear();
+    riga_.reset();
+    trovata_ = false;
+}
+
+// ---------------------------------------------------------------- source
+
+void Origine::apri(const QString& sql) {
+    lettura_.reset();
+    if (!c_.aperta()) {
+        s_.errore(QStringLiteral("La connessione al database modello non è aperta."));
+        return;
+    }
+    db::Lettura l = c_.leggi(sql);
+    if (!l.valida()) {
+        s_.erroreDb(c_, QStringLiteral("La query sul database modello non può essere aperta."));
+        return;
+    }
+    lettura_.emplace(std::move(l));
+}
+
+std::optional<QVariant> Origine::campo(int i) {
+    if (!lettura_ || lettura_->fine()) {
+        s_.errore(QStringLiteral("Nessuna riga corrente nel database modello."));
+        return std::nullopt;
+    }
+    if (i < 0 || i >= lettura_->numeroCampi()) {
+        s_.errore(QStringLiteral("La tabella del database modello non ha una colonna in posizione %1.").arg(i));
+        return std::nullopt;
+    }
+    return lettura_->campo(i).valore();
+}
+
+void Origine::prossima() {
+    if (lettura_)
+        lettura_->prossima();
+}
+
+void Origine::chiudi() { lettura_.reset(); }
+
+}  // namespace iniziali
