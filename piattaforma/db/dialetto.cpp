@@ -176,6 +176,9 @@ public:
             db.close();
             return false;
         }
+        // Write-ahead log: a read left open on one workstation must not hold up the
+        // commit of another (with the rollback journal every open read does).
+        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         return true;
     }
 

@@ -1,0 +1,564 @@
+// The database layer on both backends: one suite, run on the embedded engine and on the
+// test server.
+#include "ambiente.h"
+
+#include "comune/fisso.h"
+#include "piattaforma/db/dialetto.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <functional>
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+using db::Campo;
+using db::Connessione;
+using db::Lettura;
+using db::Motore;
+using comune::Fisso;
+
+namespace {
+
+// A small model: case-insensitive text keys, fixed point, defaults, an index and a view.
+QStringList schemaProva(Motore m)
+{
+    if (m == Motore::Sqlite)
+        return {
+            QStringLiteral("CREATE TABLE articoli (codice TEXT COLLATE NOCASE PRIMARY KEY, "
+                           "descrizione TEXT NOT NULL DEFAULT '', prezzo NUMERIC(19,4) NOT NULL DEFAULT 0, "
+                           "quantita REAL DEFAULT 1, note TEXT)"),
+            QStringLiteral("CREATE INDEX ix_articoli_descrizione ON articoli (descrizione)"),
+            QStringLiteral("CREATE TABLE prog (IDprog TEXT COLLATE NOCASE PRIMARY KEY, "
+                           "prnumero INTEGER NOT NULL DEFAULT 0, prdata TEXT DEFAULT '')"),
+            QStringLiteral("CREATE VIEW listino AS SELECT codice, prezzo FROM articoli"),
+        };
+    return {
+        QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"),
+        QStringLiteral("CREATE TABLE articoli (codice citext PRIMARY KEY, "
+                       "descrizione text NOT NULL DEFAULT '', prezzo numeric(19,4) NOT NULL DEFAULT 0, "
+                       "quantita double precision DEFAULT 1, note text)"),
+        QStringLiteral("CREATE INDEX ix_articoli_descrizione ON articoli (descrizione)"),
+        QStringLiteral("CREATE TABLE prog (idprog citext PRIMARY KEY, "
+                       "prnumero integer NOT NULL DEFAULT 0, prdata text DEFAULT '')"),
+        QStringLiteral("CREATE VIEW listino AS SELECT codice, prezzo FROM articoli"),
+    };
+}
+
+class DbTest : public ::testing::TestWithParam<Motore> {
+protected:
+    void SetUp() override
+    {
+        RICHIEDI_MOTORE(GetParam());
+        ASSERT_TRUE(cartella_.isValid());
+        database_ = std::make_unique<prova::Database>(GetParam(), cartella_.path());
+        ASSERT_TRUE(database_->creato()) << database_->errori().toStdString();
+        ASSERT_TRUE(apri(c_)) << prova::testo(c_.errori()).toStdString();
+        for (const QString& s : schemaProva(GetParam()))
+            ASSERT_TRUE(c_.esegui(s)) << s.toStdString() << "\n" << prova::testo(c_.errori()).toStdString();
+        ASSERT_TRUE(c_.esegui(QStringLiteral("insert into prog (IDprog, prnumero) values (?, ?)"),
+                              {QStringLiteral("xx"), 0}));
+    }
+
+    bool apri(Connessione& c, int timeoutComando = 30)
+    {
+        db::ParametriConnessione p = database_->parametri();
+        p.timeoutComando = timeoutComando;
+        return c.apri(p);
+    }
+
+    std::string errori(const Connessione& c) const { return prova::testo(c.errori()).toStdString(); }
+
+    qint64 conta(const QString& tabella)
+    {
+        bool ok = false;
+        const Campo n = c_.valore(QStringLiteral("select count(*) from ") + tabella, {}, &ok);
+        EXPECT_TRUE(ok) << errori(c_);
+        return n.intero();
+    }
+
+    QTemporaryDir cartella_;
+    std::unique_ptr<prova::Database> database_;
+    Connessione c_;
+};
+
+std::string nomeMotore(const ::testing::TestParamInfo<Motore>& i)
+{
+    return i.param == Motore::Sqlite ? "Sqlite" : "Postgres";
+}
+
+TEST_P(DbTest, ValoriConApiciEdEspressioniRestanoValori)
+{
+    // Characters that would break a concatenated text, or look like placeholders.
+    const QStringList codici = {QStringLiteral("O'Neil"), QStringLiteral("a''b"), QStringLiteral("x?y"),
+                                QStringLiteral(":nome"), QStringLiteral("'; drop table articoli; --"),
+                                QStringLiteral("àèìòù €")};
+    for (const QString& codice : codici) {
+        ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"),
+                                {{QStringLiteral("codice"), codice}, {QStringLiteral("descrizione"), codice}}))
+            << codice.toStdString() << errori(c_);
+        Lettura l = c_.leggi(QStringLiteral("select descrizione from articoli where codice = ?"), {codice});
+        ASSERT_TRUE(l.valida()) << errori(c_);
+        ASSERT_FALSE(l.fine()) << codice.toStdString();
+        EXPECT_EQ(l.campo(QStringLiteral("descrizione")).testo(), codice);
+    }
+    int righe = 0;
+    ASSERT_TRUE(c_.esegui(QStringLiteral("update articoli set note = ? where codice = ?"),
+                          {QStringLiteral("l'ultimo"), QStringLiteral("O'Neil")}, &righe));
+    EXPECT_EQ(righe, 1);
+    EXPECT_EQ(conta(QStringLiteral("articoli")), codici.size());
+    EXPECT_TRUE(c_.errori().isEmpty()) << errori(c_);
+}
+
+TEST_P(DbTest, NullRestaNullEIDefaultValgonoPerIlResto)
+{
+    ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"),
+                            {{QStringLiteral("CODICE"), QStringLiteral("A")}, {QStringLiteral("note"), QVariant()}}))
+        << errori(c_);
+    // By position: 0 codice, 3 quantita (Null given), 4 note; descrizione and prezzo default.
+    ASSERT_TRUE(c_.aggiungiPerPosizione(QStringLiteral("articoli"),
+                                        {{0, QStringLiteral("B")}, {3, QVariant()}, {4, QStringLiteral("n")}}))
+        << errori(c_);
+    Lettura l = c_.leggi(QStringLiteral("select * from articoli order by codice"));
+    ASSERT_TRUE(l.valida()) << errori(c_);
+    ASSERT_FALSE(l.fine());
+    EXPECT_TRUE(l.campo(QStringLiteral("note")).nullo());
+    EXPECT_EQ(l.campo(QStringLiteral("note")).testo(), QString());
+    EXPECT_FALSE(l.campo(QStringLiteral("Descrizione")).nullo());
+    EXPECT_EQ(l.campo(QStringLiteral("quantita")).numero(), 1.0);
+    ASSERT_TRUE(l.prossima());
+    EXPECT_EQ(l.campo(QStringLiteral("codice")).testo(), QStringLiteral("B"));
+    EXPECT_TRUE(l.campo(QStringLiteral("QUANTITA")).nullo());
+    EXPECT_EQ(l.campo(QStringLiteral("prezzo")).fisso(), Fisso());
+    EXPECT_EQ(l.campo(QStringLiteral("note")).testo(), QStringLiteral("n"));
+    EXPECT_FALSE(l.prossima());
+    EXPECT_TRUE(l.fine());
+    EXPECT_EQ(l.numeroCampi(), 5) << "the hidden row address must not show";
+    EXPECT_TRUE(c_.errori().isEmpty()) << errori(c_);
+}
+
+TEST_P(DbTest, PuntoFissoSenzaPassareDalDouble)
+{
+    struct Caso {
+        const char* testo;
+        std::int64_t decimillesimi;
+        const char* letto;
+    };
+    const Caso casi[] = {{"1234567.8901", 12345678901, "1234567.8901"},
+                         {"-0.0001", -1, "-0.0001"},
+                         {"123456789.0123", 1234567890123, "123456789.0123"},
+                         {"12.3400", 123400, "12.34"},
+                         {"5", 50000, "5"}};
+    int i = 0;
+    for (const Caso& k : casi) {
+        Fisso f;
+        ASSERT_TRUE(Fisso::daTesto(QString::fromLatin1(k.testo), &f));
+        ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"),
+                                {{QStringLiteral("codice"), QString::number(++i)}, {QStringLiteral("prezzo"), db::valore(f)}}))
+            << errori(c_);
+        const Campo p = c_.valore(QStringLiteral("select prezzo from articoli where codice = ?"), {QString::number(i)});
+        EXPECT_EQ(p.fisso().decimillesimi(), k.decimillesimi) << k.testo;
+        EXPECT_EQ(p.testo(), QString::fromLatin1(k.letto)) << k.testo;
+    }
+    // A sum done by the database stays exact too.
+    const Campo somma = c_.valore(QStringLiteral("select sum(prezzo) from articoli where codice in ('1', '4')"));
+    EXPECT_EQ(somma.fisso().decimillesimi(), 12345678901 + 123400);
+}
+
+TEST_P(DbTest, UnaTransazioneAnnullataNonLasciaNulla)
+{
+    {
+        db::Transazione t(c_);
+        ASSERT_TRUE(t.iniziata()) << errori(c_);
+        ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
+        ASSERT_TRUE(c_.esegui(QStringLiteral("update prog set prnumero = ? where IDprog = ?"), {7, QStringLiteral("xx")}));
+        // Leaving the scope without the commit.
+    }
+    EXPECT_FALSE(c_.inTransazione());
+    EXPECT_EQ(conta(QStringLiteral("articoli")), 0);
+    EXPECT_EQ(c_.valore(QStringLiteral("select prnumero from prog where IDprog = 'xx'")).intero(), 0);
+
+    // The commit works while a read of the transaction is still open (the posting keeps its
+    // lock row read until the end).
+    db::Transazione t(c_);
+    ASSERT_TRUE(t.iniziata());
+    Lettura blocco = c_.leggiBloccando(QStringLiteral("select * from prog where IDprog = ?"), {QStringLiteral("xx")});
+    ASSERT_TRUE(blocco.valida()) << errori(c_);
+    ASSERT_FALSE(blocco.fine());
+    ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("B")}}));
+    EXPECT_TRUE(t.conferma()) << errori(c_);
+    EXPECT_EQ(conta(QStringLiteral("articoli")), 1);
+}
+
+TEST_P(DbTest, UnaIstruzioneFallitaNonConfermaInSilenzio)
+{
+    ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
+    // With a savepoint the failing row fails alone.
+    ASSERT_TRUE(c_.iniziaTransazione());
+    ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("B")}}));
+    ASSERT_TRUE(c_.puntoSalvataggio(QStringLiteral("riga")));
+    EXPECT_FALSE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("a")}}))
+        << "a duplicate key in another letter case";
+    ASSERT_TRUE(c_.tornaAlPunto(QStringLiteral("riga"))) << errori(c_);
+    ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("C")}}));
+    ASSERT_TRUE(c_.confermaTransazione()) << errori(c_);
+    EXPECT_EQ(conta(QStringLiteral("articoli")), 3);
+
+    // Without one, the server spoils the whole transaction: the commit must say so.
+    c_.pulisciErrori();
+    ASSERT_TRUE(c_.iniziaTransazione());
+    ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("D")}}));
+    EXPECT_FALSE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("d")}}));
+    const bool confermata = c_.confermaTransazione();
+    EXPECT_FALSE(c_.inTransazione());
+    if (GetParam() == Motore::Postgres) {
+        EXPECT_FALSE(confermata);
+        EXPECT_EQ(conta(QStringLiteral("articoli")), 3);
+    } else {
+        EXPECT_TRUE(confermata) << "the embedded engine fails the statement alone";
+        EXPECT_EQ(conta(QStringLiteral("articoli")), 4);
+    }
+}
+
+TEST_P(DbTest, LaSecondaCassaAttendeIlBloccoPerUnTempoLimitato)
+{
+    Connessione prima, seconda;
+    ASSERT_TRUE(apri(prima, 1)) << errori(prima);
+    ASSERT_TRUE(apri(seconda, 1)) << errori(seconda);
+    ASSERT_TRUE(prima.iniziaTransazione()) << errori(prima);
+    Lettura l1 = prima.leggiBloccando(QStringLiteral("select * from prog where IDprog = ?"), {QStringLiteral("xx")});
+    ASSERT_TRUE(l1.valida()) << errori(prima);
+    ASSERT_FALSE(l1.fine());
+
+    QElapsedTimer orologio;
+    orologio.start();
+    bool bloccata = false;
+    if (seconda.iniziaTransazione()) {
+        Lettura l2 =
+            seconda.leggiBloccando(QStringLiteral("select * from prog where IDprog = ?"), {QStringLiteral("XX")});
+        bloccata = !l2.valida();
+        seconda.annullaTransazione();
+    } else {
+        bloccata = true;  // the embedded engine takes the lock at the transaction's start
+    }
+    const qint64 ms = orologio.elapsed();
+    EXPECT_TRUE(bloccata);
+    EXPECT_TRUE(prova::haNativo(seconda.errori(), db::Nativo::AttesaBloccoScaduta)) << errori(seconda);
+    EXPECT_GE(ms, 800);
+    EXPECT_LT(ms, 5000);
+
+    // Once the first lets go, the second gets the row.
+    ASSERT_TRUE(prima.annullaTransazione());
+    seconda.pulisciErrori();
+    ASSERT_TRUE(seconda.iniziaTransazione()) << errori(seconda);
+    Lettura l3 = seconda.leggiBloccando(QStringLiteral("select * from prog where IDprog = ?"), {QStringLiteral("xx")});
+    EXPECT_TRUE(l3.valida()) << errori(seconda);
+    EXPECT_TRUE(seconda.confermaTransazione()) << errori(seconda);
+}
+
+TEST_P(DbTest, LaRigaCorrenteCambiaSulPosto)
+{
+    ASSERT_TRUE(c_.iniziaTransazione());
+    {
+        Lettura l = c_.leggiBloccando(QStringLiteral("select * from prog where IDprog = ?"), {QStringLiteral("XX")});
+        ASSERT_FALSE(l.fine()) << errori(c_);
+        const qint64 n = l.campo(QStringLiteral("prnumero")).intero();
+        ASSERT_TRUE(l.aggiorna({{QStringLiteral("prnumero"), n + 1}})) << errori(c_);
+        EXPECT_EQ(l.campo(QStringLiteral("PRNUMERO")).intero(), n + 1);
+        // A second change of the same row finds it again (the server moves it on update).
+        ASSERT_TRUE(l.aggiorna({{QStringLiteral("prnumero"), n + 2}, {QStringLiteral("prdata"), QStringLiteral("01/02/2024")}}))
+            << errori(c_);
+    }
+    ASSERT_TRUE(c_.confermaTransazione());
+    Lettura l = c_.leggi(QStringLiteral("select prnumero, prdata from prog where idprog = 'xx'"));
+    ASSERT_FALSE(l.fine());
+    EXPECT_EQ(l.campo(0).intero(), 2);
+    EXPECT_EQ(l.campo(1).testo(), QStringLiteral("01/02/2024"));
+
+    // A read of more than one table cannot be changed in place; an unknown column neither.
+    Lettura unione = c_.leggi(QStringLiteral("select p.prnumero from prog p, articoli a"));
+    ASSERT_TRUE(unione.valida()) << errori(c_);
+    Lettura p = c_.leggi(QStringLiteral("select * from prog"));
+    ASSERT_FALSE(p.fine());
+    c_.pulisciErrori();
+    EXPECT_FALSE(p.aggiorna({{QStringLiteral("inesistente"), 1}}));
+    EXPECT_EQ(c_.errori().size(), 1);
+    Lettura v = c_.leggi(QStringLiteral("select codice from listino"));
+    ASSERT_TRUE(v.valida()) << errori(c_);
+}
+
+TEST_P(DbTest, ITestiChiaveNonDistinguonoMaiuscole)
+{
+    ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("Abc01")}}));
+    const Campo trovato = c_.valore(QStringLiteral("select codice from articoli where codice = ?"), {QStringLiteral("ABC01")});
+    EXPECT_EQ(trovato.testo(), QStringLiteral("Abc01"));
+    EXPECT_EQ(c_.valore(QStringLiteral("select count(*) from articoli where codice like ?"), {QStringLiteral("abc%")}).intero(), 1);
+    EXPECT_FALSE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("aBC01")}}));
+    EXPECT_FALSE(c_.errori().isEmpty());
+    // Table and column names in any letter case.
+    EXPECT_EQ(c_.colonne(QStringLiteral("PROG")),
+              (QStringList{GetParam() == Motore::Sqlite ? QStringLiteral("IDprog") : QStringLiteral("idprog"),
+                           QStringLiteral("prnumero"), QStringLiteral("prdata")}));
+}
+
+TEST_P(DbTest, LaCopiaDellaStrutturaTieneOrdineDefaultIndiciEViste)
+{
+    ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
+    prova::Database nuovoDb(GetParam(), cartella_.path(), "copia");
+    ASSERT_TRUE(nuovoDb.creato()) << nuovoDb.errori().toStdString();
+    Connessione nuovo;
+    ASSERT_TRUE(nuovo.apri(nuovoDb.parametri())) << errori(nuovo);
+    ASSERT_TRUE(db::amministrazione::copiaSchema(c_, nuovo)) << errori(nuovo);
+
+    EXPECT_EQ(nuovo.colonne(QStringLiteral("articoli")), c_.colonne(QStringLiteral("articoli")));
+    EXPECT_EQ(nuovo.colonne(QStringLiteral("prog")), c_.colonne(QStringLiteral("prog")));
+    bool ok = false;
+    EXPECT_EQ(nuovo.valore(QStringLiteral("select count(*) from articoli"), {}, &ok).intero(), 0) << "no data";
+    EXPECT_TRUE(ok);
+
+    ASSERT_TRUE(nuovo.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("Z")}})) << errori(nuovo);
+    Lettura l = nuovo.leggi(QStringLiteral("select * from articoli"));
+    ASSERT_FALSE(l.fine()) << errori(nuovo);
+    EXPECT_FALSE(l.campo(QStringLiteral("descrizione")).nullo());
+    EXPECT_EQ(l.campo(QStringLiteral("descrizione")).testo(), QString());
+    EXPECT_EQ(l.campo(QStringLiteral("prezzo")).fisso(), Fisso());
+    EXPECT_EQ(l.campo(QStringLiteral("quantita")).numero(), 1.0);
+    // Key and case-insensitivity came along.
+    EXPECT_FALSE(nuovo.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("z")}}));
+    const QString indice = GetParam() == Motore::Sqlite
+                               ? QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?")
+                               : QStringLiteral("select count(*) from pg_indexes where indexname = ?");
+    EXPECT_EQ(nuovo.valore(indice, {QStringLiteral("ix_articoli_descrizione")}).intero(), 1);
+    EXPECT_EQ(nuovo.valore(QStringLiteral("select count(*) from listino")).intero(), 1) << errori(nuovo);
+}
+
+TEST_P(DbTest, TabelleEColonneMancantiFinisconoNellElencoErrori)
+{
+    struct Caso {
+        const char* nome;
+        std::function<bool(Connessione&)> prova;
+    };
+    const Caso casi[] = {
+        {"lettura di una tabella mancante",
+         [](Connessione& c) { return c.leggi(QStringLiteral("select * from inesistente")).valida(); }},
+        {"colonna mancante nella lettura",
+         [](Connessione& c) { return c.leggi(QStringLiteral("select nessuna from articoli")).valida(); }},
+        {"aggiunta a una tabella mancante",
+         [](Connessione& c) { return c.aggiungi(QStringLiteral("inesistente"), {{QStringLiteral("a"), 1}}); }},
+        {"aggiunta a una colonna mancante",
+         [](Connessione& c) { return c.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("nessuna"), 1}}); }},
+        {"posizione oltre l'ultima colonna",
+         [](Connessione& c) { return c.aggiungiPerPosizione(QStringLiteral("prog"), {{3, 1}}); }},
+        {"campo non letto",
+         [](Connessione& c) {
+             Lettura l = c.leggi(QStringLiteral("select * from prog"));
+             bool ok = true;
+             l.campo(QStringLiteral("nessuno"), &ok);
+             return ok;
+         }},
+        {"colonne di una tabella mancante",
+         [](Connessione& c) { return !c.colonne(QStringLiteral("inesistente")).isEmpty(); }},
+        {"blocco fuori da una transazione",
+         [](Connessione& c) { return c.leggiBloccando(QStringLiteral("select * from prog")).valida(); }},
+    };
+    for (const Caso& k : casi) {
+        c_.pulisciErrori();
+        EXPECT_FALSE(k.prova(c_)) << k.nome;
+        EXPECT_FALSE(c_.errori().isEmpty()) << k.nome;
+        EXPECT_FALSE(c_.ultimoErrore().isEmpty()) << k.nome;
+    }
+    // The connection is still usable afterwards.
+    c_.pulisciErrori();
+    EXPECT_EQ(conta(QStringLiteral("prog")), 1);
+    EXPECT_FALSE(c_.esisteTabella(QStringLiteral("inesistente")));
+    EXPECT_TRUE(c_.esisteTabella(QStringLiteral("ARTICOLI")));
+    EXPECT_TRUE(c_.errori().isEmpty()) << errori(c_);
+}
+
+TEST_P(DbTest, UnNomeEsistenteNonSiCreaDueVolte)
+{
+    const db::ParametriConnessione p = prova::parametri(GetParam(), cartella_.path());
+    QList<db::ErroreDb> e;
+    EXPECT_FALSE(db::amministrazione::creaDatabase(p, database_->nome(), &e));
+    EXPECT_TRUE(prova::haNativo(e, db::Nativo::DatabaseEsistente)) << prova::testo(e).toStdString();
+    // Also in another letter case of the file name.
+    e.clear();
+    EXPECT_FALSE(db::amministrazione::creaDatabase(p, database_->nome().toUpper(), &e));
+    EXPECT_TRUE(prova::haNativo(e, db::Nativo::DatabaseEsistente)) << prova::testo(e).toStdString();
+    // Names that are not safe as a file or server name are refused before anything.
+    for (const QString& nome : {QString(), QStringLiteral("   "), QStringLiteral("a/b"), QStringLiteral("a\"b"),
+                                QString(64, QLatin1Char('n'))}) {
+        e.clear();
+        EXPECT_FALSE(db::amministrazione::creaDatabase(p, nome, &e)) << nome.toStdString();
+        ASSERT_FALSE(e.isEmpty());
+        EXPECT_EQ(e.first().numero, db::Codice::Uso);
+    }
+    EXPECT_TRUE(QDir(cartella_.path()).entryList({QStringLiteral("*.mdf")}).size() == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motori, DbTest, ::testing::Values(Motore::Sqlite, Motore::Postgres), nomeMotore);
+
+// ---------------------------------------------------------------- opening and its errors
+
+TEST(ApriSqlite, UnFileMancanteNonVieneCreato)
+{
+    QTemporaryDir cartella;
+    Connessione c;
+    EXPECT_FALSE(c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("manca"))));
+    EXPECT_FALSE(c.aperta());
+    ASSERT_FALSE(c.errori().isEmpty());
+    EXPECT_EQ(c.errori().first().erroreNativo, db::Nativo::DatabaseInesistente);
+    EXPECT_FALSE(QFile::exists(cartella.filePath(QStringLiteral("manca.mdf"))));
+    // Nothing works on it, and nothing crashes.
+    EXPECT_FALSE(c.esegui(QStringLiteral("select 1")));
+    EXPECT_FALSE(c.leggi(QStringLiteral("select 1")).valida());
+    EXPECT_FALSE(c.iniziaTransazione());
+}
+
+TEST(ApriSqlite, UnFileCheNonEUnDatabaseEUnErrore)
+{
+    QTemporaryDir cartella;
+    QFile f(cartella.filePath(QStringLiteral("rotto.mdf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    Connessione c;
+    EXPECT_FALSE(c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("rotto"))));
+    ASSERT_FALSE(c.errori().isEmpty());
+    EXPECT_EQ(c.errori().first().erroreNativo, db::Nativo::DatabaseInesistente);
+}
+
+TEST(ApriSqlite, IlNomeDelFileInAltreMaiuscole)
+{
+    QTemporaryDir cartella;
+    QList<db::ErroreDb> e;
+    ASSERT_TRUE(db::amministrazione::creaDatabase(prova::parametri(Motore::Sqlite, cartella.path()),
+                                                  QStringLiteral("Azienda2024"), &e));
+    ASSERT_TRUE(QFile::rename(cartella.filePath(QStringLiteral("Azienda2024.mdf")),
+                              cartella.filePath(QStringLiteral("Azienda2024.MDF"))));
+    Connessione c;
+    EXPECT_TRUE(c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("Azienda2024"))))
+        << prova::testo(c.errori()).toStdString();
+}
+
+// A port where nothing listens.
+int portaLibera()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t l = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+    const int p = ntohs(a.sin_port);
+    ::close(fd);
+    return p;
+}
+
+TEST(ApriPostgres, GliErroriDiAccessoSonoDistinti)
+{
+    RICHIEDI_MOTORE(Motore::Postgres);
+    QTemporaryDir cartella;
+    struct Caso {
+        const char* nome;
+        std::function<void(db::ParametriConnessione&)> cambia;
+        long nativo;
+        const char* testo;
+    };
+    const Caso casi[] = {
+        {"password sbagliata", [](db::ParametriConnessione& p) { p.password = QStringLiteral("sbagliata"); },
+         db::Nativo::AccessoNonRiuscito, "Accesso non riuscito per l'utente 'sellora_test'."},
+        {"utente inesistente", [](db::ParametriConnessione& p) { p.utente = QStringLiteral("nessuno_qui"); },
+         db::Nativo::AccessoNonRiuscito, "Accesso non riuscito per l'utente 'nessuno_qui'."},
+        {"server spento",
+         [](db::ParametriConnessione& p) { p.server = QStringLiteral("127.0.0.1:%1").arg(portaLibera()); },
+         db::Nativo::ServerNonAttivo, ""},
+        {"database inesistente", [](db::ParametriConnessione& p) { p.database = QStringLiteral("non_esiste_proprio"); },
+         db::Nativo::DatabaseInesistente, ""},
+    };
+    for (const Caso& k : casi) {
+        db::ParametriConnessione p = prova::parametri(Motore::Postgres, cartella.path(), QStringLiteral("postgres"));
+        if (std::string(k.nome) == "utente inesistente" || std::string(k.nome) == "password sbagliata") {
+            ASSERT_EQ(p.utente, QStringLiteral("sellora_test")) << "the test role of the server script";
+        }
+        k.cambia(p);
+        Connessione c;
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(c.apri(p)) << k.nome;
+        EXPECT_LT(t.elapsed(), 10000) << k.nome;
+        ASSERT_FALSE(c.errori().isEmpty()) << k.nome;
+        const db::ErroreDb& e = c.errori().first();
+        EXPECT_EQ(e.erroreNativo, k.nativo) << k.nome << ": " << prova::testo(c.errori()).toStdString();
+        EXPECT_TRUE(e.descrizione.contains(QString::fromUtf8(k.testo))) << e.descrizione.toStdString();
+        EXPECT_EQ(e.origine, QStringLiteral("QPSQL"));
+    }
+}
+
+TEST(ApriPostgres, AutenticazioneDelServerSenzaPassword)
+{
+    RICHIEDI_MOTORE(Motore::Postgres);
+    QTemporaryDir cartella;
+    db::ParametriConnessione p = prova::parametri(Motore::Postgres, cartella.path(), QStringLiteral("postgres"));
+    p.utente.clear();
+    p.password.clear();
+    p.autenticazioneServer = true;
+    Connessione c;
+    ASSERT_TRUE(c.apri(p)) << prova::testo(c.errori()).toStdString();
+    EXPECT_EQ(c.valore(QStringLiteral("select current_user")).testo(), db::utenteSistema());
+}
+
+TEST(ApriPostgres, SenzaPermessoSulDatabase)
+{
+    RICHIEDI_MOTORE(Motore::Postgres);
+    QTemporaryDir cartella;
+    prova::Database d(Motore::Postgres, cartella.path(), "perm");
+    ASSERT_TRUE(d.creato()) << d.errori().toStdString();
+    const QString ruolo = prova::nomeUnico("ruolo");
+    Connessione admin;
+    ASSERT_TRUE(admin.apri(d.parametri()));
+    ASSERT_TRUE(admin.esegui(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw'").arg(ruolo)));
+    ASSERT_TRUE(admin.esegui(QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(d.nome())));
+    ASSERT_TRUE(admin.esegui(QStringLiteral("CREATE TABLE segreta (a integer)")));
+    db::ParametriConnessione p = d.parametri();
+    p.utente = ruolo;
+    p.password = QStringLiteral("pw");
+    Connessione c;
+    EXPECT_FALSE(c.apri(p));
+    EXPECT_TRUE(prova::haNativo(c.errori(), db::Nativo::PermessoNegato)) << prova::testo(c.errori()).toStdString();
+    // A table the role may not read: the same native number.
+    ASSERT_TRUE(admin.esegui(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(d.nome(), ruolo)));
+    ASSERT_TRUE(c.apri(p)) << prova::testo(c.errori()).toStdString();
+    EXPECT_FALSE(c.leggi(QStringLiteral("select * from segreta")).valida());
+    EXPECT_TRUE(prova::haNativo(c.errori(), db::Nativo::PermessoNegato)) << prova::testo(c.errori()).toStdString();
+    // Creating a database without the right: the number that brings the permission hint.
+    QList<db::ErroreDb> e;
+    EXPECT_FALSE(db::amministrazione::creaDatabase(p, prova::nomeUnico("vietato"), &e));
+    ASSERT_FALSE(e.isEmpty());
+    EXPECT_EQ(e.last().numero, db::Codice::PermessoCreazione) << prova::testo(e).toStdString();
+    c.chiudi();
+    admin.esegui(QStringLiteral("DROP OWNED BY %1").arg(ruolo));
+    admin.chiudi();
+    Connessione pulizia;
+    ASSERT_TRUE(pulizia.apri(prova::parametri(Motore::Postgres, cartella.path(), QStringLiteral("postgres"))));
+    pulizia.esegui(QStringLiteral("DROP ROLE IF EXISTS %1").arg(ruolo));
+}
+
+TEST(ApriPostgres, UnDatabaseDelServerSenzaMarcatoreNonSiRiusa)
+{
+    RICHIEDI_MOTORE(Motore::Postgres);
+    QTemporaryDir cartella;
+    prova::Database d(Motore::Postgres, cartella.path(), "senza");
+    ASSERT_TRUE(d.creato()) << d.errori().toStdString();
+    ASSERT_TRUE(QFile::remove(cartella.filePath(d.nome() + QStringLiteral(".mdf"))));
+    QList<db::ErroreDb> e;
+    EXPECT_FALSE(db::amministrazione::creaDatabase(prova::parametri(Motore::Postgres, cartella.path()), d.nome(), &e));
+    EXPECT_TRUE(prova::haNativo(e, db::Nativo::DatabaseEsistente)) << prova::testo(e).toStdString();
+    EXPECT_FALSE(QFile::exists(cartella.filePath(d.nome() + QStringLiteral(".mdf"))));
+}
+
+}  // namespace
