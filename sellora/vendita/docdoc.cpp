@@ -490,7 +490,7 @@ void DOCDOC::ControllaNumero()
     if (!c)
         return erroreConMessaggio(SenzaConnessione);
     db::Lettura l = c->leggi(QStringLiteral("select IDdocumento from documenti where rr = ?"),
-                             {chiaveRicevuta(static_cast<int>(n))});
+                             {chiaveRicevuta(static_cast<int>(n)).toLongLong()});
     if (!l.valida())
         return erroreConMessaggio(erroreDi(*c));
     if (!l.fine()) {

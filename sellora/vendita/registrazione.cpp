@@ -115,7 +115,7 @@ bool Registratore::bloccaENumera()
     int n = dati_.numero;
     for (;;) {
         db::Lettura l = c_.leggi(QStringLiteral("select IDdocumento from documenti where rr = ?"),
-                                 {chiaveRicevuta(n)});
+                                 {chiaveRicevuta(n).toLongLong()});
         if (!l.valida())
             return erroreDb();
         if (l.fine())
@@ -202,7 +202,7 @@ bool Registratore::testata(qint64* iddocumento)
         {QStringLiteral("bv"), 0}, {QStringLiteral("fp"), 0}, {QStringLiteral("FV"), 0},
         {QStringLiteral("br"), 0}, {QStringLiteral("bb"), 0}, {QStringLiteral("nc"), 0},
         {QStringLiteral("ordine"), 0}, {QStringLiteral("bc"), 0},
-        {QStringLiteral("RR"), chiaveRicevuta(dati_.numero)},
+        {QStringLiteral("RR"), chiaveRicevuta(dati_.numero).toLongLong()},
         {QStringLiteral("data_rr"), dati_.data},
         {QStringLiteral("test_fa"), 0}, {QStringLiteral("cliente"), 0},
         {QStringLiteral("agente1"), 0}, {QStringLiteral("test_iva"), 0},

@@ -1,0 +1,81 @@
+// One counter of the concurrency test: its own process and connection, posting a number
+// of sales as fast as it can. Arguments: server ("(locale)" or host:port), program folder,
+// database, number of sales, seed. The PostgreSQL role comes from the test environment.
+// Exit status: the number of sales that failed; their messages go to stderr.
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+#include "piattaforma/db/db.h"
+#include "piattaforma/ui/messaggi.h"
+#include "sellora/vendita/documento.h"
+#include "sellora/vendita/registrazione.h"
+#include "sellora/vendita/riga.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 6) {
+        std::fprintf(stderr, "uso: cassa_prova server cartella database vendite seme\n");
+        return 255;
+    }
+    db::ParametriConnessione p;
+    p.server = a[1];
+    p.cartella = a[2];
+    p.database = a[3];
+    const int vendite = a[4].toInt();
+    const int seme = a[5].toInt();
+    if (db::motoreDelServer(p.server) == db::Motore::Postgres) {
+        p.utente = qEnvironmentVariable("TEST_PG_USER");
+        p.password = qEnvironmentVariable("TEST_PG_PASSWORD");
+    } else {
+        p.utente = QStringLiteral("sa");
+    }
+    p.timeoutComando = 60;
+
+    ui::prova::avvia();
+    db::Connessione c;
+    if (!c.apri(p)) {
+        std::fprintf(stderr, "connessione: %s\n", qPrintable(c.ultimoErrore()));
+        return 254;
+    }
+    vendita::Documento doc;
+    QString errore;
+    if (!doc.caricaCodiciIva(c, &errore)) {
+        std::fprintf(stderr, "codici IVA: %s\n", qPrintable(errore));
+        return 253;
+    }
+
+    struct Art {
+        const char* codice;
+        const char* descrizione;
+        double prezzo;
+    };
+    const Art articoli[] = {{"A100", "PENNA BLU", 1.20}, {"B200", "PANE", 2.35}, {"C300", "LIBRO", 10.00},
+                            {"L'ABC", "ARTICOLO CON APOSTROFO", 12.20}};
+    int falliti = 0;
+    for (int v = 0; v < vendite; ++v) {
+        QList<vendita::RigaElenco> righe;
+        const int quante = 1 + (seme + v) % 3;
+        for (int r = 0; r < quante; ++r) {
+            const Art& art = articoli[(seme * 7 + v * 3 + r) % 4];
+            righe << vendita::componiRiga(QString::fromUtf8(art.codice), QString::fromUtf8(art.descrizione),
+                                          1 + (v + r) % 4, art.prezzo, (v % 5 == 0) ? 10 : 0);
+        }
+        // As the counter window proposes it: the number after the last receipt.
+        vendita::DatiRegistrazione d;
+        d.numero = static_cast<int>(c.valore(QStringLiteral("select prnumero from prog where IDprog = ?"),
+                                             {QStringLiteral("co1")}).intero()) + 1;
+        d.data = QStringLiteral("15/03/2011");
+        d.pagamento = QStringLiteral("Cassa %1").arg(seme);
+        ui::prova::pulisci();
+        if (!vendita::registra(c, doc, righe, d, nullptr)) {
+            ++falliti;
+            for (const ui::Messaggio& m : ui::prova::messaggi())
+                std::fprintf(stderr, "vendita %d: %s\n", v, qPrintable(m.testo));
+        }
+    }
+    return falliti;
+}

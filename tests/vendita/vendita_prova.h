@@ -1,0 +1,69 @@
+// What the tests of the counter sale share: a shop per backend, the recording message
+// seam, and sales written as short tables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QStringList>
+
+#include <initializer_list>
+
+#include "negozio.h"
+#include "piattaforma/ui/messaggi.h"
+#include "sellora/accesso/stato.h"
+#include "sellora/vendita/riga.h"
+
+namespace prova_vendita {
+
+struct Articolo {
+    const char* codice;
+    const char* descrizione;
+    double quantita;
+    double prezzo;
+    double sconto = 0;
+};
+
+inline QList<vendita::RigaElenco> vendita_(std::initializer_list<Articolo> articoli)
+{
+    QList<vendita::RigaElenco> r;
+    for (const Articolo& a : articoli)
+        r << vendita::componiRiga(QString::fromUtf8(a.codice), QString::fromUtf8(a.descrizione), a.quantita,
+                                  a.prezzo, a.sconto);
+    return r;
+}
+
+inline QString oggi()
+{
+    return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+inline QStringList testiMessaggi()
+{
+    QStringList t;
+    for (const ui::Messaggio& m : ui::prova::messaggi())
+        t << m.testo;
+    return t;
+}
+
+// One fixture per backend: false is the embedded engine, true the PostgreSQL server.
+class SuMotore : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        sellora::azzeraStato();
+        ui::prova::avvia();
+    }
+    void TearDown() override
+    {
+        ui::prova::ferma();
+        sellora::azzeraStato();
+    }
+};
+
+inline std::string nomeMotore(const ::testing::TestParamInfo<bool>& i)
+{
+    return i.param ? "PostgreSQL" : "SQLite";
+}
+
+}  // namespace prova_vendita
