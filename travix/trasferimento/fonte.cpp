@@ -2,7 +2,7 @@
 
 #include "piattaforma/isam/isam.h"
 #include "travix/archivi/archivi.h"
-#include "travix/archivi/errori.h"
+#include "travix/archivi/errore.h"
 #include "travix/archivi/stato.h"
 
 namespace trasferimento::fonte {
@@ -185,11 +185,7 @@ void ErroreArchivio(int operazione, int archivio, int posizione)
 
 QString ConvertiData(const QString& testo) { return archivi::FormattaData(archivi::InvertiData(testo)); }
 
-bool DataValida(const QString& testo)
-{
-    QString copia = testo;
-    return archivi::DataValida(copia);
-}
+bool DataValida(const QString& testo) { return archivi::DataValida(testo); }
 
 archivi::RecordPianoConti& RecPc() { return stato.RecPc; }
 RecordAgenda& RecGg() { return buffer().gg; }

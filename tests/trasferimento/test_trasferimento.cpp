@@ -1,0 +1,512 @@
+// The transfer run against real archives written by our ISAM library and a real company
+// database made from the model, on the embedded engine and on PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "demo/archivi_trasferimento.h"
+#include "piattaforma/isam/isam.h"
+#include "tests/trasferimento/ambiente.h"
+#include "travix/archivi/archivi.h"
+#include "travix/console/registro.h"
+#include "travix/trasferimento/record_trasferimento.h"
+#include "travix/trasferimento/trasferimento.h"
+
+using archivi::Archivio;
+using archivi::RecordPianoConti;
+using prova::DatabaseProva;
+using prova::SorgenteProva;
+using namespace trasferimento;
+
+namespace {
+
+// ---------------------------------------------------------------- record layouts
+
+TEST(RecordTrasferimento, DimensioniEPosizioniComeLeScambiaLArchivio)
+{
+    EXPECT_EQ(isam::dimensioneScambio<RecordAgenda>(), 8);
+    EXPECT_EQ(isam::dimensioneScambio<RecordCausaleAutomatica>(), 172);
+    EXPECT_EQ(isam::dimensioneScambio<RecordBeneAmm>(), 4508);
+    EXPECT_EQ(isam::dimensioneScambio<RecordBilancioPrev>(), 128);
+    EXPECT_EQ(isam::dimensioneScambio<RecordCodiceIva>(), 20);
+    EXPECT_EQ(isam::dimensioneScambio<RecordPagamento>(), 20);
+    EXPECT_EQ(isam::dimensioneScambio<RecordTesti>(), 20);
+    EXPECT_EQ(isam::dimensioneScambio<RecordIvaAcquisti>(), 60);
+    EXPECT_EQ(isam::dimensioneScambio<RecordIvaCorrispettivi>(), 60);
+    EXPECT_EQ(isam::dimensioneScambio<RecordIvaVendite>(), 52);
+    EXPECT_EQ(isam::dimensioneScambio<RecordMovimento>(), 72);
+    EXPECT_EQ(isam::dimensioneScambio<RecordRitenuta>(), 108);
+    EXPECT_EQ(isam::dimensioneScambio<RecordSaldiIva>(), 104);
+    EXPECT_EQ(isam::dimensioneScambio<RecordScadenzaCliente>(), 64);
+    EXPECT_EQ(isam::dimensioneScambio<RecordScadenzaRb>(), 36);
+    EXPECT_EQ(isam::dimensioneScambio<RecordScadenzaFornitore>(), 40);
+    EXPECT_EQ(isam::dimensioneScambio<RecordFf>(), 16);
+    EXPECT_EQ(isam::dimensioneScambio<RecordControllo>(), 24);
+    EXPECT_EQ(isam::dimensioneScambio<RecordParametri>(), 1024);
+
+    // Members after gaps and arrays, where a slip would shift everything after it.
+    struct Caso { int offset; int atteso; const char* dove; };
+    const Caso casi[] = {
+        {isam::offsetDi<RecordBeneAmm>("righe"), 52, "righe"},
+        {isam::offsetDi<RecordBeneAmm>("note"), 56, "note"},
+        {isam::offsetDi<RecordBeneAmm>("data_dimissione"), 68, "data_dimissione"},
+        {isam::offsetDi<RecordBeneAmm>("anno"), 76, "anno"},
+        {isam::offsetDi<RecordBeneAmm>("costo"), 200, "costo"},
+        {isam::offsetDi<RecordBeneAmm>("quota_note"), 4104, "quota_note"},
+        {isam::offsetDi<RecordBeneAmm>("quota_test"), 4348, "quota_test"},
+        {isam::offsetDi<RecordBeneAmm>("riservato1"), 4472, "riservato1"},
+        {isam::offsetDi<RecordCodiceIva>("des_iva"), 16, "des_iva"},
+        {isam::offsetDi<RecordIvaCorrispettivi>("registro"), 40, "ic registro"},
+        {isam::offsetDi<RecordMovimento>("riservato1"), 68, "mc riservato1"},
+        {isam::offsetDi<RecordRitenuta>("causale"), 52, "causale"},
+        {isam::offsetDi<RecordScadenzaRb>("controllo"), 28, "controllo"},
+        {isam::offsetDi<RecordScadenzaFornitore>("tipo"), 32, "sf tipo"},
+        {isam::offsetDi<RecordFf>("kk"), 8, "kk"},
+        {isam::offsetDi<RecordParametri>("carattere_stampa"), 616, "carattere_stampa"},
+        {isam::offsetDi<RecordParametri>("test_iva_accessori"), 740, "test_iva_accessori"},
+        {isam::offsetDi<RecordParametri>("test_suono"), 758, "test_suono"},
+        {isam::offsetDi<RecordParametri>("scarico_nota_credito"), 778, "scarico_nota_credito"},
+        {isam::offsetDi<RecordParametri>("test_telefono"), 790, "test_telefono"},
+        {isam::offsetDi<RecordParametri>("test_connessione_diretta"), 852, "test_connessione_diretta"},
+        {isam::offsetDi<RecordParametri>("zoom"), 884, "zoom"},
+        {isam::offsetDi<RecordParametri>("testo"), 888, "testo"},
+        {isam::offsetDi<RecordParametri>("telef_anteporre"), 976, "telef_anteporre"},
+        {isam::offsetDi<RecordParametri>("test_indetraibile"), 1000, "test_indetraibile"},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(c.offset, c.atteso) << c.dove;
+}
+
+// ---------------------------------------------------------------- helpers
+
+RecordPianoConti nominativo(const QString& genere, const QString& nome)
+{
+    return archivi::Nominativo(genere, nome, QStringLiteral("Via Roma 1"), QStringLiteral("Torino"),
+                               QStringLiteral("01234567890"));
+}
+
+// The chart of accounts of the tests: standard and source numbers around 50, a customer
+// below 50, destination lines of 30 and 31 characters, a long note and e-mail address.
+void scriviPianoConti(SorgenteProva& s)
+{
+    RecordPianoConti cliente7 = nominativo(QStringLiteral("c"), QStringLiteral("Rossi Mario"));
+    cliente7.note = QString(1200, QLatin1Char('n'));
+    cliente7.email = QStringLiteral("mario.rossi.ufficio.acquisti@esempio.com");  // 40
+    cliente7.data_ult_fatt = QStringLiteral("20031231");
+    cliente7.agente1 = QStringLiteral("00300");
+    cliente7.listino = 2;
+    cliente7.sconto1 = -5;
+    cliente7.fido = 2500.5;
+    cliente7.saldo_iniz = 10;
+    cliente7.saldo_finale = 30;
+    cliente7.dest1[1] = QStringLiteral("Magazzino centrale");
+    cliente7.dest2[1] = QString(30, QLatin1Char('x'));
+    cliente7.dest1[7] = QString(31, QLatin1Char('y'));
+    cliente7.dest2[7] = QStringLiteral("Via Po 7");
+    RecordPianoConti cliente120 = nominativo(QStringLiteral("c"), QStringLiteral("Bianchi spa"));
+    RecordPianoConti fornitore = nominativo(QStringLiteral("f"), QStringLiteral("Verdi srl"));
+    fornitore.data_nascita = QStringLiteral("19600101");
+    RecordPianoConti agente = nominativo(QStringLiteral("ag"), QStringLiteral("Neri Luca"));
+    RecordPianoConti mastro = archivi::Mastro(QStringLiteral("Beni strumentali"));
+    mastro.saldo_iniz = 100;
+    mastro.prog_dare = 20.25;
+    mastro.prog_avere = 5;
+    mastro.saldo_finale = 115.25;
+    s.inst().scrivi<RecordPianoConti>(
+        Archivio::Pc, SorgenteProva::codice(), SorgenteProva::anno(),
+        {{QStringLiteral("00001"), archivi::Mastro(QStringLiteral("Attività"))},
+         {QStringLiteral("00007"), cliente7},
+         {QStringLiteral("00026"), archivi::Sottoconto(QStringLiteral("Iva"), QStringLiteral("00002"), QStringLiteral("00008"))},
+         {QStringLiteral("00050"), archivi::Mastro(QStringLiteral("Al limite"))},
+         {QStringLiteral("00051"), mastro},
+         {QStringLiteral("00052"), archivi::Conto(QStringLiteral("Macchinari"), QStringLiteral("00051"), QStringLiteral("e"))},
+         {QStringLiteral("00053"), archivi::Mastro(QStringLiteral("Maiuscolo"))},
+         {QStringLiteral("00120"), cliente120},
+         {QStringLiteral("00123"), archivi::Sottoconto(QStringLiteral("Banca"), QStringLiteral("00003"), QStringLiteral("00009"))},
+         {QStringLiteral("00200"), fornitore},
+         {QStringLiteral("00300"), agente},
+         {QStringLiteral("00400"), nominativo(QStringLiteral("C"), QStringLiteral("Nessuno"))}});
+    // A group whose kind is in capitals is nobody's.
+    RecordPianoConti maiuscolo = archivi::Mastro(QStringLiteral("Maiuscolo"));
+    maiuscolo.genere = QStringLiteral("M");
+    s.inst().scrivi<RecordPianoConti>(Archivio::Pc, SorgenteProva::codice(), SorgenteProva::anno(),
+                                      {{QStringLiteral("00053"), maiuscolo}});
+}
+
+QStringList righeAttese()
+{
+    const std::pair<const char*, int> passi[] = {
+        {"Trasferimento mastri", 1},           {"Trasferimento conti", 1},
+        {"Trasferimento sottoconti", 1},       {"Trasferimento clienti", 2},
+        {"Trasferimento fornitori", 2},        {"Trasferimento agenda", 2},
+        {"Trasferimento causali automat.", 2}, {"Trasferimento beni amm.", 3},
+        {"Trasferimento bilancio prev.", 1},   {"Trasferimento codici iva", 4},
+        {"Trasferimento codici pag.", 2},      {"Trasferimento dt", 2},
+        {"Trasferimento iva acq.", 2},         {"Trasferimento iva corr.", 1},
+        {"Trasferimento iva vend.", 1},        {"Trasferimento iva esig. diff.", 1},
+        {"Trasferimento iva detr. diff.", 1},  {"Trasferimento mov.cont.", 6},
+        {"Trasferimento: r.a.", 1},            {"Trasferimento: saldi iva", 1},
+        {"Trasferimento: sca.cli.", 2},        {"Trasferimento: sca.cli.rb.", 1},
+        {"Trasferimento: sca.for.", 1},        {"Trasferimento: SSFF", 2},
+        {"Trasferimento: testo", 1},           {"Trasferimento pr.", 5},
+        {"Trasferimento param.", -1},          {"Trasferimento ct", -1}};
+    QStringList r;
+    for (const auto& [riga, n] : passi) {
+        r << QString::fromUtf8(riga);
+        if (n >= 0)
+            r << QStringLiteral("Trasferiti: %1").arg(n);
+    }
+    return r;
+}
+
+class Trasferimento : public ::testing::TestWithParam<db::Motore> {
+protected:
+    void SetUp() override
+    {
+        QString perche;
+        db_ = DatabaseProva::crea(GetParam(), &perche);
+        if (!db_) {
+            if (GetParam() == db::Motore::Postgres && qEnvironmentVariable("TEST_PG_REQUIRED") != QLatin1String("1"))
+                GTEST_SKIP() << perche.toStdString();
+            FAIL() << perche.toStdString();
+        }
+        sorgente_.preparaStato();
+    }
+    void esegui() { TrasferisciArchivi(db_->conn()); }
+    QVariant v(const QString& sql, const QVariantList& valori = {}) { return db_->valore(sql, valori); }
+    QStringList righe() const { return registro::Righe(); }
+
+    std::unique_ptr<DatabaseProva> db_;
+    SorgenteProva sorgente_;
+};
+
+// ---------------------------------------------------------------- the whole run
+
+TEST_P(Trasferimento, InstallazioneDemoPassaTuttaSenzaErrori)
+{
+    scriviPianoConti(sorgente_);
+    ASSERT_EQ(demo::ScriviArchiviTrasferimento(sorgente_.inst(), SorgenteProva::codice(), SorgenteProva::anno()), 0);
+    esegui();
+
+    EXPECT_EQ(righe(), righeAttese());
+    EXPECT_TRUE(prova::MessaggiMostrati().isEmpty()) << prova::MessaggiMostrati().join(u'\n').toStdString();
+    EXPECT_FALSE(db_->conn().aperta());
+
+    // Chart of accounts: only numbers above 50 and exact kinds.
+    EXPECT_EQ(db_->conta("mastri"), 1);
+    EXPECT_EQ(v("SELECT Descrizione FROM mastri WHERE idmastro = 51").toString(), "Beni strumentali");
+    EXPECT_DOUBLE_EQ(v("SELECT prog_dare FROM mastri WHERE idmastro = 51").toDouble(), 20.25);
+    EXPECT_DOUBLE_EQ(v("SELECT saldo_finale FROM mastri WHERE idmastro = 51").toDouble(), 115.25);
+    EXPECT_EQ(v("SELECT Tipo FROM conti WHERE idconto = 52").toString(), "e");
+    EXPECT_EQ(v("SELECT idmastro FROM conti WHERE idconto = 52").toInt(), 51);
+    EXPECT_EQ(v("SELECT idmastroconto FROM sottoconti WHERE idsottoconto = 123").toString(), "000030000900123");
+    EXPECT_EQ(v("SELECT tipo2 FROM sottoconti WHERE idsottoconto = 123").toString(), "s");
+    EXPECT_EQ(v("SELECT COUNT(*) FROM sottoconti WHERE idsottoconto = 26").toInt(), 0);
+
+    // Customers, with their sub-account and 30 destinations each.
+    EXPECT_EQ(db_->conta("clienti"), 2);
+    EXPECT_EQ(v("SELECT Descrizione FROM clienti WHERE idcliente = 7").toString(), "Rossi Mario");
+    EXPECT_EQ(v("SELECT LENGTH(Note) FROM clienti WHERE idcliente = 7").toInt(), 999);
+    EXPECT_EQ(v("SELECT email FROM clienti WHERE idcliente = 7").toString(), "mario.rossi.ufficio.acquisti@e");
+    EXPECT_EQ(v("SELECT data_ult_fatt FROM clienti WHERE idcliente = 7").toString(), "31/12/2003");
+    EXPECT_TRUE(v("SELECT data_ult_fatt FROM clienti WHERE idcliente = 120").isNull());
+    EXPECT_EQ(v("SELECT agente1 FROM clienti WHERE idcliente = 7").toInt(), 300);
+    EXPECT_EQ(v("SELECT sconto1 FROM clienti WHERE idcliente = 7").toInt(), -5);
+    EXPECT_DOUBLE_EQ(v("SELECT fido FROM clienti WHERE idcliente = 7").toDouble(), 2500.5);
+    EXPECT_EQ(v("SELECT idmastroconto FROM sottoconti WHERE idsottoconto = 7").toString(), "000010000500007");
+    EXPECT_EQ(v("SELECT tipo2 FROM sottoconti WHERE idsottoconto = 7").toString(), "c");
+    EXPECT_DOUBLE_EQ(v("SELECT saldo_finale FROM sottoconti WHERE idsottoconto = 7").toDouble(), 30);
+    EXPECT_EQ(db_->conta("destclienti"), 60);
+    EXPECT_EQ(v("SELECT dest2 FROM destclienti WHERE idcliente = 7 AND Numero = 1").toString(), QString(30, u'x'));
+    EXPECT_EQ(v("SELECT dest1 FROM destclienti WHERE idcliente = 7 AND Numero = 7").toString(), "");
+    EXPECT_EQ(v("SELECT dest2 FROM destclienti WHERE idcliente = 7 AND Numero = 7").toString(), "Via Po 7");
+
+    // Suppliers and agents.
+    EXPECT_EQ(v("SELECT Tipo FROM fornitori WHERE idfornitore = 200").toString(), "f");
+    EXPECT_EQ(v("SELECT Tipo FROM fornitori WHERE idfornitore = 300").toString(), "a");
+    EXPECT_EQ(v("SELECT data_nascita FROM fornitori WHERE idfornitore = 200").toString(), "19600101");
+    EXPECT_EQ(v("SELECT idmastroconto FROM sottoconti WHERE idsottoconto = 200").toString(), "000020000600200");
+    EXPECT_EQ(v("SELECT idmastroconto FROM sottoconti WHERE idsottoconto = 300").toString(), "000020000700300");
+    EXPECT_EQ(v("SELECT idconto FROM sottoconti WHERE idsottoconto = 300").toInt(), 7);
+    EXPECT_EQ(db_->conta("destforn"), 60);
+    EXPECT_EQ(db_->conta("sottoconti"), 5);
+
+    // Agenda, automatic postings, assets, budget.
+    EXPECT_EQ(v("SELECT Testo FROM agenda WHERE codice = '20031105sa'").toString(), "Chiamare il commercialista");
+    EXPECT_EQ(v("SELECT COUNT(*) FROM agenda WHERE codice = '123456sa'").toInt(), 1);
+    EXPECT_EQ(v("SELECT descr_agg1 FROM auto_prima_nota WHERE Descrizione = 'ACQUISTO'").toString(), "Iva su acquisti");
+    EXPECT_EQ(v("SELECT codice13 FROM auto_prima_nota WHERE Descrizione = 'VENDITA'").toString(), "");
+    EXPECT_EQ(db_->conta("beni_amm"), 3);
+    EXPECT_EQ(v("SELECT COUNT(*) FROM beni_amm_righe WHERE idbeni_amm = 1").toInt(), 1);
+    EXPECT_EQ(v("SELECT COUNT(*) FROM beni_amm_righe WHERE idbeni_amm = 3").toInt(), 61);
+    EXPECT_EQ(v("SELECT anno FROM beni_amm_righe WHERE idbeni_amm = 3 AND Numero = 60").toInt(), 2061);
+    EXPECT_EQ(v("SELECT quota_note FROM beni_amm_righe WHERE idbeni_amm = 2 AND Numero = 2").toString(), "Quota 2");
+    EXPECT_EQ(v("SELECT Data FROM beni_amm WHERE idbeni_amm = 2").toString(), "20010315");
+    EXPECT_EQ(v("SELECT codice FROM bilancio_prev").toInt(), 12);
+    EXPECT_DOUBLE_EQ(v("SELECT importo12 FROM bilancio_prev").toDouble(), 12000.5);
+
+    // VAT codes, payment terms, document texts.
+    EXPECT_DOUBLE_EQ(v("SELECT aliq_iva FROM codici_iva WHERE ID = 3").toDouble(), 4.5);
+    EXPECT_EQ(v("SELECT des_iva FROM codici_iva WHERE codice_iva = 'E15'").toString(), "Esente art. 15");
+    EXPECT_EQ(v("SELECT pag_scadenza FROM codicepag WHERE pag_tipo = 'RB'").toInt(), 30);
+    EXPECT_DOUBLE_EQ(v("SELECT riferimento FROM dati WHERE iddati = 1").toDouble(), 3);
+    EXPECT_DOUBLE_EQ(v("SELECT riferimento FROM dati WHERE iddati = 2").toDouble(), 0);
+
+    // VAT registers: first and last character of registro, dates as they come or turned.
+    EXPECT_EQ(v("SELECT testivasospesa FROM iva_acquisti WHERE numero_prot = 17").toInt(), 1);
+    EXPECT_DOUBLE_EQ(v("SELECT registro FROM iva_acquisti WHERE numero_prot = 18").toDouble(), 1);
+    EXPECT_EQ(v("SELECT numero_fattura FROM iva_acquisti WHERE numero_prot = 17").toString(), "12/A");
+    EXPECT_EQ(v("SELECT data_fattura FROM iva_acquisti WHERE numero_prot = 17").toString(), "20031103");
+    EXPECT_DOUBLE_EQ(v("SELECT registro FROM iva_corrispettivi").toDouble(), 12);
+    EXPECT_EQ(v("SELECT data_registrazione FROM iva_corrispettivi").toString(), "30/11/2003");
+    EXPECT_DOUBLE_EQ(v("SELECT numero_fattura FROM iva_vendite").toDouble(), 12);
+    EXPECT_EQ(v("SELECT testivasospesa FROM iva_vendite").toInt(), 0);
+    EXPECT_EQ(v("SELECT data_registrazione FROM iva_vendite").toString(), "04/11/2003");
+    EXPECT_EQ(v("SELECT data_fattura FROM iva_sospesa").toString(), "20/10/2003");
+    EXPECT_EQ(v("SELECT data_incasso FROM iva_sospesa").toString(), "");
+    EXPECT_EQ(v("SELECT Numero FROM iva_sospesa_forn WHERE idiva_sospesa_forn = 123").toString(), "A7");
+    EXPECT_EQ(v("SELECT data_incasso FROM iva_sospesa_forn").toString(), "15/12/2003");
+    EXPECT_EQ(v("SELECT data_reg FROM iva_sospesa_forn").toString(), "22/10/2003");
+
+    // Journal, withholding, balances, due dates, ssff.
+    EXPECT_EQ(db_->conta("mov_contabili"), 6);
+    EXPECT_EQ(v("SELECT data_reg FROM mov_contabili WHERE idmov_cont = 3").toString(), "03/11/2003");
+    EXPECT_EQ(v("SELECT Test FROM mov_contabili WHERE idmov_cont = 6").toInt(), -1);
+    EXPECT_EQ(v("SELECT conto FROM mov_contabili WHERE idmov_cont = 1").toInt(), 120);
+    EXPECT_DOUBLE_EQ(v("SELECT Corrisposto FROM ritenute_acconto WHERE idritenute_acconto = 1").toDouble(), 850);
+    EXPECT_DOUBLE_EQ(v("SELECT saldo_iva_mese13 FROM saldi_iva WHERE idsaldi_iva = 1").toDouble(), 1303.25);
+    EXPECT_EQ(v("SELECT data_pag FROM sca_cli_rd WHERE idsca_cli_rd = 1").toString(), "");
+    EXPECT_EQ(v("SELECT data_pag FROM sca_cli_rd WHERE idsca_cli_rd = 2").toString(), "02/02/2004");
+    EXPECT_EQ(v("SELECT num_fatt FROM sca_cli_rd WHERE idsca_cli_rd = 1").toString(), "12/A");
+    EXPECT_EQ(v("SELECT Controllo FROM sca_cli_tr").toString(), "S");
+    EXPECT_DOUBLE_EQ(v("SELECT num_fatt FROM sca_forn").toDouble(), 12);
+    EXPECT_EQ(v("SELECT COUNT(*) FROM ssff").toInt(), 2);
+    EXPECT_DOUBLE_EQ(v("SELECT kk FROM ssff WHERE ss = 2").toDouble(), 2.25);
+
+    // Reminder lines 1 to 12, counters, settings, control row.
+    EXPECT_EQ(db_->conta("testo_soll"), 12);
+    EXPECT_EQ(v("SELECT Testo FROM testo_soll WHERE Riga = 12").toString(), "Riga 12 della lettera di sollecito");
+    EXPECT_EQ(v("SELECT Testo FROM testo_soll WHERE Riga = 5").toString(), "");
+    EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'conto'").toInt(), 220);
+    EXPECT_EQ(v("SELECT prdata FROM prog WHERE idprog = 'conto'").toString(), "31/12/2003");
+    EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'ba'").toInt(), 107);
+    EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'mm'").toInt(), 1005);
+    EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'prot1'").toInt(), 33);
+    EXPECT_EQ(v("SELECT prdata FROM prog WHERE idprog = 'prot1'").toString(), "02/01/2000");
+    EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'regia3'").toInt(), 45);
+    EXPECT_EQ(v("SELECT prdata FROM prog WHERE idprog = 'regia3'").toString(), "");
+    EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'v'").toInt(), 110000);
+    EXPECT_EQ(v("SELECT COUNT(*) FROM prog WHERE idprog = 'isf'").toInt(), 0);
+    EXPECT_EQ(v("SELECT codice_iva_spese_trasporto FROM parametri WHERE idparametri = 1").toString(), "22");
+    EXPECT_EQ(v("SELECT codice_iva_spese_imballo FROM parametri WHERE idparametri = 1").toString(), "20");
+    EXPECT_EQ(v("SELECT codice_iva_spese_bollo FROM parametri WHERE idparametri = 1").toString(), "20");
+    EXPECT_EQ(v("SELECT codice_iva_spese_varie FROM parametri WHERE idparametri = 1").toString(), " 4");
+    EXPECT_EQ(v("SELECT max_ricerca FROM parametri WHERE idparametri = 1").toInt(), 200);
+    EXPECT_DOUBLE_EQ(v("SELECT margine_sinistro FROM parametri WHERE idparametri = 1").toDouble(), 2.5);
+    EXPECT_EQ(v("SELECT completamento_automatico FROM parametri WHERE idparametri = 1").toInt(), 1);
+    EXPECT_EQ(v("SELECT percorso_immagine FROM parametri WHERE idparametri = 1").toString(), "logo.bmp");
+    EXPECT_EQ(v("SELECT controllo_5 FROM controllo WHERE idcontrollo = 1").toString(), "E");
+    EXPECT_EQ(v("SELECT controllo_bil FROM controllo WHERE idcontrollo = 1").toString(), "31/12/2003");
+}
+
+// ---------------------------------------------------------------- failures
+
+// The second journal line repeats the first one's number: only it is refused, with its
+// line, and the lines after it still go in, on both engines.
+TEST_P(Trasferimento, UnaRigaRifiutataFallisceDaSola)
+{
+    RecordMovimento m;
+    m.des = QStringLiteral("riga");
+    sorgente_.inst().scrivi<RecordMovimento>(Archivio::Mc, SorgenteProva::codice(), SorgenteProva::anno(),
+                                             {{QStringLiteral("000123"), m}, {QStringLiteral("123"), m}, {QStringLiteral("124"), m}});
+    esegui();
+    const QStringList r = righe();
+    const qsizetype i = r.indexOf(QStringLiteral("Trasferimento mov.cont."));
+    ASSERT_GE(i, 0);
+    ASSERT_GT(r.size(), i + 2);
+    EXPECT_FALSE(r.at(i + 1).startsWith(QStringLiteral("Trasferiti"))) << "la riga rifiutata non ha lasciato traccia";
+    EXPECT_EQ(r.at(i + 2), QStringLiteral("Trasferiti: 3"));
+    EXPECT_EQ(db_->conta("mov_contabili"), 2);
+    EXPECT_EQ(v("SELECT COUNT(*) FROM mov_contabili WHERE idmov_cont = 124").toInt(), 1);
+}
+
+// Missing archives: a reported open gives its line and a count of 0; the run goes on.
+TEST_P(Trasferimento, ArchivioMancanteDaRigaDiReportEConteggioZero)
+{
+    esegui();
+    const QStringList r = righe();
+    const qsizetype i = r.indexOf(QStringLiteral("Trasferimento mov.cont."));
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(r.at(i + 1), QStringLiteral("Errore:  13 Operazione: apertura file Archivio: mov. contabili"));
+    EXPECT_EQ(r.at(i + 2), QStringLiteral("Trasferiti: 0"));
+    // "ra" opens without a report: its count alone.
+    const qsizetype j = r.indexOf(QStringLiteral("Trasferimento: r.a."));
+    EXPECT_EQ(r.at(j + 1), QStringLiteral("Trasferiti: 0"));
+    EXPECT_TRUE(r.contains(QStringLiteral("Trasferimento ct")));
+    // Without a readable settings or control record nothing of row 1 is overwritten.
+    EXPECT_EQ(v("SELECT codice_iva_spese_bollo FROM parametri WHERE idparametri = 1").toString(), "15");
+    EXPECT_EQ(v("SELECT controllo_bil FROM controllo WHERE idcontrollo = 1").toString(), "01/01/2000");
+}
+
+// A journal archive damaged after its second record: the read error is reported once,
+// the records before it are in, and the next step runs.
+TEST_P(Trasferimento, ArchivioDanneggiatoAMetaVieneSegnalato)
+{
+    RecordMovimento m;
+    std::vector<std::pair<QString, RecordMovimento>> mc;
+    for (int i = 1; i <= 5; ++i) {
+        m.des = QStringLiteral("riga %1").arg(i);
+        mc.emplace_back(QStringLiteral("00000%1").arg(i), m);
+    }
+    sorgente_.inst().scrivi<RecordMovimento>(Archivio::Mc, SorgenteProva::codice(), SorgenteProva::anno(), mc);
+    {
+        QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("danno"));
+        f.setDatabaseName(sorgente_.inst().nome(Archivio::Mc, SorgenteProva::codice(), SorgenteProva::anno()) +
+                          QStringLiteral(".isd"));
+        ASSERT_TRUE(f.open());
+        QSqlQuery q(f);
+        q.prepare(QStringLiteral("UPDATE record SET dati = ? WHERE chiave = ?"));
+        q.addBindValue(QByteArray("\x01\x02\x03", 3));
+        q.addBindValue(QByteArray("000003"));
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("danno"));
+    esegui();
+    const QStringList r = righe();
+    const qsizetype i = r.indexOf(QStringLiteral("Trasferimento mov.cont."));
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(r.at(i + 1), QStringLiteral("Errore:  14 Operazione: lettura dati Archivio: mov. contabili"));
+    EXPECT_EQ(r.at(i + 2), QStringLiteral("Trasferiti: 2"));
+    EXPECT_EQ(r.at(i + 3), QStringLiteral("Trasferimento: r.a."));
+    EXPECT_EQ(db_->conta("mov_contabili"), 2);
+    EXPECT_TRUE(prova::MessaggiMostrati().join(u'\n').contains(QStringLiteral("ERRORE DISCO")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Motori, Trasferimento, ::testing::Values(db::Motore::Sqlite, db::Motore::Postgres),
+                         [](const auto& i) { return i.param == db::Motore::Sqlite ? "Sqlite" : "Postgres"; });
+
+// ---------------------------------------------------------------- rules, on one engine
+
+class Regole : public Trasferimento {};
+
+// Val of the VAT codes' keys: blanks anywhere, a trailing letter, "&H".
+TEST_P(Regole, ValDelleChiavi)
+{
+    RecordCodiceIva c;
+    const std::pair<const char*, int> casi[] = {{"1 2", 12}, {"12A", 12}, {"  07", 7}, {"&H10", 16}};
+    std::vector<std::pair<QString, RecordCodiceIva>> righe;
+    for (const auto& [chiave, id] : casi) {
+        c.codice_iva = QString::fromLatin1(chiave);
+        righe.emplace_back(QString::fromLatin1(chiave), c);
+    }
+    sorgente_.inst().scrivi<RecordCodiceIva>(Archivio::Civa, SorgenteProva::codice(), SorgenteProva::anno(), righe);
+    esegui();
+    for (const auto& [chiave, id] : casi)
+        EXPECT_EQ(v("SELECT ID FROM codici_iva WHERE codice_iva = ?", {QString::fromLatin1(chiave)}).toInt(), id) << chiave;
+}
+
+// First and last character of registro; "//" for an empty date where it is always turned.
+TEST_P(Regole, RegistroEDateVuote)
+{
+    struct Caso { const char* registro; double numero; int sospesa; };
+    const Caso casi[] = {{"1x", 1, 1}, {"1X", 1, 0}, {"12", 1, 0}, {"", 0, 0}, {"x", 0, 1}};
+    std::vector<std::pair<QString, RecordIvaAcquisti>> righe;
+    int n = 0;
+    for (const Caso& c : casi) {
+        RecordIvaAcquisti r;
+        r.numero_prot = QString::number(++n);
+        r.registro = QString::fromLatin1(c.registro);
+        righe.emplace_back(QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')), r);
+    }
+    sorgente_.inst().scrivi<RecordIvaAcquisti>(Archivio::Ia, SorgenteProva::codice(), SorgenteProva::anno(), righe);
+    sorgente_.inst().scrivi<RecordIvaCorrispettivi>(Archivio::Ic, SorgenteProva::codice(), SorgenteProva::anno(),
+                                                    {{QStringLiteral("1"), RecordIvaCorrispettivi{}}});
+    esegui();
+    n = 0;
+    for (const Caso& c : casi) {
+        ++n;
+        EXPECT_DOUBLE_EQ(v("SELECT registro FROM iva_acquisti WHERE numero_prot = ?", {n}).toDouble(), c.numero) << c.registro;
+        EXPECT_EQ(v("SELECT testivasospesa FROM iva_acquisti WHERE numero_prot = ?", {n}).toInt(), c.sospesa) << c.registro;
+    }
+    EXPECT_EQ(v("SELECT data_registrazione FROM iva_corrispettivi").toString(), "//");
+}
+
+// Text-number counters round half to even; an invalid or empty date leaves prdata alone.
+TEST_P(Regole, ContatoriATesto)
+{
+    const std::pair<const char*, const char*> righeProg[] = {
+        {"regia1", "x"}, {"regia2", "x"}, {"regiv4", "x"}, {"scafornrd", "x"}};
+    for (const auto& [k, d] : righeProg)
+        ASSERT_TRUE(db_->esegui(QStringLiteral("INSERT INTO prog (idprog, prnumero, prdata) VALUES (?, 0, ?)"),
+                                {QString::fromLatin1(k), QString::fromLatin1(d)}));
+    sorgente_.inst().scrivi<archivi::RecordProgressivo>(
+        Archivio::Pr, SorgenteProva::codice(), SorgenteProva::anno(),
+        {{QStringLiteral("regia1"), {7, QStringLiteral("12.5")}},
+         {QStringLiteral("regia2"), {7, QStringLiteral("13.5")}},
+         {QStringLiteral("regiv4"), {7, QString()}},
+         {QStringLiteral("scafornrd"), {0, QStringLiteral("20041231")}},
+         {QStringLiteral("Conto"), {120, QString()}}});
+    esegui();
+    EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'regia1'").toInt(), 12);
+    EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'regia2'").toInt(), 14);
+    EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'regiv4'").toInt(), 0);
+    EXPECT_EQ(v("SELECT prdata FROM prog WHERE idprog = 'regia1'").toString(), "x");
+    EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'scafornrd'").toInt(), 1000);
+    EXPECT_EQ(v("SELECT prdata FROM prog WHERE idprog = 'scafornrd'").toString(), "31/12/2004");
+    // A key that differs from "conto" in letter case finds its row but is not moved on.
+    EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'conto'").toInt(), 120);
+}
+
+// An asset that claims more lines than the record holds: lines 0 to 60 and one line.
+TEST_P(Regole, BeneConPiuDi60Righe)
+{
+    RecordBeneAmm b;
+    b.descrizione = QStringLiteral("Impianto");
+    b.righe = 75;
+    b.anno[60] = 2060;
+    sorgente_.inst().scrivi<RecordBeneAmm>(Archivio::Ba, SorgenteProva::codice(), SorgenteProva::anno(),
+                                           {{QStringLiteral("00009"), b}});
+    esegui();
+    EXPECT_EQ(v("SELECT COUNT(*) FROM beni_amm_righe WHERE idbeni_amm = 9").toInt(), 61);
+    EXPECT_EQ(v("SELECT MAX(Numero) FROM beni_amm_righe").toInt(), 60);
+    EXPECT_EQ(v("SELECT righe FROM beni_amm WHERE idbeni_amm = 9").toInt(), 75);
+    const QStringList r = righe();
+    const qsizetype i = r.indexOf(QStringLiteral("Trasferimento beni amm."));
+    ASSERT_GE(i, 0);
+    EXPECT_TRUE(r.at(i + 1).contains(QStringLiteral("75"))) << r.at(i + 1).toStdString();
+    EXPECT_EQ(r.at(i + 2), QStringLiteral("Trasferiti: 1"));
+}
+
+// A customer column the table lacks: the row goes in without it, with the two lines.
+TEST_P(Regole, ColonnaMancanteDiUnCliente)
+{
+    ASSERT_TRUE(db_->esegui(QStringLiteral("ALTER TABLE clienti DROP COLUMN fax")));
+    db_->conn().chiudi();
+    ASSERT_TRUE(db_->apriConnessione());
+    sorgente_.inst().scrivi<RecordPianoConti>(Archivio::Pc, SorgenteProva::codice(), SorgenteProva::anno(),
+                                              {{QStringLiteral("00120"), nominativo(QStringLiteral("c"), QStringLiteral("Bianchi spa"))}});
+    esegui();
+    const QStringList r = righe();
+    const qsizetype i = r.indexOf(QStringLiteral("Trasferimento clienti"));
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(r.at(i + 1), QStringLiteral("Il cliente: Bianchi spa potrebbe non essere stato trasferito. "
+                                          "Verificare sul nuovo database se è stato trasferito."));
+    EXPECT_TRUE(r.at(i + 2).contains(QStringLiteral("fax")));
+    EXPECT_EQ(r.at(i + 3), QStringLiteral("Trasferiti: 1"));
+    EXPECT_EQ(db_->conta("clienti"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motori, Regole, ::testing::Values(db::Motore::Sqlite),
+                         [](const auto&) { return "Sqlite"; });
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
