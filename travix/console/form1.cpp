@@ -4,6 +4,8 @@
 #include "travix/console/scann2.h"
 #include "travix/console/sorgente.h"
 
+#include "travix/archivi/stato.h"
+
 #include "travix/iniziali/iniziali.h"
 #include "travix/trasferimento/trasferimento.h"
 
@@ -222,13 +224,13 @@ void Form1::Sfoglia() {
     if (scelta.isEmpty())
         return;
     // The root of a volume already ends with the separator: the name then ends in two.
-    sorgente::impostaCartellaArchivi(scelta + QLatin1Char('/'));
-    if (!QFileInfo::exists(sorgente::cartellaArchivi() + QStringLiteral("dataz.isd"))) {
+    archivi::stato.CartellaArchivi = scelta + QLatin1Char('/');
+    if (!QFileInfo::exists(archivi::stato.CartellaArchivi + QStringLiteral("dataz.isd"))) {
         ui::beep();
         Messaggio(QStringLiteral("Non esistono gli archivi della versione precedente"), 48, QString());
         return;
     }
-    const QStringList aziende = sorgente::elencoAziende(ChiaveRecord);
+    const QStringList aziende = sorgente::elencoAziende();
     Combo10->addItems(aziende);
     if (Combo10->count() > 0) {
         Combo10->setCurrentIndex(0);
@@ -242,7 +244,7 @@ void Form1::SceltaAzienda() {
     if (azienda.isEmpty())
         return;
     Combo2->clear();
-    const QStringList anni = sorgente::anniAzienda(azienda, ChiaveRecord);
+    const QStringList anni = sorgente::anniAzienda(azienda);
     Combo2->addItems(anni);
     Combo2->setCurrentIndex(static_cast<int>(anni.indexOf(QString::number(annoCorrente_()).rightJustified(4, QLatin1Char('0')))));
 }
@@ -285,12 +287,10 @@ bool Form1::controllaRichiesta() {
     if (Combo1->currentText().isEmpty())
         return rifiuta(QStringLiteral("Non risulta installato nessun database di Corvale 9. L'installazione di Corvale 9 non è stata eseguita correttamente. L'aggiornamento non può essere eseguito."));
     // Check 8 reads the company again; a refusal leaves "dataz" closed.
-    QString codice;
-    if (!sorgente::leggiAzienda(Combo10->currentText(), codice)) {
+    if (!sorgente::leggiAzienda(Combo10->currentText())) {
         Messaggio(QStringLiteral("Archivi azienda non aperti"), 48, QStringLiteral("Errore"));
         return false;
     }
-    ChiaveRecord = codice;
     return true;
 }
 
@@ -299,7 +299,8 @@ void Form1::Avvia() {
     Command3->hide();
     if (!controllaRichiesta())
         return;
-    sorgente::impostaAzienda(ChiaveRecord, Combo2->currentText());
+    archivi::stato.CodiceAzienda = archivi::stato.ChiaveRecord;
+    archivi::stato.AnnoArchivi = Combo2->currentText();
 
     connModello_.chiudi();
     connModello_.pulisciErrori();
@@ -319,26 +320,30 @@ void Form1::Avvia() {
         MostraErroriAdo(connModello_.ultimoErrore());
         return;
     }
-    sorgente::impostaServer(text1->text(), Combo1->currentText());
+    archivi::stato.DatabaseModello = Combo1->currentText();
+    archivi::stato.NomeServer = text1->text();
 
     // The model's own company row: its archivio is the model's name.
-    db::Lettura r = connModello_.leggi(QStringLiteral("select * from dati_azienda where archivio = ?"),
-                                       {sorgente::databaseModello()});
-    if (!r.valida()) {
+    bool letta = false, senzaRiga = false;
+    {
+        db::Lettura r = connModello_.leggi(QStringLiteral("select * from dati_azienda where archivio = ?"),
+                                           {archivi::stato.DatabaseModello});
+        letta = r.valida();
+        senzaRiga = letta && r.fine();
+    }
+    if (!letta) {
         TipoErroreAdo = connModello_.aperta() ? 1 : 2;
         MostraErroriAdo(connModello_.ultimoErrore());
         return;
     }
-    if (r.fine()) {
+    if (senzaRiga) {
         ripristinaPuntatore();
         Messaggio(QStringLiteral("Non è stato possibile leggere il database dell'installazione di Corvale 9. Il programma verrà terminato"),
                   16, QString());
         ui::beep();
-        r = db::Lettura();
         termina();
         return;
     }
-    r = db::Lettura();
     if (Messaggio(QStringLiteral("Confermare l'operazione ?"), 292, QString()) == 6)
         EseguiOperazione();
     if (!terminato_)
@@ -358,8 +363,8 @@ void Form1::EseguiOperazione() {
     ui::CursoreAttesa attesa;
 
     nuovo_.cartella = cartella_;
-    nuovo_.NomeServer = sorgente::nomeServer();
-    nuovo_.DatabaseModello = sorgente::databaseModello();
+    nuovo_.NomeServer = archivi::stato.NomeServer;
+    nuovo_.DatabaseModello = archivi::stato.DatabaseModello;
     nuovo_.nome = text50->text();
 
     auto ferma = [&] {

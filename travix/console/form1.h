@@ -52,7 +52,6 @@ public:
     // State that outlives one run.
     qint16 InCorso = 0;
     QString UltimoDatabase;
-    QString ChiaveRecord;
     qint16 TipoErroreAdo = 0;
     bool terminato() const { return terminato_; }
     const QString& cartellaProgramma() const { return cartella_; }

@@ -1,0 +1,422 @@
+// The import run on both engines: the new database with the model's schema and no rows
+// before the seeding, the run log, the report; and every stop with its boxes.
+#include "impianto.h"
+
+#include "travix/console/form1.h"
+#include "travix/console/nuovo_database.h"
+#include "travix/console/registro.h"
+
+#include "travix/archivi/stato.h"
+
+#include "modello/modello.h"
+#include "piattaforma/db/db.h"
+#include "piattaforma/ui/messaggi.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using prova_console::Impianto;
+using travix::Form1;
+
+namespace {
+
+const QStringList PrimeCinque = {"Creazione database", "Inizializzazione", "Fine creazione database",
+                                 "Inizio aggiornamento", "....."};
+const QString Conferma = QStringLiteral("Confermare l'operazione ?");
+const QString Finale = QStringLiteral(
+    "Operazione effettuata. L'utente deve verificare l'importazione dei dati ed integrare tutte le voci "
+    "interessate in Corvale e non presenti in Brisca.");
+
+template <class W>
+W* controllo(QWidget& f, const char* nome) {
+    return f.findChild<W*>(QLatin1String(nome));
+}
+
+QStringList righe(Form1& f) {
+    QStringList r;
+    auto* l = controllo<QListWidget>(f, "list1");
+    for (int i = 0; i < l->count(); ++i)
+        r.append(l->item(i)->text());
+    return r;
+}
+
+// Calls `azione` with each line as the run adds it, before the run goes on.
+void allAggiunta(Form1& f, std::function<void(const QString&)> azione) {
+    auto* l = controllo<QListWidget>(f, "list1");
+    QObject::connect(l->model(), &QAbstractItemModel::rowsInserted, l,
+                     [l, azione](const QModelIndex&, int primo, int) { azione(l->item(primo)->text()); });
+}
+
+int indiceDi(const QString& testo) {
+    const auto& m = ui::prova::messaggi();
+    for (int i = 0; i < m.size(); ++i)
+        if (m[i].testo == testo)
+            return i;
+    return -1;
+}
+
+class Esecuzione : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) {
+            RICHIEDI_POSTGRES();
+        }
+        QString errore;
+        ASSERT_TRUE(imp.preparaModello(GetParam(), &errore)) << errore.toStdString();
+        imp.preparaSorgente();
+        ui::prova::avvia();
+    }
+    void TearDown() override { ui::prova::ferma(); }
+
+    // The request filled as the user fills it, and "OK" pressed.
+    std::unique_ptr<Form1> prepara(const QString& nome) {
+        auto f = imp.finestra();
+        imp.scegli(*f);
+        controllo<QLineEdit>(*f, "text50")->setText(nome);
+        return f;
+    }
+    void premiOk(Form1& f) { QTest::mouseClick(controllo<QPushButton>(f, "command1"), Qt::LeftButton); }
+
+    // The database exists with every table of the model, columns in the same order.
+    void verificaSchema(const QString& nome, bool vuoto) {
+        db::Connessione nuovo, modello;
+        ASSERT_TRUE(nuovo.apri(imp.parametri(nome))) << nuovo.ultimoErrore().toStdString();
+        ASSERT_TRUE(modello.apri(imp.parametri(imp.modello))) << modello.ultimoErrore().toStdString();
+        for (const QString& t : modello::tabelle()) {
+            SCOPED_TRACE(t.toStdString());
+            const QStringList colonne = modello.colonne(t);
+            ASSERT_FALSE(colonne.isEmpty());
+            EXPECT_EQ(nuovo.colonne(t), colonne);
+            if (vuoto) {
+                EXPECT_EQ(nuovo.valore("select count(*) from " + t).intero(), 0);
+            }
+        }
+    }
+
+    Impianto imp;
+};
+
+TEST_P(Esecuzione, CreaIlDatabaseConLoSchemaDelModelloEScriveIlRegistro) {
+    // On the server the name is an identifier in quotes: "-", ";" and "]" pass.
+    const QString nome = GetParam() ? imp.nomeUnico("-a;b]") : imp.nomeUnico();
+    imp.daEliminare(nome);
+    auto f = prepara(nome);
+    f->show();
+
+    bool schemaVerificato = false;
+    QStringList abilitati;
+    allAggiunta(*f, [&](const QString& riga) {
+        if (riga == "Creazione database") {
+            for (QWidget* w : f->findChildren<QWidget*>())
+                if (w->isEnabled() && qobject_cast<QAbstractButton*>(w) && w->isVisible())
+                    abilitati.append(w->objectName());
+            for (const char* n : {"Combo10", "Combo2", "text50", "text1"})
+                if (controllo<QWidget>(*f, n)->isEnabled())
+                    abilitati.append(n);
+        }
+        if (riga == "Inizio aggiornamento") {
+            // Before the seeding: the model's tables, and not one row.
+            EXPECT_TRUE(f->nuovoDatabase().ConnNuovo.aperta());
+            verificaSchema(nome, true);
+            schemaVerificato = true;
+        }
+    });
+    ui::prova::prossimaRisposta(6);
+    premiOk(*f);
+
+    EXPECT_TRUE(schemaVerificato);
+    // While the run works only "&Annulla" can be pressed.
+    EXPECT_EQ(abilitati, QStringList({"Command2"}));
+
+    // The run's own lines in order; the seeding's archive errors may follow "Inizio
+    // aggiornamento", the transfer's lines follow ".....".
+    const QStringList log = righe(*f);
+    ASSERT_GE(log.size(), 6);
+    EXPECT_EQ(log.mid(0, 4), PrimeCinque.mid(0, 4));
+    EXPECT_GE(log.indexOf("....."), 4);
+    EXPECT_EQ(log.count("....."), 1);
+    EXPECT_EQ(log.last(), "Fine aggiornamento");
+    EXPECT_EQ(log.count("Fine aggiornamento"), 1);
+    EXPECT_EQ(controllo<QListWidget>(*f, "list1")->currentRow(), log.size() - 1);
+
+    const auto& m = ui::prova::messaggi();
+    ASSERT_GE(m.size(), 2);
+    EXPECT_EQ(m.first().testo, Conferma);
+    EXPECT_EQ(m.first().stile, 292);
+    EXPECT_EQ(m.last().testo, Finale);
+    EXPECT_EQ(m.last().stile, 64);
+    EXPECT_EQ(m.last().titolo, "Importazione da Brisca ");
+
+    // The new database and its file (or marker) in the program folder.
+    EXPECT_TRUE(QFile::exists(QDir(imp.programma).filePath(nome + ".mdf")));
+    EXPECT_EQ(archivi::stato.CodiceAzienda, "001");
+    EXPECT_EQ(archivi::stato.AnnoArchivi, "2024");
+    EXPECT_EQ(archivi::stato.DatabaseModello, imp.modello);
+    EXPECT_FALSE(f->ConnModello().aperta());
+    EXPECT_FALSE(f->nuovoDatabase().ConnNuovo.aperta());
+    verificaSchema(nome, false);
+
+    // The window after a completed run.
+    EXPECT_EQ(f->InCorso, 0);
+    EXPECT_EQ(f->UltimoDatabase, nome);
+    EXPECT_EQ(controllo<QLineEdit>(*f, "text50")->text(), "");
+    EXPECT_FALSE(controllo<QLabel>(*f, "Label100")->isVisible());
+    EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisible());
+    EXPECT_TRUE(controllo<QPushButton>(*f, "command1")->isEnabled());
+
+    // The report: "report <name>.txt" in the program folder, lines ended by CR LF.
+    ui::prova::pulisci();
+    QTest::mouseClick(controllo<QPushButton>(*f, "Command3"), Qt::LeftButton);
+    const QString file = QDir(imp.programma).filePath("report " + nome + ".txt");
+    QFile r(file);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(r.readAll()), log.join("\r\n") + "\r\n");
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, "Il report è stato salvato in: " + file);
+
+    // The name now exists: a second request with it is refused by check 6.
+    controllo<QLineEdit>(*f, "text50")->setText(nome.toUpper());
+    ui::prova::pulisci();
+    premiOk(*f);
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, "Esiste già un database con lo stesso nome");
+}
+
+TEST_P(Esecuzione, RispostaNoNonCreaNulla) {
+    const QString nome = imp.nomeUnico();
+    imp.daEliminare(nome);
+    auto f = prepara(nome);
+    ui::prova::prossimaRisposta(7);
+    premiOk(*f);
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, Conferma);
+    EXPECT_TRUE(righe(*f).isEmpty());
+    EXPECT_FALSE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->ConnModello().aperta());
+    EXPECT_FALSE(QFile::exists(QDir(imp.programma).filePath(nome + ".mdf")));
+}
+
+TEST_P(Esecuzione, LaConnessioneAlNuovoDatabaseCheFallisceFermaLEsecuzione) {
+    const QString nome = imp.nomeUnico();
+    imp.daEliminare(nome);
+    auto f = prepara(nome);
+    allAggiunta(*f, [&](const QString& riga) {
+        // The new database disappears between its copy and its connection.
+        if (riga == "Fine creazione database") {
+            QList<db::ErroreDb> errori;
+            ASSERT_TRUE(db::amministrazione::eliminaDatabase(imp.parametri(QString()), nome, &errori));
+        }
+    });
+    ui::prova::prossimaRisposta(6);
+    premiOk(*f);
+
+    EXPECT_EQ(righe(*f), PrimeCinque.mid(0, 3));
+    const auto& m = ui::prova::messaggi();
+    ASSERT_EQ(m.size(), 3);
+    EXPECT_EQ(m[1].titolo, "Errore connessione nuovo database");
+    EXPECT_EQ(m[2].titolo, "Errore scrittura sul database");
+    EXPECT_EQ(m[1].stile, 48);
+    EXPECT_FALSE(m[1].testo.isEmpty());
+    EXPECT_EQ(m[1].testo, m[2].testo);
+    // A stop: "Salva report" back, the run still counted as in progress.
+    EXPECT_EQ(f->InCorso, 1);
+    EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+    EXPECT_TRUE(controllo<QPushButton>(*f, "command1")->isEnabled());
+    EXPECT_EQ(controllo<QLineEdit>(*f, "text50")->text(), nome);
+
+    // "&Annulla" now asks first; NO keeps the program going.
+    ui::prova::pulisci();
+    ui::prova::prossimaRisposta(7);
+    f->Annulla();
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, "Terminare l'aggiornamento ed uscire dal programma?");
+    EXPECT_EQ(ui::prova::messaggi()[0].stile, 292);
+    EXPECT_EQ(imp.uscite, 0);
+    ui::prova::prossimaRisposta(6);
+    f->Annulla();
+    EXPECT_EQ(imp.uscite, 1);
+}
+
+TEST_P(Esecuzione, AnnullaDuranteLEsecuzioneChiedeEdEsce) {
+    const QString nome = imp.nomeUnico();
+    imp.daEliminare(nome);
+    auto f = prepara(nome);
+    allAggiunta(*f, [&](const QString& riga) {
+        // A click on "&Annulla" waits for the run's next yield.
+        if (riga == "Creazione database")
+            QMetaObject::invokeMethod(controllo<QPushButton>(*f, "Command2"), "click", Qt::QueuedConnection);
+    });
+    ui::prova::prossimaRisposta(6);  // confirm the run
+    ui::prova::prossimaRisposta(6);  // and then quit it
+    premiOk(*f);
+    EXPECT_EQ(imp.uscite, 1);
+    EXPECT_EQ(righe(*f), QStringList({"Creazione database"}));
+    ASSERT_EQ(ui::prova::messaggi().size(), 2);
+    EXPECT_EQ(ui::prova::messaggi()[1].testo, "Terminare l'aggiornamento ed uscire dal programma?");
+    EXPECT_FALSE(QFile::exists(QDir(imp.programma).filePath(nome + ".mdf")));
+    EXPECT_FALSE(f->ConnModello().aperta());
+}
+
+TEST_P(Esecuzione, IlModelloSenzaLaSuaRigaAziendaTerminaIlProgramma) {
+    {
+        db::Connessione c;
+        ASSERT_TRUE(c.apri(imp.parametri(imp.modello)));
+        ASSERT_TRUE(c.esegui("update dati_azienda set archivio = ?", {QStringLiteral("altro")}));
+    }
+    auto f = prepara(imp.nomeUnico());
+    premiOk(*f);
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo,
+              "Non è stato possibile leggere il database dell'installazione di Corvale 9. Il programma verrà terminato");
+    EXPECT_EQ(ui::prova::messaggi()[0].stile, 16);
+    EXPECT_EQ(ui::prova::beep(), 2);
+    EXPECT_EQ(imp.uscite, 1);
+    EXPECT_TRUE(righe(*f).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Motori, Esecuzione, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "PostgreSQL" : "Sqlite"; });
+
+// Stops that belong to one engine.
+class Fermata : public ::testing::Test {
+protected:
+    void SetUp() override { ui::prova::avvia(); }
+    void TearDown() override { ui::prova::ferma(); }
+    std::unique_ptr<Form1> prepara(Impianto& imp, const QString& nome) {
+        auto f = imp.finestra();
+        imp.scegli(*f);
+        controllo<QLineEdit>(*f, "text50")->setText(nome);
+        return f;
+    }
+};
+
+TEST_F(Fermata, UnDatabaseGiaSulServerFermaDopoLaCreazione) {
+    RICHIEDI_POSTGRES();
+    Impianto imp;
+    QString errore;
+    ASSERT_TRUE(imp.preparaModello(true, &errore)) << errore.toStdString();
+    imp.preparaSorgente();
+    const QString nome = imp.nomeUnico("_esiste");
+    imp.daEliminare(nome);
+    {
+        // On the server, without its file in the program folder.
+        QList<db::ErroreDb> errori;
+        ASSERT_TRUE(db::amministrazione::creaDatabase(imp.parametri(QString()), nome, &errori));
+        QFile::remove(QDir(imp.programma).filePath(nome + ".mdf"));
+    }
+    auto f = prepara(imp, nome);
+    ui::prova::prossimaRisposta(6);
+    QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
+    EXPECT_EQ(righe(*f), QStringList({"Creazione database"}));
+    const auto& m = ui::prova::messaggi();
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_EQ(m[1].titolo, "Errore creazione DataBase");
+    EXPECT_EQ(m[1].stile, 48);
+    EXPECT_TRUE(m[1].testo.contains(nome)) << m[1].testo.toStdString();
+    EXPECT_FALSE(m[1].testo.endsWith(travix::ConsiglioAmministratore));
+    EXPECT_EQ(f->InCorso, 1);
+    EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+}
+
+// Makes a folder unwritable, for root too (the immutable flag) where the file system
+// allows it; undone at the end.
+class CartellaBloccata {
+public:
+    explicit CartellaBloccata(const QString& cartella) : cartella_(cartella) {
+        if (geteuid() != 0) {
+            ok_ = QFile::setPermissions(cartella_, QFile::ReadOwner | QFile::ExeOwner);
+            return;
+        }
+        ok_ = imposta(true);
+    }
+    ~CartellaBloccata() {
+        if (geteuid() != 0)
+            QFile::setPermissions(cartella_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        else if (ok_)
+            imposta(false);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool imposta(bool attivo) {
+        const int fd = ::open(QFile::encodeName(cartella_).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flag = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flag) == 0;
+        if (ok) {
+            flag = attivo ? (flag | FS_IMMUTABLE_FL) : (flag & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flag) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    QString cartella_;
+    bool ok_ = false;
+};
+
+TEST_F(Fermata, UnaCartellaCheNonSiPuoScrivereDaIlConsiglioDellAmministratore) {
+    Impianto imp;
+    QString errore;
+    ASSERT_TRUE(imp.preparaModello(false, &errore)) << errore.toStdString();
+    imp.preparaSorgente();
+    auto f = prepara(imp, "ditta");
+    CartellaBloccata blocco(imp.programma);
+    if (!blocco.ok())
+        GTEST_SKIP() << "this file system cannot make a folder unwritable";
+    ui::prova::prossimaRisposta(6);
+    QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
+    EXPECT_EQ(righe(*f), QStringList({"Creazione database"}));
+    const auto& m = ui::prova::messaggi();
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_EQ(m[1].titolo, "Errore creazione DataBase");
+    EXPECT_TRUE(m[1].testo.endsWith(travix::ConsiglioAmministratore)) << m[1].testo.toStdString();
+    EXPECT_GT(m[1].testo.size(), travix::ConsiglioAmministratore.size());
+    EXPECT_EQ(f->InCorso, 1);
+}
+
+TEST_F(Fermata, UnModelloCheNonSiApreMostraGliErroriDellaConnessione) {
+    RICHIEDI_POSTGRES();
+    Impianto imp;
+    QString errore;
+    ASSERT_TRUE(imp.preparaModello(true, &errore)) << errore.toStdString();
+    imp.preparaSorgente();
+    // A server nobody listens on.
+    imp.scriviServ("127.0.0.1:1\r\n");
+    auto f = prepara(imp, imp.nomeUnico());
+    QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
+    EXPECT_TRUE(righe(*f).isEmpty());
+    const auto& m = ui::prova::messaggi();
+    ASSERT_GE(m.size(), 3);
+    EXPECT_TRUE(m[0].testo.startsWith("Error Number: ")) << m[0].testo.toStdString();
+    EXPECT_TRUE(m[0].testo.contains("  Description: "));
+    EXPECT_TRUE(m[0].testo.contains("  Native Error: "));
+    EXPECT_EQ(m[0].stile, 48);
+    // The summary in the platform's box, then the trapped error's description.
+    const ui::Messaggio& riepilogo = m[m.size() - 2];
+    EXPECT_TRUE(riepilogo.testo.startsWith("Connessione non effettuata ")) << riepilogo.testo.toStdString();
+    EXPECT_EQ(riepilogo.stile, 0);
+    EXPECT_EQ(riepilogo.titolo, "Importazione da Brisca ");
+    EXPECT_EQ(m.last().stile, 48);
+    EXPECT_FALSE(m.last().testo.isEmpty());
+    EXPECT_EQ(indiceDi(Conferma), -1);
+    EXPECT_EQ(imp.uscite, 0);
+}
+
+}  // namespace

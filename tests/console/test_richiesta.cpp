@@ -1,0 +1,312 @@
+// The request on the main window: what the load lists, the source selection, and the
+// eight checks of "OK" with their messages; plus the run log's helpers and the report.
+#include "impianto.h"
+
+#include "travix/console/form1.h"
+#include "travix/console/registro.h"
+#include "travix/console/scann2.h"
+
+#include "travix/archivi/installazione.h"
+#include "travix/archivi/stato.h"
+
+#include "piattaforma/isam/isam.h"
+#include "piattaforma/ui/messaggi.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using prova_console::Impianto;
+using travix::Form1;
+
+namespace {
+
+template <class W>
+W* controllo(QWidget& f, const char* nome) {
+    W* w = f.findChild<W*>(QLatin1String(nome));
+    EXPECT_NE(w, nullptr) << nome;
+    return w;
+}
+
+QStringList voci(QComboBox* c) {
+    QStringList r;
+    for (int i = 0; i < c->count(); ++i)
+        r.append(c->itemText(i));
+    return r;
+}
+
+void scrivi(const QString& file, const QByteArray& contenuto = {}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contenuto);
+}
+
+class Richiesta : public ::testing::Test {
+protected:
+    void SetUp() override { ui::prova::avvia(); }
+    void TearDown() override { ui::prova::ferma(); }
+    Impianto imp;
+};
+
+TEST_F(Richiesta, IlCaricamentoElencaIModelliInOrdineDiNomeELeggeIlServer) {
+    scrivi(QDir(imp.programma).filePath("modello.mdf"));
+    scrivi(QDir(imp.programma).filePath("azienda2024.MDF"));
+    scrivi(QDir(imp.programma).filePath("note.txt"));
+    imp.scriviServ("\"srv-contabile\",altro testo\r\nseconda riga\r\n");
+    auto f = imp.finestra();
+    // A database an earlier run created can come first: it is then the model.
+    EXPECT_EQ(voci(controllo<QComboBox>(*f, "Combo1")), QStringList({"azienda2024", "modello"}));
+    EXPECT_EQ(controllo<QComboBox>(*f, "Combo1")->currentText(), "azienda2024");
+    EXPECT_FALSE(controllo<QComboBox>(*f, "Combo1")->isVisibleTo(f.get()));
+    EXPECT_EQ(controllo<QLineEdit>(*f, "text1")->text(), "srv-contabile");
+
+    imp.scriviServ("127.0.0.1:5432,x\n");
+    EXPECT_EQ(controllo<QLineEdit>(*imp.finestra(), "text1")->text(), "127.0.0.1:5432");
+    QFile::remove(QDir(imp.programma).filePath("serv.dat"));
+    EXPECT_EQ(controllo<QLineEdit>(*imp.finestra(), "text1")->text(), "");
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty());
+}
+
+TEST_F(Richiesta, LaFinestraHaICaptionDelProgramma) {
+    auto f = imp.finestra();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Importazione da Brisca 6/7/8 Contabilità ordinaria ad Corvale 11"));
+    EXPECT_EQ(controllo<QLabel>(*f, "Label28")->text(), "Cartella d'installazione di Brisca  cont. ordinaria:");
+    EXPECT_EQ(controllo<QLabel>(*f, "Label6")->text(), "Nome Database (Non deve essere già creato)");
+    EXPECT_EQ(controllo<QPushButton>(*f, "Command3")->text(), "Salva report");
+    EXPECT_EQ(controllo<QPushButton>(*f, "Command2")->text(), "&Annulla");
+    EXPECT_FALSE(controllo<QLabel>(*f, "Label100")->isVisibleTo(f.get()));
+    EXPECT_FALSE(controllo<QLineEdit>(*f, "text3")->isVisibleTo(f.get()));
+    EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+}
+
+TEST_F(Richiesta, SfogliaElencaLeAziendePerNomeEGliAnniDelCt) {
+    imp.preparaSorgente();
+    auto f = imp.finestra();
+    auto* aziende = controllo<QComboBox>(*f, "Combo10");
+    auto* anni = controllo<QComboBox>(*f, "Combo2");
+    f->Sfoglia();
+    EXPECT_EQ(controllo<QLabel>(*f, "Label1")->text(), imp.sorgente);
+    EXPECT_EQ(archivi::stato.CartellaArchivi, imp.sorgente + "/");
+    // The list follows the second index (the company name), not the code.
+    EXPECT_EQ(voci(aziende), QStringList({"Bianchi snc", "Rossi Forniture srl"}));
+    EXPECT_EQ(aziende->currentIndex(), 0);
+    EXPECT_TRUE(voci(anni).isEmpty());  // Bianchi has no "ct"
+
+    aziende->setCurrentIndex(1);
+    f->SceltaAzienda();
+    EXPECT_EQ(voci(anni), QStringList({"2023", "2024"}));
+    EXPECT_EQ(anni->currentText(), "2024");  // the system date's year
+    EXPECT_EQ(archivi::stato.ChiaveRecord, "001");
+
+    f->impostaAnnoCorrente([] { return 2025; });
+    f->SceltaAzienda();
+    EXPECT_EQ(anni->currentIndex(), -1);
+    EXPECT_EQ(isam::HandleAperti(), 0);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty());
+}
+
+TEST_F(Richiesta, CartellaSenzaArchiviOAnnullata) {
+    imp.preparaSorgente();
+    auto f = imp.finestra();
+    f->Sfoglia();
+    ASSERT_EQ(controllo<QComboBox>(*f, "Combo10")->count(), 2);
+
+    // A folder without "dataz.isd": the box, and empty lists.
+    const QString vuota = imp.programma;
+    f->impostaSceltaCartella([&] { return vuota; });
+    ui::prova::pulisci();
+    f->Sfoglia();
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, "Non esistono gli archivi della versione precedente");
+    EXPECT_EQ(ui::prova::messaggi()[0].stile, 48);
+    EXPECT_EQ(ui::prova::beep(), 2);  // the caller's beep and the box's own
+    EXPECT_EQ(controllo<QComboBox>(*f, "Combo10")->count(), 0);
+    EXPECT_EQ(archivi::stato.CartellaArchivi, vuota + "/");
+
+    // Cancelled: the lists and the label empty, the source folder as it was.
+    f->impostaSceltaCartella([] { return QString(); });
+    f->Sfoglia();
+    EXPECT_EQ(controllo<QLabel>(*f, "Label1")->text(), "");
+    EXPECT_EQ(archivi::stato.CartellaArchivi, vuota + "/");
+    EXPECT_EQ(ui::prova::messaggi().size(), 1);
+}
+
+// The eight checks of "OK", one table: each case prepares the request and gives the one
+// box it expects. The first failing check wins, so each case fills everything before it.
+struct CasoControllo {
+    const char* descrizione;
+    bool sorgente;        // browse the installation
+    const char* azienda;  // company to pick (nullptr: none)
+    const char* server;   // serv.dat (nullptr: none)
+    const char* nome;     // text50
+    bool modello;         // a *.mdf file in the program folder
+    bool rompiDataz;      // "dataz" replaced after browsing
+    const char* testo;
+    const char* titolo;
+    int beep;
+    bool fuocoNome;
+};
+
+TEST_F(Richiesta, GliOttoControlliConIlLoroMessaggio) {
+    const QString vietati = QStringLiteral("Nel nome del database non è possibile utilizzare i seguenti caratteri:  . * ? ' < > / | \\\"");
+    const CasoControllo casi[] = {
+        {"nessuna azienda", false, nullptr, nullptr, "", false, false, "Non è stata selezionata l'azienda ", "", 2, false},
+        {"azienda senza anni", true, "Bianchi snc", "(locale)", "nuova", true, false, "Non è stato selezionato l'anno", "", 2, false},
+        {"server vuoto", true, "Rossi Forniture srl", nullptr, "nuova", true, false, "Non è stato inserito il server", "", 2, false},
+        {"nome vuoto", true, "Rossi Forniture srl", "(locale)", "", true, false, "Non è stato inserito il nome del database", "", 2, true},
+        {"nome di soli spazi", true, "Rossi Forniture srl", "(locale)", "   ", true, false, "Non è stato inserito il nome del database", "", 2, true},
+        {"punto", true, "Rossi Forniture srl", "(locale)", "ditta.2024", true, false, nullptr, "", 2, false},
+        {"apostrofo", true, "Rossi Forniture srl", "(locale)", "l'azienda", true, false, nullptr, "", 2, false},
+        {"barra rovescia", true, "Rossi Forniture srl", "(locale)", "a\\b", true, false, nullptr, "", 2, false},
+        {"virgolette", true, "Rossi Forniture srl", "(locale)", "a\"b", true, false, nullptr, "", 2, false},
+        {"nome del modello", true, "Rossi Forniture srl", "(locale)", "MODELLO", true, false, "Esiste già un database con lo stesso nome", "", 2, false},
+        {"nessun modello", true, "Rossi Forniture srl", "(locale)", "nuova", false, false,
+         "Non risulta installato nessun database di Corvale 9. L'installazione di Corvale 9 non è stata eseguita correttamente. L'aggiornamento non può essere eseguito.", "", 2, false},
+        {"azienda illeggibile", true, "Rossi Forniture srl", "(locale)", "nuova", true, true, "Archivi azienda non aperti", "Errore", 1, false},
+    };
+    for (const CasoControllo& c : casi) {
+        SCOPED_TRACE(c.descrizione);
+        Impianto imp;
+        if (c.sorgente)
+            imp.preparaSorgente();
+        if (c.server)
+            imp.scriviServ(QByteArray(c.server) + "\r\n");
+        if (c.modello)
+            scrivi(QDir(imp.programma).filePath("modello.mdf"));
+        auto f = imp.finestra();
+        if (c.sorgente)
+            imp.scegli(*f, QString::fromUtf8(c.azienda));
+        if (c.rompiDataz) {
+            // The company is no longer in the archive when the run reads it again.
+            QFile::remove(imp.sorgente + "/dataz.isd");
+            archivi::Installazione(imp.sorgente).aziende({{QStringLiteral("009"), QStringLiteral("Altra ditta")}});
+        }
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        auto* nome = controllo<QLineEdit>(*f, "text50");
+        nome->setText(QString::fromUtf8(c.nome));
+        controllo<QPushButton>(*f, "command1")->setFocus();
+        auto* log = controllo<QListWidget>(*f, "list1");
+        log->addItem(QStringLiteral("riga di prima"));
+        const int handlePrima = isam::HandleAperti();
+
+        ui::prova::pulisci();
+        QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
+
+        ASSERT_EQ(ui::prova::messaggi().size(), 1);
+        const ui::Messaggio& m = ui::prova::messaggi()[0];
+        EXPECT_EQ(m.testo, c.testo ? QString::fromUtf8(c.testo) : vietati);
+        EXPECT_EQ(m.stile, 48);
+        EXPECT_EQ(m.titolo, *c.titolo ? QString::fromUtf8(c.titolo) : QStringLiteral("Importazione da Brisca "));
+        EXPECT_EQ(ui::prova::beep(), c.beep);
+        EXPECT_EQ(QApplication::focusWidget() == nome, c.fuocoNome);
+        // The log is cleared and "Salva report" hidden; nothing runs; "dataz" is closed.
+        EXPECT_EQ(log->count(), 0);
+        EXPECT_FALSE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+        EXPECT_EQ(isam::HandleAperti(), handlePrima);
+        EXPECT_EQ(f->InCorso, 0);
+        EXPECT_EQ(imp.uscite, 0);
+    }
+}
+
+TEST_F(Richiesta, RegistroScorreEContaConUnoSpazioDavanti) {
+    auto f = imp.finestra();
+    auto* log = controllo<QListWidget>(*f, "list1");
+    auto* conta = controllo<QLabel>(*f, "Label100");
+    registro::AggiungiRiga("uno");
+    registro::AggiungiRiga("due");
+    EXPECT_EQ(log->currentRow(), -1);  // adding does not scroll
+    registro::ScorriElenco();
+    EXPECT_EQ(log->currentRow(), 1);
+    EXPECT_EQ(registro::Righe(), QStringList({"uno", "due"}));
+
+    registro::MostraContatore();
+    EXPECT_TRUE(conta->isVisibleTo(f.get()));
+    registro::ContatoreRecord = 24;
+    EXPECT_TRUE(registro::ContaRecord());
+    EXPECT_EQ(conta->text(), " 25");
+    // Past the largest count the addition overflows: nothing changes.
+    registro::ContatoreRecord = std::numeric_limits<qint32>::max();
+    EXPECT_FALSE(registro::ContaRecord());
+    EXPECT_EQ(registro::ContatoreRecord, std::numeric_limits<qint32>::max());
+    EXPECT_EQ(conta->text(), " 25");
+    EXPECT_EQ(registro::NumeroConSegno(-3), "-3");
+}
+
+TEST_F(Richiesta, SalvaReportPrimaDiOgniEsecuzioneEQuandoNonPuoScrivere) {
+    auto f = imp.finestra();
+    registro::AggiungiRiga("Creazione database");
+    registro::AggiungiRiga("àccentata");
+    QTest::mouseClick(controllo<QPushButton>(*f, "Command3"), Qt::LeftButton);
+    const QString file = QDir(imp.programma).filePath("report .txt");
+    QFile r(file);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.readAll(), QStringLiteral("Creazione database\r\nàccentata\r\n").toUtf8());
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, "Il report è stato salvato in: " + file);
+    EXPECT_EQ(ui::prova::messaggi()[0].stile, 64);
+
+    // A report that cannot be written says so.
+    r.close();
+    QFile::remove(file);
+    QDir(imp.programma).mkdir("report .txt");
+    ui::prova::pulisci();
+    f->SalvaReport();
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, "Non è stato possibile salvare il report in: " + file);
+    EXPECT_EQ(ui::prova::messaggi()[0].stile, 48);
+}
+
+TEST_F(Richiesta, AnnullaFuoriDaUnaEsecuzioneEsceSenzaDomandare) {
+    auto f = imp.finestra();
+    QTest::mouseClick(controllo<QPushButton>(*f, "Command2"), Qt::LeftButton);
+    EXPECT_EQ(imp.uscite, 1);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty());
+}
+
+TEST(Scann2, OkRestituisceLaCartellaAnnullaNiente) {
+    QTemporaryDir d;
+    const QString cartella = QDir(d.path()).filePath("brisca");
+    QDir().mkpath(cartella);
+    {
+        travix::SCANN2 s;
+        EXPECT_EQ(s.windowTitle(), "Selezione directory");
+        ASSERT_TRUE(s.impostaCartella(cartella));
+        EXPECT_FALSE(s.impostaCartella(cartella + "/manca"));
+        EXPECT_EQ(s.cartellaCorrente(), cartella);
+        s.command1_Click();
+        EXPECT_EQ(travix::CartellaScelta, cartella);
+    }
+    {
+        travix::SCANN2 s;
+        s.impostaCartella(cartella);
+        s.Command2_Click();
+        EXPECT_EQ(travix::CartellaScelta, "");
+    }
+    {
+        // The root keeps its separator, and the source folder then ends in two.
+        travix::SCANN2 s;
+        ASSERT_TRUE(s.impostaCartella("/"));
+        s.command1_Click();
+        EXPECT_EQ(travix::CartellaScelta, "/");
+        ui::prova::avvia();
+        Impianto imp;
+        auto f = imp.finestra();
+        f->impostaSceltaCartella([] { return travix::CartellaScelta; });
+        f->Sfoglia();
+        EXPECT_EQ(archivi::stato.CartellaArchivi, "//");
+        ui::prova::ferma();
+    }
+}
+
+}  // namespace
