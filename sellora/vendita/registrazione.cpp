@@ -25,6 +25,12 @@ QVariant v(Fisso f)
     return f.testo();
 }
 
+// A text column gets the empty text, never Null: a null string would be bound as Null.
+QVariant t(const QString& s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+
 const QString LeggiContatore = QStringLiteral("select * from prog where IDprog = ?");
 const QString ScriviContatore = QStringLiteral("update prog set prnumero = ? where IDprog = ?");
 
@@ -142,7 +148,7 @@ bool Registratore::magazzino()
         const qint64 id = ++mm;
 
         db::Lettura a = c_.leggi(QStringLiteral("select aliq_iva from codici_iva where codice_iva = ?"),
-                                 {r.iva});
+                                 {t(r.iva)});
         if (!a.valida())
             return erroreDb();
         if (a.fine())
@@ -161,21 +167,21 @@ bool Registratore::magazzino()
         if (!c_.aggiungi(QStringLiteral("Mov_magazzino"),
                          {{QStringLiteral("idmov_magazzino"), id},
                           {QStringLiteral("tipo"), QStringLiteral("sc")},
-                          {QStringLiteral("Data"), dati_.data},
+                          {QStringLiteral("Data"), t(dati_.data)},
                           {QStringLiteral("num_documento"), dati_.numero},
-                          {QStringLiteral("Codice"), r.cod_art},
+                          {QStringLiteral("Codice"), t(r.cod_art)},
                           {QStringLiteral("Quantita"), r.quantita},
                           {QStringLiteral("Valore"), v(valore)},
                           {QStringLiteral("cliente"), 0},
                           {QStringLiteral("agente1"), 0},
                           {QStringLiteral("agente2"), 0},
-                          {QStringLiteral("prov"), QString()},
-                          {QStringLiteral("Zona"), QString()},
-                          {QStringLiteral("tipo_cliente"), QString()},
+                          {QStringLiteral("prov"), t(QString())},
+                          {QStringLiteral("Zona"), t(QString())},
+                          {QStringLiteral("tipo_cliente"), t(QString())},
                           {QStringLiteral("magazzino"), dati_.magazzino},
-                          {QStringLiteral("categoria"), r.categoria},
-                          {QStringLiteral("libero1"), r.libero1},
-                          {QStringLiteral("libero2"), r.libero2}}))
+                          {QStringLiteral("categoria"), t(r.categoria)},
+                          {QStringLiteral("libero1"), t(r.libero1)},
+                          {QStringLiteral("libero2"), t(r.libero2)}}))
             return erroreDb();
         r.rif_mov_mag = QString::number(id);
 
@@ -184,7 +190,7 @@ bool Registratore::magazzino()
                            "update magazvalori set scarico = scarico + ?, val_scarico = val_scarico + ?, "
                            "data_ult_vend = ? , es_finale = es_finale - ? , "
                            "disponibilita = disponibilita - ? where  codice = ? and magazzino = ?"),
-                       {r.quantita, v(valore), dati_.data, r.quantita, r.quantita, r.cod_art,
+                       {r.quantita, v(valore), t(dati_.data), r.quantita, r.quantita, t(r.cod_art),
                         dati_.magazzino}))
             return erroreDb();
     }
@@ -203,21 +209,21 @@ bool Registratore::testata(qint64* iddocumento)
         {QStringLiteral("br"), 0}, {QStringLiteral("bb"), 0}, {QStringLiteral("nc"), 0},
         {QStringLiteral("ordine"), 0}, {QStringLiteral("bc"), 0},
         {QStringLiteral("RR"), chiaveRicevuta(dati_.numero).toLongLong()},
-        {QStringLiteral("data_rr"), dati_.data},
+        {QStringLiteral("data_rr"), t(dati_.data)},
         {QStringLiteral("test_fa"), 0}, {QStringLiteral("cliente"), 0},
         {QStringLiteral("agente1"), 0}, {QStringLiteral("test_iva"), 0},
-        {QStringLiteral("codice_iva"), QString()},
+        {QStringLiteral("codice_iva"), t(QString())},
         {QStringLiteral("sconto_cassa"), 0}, {QStringLiteral("test_estero"), 0},
         {QStringLiteral("cambio"), 0},
-        {QStringLiteral("valuta"), QString()},
+        {QStringLiteral("valuta"), t(QString())},
         {QStringLiteral("magazzino"), dati_.magazzino},
         {QStringLiteral("rif_mov_cont"), 0}, {QStringLiteral("agente2"), 0},
         {QStringLiteral("registro"), 1},
-        {QStringLiteral("rif_ordine"), QString()},
-        {QStringLiteral("rif_fattura_riepilogativa"), QString()},
+        {QStringLiteral("rif_ordine"), t(QString())},
+        {QStringLiteral("rif_fattura_riepilogativa"), t(QString())},
         {QStringLiteral("rif_bolla_riepilogativa"), 0}, {QStringLiteral("test_bv_riep"), 0},
-        {QStringLiteral("pagamento"), dati_.pagamento},
-        {QStringLiteral("riga_note"), dati_.riga_note},
+        {QStringLiteral("pagamento"), t(dati_.pagamento)},
+        {QStringLiteral("riga_note"), t(dati_.riga_note)},
         {QStringLiteral("destinazione_merce"), 0},
         {QStringLiteral("totale_merce"), v(doc_.totale_lordo)},
         {QStringLiteral("importo_sconto_cassa"), v(zero)},
@@ -228,13 +234,13 @@ bool Registratore::testata(qint64* iddocumento)
         {QStringLiteral("varie"), v(zero)}, {QStringLiteral("spese_bollo"), v(zero)},
         {QStringLiteral("spedizione"), 3},
         {QStringLiteral("porto"), 1},
-        {QStringLiteral("nome_vettore"), QString()},
-        {QStringLiteral("indirizzo_vettore"), QString()},
-        {QStringLiteral("aspetto"), QString()},
+        {QStringLiteral("nome_vettore"), t(QString())},
+        {QStringLiteral("indirizzo_vettore"), t(QString())},
+        {QStringLiteral("aspetto"), t(QString())},
         {QStringLiteral("numero_colli"), 0}, {QStringLiteral("peso_netto"), 0},
         {QStringLiteral("peso_lordo"), 0},
         {QStringLiteral("causale_trasporto"), QStringLiteral("Vendita")},
-        {QStringLiteral("ora_trasporto"), QString()},
+        {QStringLiteral("ora_trasporto"), t(QString())},
     });
     return ok || erroreDb();
 }
@@ -255,14 +261,14 @@ bool Registratore::righe(qint64 iddocumento)
         if (!c_.aggiungi(QStringLiteral("documenti_righe"),
                          {{QStringLiteral("iddocumenti_riga"), ++xx2},
                           {QStringLiteral("iddocumento"), iddocumento},
-                          {QStringLiteral("cod_art"), r.cod_art},
-                          {QStringLiteral("des_art"), r.des_art},
+                          {QStringLiteral("cod_art"), t(r.cod_art)},
+                          {QStringLiteral("des_art"), t(r.des_art)},
                           {QStringLiteral("Quantita"), r.quantita},
                           {QStringLiteral("Sconto1"), r.sconto},
                           {QStringLiteral("sconto2"), 0},
                           {QStringLiteral("sconto3"), 0},
-                          {QStringLiteral("Iva"), r.iva},
-                          {QStringLiteral("rif_mov_mag"), r.rif_mov_mag},
+                          {QStringLiteral("Iva"), t(r.iva)},
+                          {QStringLiteral("rif_mov_mag"), t(r.rif_mov_mag)},
                           {QStringLiteral("prezzo"), r.prezzo},
                           {QStringLiteral("importo"), r.importo}}))
             return erroreDb();
@@ -282,7 +288,7 @@ bool Registratore::righeIva(qint64 iddocumento)
         if (!c_.aggiungi(QStringLiteral("documenti_iva"),
                          {{QStringLiteral("iddocumenti_iva"), id},
                           {QStringLiteral("iddocumento"), iddocumento},
-                          {QStringLiteral("Codice"), slot.codice},
+                          {QStringLiteral("Codice"), t(slot.codice)},
                           {QStringLiteral("Aliquota"), v(slot.aliquota)},
                           {QStringLiteral("imponibile"), v(slot.imponibile)},
                           {QStringLiteral("Iva"), v(slot.imposta)}}))
@@ -298,7 +304,7 @@ bool Registratore::ultimoNumero()
         return false;
     if (dati_.numero > ultimo
         && !c_.esegui(QStringLiteral("update prog set prnumero = ?, prdata = ? where IDprog = ?"),
-                      {dati_.numero, dati_.data, QStringLiteral("co1")}))
+                      {dati_.numero, t(dati_.data), QStringLiteral("co1")}))
         return erroreDb();
     return true;
 }

@@ -91,7 +91,7 @@ void Ricercam::Form_Load()
     const QString sql = tipo_ == Tipo::PerDescrizione
         ? QStringLiteral("select codice, descrizione from MagazAnag where descrizione >= ? order by descrizione")
         : QStringLiteral("select codice, descrizione from MagazAnag where codice >= ? order by codice");
-    db::Lettura l = c->leggi(sql + c->limite(massimo), {Stato.testo_ricerca});
+    db::Lettura l = c->leggi(sql + c->limite(massimo), {Stato.testo_ricerca.isNull() ? QStringLiteral("") : Stato.testo_ricerca});
     if (!l.valida()) {
         const QString d = c->ultimoErrore();
         c->pulisciErrori();

@@ -356,7 +356,7 @@ TEST_P(FinestraSuMotore, PrintAndPostPostsOncePrintsEachCopyAndResets)
     vendi(QStringLiteral("L'ABC"), QStringLiteral("1"));
     w<QComboBox>("Combo3")->setCurrentIndex(2);
     scrivi(w<QLineEdit>("Riganote"), QStringLiteral("Arrivederci"));
-    w<QPushButton>("command1")->click();
+    QTest::mouseClick(w<QPushButton>("command1"), Qt::LeftButton);
     EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
 
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);

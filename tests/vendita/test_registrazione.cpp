@@ -107,6 +107,14 @@ TEST_P(Registrazione, WritesMovementsHeaderRowsVatLinesAndCounters)
               (QStringList{QStringLiteral("co1|1|15/03/2011"), QStringLiteral("mm|2|"), QStringLiteral("xx|0|"),
                            QStringLiteral("xx1|1|"), QStringLiteral("xx2|3|"), QStringLiteral("xx3|2|")}));
 
+    // Texts the posting leaves empty are empty, not Null.
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from Mov_magazzino where prov is null or Zona is null "
+                                      "or tipo_cliente is null")), 0);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti where codice_iva is null or valuta is null "
+                                      "or rif_ordine is null or ora_trasporto is null or a4 is null")), 0);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti_righe where Iva is null "
+                                      "or rif_mov_mag is null")), 0);
+
     // The row store keeps the movement ids of its article rows.
     EXPECT_EQ(doc.righe[1].rif_mov_mag, QStringLiteral("1"));
     EXPECT_EQ(doc.righe[2].rif_mov_mag, QString());
