@@ -182,7 +182,10 @@ public:
 
     // Statement with bound values ('?' placeholders). righe receives the rows affected.
     bool esegui(const QString& sql, const QVariantList& valori = {}, int* righe = nullptr);
-    // Forward-only read of SQL text with bound values.
+    // Forward-only read of SQL text with bound values. On SQLite rows are stepped as they
+    // are read; from the server the whole result arrives at once, so that reads and writes
+    // can nest on one connection (a row-by-row result would be lost at the next statement).
+    // Statements are prepared once per SQL text and connection and then reused.
     Lettura leggi(const QString& sql, const QVariantList& valori = {});
     // First column of the first row, or a Null Campo (ok false when the query failed).
     Campo valore(const QString& sql, const QVariantList& valori = {}, bool* ok = nullptr);

@@ -281,7 +281,9 @@ public:
         // sits a second later so that a lock wait ends as a lock wait.
         const int ms = (p.timeoutComando > 0 ? p.timeoutComando : 30) * 1000;
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms))
+        // Notices ("does not exist, skipping") are not errors and must not reach the console.
+        if (!q.exec(QStringLiteral("SET client_min_messages = warning"))
+            || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms))
             || !q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms + 1000))) {
             errori.append(errore(q.lastError(), QString(), p));
             q = QSqlQuery();
