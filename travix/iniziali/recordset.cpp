@@ -56,7 +56,7 @@ Passo::~Passo() {
         s_.erroreDb(c_, QStringLiteral("Le scritture del passo non sono state confermate."));
 }
 
-bool scriviDaSolo(db::Connessione& c, const std::function<bool()>& scrittura) {
+bool daSolo(db::Connessione& c, const std::function<bool()>& scrittura) {
     const bool punto = c.motore() == db::Motore::Postgres && c.inTransazione();
     if (!punto)
         return scrittura();
@@ -112,14 +112,18 @@ void Destinazione::apriRiga(const QString& sql, const QVariantList& valori) {
         s_.errore(ConnessioneChiusa);
         return;
     }
-    db::Lettura l = c_.leggi(sql, valori);
-    if (!l.valida()) {
+    // A query refused on the server must not spoil the step's transaction either.
+    std::optional<db::Lettura> l;
+    if (!daSolo(c_, [&] {
+            l.emplace(c_.leggi(sql, valori));
+            return l->valida();
+        })) {
         s_.erroreDb(c_, QStringLiteral("La query non può essere aperta."));
         return;
     }
     modo_ = Modo::Riga;
-    trovata_ = !l.fine();
-    riga_.emplace(std::move(l));
+    trovata_ = !l->fine();
+    riga_ = std::move(l);
     inCorso_ = false;
     nomi_.clear();
 }
@@ -143,7 +147,7 @@ bool Destinazione::salvaPendente() {
     inCorso_ = false;
     QList<std::pair<int, QVariant>> valori;
     valori.swap(valori_);
-    return scriviDaSolo(c_, [&] { return c_.aggiungiPerPosizione(tabella_, valori); });
+    return daSolo(c_, [&] { return c_.aggiungiPerPosizione(tabella_, valori); });
 }
 
 void Destinazione::nuova() {
@@ -241,7 +245,7 @@ void Destinazione::aggiorna() {
     inCorso_ = false;
     QList<std::pair<QString, QVariant>> valori;
     valori.swap(nomi_);
-    if (!scriviDaSolo(c_, [&] { return riga_->aggiorna(valori); }))
+    if (!daSolo(c_, [&] { return riga_->aggiorna(valori); }))
         s_.erroreDb(c_, QStringLiteral("La riga non può essere aggiornata."));
 }
 

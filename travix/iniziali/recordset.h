@@ -66,9 +66,9 @@ private:
     bool transazione_ = false;
 };
 
-// One write that fails alone: under a savepoint on the server when a transaction is open.
-// Returns whether it worked; on failure the connection's error list says why.
-bool scriviDaSolo(db::Connessione& c, const std::function<bool()>& scrittura);
+// One statement that fails alone: under a savepoint on the server when a transaction is
+// open. Returns whether it worked; on failure the connection's error list says why.
+bool daSolo(db::Connessione& c, const std::function<bool()>& scrittura);
 
 // The target: a table of the new database, opened on its name (rows are added) or on a
 // query that selects one row (its columns are changed in place).
