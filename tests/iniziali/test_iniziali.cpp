@@ -7,6 +7,7 @@
 #include "piattaforma/isam/isam.h"
 #include "piattaforma/ui/messaggi.h"
 #include "travix/console/registro.h"
+#include "travix/archivi/stato.h"
 #include "travix/iniziali/recordset.h"
 
 #include <gtest/gtest.h>
@@ -184,14 +185,21 @@ TEST_P(Semina, UnNuovoDatabaseRiceveLeRigheStandard) {
             EXPECT_EQ(nuovi[r][i].valore(), modello[r][i].valore()) << "riga " << r << " posizione " << i;
 }
 
-TEST_P(Semina, UnNomeConBlankVaNellaRigaAziendaComeScritto) {
+TEST_P(Semina, LaRigaAziendaPrendeLaRichiestaComeScritta) {
     Banco b(GetParam(), {}, QStringLiteral(" nuova_%1 ").arg(QCoreApplication::applicationPid()));
     PREPARA(b);
     b.scriviPc({});
+    // The company record not kept by the request's check: its name comes from "dataz"
+    // by the company code, and the run state stays as it was.
+    archivi::stato.RecAzienda = {};
+    archivi::stato.ChiaveRecord = QStringLiteral("001");
     b.semina();
-    auto ra = b.righe(QStringLiteral("select archivio from dati_azienda"));
+    auto ra = b.righe(QStringLiteral("select archivio, anno, Descrizione from dati_azienda"));
     ASSERT_EQ(ra.size(), 1u);
     EXPECT_EQ(t(ra[0][0]), b.nomeNuovo());
+    EXPECT_EQ(t(ra[0][1]), QStringLiteral("2024"));
+    EXPECT_EQ(t(ra[0][2]), QStringLiteral("Rossi Forniture srl  "));
+    EXPECT_EQ(archivi::stato.ChiaveRecord, QStringLiteral("001"));
 }
 
 TEST_P(Semina, LeCopieDeiModuliPortanoIlPrefissoSuEntrambiILatiDelLegame) {
