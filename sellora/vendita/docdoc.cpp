@@ -10,6 +10,7 @@
 #include "sellora/accesso/login.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/stampa/stampamodulo.h"
+#include "sellora/vendita/articolo.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/ricercam.h"
 
@@ -615,33 +616,34 @@ void DOCDOC::CercaArticolo()
     db::Connessione* c = connessione();
     if (!c)
         return erroreConMessaggio(SenzaConnessione);
-    const QString codice = Codice->text();
-    db::Lettura l = c->leggi(QStringLiteral("select * from magazanag where codice = ?"), {codice});
-    if (!l.valida())
-        return erroreConMessaggio(erroreDi(*c));
-    if (l.fine()) {
-        l = c->leggi(QStringLiteral("select * from magazanag where codice_barre = ?"), {codice});
-        if (!l.valida())
-            return erroreConMessaggio(erroreDi(*c));
-    }
-    if (l.fine()) {
+    ArticoloTrovato articolo;
+    QString errore;
+    // The article is shown before its price is read, so a failing price read leaves the
+    // fields as far as they got.
+    switch (cercaArticolo(*c, Codice->text(), static_cast<int>(comune::Val(Combo1->currentText())), &articolo,
+                          &errore)) {
+    case EsitoRicerca::Errore:
+        if (!articolo.codice.isEmpty()) {
+            codice_trovato = articolo.codice;
+            descrizione_trovata = articolo.descrizione;
+            Codice->setText(codice_trovato);
+            Label5->setText(descrizione_trovata);
+            text10->impostaValore(0);
+        }
+        return erroreConMessaggio(errore);
+    case EsitoRicerca::NonTrovato:
         ui::beep();
         Codice->clear();
         Codice->setFocus();
         return;
+    case EsitoRicerca::Trovato:
+        break;
     }
-    codice_trovato = l.campo(QStringLiteral("Codice")).testo();
-    descrizione_trovata = l.campo(QStringLiteral("Descrizione")).testo();
+    codice_trovato = articolo.codice;
+    descrizione_trovata = articolo.descrizione;
     Codice->setText(codice_trovato);
     Label5->setText(descrizione_trovata);
-    text10->impostaValore(0);
-
-    db::Lettura p = c->leggi(QStringLiteral("select listino from magazlistini where codice = ? and numero = ?"),
-                             {codice_trovato, static_cast<int>(comune::Val(Combo1->currentText()))});
-    if (!p.valida())
-        return erroreConMessaggio(erroreDi(*c));
-    if (!p.fine())
-        text10->impostaValore(p.campo(QStringLiteral("listino")).numero());
+    text10->impostaValore(articolo.prezzo);
 
     const bool conPrezzo = text10->valore() != 0;
     sbloccaPrezzo(!conPrezzo);

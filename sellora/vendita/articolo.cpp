@@ -1,0 +1,44 @@
+#include "sellora/vendita/articolo.h"
+
+#include "piattaforma/db/db.h"
+
+namespace vendita {
+
+namespace {
+EsitoRicerca errore(db::Connessione& c, QString* descrizione)
+{
+    if (descrizione)
+        *descrizione = c.ultimoErrore().isEmpty() ? QStringLiteral("Errore del database") : c.ultimoErrore();
+    c.pulisciErrori();
+    return EsitoRicerca::Errore;
+}
+}  // namespace
+
+EsitoRicerca cercaArticolo(db::Connessione& c, const QString& testo, int listino, ArticoloTrovato* articolo,
+                           QString* descrizione)
+{
+    db::Lettura l = c.leggi(QStringLiteral("select * from magazanag where codice = ?"), {testo});
+    if (!l.valida())
+        return errore(c, descrizione);
+    if (l.fine()) {
+        l = c.leggi(QStringLiteral("select * from magazanag where codice_barre = ?"), {testo});
+        if (!l.valida())
+            return errore(c, descrizione);
+        if (l.fine())
+            return EsitoRicerca::NonTrovato;
+    }
+    articolo->codice = l.campo(QStringLiteral("Codice")).testo();
+    articolo->descrizione = l.campo(QStringLiteral("Descrizione")).testo();
+    articolo->prezzo = 0;
+
+    // When a price list holds several rows for the article, the first one counts.
+    db::Lettura p = c.leggi(QStringLiteral("select listino from magazlistini where codice = ? and numero = ?"),
+                            {articolo->codice, listino});
+    if (!p.valida())
+        return errore(c, descrizione);
+    if (!p.fine())
+        articolo->prezzo = p.campo(QStringLiteral("listino")).numero();
+    return EsitoRicerca::Trovato;
+}
+
+}  // namespace vendita
