@@ -1,4 +1,6 @@
 // The date check of the company year and the date reversal.
+#include <ostream>
+
 #include "comune_prova.h"
 #include "sellora/accesso/date.h"
 
@@ -12,6 +14,11 @@ struct CasoData {
     bool valida;
     const char* dopo;   // the text after the check
 };
+
+void PrintTo(const CasoData& c, std::ostream* os)
+{
+    *os << c.anno << " \"" << c.testo << "\"";
+}
 
 class ControllaDataProva : public ProvaAccesso, public ::testing::WithParamInterface<CasoData> {};
 
