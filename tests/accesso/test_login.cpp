@@ -340,3 +340,79 @@ TEST_F(Accesso, EscNonChiude)
 }
 
 }  // namespace
+
+namespace {
+
+// The report of a failed connection, from the error list the layer leaves.
+struct CasoErrori {
+    const char* nome;
+    int tipo_errore;
+    QList<db::ErroreDb> errori;
+    QList<std::pair<QString, int>> attesi;   // text and style of each box, in order
+    int beep;
+};
+
+const QString Riga1 = QStringLiteral(
+    "Error Number: -5  Description: Accesso non riuscito per l'utente 'x'  Source: QPSQL  SQL State: 28P01  "
+    "Native Error: 18456");
+const QString Riga2 = QStringLiteral(
+    "Error Number: 7  Description: permesso negato  Source: QPSQL  SQL State: 42501  Native Error: 229");
+const db::ErroreDb Accesso18456{-5, QStringLiteral("Accesso non riuscito per l'utente 'x'"), QStringLiteral("QPSQL"),
+                                QStringLiteral("28P01"), 18456};
+const db::ErroreDb Permesso229{7, QStringLiteral("permesso negato"), QStringLiteral("QPSQL"), QStringLiteral("42501"), 229};
+const db::ErroreDb Spento6{1, QStringLiteral("server spento"), QStringLiteral("QPSQL"), QString(), 6};
+const QString PasswordErrata = QStringLiteral(
+    "Connessione non effettuata. Nome utente o password errata. Per la password predefinita dell'installazione "
+    "consultare il manuale. ");
+
+class ErroriConnessione : public ProvaAccesso, public ::testing::WithParamInterface<CasoErrori> {};
+
+TEST_P(ErroriConnessione, MessaggiNellOrdine)
+{
+    const CasoErrori& c = GetParam();
+    db::Connessione conn;
+    for (const db::ErroreDb& e : c.errori)
+        conn.aggiungiErrore(e);
+    sellora::MostraErroriConnessione(conn, c.tipo_errore);
+
+    const QList<ui::Messaggio>& m = ui::prova::messaggi();
+    ASSERT_EQ(m.size(), c.attesi.size());
+    for (int i = 0; i < m.size(); ++i) {
+        EXPECT_EQ(m[i].testo, c.attesi[i].first) << i;
+        EXPECT_EQ(m[i].stile, c.attesi[i].second) << i;
+        EXPECT_EQ(m[i].titolo, QStringLiteral("Sellora")) << i;   // no title of its own
+    }
+    EXPECT_EQ(ui::prova::beep(), c.beep);
+}
+
+const int Escl = ui::Stile::Esclamazione;
+const int Info = ui::Stile::Informazione;
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, ErroriConnessione,
+    ::testing::Values(
+        CasoErrori{"ApertaSenzaErrori", 1, {}, {}, 0},
+        CasoErrori{"ApertaConErrori", 1, {Permesso229}, {{Riga2, Escl}, {QStringLiteral("L'utente non ha il permesso di accesso"), Escl}}, 1},
+        CasoErrori{"ChiusaSenzaErrori", 2, {}, {{QStringLiteral("Connessione non effettuata"), Info}}, 0},
+        CasoErrori{"PasswordErrata", 2, {Accesso18456}, {{Riga1, Escl}, {PasswordErrata, Info}}, 1},
+        CasoErrori{"Permesso", 2, {Permesso229},
+                   {{Riga2, Escl},
+                    {QStringLiteral("L'utente non ha il permesso di accesso"), Escl},
+                    {QStringLiteral("Connessione non effettuata permesso negato  ") + Riga2, Info}},
+                   1},
+        CasoErrori{"ServerSpento", 2, {Spento6, Permesso229}, {{QStringLiteral("SQLServer non è in esecuzione"), Escl}}, 1}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// A server that does not answer: the layer reports it as not running.
+TEST_F(Accesso, ServerCheNonRisponde)
+{
+    Azienda a(false);
+    RICHIEDE_AZIENDA(a);
+    a.scriviFile(QStringLiteral("serv.dat"), "127.0.0.1:1");
+    Dialogo g(a.cartella());
+    g.ok();
+    EXPECT_EQ(testi(), QStringList{QStringLiteral("SQLServer non è in esecuzione")});
+    EXPECT_TRUE(g.d.isVisible());
+}
+
+}  // namespace
