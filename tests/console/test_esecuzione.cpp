@@ -14,6 +14,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -253,6 +254,30 @@ TEST_P(Esecuzione, LaConnessioneAlNuovoDatabaseCheFallisceFermaLEsecuzione) {
     EXPECT_EQ(imp.uscite, 1);
 }
 
+TEST_P(Esecuzione, LaCopiaCheNonTrovaIlNuovoDatabaseFermaLEsecuzione) {
+    const QString nome = imp.nomeUnico();
+    imp.daEliminare(nome);
+    auto f = prepara(nome);
+    allAggiunta(*f, [&](const QString& riga) {
+        if (riga == "Inizializzazione") {
+            QList<db::ErroreDb> errori;
+            ASSERT_TRUE(db::amministrazione::eliminaDatabase(imp.parametri(QString()), nome, &errori));
+        }
+    });
+    ui::prova::prossimaRisposta(6);
+    premiOk(*f);
+    EXPECT_EQ(righe(*f), PrimeCinque.mid(0, 2));
+    const auto& m = ui::prova::messaggi();
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_EQ(m[1].testo, "Errore nella connessione nuovo database");
+    EXPECT_EQ(m[1].titolo, "Errore copia database");
+    EXPECT_EQ(m[1].stile, 48);
+    // The confirmation's own beep, then the copy's beep and its box's.
+    EXPECT_EQ(ui::prova::beep(), 3);
+    EXPECT_EQ(f->InCorso, 1);
+    EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+}
+
 TEST_P(Esecuzione, AnnullaDuranteLEsecuzioneChiedeEdEsce) {
     const QString nome = imp.nomeUnico();
     imp.daEliminare(nome);
@@ -389,6 +414,75 @@ TEST_F(Fermata, UnaCartellaCheNonSiPuoScrivereDaIlConsiglioDellAmministratore) {
     EXPECT_TRUE(m[1].testo.endsWith(travix::ConsiglioAmministratore)) << m[1].testo.toStdString();
     EXPECT_GT(m[1].testo.size(), travix::ConsiglioAmministratore.size());
     EXPECT_EQ(f->InCorso, 1);
+}
+
+// The process logs on to the server as another role for the length of a test.
+class RuoloDiSistema {
+public:
+    RuoloDiSistema(const QString& ruolo, const QString& password, const QString& cartella)
+        : utente_(qgetenv("PGUSER")), passfile_(qgetenv("PGPASSFILE")) {
+        const QString server = prova_console::serverPg();
+        const QString file = QDir(cartella).filePath("pgpass");
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QStringLiteral("%1:%2:*:%3:%4\n").arg(server.section(':', 0, 0), server.section(':', 1, 1), ruolo, password).toUtf8());
+        f.close();
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("PGUSER", ruolo.toUtf8());
+        qputenv("PGPASSFILE", file.toUtf8());
+    }
+    ~RuoloDiSistema() {
+        ripristina("PGUSER", utente_);
+        ripristina("PGPASSFILE", passfile_);
+    }
+
+private:
+    static void ripristina(const char* nome, const QByteArray& valore) {
+        if (valore.isNull())
+            qunsetenv(nome);
+        else
+            qputenv(nome, valore);
+    }
+    QByteArray utente_, passfile_;
+};
+
+TEST_F(Fermata, UnServerCheNegaLaCreazioneDaIlConsiglioDellAmministratore) {
+    RICHIEDI_POSTGRES();
+    Impianto imp;
+    QString errore;
+    ASSERT_TRUE(imp.preparaModello(true, &errore)) << errore.toStdString();
+    imp.preparaSorgente();
+    // A role that may read the model but not create databases.
+    const QString ruolo = QStringLiteral("senzacrea_%1").arg(QCoreApplication::applicationPid());
+    db::Connessione admin;
+    db::ParametriConnessione pa = imp.parametri(imp.modello);
+    pa.autenticazioneServer = false;
+    pa.utente = qEnvironmentVariable("TEST_PG_USER");
+    pa.password = qEnvironmentVariable("TEST_PG_PASSWORD");
+    ASSERT_TRUE(admin.apri(pa)) << admin.ultimoErrore().toStdString();
+    admin.esegui("DROP ROLE IF EXISTS " + ruolo);
+    ASSERT_TRUE(admin.esegui("CREATE ROLE " + ruolo + " LOGIN NOCREATEDB PASSWORD 'prova'")) << admin.ultimoErrore().toStdString();
+    ASSERT_TRUE(admin.esegui("GRANT SELECT ON dati_azienda TO " + ruolo)) << admin.ultimoErrore().toStdString();
+    const QString nome = imp.nomeUnico("_negato");
+    imp.daEliminare(nome);
+    {
+        RuoloDiSistema come(ruolo, "prova", imp.sorgente);
+        auto f = prepara(imp, nome);
+        ui::prova::prossimaRisposta(6);
+        QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
+        EXPECT_EQ(righe(*f), QStringList({"Creazione database"}));
+        const auto& m = ui::prova::messaggi();
+        ASSERT_EQ(m.size(), 2);
+        EXPECT_EQ(m[1].titolo, "Errore creazione DataBase");
+        EXPECT_TRUE(m[1].testo.endsWith(travix::ConsiglioAmministratore)) << m[1].testo.toStdString();
+        EXPECT_GT(m[1].testo.size(), travix::ConsiglioAmministratore.size());
+    }
+    admin.esegui("REVOKE ALL ON dati_azienda FROM " + ruolo);
+    admin.chiudi();
+    db::Connessione pulizia;
+    pa.database = "postgres";
+    if (pulizia.apri(pa))
+        pulizia.esegui("DROP ROLE IF EXISTS " + ruolo);
 }
 
 TEST_F(Fermata, UnModelloCheNonSiApreMostraGliErroriDellaConnessione) {
