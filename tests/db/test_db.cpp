@@ -431,17 +431,24 @@ TEST(ApriSqlite, UnFileCheNonEUnDatabaseEUnErrore)
     EXPECT_EQ(c.errori().first().erroreNativo, db::Nativo::DatabaseInesistente);
 }
 
-TEST(ApriSqlite, IlNomeDelFileInAltreMaiuscole)
+TEST(ApriSqlite, IlNomeDelFileInAltreMaiuscoleEInCartelleConSpaziECancelletti)
 {
-    QTemporaryDir cartella;
+    QTemporaryDir radice;
+    const QString cartella = radice.filePath(QStringLiteral("Programma #1 di prova?"));
+    ASSERT_TRUE(QDir().mkpath(cartella));
     QList<db::ErroreDb> e;
-    ASSERT_TRUE(db::amministrazione::creaDatabase(prova::parametri(Motore::Sqlite, cartella.path()),
-                                                  QStringLiteral("Azienda2024"), &e));
-    ASSERT_TRUE(QFile::rename(cartella.filePath(QStringLiteral("Azienda2024.mdf")),
-                              cartella.filePath(QStringLiteral("Azienda2024.MDF"))));
+    ASSERT_TRUE(db::amministrazione::creaDatabase(prova::parametri(Motore::Sqlite, cartella),
+                                                  QStringLiteral("Azienda 2024"), &e))
+        << prova::testo(e).toStdString();
+    ASSERT_TRUE(QFile::rename(QDir(cartella).filePath(QStringLiteral("Azienda 2024.mdf")),
+                              QDir(cartella).filePath(QStringLiteral("Azienda 2024.MDF"))));
     Connessione c;
-    EXPECT_TRUE(c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("Azienda2024"))))
+    ASSERT_TRUE(c.apri(prova::parametri(Motore::Sqlite, cartella, QStringLiteral("Azienda 2024"))))
         << prova::testo(c.errori()).toStdString();
+    EXPECT_TRUE(c.esegui(QStringLiteral("create table t (a integer)")));
+    // Nothing was created beside it under another name.
+    EXPECT_EQ(QDir(cartella).entryList({QStringLiteral("*.mdf")}, QDir::Files),
+              QStringList{QStringLiteral("Azienda 2024.MDF")});
 }
 
 // A port where nothing listens.
