@@ -446,7 +446,7 @@ private:
     QByteArray utente_, passfile_;
 };
 
-TEST_F(Fermata, UnServerCheNegaLaCreazioneDaIlConsiglioDellAmministratore) {
+TEST_F(Fermata, UnRuoloSenzaDirittiHaIlConsiglioEIlBoxDelPermesso) {
     RICHIEDI_POSTGRES();
     Impianto imp;
     QString errore;
@@ -476,6 +476,20 @@ TEST_F(Fermata, UnServerCheNegaLaCreazioneDaIlConsiglioDellAmministratore) {
         EXPECT_EQ(m[1].titolo, "Errore creazione DataBase");
         EXPECT_TRUE(m[1].testo.endsWith(travix::ConsiglioAmministratore)) << m[1].testo.toStdString();
         EXPECT_GT(m[1].testo.size(), travix::ConsiglioAmministratore.size());
+
+        // Without the right to read the model, the query's error is reported with the
+        // permission's own box; the connection was open, so no summary follows.
+        ASSERT_TRUE(admin.esegui("REVOKE ALL ON dati_azienda FROM " + ruolo));
+        ui::prova::pulisci();
+        controllo<QLineEdit>(*f, "text50")->setText(nome + "2");
+        QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
+        EXPECT_TRUE(righe(*f).isEmpty());
+        ASSERT_EQ(m.size(), 3);
+        EXPECT_TRUE(m[0].testo.startsWith("Error Number: "));
+        EXPECT_TRUE(m[0].testo.endsWith("  Native Error: 229")) << m[0].testo.toStdString();
+        EXPECT_EQ(m[1].testo, "L'utente non ha il permesso di accesso");
+        EXPECT_EQ(m[2].stile, 48);
+        EXPECT_EQ(f->TipoErroreAdo, 1);
     }
     admin.esegui("REVOKE ALL ON dati_azienda FROM " + ruolo);
     admin.chiudi();
