@@ -33,6 +33,7 @@ public:
     QVariant valore(const QString& sql, const QVariantList& valori = {});
     qint64 conta(const QString& tabella);
     bool esegui(const QString& sql, const QVariantList& valori = {});
+    QSqlDatabase verifica() const { return QSqlDatabase::database(nomeQt_); }
 
 private:
     DatabaseProva() = default;

@@ -294,6 +294,10 @@ void Tabella::apri(const QString& tabella)
         s_.errore(e);
         return;
     }
+    if (tabella_ != c.first()) {
+        indici_.clear();
+        sql_.clear();
+    }
     tabella_ = c.first();
     colonne_ = c.mid(1);
     aperta_ = true;
@@ -329,6 +333,10 @@ void Tabella::apriRiga(const QString& tabella, const QString& chiave, const QVar
         s_.errore(descrizioneErrore(q.lastError()));
         return;
     }
+    if (tabella_ != c.first()) {
+        indici_.clear();
+        sql_.clear();
+    }
     tabella_ = c.first();
     colonne_ = c.mid(1);
     aperta_ = true;
@@ -340,12 +348,19 @@ void Tabella::apriRiga(const QString& tabella, const QString& chiave, const QVar
     valori_.clear();
 }
 
-int Tabella::indice(const QString& colonna) const
+int Tabella::indice(const QString& colonna)
 {
-    for (int i = 0; i < colonne_.size(); ++i)
-        if (colonne_.at(i).compare(colonna, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    if (auto it = indici_.constFind(colonna); it != indici_.constEnd())
+        return *it;
+    int trovato = -1;
+    for (int i = 0; i < colonne_.size(); ++i) {
+        if (colonne_.at(i).compare(colonna, Qt::CaseInsensitive) == 0) {
+            trovato = i;
+            break;
+        }
+    }
+    indici_.insert(colonna, trovato);
+    return trovato;
 }
 
 void Tabella::salva()
@@ -366,19 +381,30 @@ void Tabella::salva()
         valori_.clear();
         return;
     }
-    QStringList nomi, segni;
+    // The statement depends only on which columns are set, in which order.
+    QString firma;
+    firma.reserve(valori_.size());
     QVariantList v;
+    v.reserve(valori_.size());
     for (const auto& [i, x] : valori_) {
-        nomi << s_.identificatore(colonne_.at(i));
-        segni << QStringLiteral("?");
+        firma += QChar(char16_t(i + 1));
         v << x;
     }
-    if (nomi.isEmpty())
-        s_.scrivi(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(s_.identificatore(tabella_)), {});
-    else
-        s_.scrivi(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(s_.identificatore(tabella_), nomi.join(QLatin1Char(',')), segni.join(QLatin1Char(','))),
-                  v);
+    auto it = sql_.find(firma);
+    if (it == sql_.end()) {
+        QStringList nomi, segni;
+        for (const auto& [i, x] : valori_) {
+            nomi << s_.identificatore(colonne_.at(i));
+            segni << QStringLiteral("?");
+        }
+        const QString sql = nomi.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(s_.identificatore(tabella_))
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(s_.identificatore(tabella_), nomi.join(QLatin1Char(',')),
+                                           segni.join(QLatin1Char(',')));
+        it = sql_.insert(firma, sql);
+    }
+    s_.scrivi(*it, v);
     valori_.clear();
     inCorso_ = false;
 }

@@ -129,12 +129,14 @@ public:
     void chiudi();
 
 private:
-    int indice(const QString& colonna) const;
+    int indice(const QString& colonna);
     void salva();
 
     Scrittore& s_;
     QString tabella_;
     QStringList colonne_;
+    QHash<QString, int> indici_;     // column names as the steps spell them
+    QHash<QString, QString> sql_;    // statements by the columns they set
     bool aperta_ = false;
     bool perRiga_ = false;
     bool trovata_ = false;
