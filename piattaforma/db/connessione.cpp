@@ -802,6 +802,9 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
                     nuova.tabella = t->nome;
                 }
             }
+            // Texts built with their values inside would grow the memo without end.
+            if (cache_->riscritture.size() >= 4096)
+                cache_->riscritture.clear();
             r = cache_->riscritture.insert(sql, nuova);
         }
         testo = r->sql;
@@ -921,6 +924,8 @@ bool Connessione::inserisci(const InfoTabella& t, const QList<int>& posizioni, c
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(t.nomeSql, nomi.join(QStringLiteral(", ")), segni.join(QStringLiteral(", ")));
         }
+        if (cache_->inserimenti.size() >= 4096)
+            cache_->inserimenti.clear();
         it = cache_->inserimenti.insert(chiave, sql);
     }
     std::shared_ptr<Istruzione> ist = prendi(*it, origine);

@@ -37,7 +37,7 @@ inline constexpr const char* ServerLocale = "(locale)";
 
 // One entry of a connection's error list, with the five parts the log-on reports.
 struct ErroreDb {
-    long numero = 0;          // a number of the layer (see Codice below), or the backend's
+    long numero = 0;          // a number of the layer (see Codice)
     QString descrizione;      // text of the backend, or of the layer
     QString origine;          // "QSQLITE", "QPSQL" or the layer's operation
     QString statoSql;         // SQLSTATE on PostgreSQL, "" otherwise
@@ -59,6 +59,13 @@ inline constexpr long FileDatabase = 5120;      // the database file cannot be c
 // a server that cannot be reached gives ServerNonAttivo, a refused permission
 // PermessoNegato, a failed log-on AccessoNonRiuscito; the description of a failed
 // log-on then contains "Accesso non riuscito per l'utente".
+//   server (SQLSTATE): 08xxx, 57P01-03 and no answer at the address -> ServerNonAttivo;
+//     42501 -> PermessoNegato; 28P01, 28000 -> AccessoNonRiuscito; 3D000 ->
+//     DatabaseInesistente; 55P03 (lock_timeout) -> AttesaBloccoScaduta; 42P04 ->
+//     DatabaseEsistente; anything else 0, with the SQLSTATE in statoSql.
+//   SQLite: a missing or unreadable file -> DatabaseInesistente; BUSY/LOCKED after the
+//     busy timeout -> AttesaBloccoScaduta; READONLY/AUTH -> PermessoNegato; anything else
+//     SQLite's own result code.
 namespace Nativo {
 inline constexpr long ServerNonAttivo = 6;
 inline constexpr long PermessoNegato = 229;
