@@ -365,6 +365,21 @@ TEST_P(Semina, UnModelloSenzaContiMostraIBoxEProsegue) {
     EXPECT_EQ(t(b.righe(QStringLiteral("select Descrizione from mastri where idmastro = 1"))[0][0]), QStringLiteral("Crediti v/clienti"));
 }
 
+TEST_P(Semina, UnaCopiaCheNonLeggeIlModelloFinisceConIlSuoPasso) {
+    Banco b(GetParam(), {QStringLiteral("drop table parnot")});
+    PREPARA(b);
+    b.scriviPc({});
+    b.semina();
+
+    // The model's query and the target's open, then the batch update and the close of a
+    // target that never opened; the end-of-rows test is not repeated for ever.
+    EXPECT_EQ(boxDellaSemina(b), 4);
+    EXPECT_EQ(b.box().size(), 4);
+    EXPECT_EQ(b.righe(QStringLiteral("select count(*) from NomeMagaz"))[0][0].intero(), 99);
+    EXPECT_EQ(b.righe(QStringLiteral("select count(*) from controllo"))[0][0].intero(), 1);
+    EXPECT_EQ(b.righe(QStringLiteral("select count(*) from parametri"))[0][0].intero(), 2);
+}
+
 TEST_P(Semina, UnaRigaRifiutataFallisceDaSolaNellaTransazioneDelPasso) {
     Banco b(GetParam());
     PREPARA(b);
