@@ -399,6 +399,21 @@ TEST_P(DbTest, UnNomeEsistenteNonSiCreaDueVolte)
     EXPECT_TRUE(QDir(cartella_.path()).entryList({QStringLiteral("*.mdf")}).size() == 1);
 }
 
+TEST_P(DbTest, UnaCreazioneCheNonPuoScrivereIlFileNonLasciaNulla)
+{
+    db::ParametriConnessione p = prova::parametri(GetParam(), cartella_.filePath(QStringLiteral("manca/ancora")));
+    const QString nome = prova::nomeUnico("senzafile");
+    QList<db::ErroreDb> e;
+    EXPECT_FALSE(db::amministrazione::creaDatabase(p, nome, &e));
+    ASSERT_FALSE(e.isEmpty());
+    EXPECT_EQ(e.last().numero, db::Codice::FileDatabase) << prova::testo(e).toStdString();
+    if (GetParam() == Motore::Postgres) {
+        // The server database made before the marker failed is dropped again.
+        EXPECT_EQ(c_.valore(QStringLiteral("select count(*) from pg_database where datname = ?"), {nome}).intero(), 0)
+            << errori(c_);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, DbTest, ::testing::Values(Motore::Sqlite, Motore::Postgres), nomeMotore);
 
 // ---------------------------------------------------------------- opening and its errors
