@@ -115,6 +115,30 @@ TEST_F(Richiesta, SfogliaElencaLeAziendePerNomeEGliAnniDelCt) {
     EXPECT_TRUE(ui::prova::messaggi().isEmpty());
 }
 
+TEST_F(Richiesta, AziendaCheNonSiRileggeSegnalataEAnniCercatiComunque) {
+    imp.preparaSorgente();
+    auto f = imp.finestra();
+    f->Sfoglia();
+    auto* aziende = controllo<QComboBox>(*f, "Combo10");
+    aziende->setCurrentIndex(aziende->findText("Rossi Forniture srl"));
+    // The company leaves the archive between the list and the pick.
+    QFile::remove(imp.sorgente + "/dataz.isd");
+    archivi::Installazione(imp.sorgente).aziende({{QStringLiteral("009"), QStringLiteral("Altra ditta")}});
+    archivi::stato.ChiaveRecord = "001";
+    ui::prova::pulisci();
+    f->SceltaAzienda();
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    const ui::Messaggio& m = ui::prova::messaggi()[0];
+    EXPECT_EQ(m.titolo, "Errore durante operazione sugli archivi");
+    EXPECT_TRUE(m.testo.contains("Operazione: lettura dati\rArchivio: azienda\rPosizione:  1294")) << m.testo.toStdString();
+    const QStringList log = registro::Righe();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].endsWith(" Operazione: lettura dati Archivio: azienda")) << log[0].toStdString();
+    // The probe runs with the code the key text still holds.
+    EXPECT_EQ(voci(controllo<QComboBox>(*f, "Combo2")), QStringList({"2023", "2024"}));
+    EXPECT_EQ(isam::HandleAperti(), 0);
+}
+
 TEST_F(Richiesta, CartellaSenzaArchiviOAnnullata) {
     imp.preparaSorgente();
     auto f = imp.finestra();
