@@ -371,6 +371,7 @@ struct Lettura::Dati {
     ~Dati() { rilascia(); }
 };
 
+Lettura::Lettura() = default;
 Lettura::Lettura(Lettura&&) noexcept = default;
 Lettura& Lettura::operator=(Lettura&&) noexcept = default;
 Lettura::~Lettura() = default;

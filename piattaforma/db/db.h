@@ -114,7 +114,7 @@ inline QVariant valore(comune::Fisso f) { return QVariant::fromValue(f); }
 // Forward-only rows of one query. Obtained from Connessione::leggi.
 class Lettura {
 public:
-    Lettura() = default;
+    Lettura();
     Lettura(Lettura&&) noexcept;
     Lettura& operator=(Lettura&&) noexcept;
     ~Lettura();
