@@ -1,4 +1,4 @@
-// The transfer of a large company-year (5,000 customers and suppliers, 200,000 journal
+// The transfer of a large company-year (5,000 customers, 5,000 suppliers, 200,000 journal
 // lines, 50,000 VAT register lines, 20,000 due dates) timed from the first step to the
 // closed connection, against inserting the very rows it wrote with one raw prepared
 // statement per table in one transaction, on the embedded engine and on PostgreSQL.
@@ -31,8 +31,8 @@ using namespace trasferimento;
 
 namespace {
 
-constexpr int Clienti = 2500;
-constexpr int Fornitori = 2500;
+constexpr int Clienti = 5000;
+constexpr int Fornitori = 5000;
 constexpr int Movimenti = 200000;
 constexpr int RigheIva = 50000;   // split over purchases, receipts and sales
 constexpr int Scadenze = 20000;   // split over the three due-date archives

@@ -155,17 +155,17 @@ bool Scrittore::esegui(const Voce& v, QString* descrizione)
         ++rifiutate_;
         return false;
     }
-    auto it = preparate_.find(v.testo);
-    if (it == preparate_.end()) {
+    auto& preparata = preparate_[std::size_t(v.istruzione)];
+    if (!preparata) {
         auto q = std::make_unique<QSqlQuery>(c_.qt());
-        if (!q->prepare(v.testo)) {
+        if (!q->prepare(istruzioni_.at(v.istruzione))) {
             *descrizione = descrizioneErrore(q->lastError());
             ++rifiutate_;
             return false;
         }
-        it = preparate_.emplace(v.testo, std::move(q)).first;
+        preparata = std::move(q);
     }
-    QSqlQuery& q = *it->second;
+    QSqlQuery& q = *preparata;
     for (int i = 0; i < v.valori.size(); ++i)
         q.bindValue(i, v.valori.at(i));
     if (!q.exec()) {
@@ -178,11 +178,23 @@ bool Scrittore::esegui(const Voce& v, QString* descrizione)
     return true;
 }
 
-void Scrittore::scrivi(const QString& sql, const QVariantList& valori)
+int Scrittore::registra(const QString& sql)
+{
+    if (auto it = numeri_.constFind(sql); it != numeri_.constEnd())
+        return *it;
+    const int n = int(istruzioni_.size());
+    istruzioni_ << sql;
+    preparate_.emplace_back();
+    numeri_.insert(sql, n);
+    return n;
+}
+
+void Scrittore::scrivi(const QString& sql, const QVariantList& valori) { scrivi(registra(sql), valori); }
+
+void Scrittore::scrivi(int istruzione, const QVariantList& valori)
 {
     Voce v;
-    v.istruzione = true;
-    v.testo = sql;
+    v.istruzione = istruzione;
     v.valori = valori;
     v.premessa = premessa_;
     if (!server_) {
@@ -220,7 +232,7 @@ void Scrittore::inviaGruppo()
     if (conIstruzioni && c_.aperta()) {
         inizia();
         for (const Voce& v : gruppo) {
-            if (!v.istruzione)
+            if (v.istruzione < 0)
                 continue;
             QString d;
             if (!esegui(v, &d)) {
@@ -239,7 +251,7 @@ void Scrittore::inviaGruppo()
 
     if (riuscito) {
         for (const Voce& v : gruppo)
-            if (!v.istruzione)
+            if (v.istruzione < 0)
                 registro::AggiungiRiga(v.testo);
         return;
     }
@@ -249,7 +261,7 @@ void Scrittore::inviaGruppo()
     if (c_.aperta())
         inizia();
     for (const Voce& v : gruppo) {
-        if (!v.istruzione) {
+        if (v.istruzione < 0) {
             registro::AggiungiRiga(v.testo);
             continue;
         }
@@ -297,6 +309,7 @@ void Tabella::apri(const QString& tabella)
     if (tabella_ != c.first()) {
         indici_.clear();
         sql_.clear();
+        ordine_.clear();
     }
     tabella_ = c.first();
     colonne_ = c.mid(1);
@@ -336,12 +349,14 @@ void Tabella::apriRiga(const QString& tabella, const QString& chiave, const QVar
     if (tabella_ != c.first()) {
         indici_.clear();
         sql_.clear();
+        ordine_.clear();
     }
     tabella_ = c.first();
     colonne_ = c.mid(1);
     aperta_ = true;
     perRiga_ = true;
     trovata_ = q.next();
+    passo_ = 0;
     chiave_ = chiave;
     valoreChiave_ = trovata_ ? q.value(chiave) : QVariant();
     inCorso_ = trovata_;
@@ -350,8 +365,16 @@ void Tabella::apriRiga(const QString& tabella, const QString& chiave, const QVar
 
 int Tabella::indice(const QString& colonna)
 {
-    if (auto it = indici_.constFind(colonna); it != indici_.constEnd())
+    if (passo_ < ordine_.size() && ordine_[passo_].first == colonna)
+        return ordine_[passo_++].second;
+    if (auto it = indici_.constFind(colonna); it != indici_.constEnd()) {
+        if (passo_ < ordine_.size())
+            ordine_[passo_] = {colonna, *it};
+        else
+            ordine_.emplace_back(colonna, *it);
+        ++passo_;
         return *it;
+    }
     int trovato = -1;
     for (int i = 0; i < colonne_.size(); ++i) {
         if (colonne_.at(i).compare(colonna, Qt::CaseInsensitive) == 0) {
@@ -360,6 +383,11 @@ int Tabella::indice(const QString& colonna)
         }
     }
     indici_.insert(colonna, trovato);
+    if (passo_ < ordine_.size())
+        ordine_[passo_] = {colonna, trovato};
+    else
+        ordine_.emplace_back(colonna, trovato);
+    ++passo_;
     return trovato;
 }
 
@@ -397,12 +425,12 @@ void Tabella::salva()
             nomi << s_.identificatore(colonne_.at(i));
             segni << QStringLiteral("?");
         }
-        const QString sql = nomi.isEmpty()
+        const QString testo = nomi.isEmpty()
                                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(s_.identificatore(tabella_))
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(s_.identificatore(tabella_), nomi.join(QLatin1Char(',')),
                                            segni.join(QLatin1Char(',')));
-        it = sql_.insert(firma, sql);
+        it = sql_.insert(firma, s_.registra(testo));
     }
     s_.scrivi(*it, v);
     valori_.clear();
@@ -424,6 +452,7 @@ void Tabella::nuova(bool salvaPendente)
     // A row begun and never saved is dropped: the next row starts clean.
     valori_.clear();
     inCorso_ = true;
+    passo_ = 0;
 }
 
 void Tabella::imposta(const QString& colonna, const QVariant& valore, bool silenzioso)

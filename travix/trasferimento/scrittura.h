@@ -51,6 +51,9 @@ public:
 
     // A write with bound values ('?' placeholders).
     void scrivi(const QString& sql, const QVariantList& valori);
+    // The same through a statement registered once (the rows of a table repeat theirs).
+    int registra(const QString& sql);
+    void scrivi(int istruzione, const QVariantList& valori);
     // End of one source record: a group may be sent here.
     void fineRecord();
     // Sends and commits everything pending, so the run log is complete and the database
@@ -69,8 +72,8 @@ public:
 
 private:
     struct Voce {
-        bool istruzione = false;
-        QString testo;          // the line, or the SQL
+        int istruzione = -1;    // the statement, or -1 for a line of the log
+        QString testo;          // the line
         QVariantList valori;
         QString premessa;
     };
@@ -90,7 +93,9 @@ private:
     int recordNelGruppo_ = 0;
     std::vector<Voce> attesa_;   // PostgreSQL: the group not yet sent
     bool attesaConIstruzioni_ = false;
-    std::map<QString, std::unique_ptr<QSqlQuery>> preparate_;
+    QHash<QString, int> numeri_;                       // statement text -> number
+    QStringList istruzioni_;                           // number -> statement text
+    std::vector<std::unique_ptr<QSqlQuery>> preparate_;  // number -> prepared, once it is
     QHash<QString, QStringList> colonne_;
     QHash<QString, QString> erroriTabella_;
     qint64 inviate_ = 0;
@@ -136,7 +141,11 @@ private:
     QString tabella_;
     QStringList colonne_;
     QHash<QString, int> indici_;     // column names as the steps spell them
-    QHash<QString, QString> sql_;    // statements by the columns they set
+    QHash<QString, int> sql_;        // statements by the columns they set
+    // The steps set the same columns in the same order row after row: the k-th column set
+    // since the row began is looked for first where it stood the last time.
+    std::vector<std::pair<QString, int>> ordine_;
+    std::size_t passo_ = 0;
     bool aperta_ = false;
     bool perRiga_ = false;
     bool trovata_ = false;
