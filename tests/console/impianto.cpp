@@ -96,6 +96,9 @@ void Impianto::preparaSorgente() {
     const QString tracciatoCt = QStringLiteral("$,$,$,$,$,$");
     inst.crea(archivi::Archivio::Ct, QStringLiteral("001"), QStringLiteral("2023"), tracciatoCt);
     inst.crea(archivi::Archivio::Ct, QStringLiteral("001"), QStringLiteral("2024"), tracciatoCt);
+    // One ledger group of the company's own chart, for the transfer to move.
+    inst.scrivi<archivi::RecordPianoConti>(archivi::Archivio::Pc, QStringLiteral("001"), QStringLiteral("2024"),
+                                           {{QStringLiteral("00051"), archivi::Mastro(QStringLiteral("Beni strumentali"))}});
 }
 
 std::unique_ptr<travix::Form1> Impianto::finestra() {

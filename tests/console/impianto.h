@@ -34,7 +34,7 @@ public:
     // Lays out the model database on the engine; false with the reason when it cannot.
     bool preparaModello(bool postgres, QString* errore);
     // The source installation: two companies, "Rossi Forniture srl" (code 001, years 2023
-    // and 2024) and "Bianchi snc" (code 002, no year).
+    // and 2024, one ledger group in 2024) and "Bianchi snc" (code 002, no year).
     void preparaSorgente();
     void scriviServ(const QByteArray& contenuto);
 

@@ -121,6 +121,7 @@ TEST_P(Esecuzione, CreaIlDatabaseConLoSchemaDelModelloEScriveIlRegistro) {
     f->show();
 
     bool schemaVerificato = false;
+    bool contatoreVisibile = false;
     QStringList abilitati;
     allAggiunta(*f, [&](const QString& riga) {
         if (riga == "Creazione database") {
@@ -130,6 +131,10 @@ TEST_P(Esecuzione, CreaIlDatabaseConLoSchemaDelModelloEScriveIlRegistro) {
             for (const char* n : {"Combo10", "Combo2", "text50", "text1"})
                 if (controllo<QWidget>(*f, n)->isEnabled())
                     abilitati.append(n);
+        }
+        if (riga == "Fine aggiornamento") {
+            // The transfer has shown the count label, which the end of the run hides.
+            contatoreVisibile = controllo<QLabel>(*f, "Label100")->isVisible();
         }
         if (riga == "Inizio aggiornamento") {
             // Before the seeding: the model's tables, and not one row.
@@ -154,6 +159,11 @@ TEST_P(Esecuzione, CreaIlDatabaseConLoSchemaDelModelloEScriveIlRegistro) {
     EXPECT_EQ(log.count("....."), 1);
     EXPECT_EQ(log.last(), "Fine aggiornamento");
     EXPECT_EQ(log.count("Fine aggiornamento"), 1);
+    // The transfer writes into the same log: its first step moved the one ledger group.
+    const int mastri = log.indexOf("Trasferimento mastri");
+    EXPECT_GT(mastri, log.indexOf("....."));
+    EXPECT_EQ(log.indexOf("Trasferiti: 1", mastri), mastri + 1);
+    EXPECT_TRUE(contatoreVisibile);
     EXPECT_EQ(controllo<QListWidget>(*f, "list1")->currentRow(), log.size() - 1);
 
     const auto& m = ui::prova::messaggi();
