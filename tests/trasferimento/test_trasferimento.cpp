@@ -499,6 +499,45 @@ TEST_P(Regole, ColonnaMancanteDiUnCliente)
     EXPECT_EQ(db_->conta("clienti"), 1);
 }
 
+// The settings and control records missing from archives that open: the read is
+// reported and rows 1 of parametri and controllo keep what they had.
+TEST_P(Regole, ChiaveUnoMancanteNonSovrascrive)
+{
+    RecordParametri p;
+    p.codice_iva_spese_bollo = QStringLiteral("4");
+    sorgente_.inst().scrivi<RecordParametri>(Archivio::Param, SorgenteProva::codice(), SorgenteProva::anno(),
+                                             {{QStringLiteral("2"), p}});
+    sorgente_.inst().scrivi<RecordControllo>(Archivio::Ct, SorgenteProva::codice(), SorgenteProva::anno(),
+                                             {{QStringLiteral("2"), RecordControllo{}}});
+    esegui();
+    const QStringList r = righe();
+    EXPECT_EQ(r.count(QStringLiteral("Errore:  4 Operazione: lettura dati Archivio: parametri")), 2);
+    EXPECT_EQ(r.count(QStringLiteral("Errore:  4 Operazione: lettura dati Archivio: componente")), 1);
+    EXPECT_EQ(db_->conta("testo_soll"), 12);
+    EXPECT_EQ(v("SELECT codice_iva_spese_bollo FROM parametri WHERE idparametri = 1").toString(), "15");
+    EXPECT_EQ(v("SELECT controllo_bil FROM controllo WHERE idcontrollo = 1").toString(), "01/01/2000");
+}
+
+// Without an open connection every database call fails with its own line, while the
+// archives are still read and every step logs its count.
+TEST_P(Regole, ConnessioneNonApertaContaComunque)
+{
+    sorgente_.inst().scrivi<RecordPianoConti>(Archivio::Pc, SorgenteProva::codice(), SorgenteProva::anno(),
+                                              {{QStringLiteral("00051"), archivi::Mastro(QStringLiteral("Beni"))}});
+    db_->conn().chiudi();
+    esegui();
+    const QStringList r = righe();
+    const qsizetype i = r.indexOf(QStringLiteral("Trasferimento mastri"));
+    const qsizetype j = r.indexOf(QStringLiteral("Trasferimento conti"));
+    ASSERT_GE(i, 0);
+    // open, add, seven columns, update, close; then the count.
+    EXPECT_EQ(j - i, 13);
+    EXPECT_EQ(r.at(j - 1), QStringLiteral("Trasferiti: 1"));
+    EXPECT_EQ(r.at(i + 1), QStringLiteral("Connessione al database non aperta."));
+    EXPECT_EQ(r.last(), QStringLiteral("Connessione al database non aperta."));
+    EXPECT_EQ(r.count(QStringLiteral("Trasferiti: 0")), 24);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, Regole, ::testing::Values(db::Motore::Sqlite),
                          [](const auto&) { return "Sqlite"; });
 
