@@ -308,6 +308,25 @@ TEST_P(Esecuzione, AnnullaDuranteLEsecuzioneChiedeEdEsce) {
     EXPECT_FALSE(f->ConnModello().aperta());
 }
 
+TEST_P(Esecuzione, ChiudereLaFinestraDuranteLEsecuzioneChiedeComeAnnulla) {
+    const QString nome = imp.nomeUnico();
+    imp.daEliminare(nome);
+    auto f = prepara(nome);
+    f->show();
+    allAggiunta(*f, [&](const QString& riga) {
+        if (riga == "Inizializzazione")
+            QMetaObject::invokeMethod(f.get(), "close", Qt::QueuedConnection);
+    });
+    ui::prova::prossimaRisposta(6);  // confirm the run
+    ui::prova::prossimaRisposta(7);  // keep it going
+    premiOk(*f);
+    ASSERT_GE(ui::prova::messaggi().size(), 2);
+    EXPECT_EQ(ui::prova::messaggi()[1].testo, "Terminare l'aggiornamento ed uscire dal programma?");
+    EXPECT_EQ(imp.uscite, 0);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(righe(*f).last(), "Fine aggiornamento");
+}
+
 TEST_P(Esecuzione, IlModelloSenzaLaSuaRigaAziendaTerminaIlProgramma) {
     {
         db::Connessione c;

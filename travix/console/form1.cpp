@@ -492,10 +492,14 @@ void Form1::termina() {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
-    // Closing the window while a run works asks as "&Annulla" does.
-    if (InCorso == 1 && Command2->isEnabled() &&
-        Messaggio(QStringLiteral("Terminare l'aggiornamento ed uscire dal programma?"), 292, QString()) != 6) {
-        e->ignore();
+    // The window's close control during a run (or after a stopped one) is "&Annulla".
+    if (InCorso == 1) {
+        if (Messaggio(QStringLiteral("Terminare l'aggiornamento ed uscire dal programma?"), 292, QString()) != 6) {
+            e->ignore();
+            return;
+        }
+        e->accept();
+        termina();
         return;
     }
     connModello_.chiudi();
