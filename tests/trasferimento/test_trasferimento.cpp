@@ -448,8 +448,14 @@ TEST_P(Regole, ContatoriATesto)
          {QStringLiteral("regia2"), {7, QStringLiteral("13.5")}},
          {QStringLiteral("regiv4"), {7, QString()}},
          {QStringLiteral("scafornrd"), {0, QStringLiteral("20041231")}},
-         {QStringLiteral("Conto"), {120, QString()}}});
+         {QStringLiteral("Conto"), {120, QString()}},
+         {QStringLiteral("x'y"), {9, QString()}}});
     esegui();
+    // The key goes into the query bound: a quote in it finds no row and costs no line.
+    const QStringList r = righe();
+    const qsizetype i = r.indexOf(QStringLiteral("Trasferimento pr."));
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(r.at(i + 1), QStringLiteral("Trasferiti: 5"));
     EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'regia1'").toInt(), 12);
     EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'regia2'").toInt(), 14);
     EXPECT_EQ(v("SELECT prnumero FROM prog WHERE idprog = 'regiv4'").toInt(), 0);
