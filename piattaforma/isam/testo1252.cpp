@@ -30,10 +30,28 @@ char inByte(char16_t c, bool& perso) {
 }  // namespace
 
 void daAnsi(const char* testo, qsizetype lunghezza, QString& destinazione) {
-    destinazione.resize(lunghezza);
-    QChar* d = destinazione.data();
-    const auto* s = reinterpret_cast<const unsigned char*>(testo);
-    for (qsizetype i = 0; i < lunghezza; ++i) d[i] = QChar(tabella[s[i]]);
+    // Most texts of a record are empty: no write, so no detach and no allocation.
+    if (lunghezza == 0) {
+        if (!destinazione.isEmpty()) destinazione.resize(0);
+        return;
+    }
+    if (destinazione.size() != lunghezza) destinazione.resize(lunghezza);
+    char16_t* __restrict d = reinterpret_cast<char16_t*>(destinazione.data());
+    const unsigned char* __restrict s = reinterpret_cast<const unsigned char*>(testo);
+    if (lunghezza <= 16) {
+        for (qsizetype i = 0; i < lunghezza; ++i) d[i] = tabella[s[i]];
+        return;
+    }
+    // Latin-1 first (a plain widening the compiler vectorises), then the 32 bytes where
+    // the code page differs from it, which most texts do not hold.
+    unsigned speciali = 0;
+    for (qsizetype i = 0; i < lunghezza; ++i) {
+        d[i] = s[i];
+        speciali |= unsigned((s[i] & 0xE0) == 0x80);
+    }
+    if (speciali)
+        for (qsizetype i = 0; i < lunghezza; ++i)
+            if ((s[i] & 0xE0) == 0x80) d[i] = tabella[s[i]];
 }
 
 QString daAnsi(QByteArrayView testo) {

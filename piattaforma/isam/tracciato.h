@@ -219,7 +219,8 @@ void scriviVoce(Scrittura& s, const R&, const Vuoto& v) {
 
 template <Record R>
 void scriviRecord(Scrittura& s, const R& r) {
-    std::apply([&](const auto&... c) { (scriviVoce(s, r, c), ...); }, R::campi());
+    static constexpr auto tabella = R::campi();
+    std::apply([&](const auto&... c) { (scriviVoce(s, r, c), ...); }, tabella);
 }
 
 // --- reading (bytes already checked by datiValidi against the type's layout) ---
@@ -232,11 +233,14 @@ struct Lettura {
 template <Record R>
 void leggiRecord(Lettura& l, R& r);
 
+// Inlined: a record has up to a few hundred members, most of them empty texts, and a call
+// per member would cost more than the member.
 template <class M>
-void leggiMembro(Lettura& l, M& v) {
+[[gnu::always_inline]] inline void leggiMembro(Lettura& l, M& v) {
     if constexpr (std::is_same_v<M, QString>) {
         const quint32 n = qFromLittleEndian<quint32>(l.fisso + l.pos);
-        daAnsi(l.testo, qsizetype(n), v);
+        if (n != 0) daAnsi(l.testo, qsizetype(n), v);
+        else if (!v.isEmpty()) v.resize(0);
         l.testo += n;
         l.pos += 4;
     } else if constexpr (std::is_same_v<M, double>) {
@@ -250,20 +254,28 @@ void leggiMembro(Lettura& l, M& v) {
         std::memcpy(v.b.data(), l.fisso + l.pos, v.b.size());
         l.pos += int(v.b.size());
     } else if constexpr (IsArray<M>::value) {
-        for (auto& e : v) leggiMembro(l, e);
+        // A copy the compiler can keep in registers across the elements.
+        Lettura locale = l;
+        for (auto& e : v) leggiMembro(locale, e);
+        l = locale;
     } else {
         leggiRecord(l, v);
     }
 }
 
 template <class R, class M>
-void leggiVoce(Lettura& l, R& r, const Campo<R, M>& c) { leggiMembro(l, r.*(c.membro)); }
+[[gnu::always_inline]] inline void leggiVoce(Lettura& l, R& r, const Campo<R, M>& c) {
+    leggiMembro(l, r.*(c.membro));
+}
 template <class R>
-void leggiVoce(Lettura& l, R&, const Vuoto& v) { l.pos += v.larghezza; }
+[[gnu::always_inline]] inline void leggiVoce(Lettura& l, R&, const Vuoto& v) { l.pos += v.larghezza; }
 
 template <Record R>
 void leggiRecord(Lettura& l, R& r) {
-    std::apply([&](const auto&... c) { (leggiVoce(l, r, c), ...); }, R::campi());
+    static constexpr auto tabella = R::campi();
+    Lettura locale = l;
+    std::apply([&](const auto&... c) { (leggiVoce(locale, r, c), ...); }, tabella);
+    l = locale;
 }
 
 // --- layout text and offsets from the table ---
