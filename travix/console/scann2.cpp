@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -78,6 +79,11 @@ SCANN2::SCANN2(QWidget* parent) : QDialog(parent) {
                 if (i.isValid())
                     corrente_ = modello_->filePath(i);
             });
+    // The tree reads folders as they are needed: as each parent comes in, open the next.
+    connect(modello_, &QFileSystemModel::directoryLoaded, this, [this](const QString& caricata) {
+        if (corrente_.startsWith(caricata))
+            mostraCorrente();
+    });
     connect(Drive1, &QComboBox::activated, this, [this](int) { Drive1_Change(); });
     connect(command1, &QPushButton::clicked, this, &SCANN2::command1_Click);
     connect(Command2, &QPushButton::clicked, this, &SCANN2::Command2_Click);
@@ -102,13 +108,32 @@ bool SCANN2::impostaCartella(const QString& cartella) {
     if (cartella.isEmpty() || !fi.isDir() || !fi.isReadable())
         return false;
     corrente_ = QDir::cleanPath(fi.absoluteFilePath());
-    const QModelIndex i = modello_->index(corrente_);
-    if (i.isValid()) {
-        Dir1->setCurrentIndex(i);
-        Dir1->scrollTo(i);
-        Dir1->expand(i);
-    }
+    mostraCorrente();
     return true;
+}
+
+void SCANN2::mostraCorrente() {
+    // Opening each parent makes the tree read it, so the folder can be shown.
+    QStringList su;
+    for (QDir d(corrente_); d.cdUp();) {
+        su.prepend(d.absolutePath());
+        if (d.isRoot())
+            break;
+    }
+    for (const QString& p : su)
+        Dir1->expand(modello_->index(p));
+    const QModelIndex i = modello_->index(corrente_);
+    if (!i.isValid())
+        return;
+    if (Dir1->currentIndex() != i)
+        Dir1->setCurrentIndex(i);
+    Dir1->scrollTo(i, QAbstractItemView::PositionAtCenter);
+    // The tree sorts what it has just read a moment later, moving the rows: scroll again
+    // then.
+    QTimer::singleShot(100, this, [this] {
+        if (Dir1->currentIndex().isValid())
+            Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
 }
 
 void SCANN2::allineaUnita() {

@@ -36,6 +36,7 @@ private:
     void Form_Load();
     void Drive1_Change();
     void allineaUnita();
+    void mostraCorrente();
 
     QLabel* Label1 = nullptr;
     QTreeView* Dir1 = nullptr;
