@@ -1,0 +1,12 @@
+#include "sellora/stampa/stato_stampa.h"
+
+namespace sellora {
+
+StatoStampaRec StatoStampa;
+
+void azzeraStatoStampa()
+{
+    StatoStampa = StatoStampaRec{};
+}
+
+}  // namespace sellora
