@@ -41,36 +41,6 @@ Buffer& buffer()
     return b;
 }
 
-archivi::Archivio archivioDi(Archivio a)
-{
-    switch (a) {
-    case Archivio::Pc: return archivi::Archivio::Pc;
-    case Archivio::Gg: return archivi::Archivio::Gg;
-    case Archivio::Ax: return archivi::Archivio::Ax;
-    case Archivio::Ba: return archivi::Archivio::Ba;
-    case Archivio::Bp: return archivi::Archivio::Bp;
-    case Archivio::Civa: return archivi::Archivio::Civa;
-    case Archivio::Cpag: return archivi::Archivio::Cpag;
-    case Archivio::Tt: return archivi::Archivio::Tt;
-    case Archivio::Ia: return archivi::Archivio::Ia;
-    case Archivio::Ic: return archivi::Archivio::Ic;
-    case Archivio::Iv: return archivi::Archivio::Iv;
-    case Archivio::Is: return archivi::Archivio::Is;
-    case Archivio::If: return archivi::Archivio::If;
-    case Archivio::Mc: return archivi::Archivio::Mc;
-    case Archivio::Ra: return archivi::Archivio::Ra;
-    case Archivio::Si: return archivi::Archivio::Si;
-    case Archivio::Sd: return archivi::Archivio::Sd;
-    case Archivio::St: return archivi::Archivio::St;
-    case Archivio::Sf: return archivi::Archivio::Sf;
-    case Archivio::Ff: return archivi::Archivio::Ff;
-    case Archivio::Param: return archivi::Archivio::Param;
-    case Archivio::Pr: return archivi::Archivio::Pr;
-    case Archivio::Ct: return archivi::Archivio::Ct;
-    }
-    return archivi::Archivio::Pc;
-}
-
 template <class F>
 int conBuffer(Archivio a, F&& f)
 {
@@ -99,6 +69,7 @@ int conBuffer(Archivio a, F&& f)
     case Archivio::Param: return f(b.param);
     case Archivio::Pr: return f(stato.RecPr);
     case Archivio::Ct: return f(b.ct);
+    case Archivio::Dataz: break;
     }
     return isam::ArgomentoNonValido;
 }
@@ -108,7 +79,7 @@ int conBuffer(Archivio a, F&& f)
 // that names the archive.
 std::int16_t codiceArchivio(Archivio a)
 {
-    const auto& d = archivi::Descrizione(archivioDi(a));
+    const auto& d = archivi::Descrizione(a);
     if (d.apertura.tipo == archivi::Operazione::ConReport)
         return d.apertura.terna.archivio;
     if (d.chiusura.tipo == archivi::Operazione::ConReport && a != Archivio::Bp)
@@ -135,15 +106,15 @@ constexpr std::int16_t PosizioneLettura = 110;
 
 int Apri(Archivio a)
 {
-    archivi::Apri(archivioDi(a));
+    archivi::Apri(a);
     return stato.EsitoIsam;
 }
 
-void Chiudi(Archivio a) { archivi::Chiudi(archivioDi(a)); }
+void Chiudi(Archivio a) { archivi::Chiudi(a); }
 
 int Prossimo(Archivio a)
 {
-    const std::int32_t h = archivi::HandleDi(archivioDi(a));
+    const std::int32_t h = archivi::HandleDi(a);
     stato.EsitoIsam = static_cast<std::int16_t>(conBuffer(a, [&](auto& r) {
         QString chiaveIndice;
         return int(isam::VmxGet(h, 0, isam::Successivo, QString(), chiaveIndice, stato.ChiaveRecord, r));
@@ -153,7 +124,7 @@ int Prossimo(Archivio a)
 
 int PerChiave(Archivio a, const QString& chiave)
 {
-    const std::int32_t h = archivi::HandleDi(archivioDi(a));
+    const std::int32_t h = archivi::HandleDi(a);
     stato.EsitoIsam = static_cast<std::int16_t>(conBuffer(a, [&](auto& r) {
         QString chiaveIndice, chiavePrimaria;
         return int(isam::VmxGet(h, 0, isam::PerChiave, chiave, chiaveIndice, chiavePrimaria, r));

@@ -6,14 +6,13 @@
 
 #include <QString>
 
+#include "travix/archivi/archivi.h"
 #include "travix/archivi/record.h"
 #include "travix/trasferimento/record_trasferimento.h"
 
 namespace trasferimento::fonte {
 
-enum class Archivio {
-    Pc, Gg, Ax, Ba, Bp, Civa, Cpag, Tt, Ia, Ic, Iv, Is, If, Mc, Ra, Si, Sd, St, Sf, Ff, Param, Pr, Ct
-};
+using archivi::Archivio;
 
 // The open of the archive: its operation of the access layer (which reports a failure as
 // the layer does), or for "civa" and "pr" the plain open that the steps make themselves,

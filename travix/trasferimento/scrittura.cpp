@@ -149,10 +149,8 @@ bool Scrittore::comando(const QString& sql)
 
 bool Scrittore::esegui(const Voce& v, QString* descrizione)
 {
-    ++inviate_;
     if (!c_.aperta()) {
         *descrizione = NonAperta;
-        ++rifiutate_;
         return false;
     }
     auto& preparata = preparate_[std::size_t(v.istruzione)];
@@ -160,7 +158,6 @@ bool Scrittore::esegui(const Voce& v, QString* descrizione)
         auto q = std::make_unique<QSqlQuery>(c_.qt());
         if (!q->prepare(istruzioni_.at(v.istruzione))) {
             *descrizione = descrizioneErrore(q->lastError());
-            ++rifiutate_;
             return false;
         }
         preparata = std::move(q);
@@ -171,7 +168,6 @@ bool Scrittore::esegui(const Voce& v, QString* descrizione)
     if (!q.exec()) {
         *descrizione = descrizioneErrore(q.lastError());
         q.finish();
-        ++rifiutate_;
         return false;
     }
     q.finish();
@@ -236,7 +232,6 @@ void Scrittore::inviaGruppo()
                 continue;
             QString d;
             if (!esegui(v, &d)) {
-                --rifiutate_;   // counted again below, where it is reported
                 riuscito = false;
                 break;
             }

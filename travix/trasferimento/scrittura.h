@@ -41,7 +41,6 @@ public:
     // description; otherwise two lines, the premise (which names the record) and then the
     // description. A statement keeps the handler that was active when it was given.
     void impostaPremessa(const QString& premessa) { premessa_ = premessa; }
-    const QString& premessa() const { return premessa_; }
 
     // A line of the run log, in order with the writes around it.
     void riga(const QString& testo);
@@ -65,10 +64,6 @@ public:
     QStringList colonne(const QString& tabella, QString* errore);
     // An identifier quoted for the engine.
     QString identificatore(const QString& nome) const;
-
-    // Statements sent and refused so far (for the tests and the benchmark).
-    qint64 inviate() const { return inviate_; }
-    qint64 rifiutate() const { return rifiutate_; }
 
 private:
     struct Voce {
@@ -98,8 +93,6 @@ private:
     std::vector<std::unique_ptr<QSqlQuery>> preparate_;  // number -> prepared, once it is
     QHash<QString, QStringList> colonne_;
     QHash<QString, QString> erroriTabella_;
-    qint64 inviate_ = 0;
-    qint64 rifiutate_ = 0;
 };
 
 // The target table as the steps see it: opened on a table (rows added) or on the one row
