@@ -251,6 +251,12 @@ TEST_P(Esecuzione, LaConnessioneAlNuovoDatabaseCheFallisceFermaLEsecuzione) {
     EXPECT_TRUE(controllo<QPushButton>(*f, "command1")->isEnabled());
     EXPECT_EQ(controllo<QLineEdit>(*f, "text50")->text(), nome);
 
+    // The report of a stopped run takes the name that run tried, and holds its log.
+    f->SalvaReport();
+    QFile r(QDir(imp.programma).filePath("report " + nome + ".txt"));
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.readAll(), "Creazione database\r\nInizializzazione\r\nFine creazione database\r\n");
+
     // "&Annulla" now asks first; NO keeps the program going.
     ui::prova::pulisci();
     ui::prova::prossimaRisposta(7);
