@@ -3,6 +3,9 @@
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
 
+#include <QHash>
+#include <QStringList>
+
 #include <optional>
 
 using comune::Fisso;
@@ -14,6 +17,10 @@ namespace {
 const Fisso Cento = Fisso::daIntero(100);
 const Fisso MezzoCentesimo = Fisso::daDecimillesimi(5000);   // 0.5, added before Int
 const Fisso UnCentesimo = Fisso::daDecimillesimi(100);       // 0.01
+
+// Codes read from the article master in one statement (well inside every engine's limit
+// of bound values).
+constexpr qsizetype CodiciPerLettura = 400;
 
 std::optional<Fisso> inFisso(double v)
 {
@@ -93,48 +100,74 @@ void Documento::scorporo(Fisso g, Fisso r, Fisso* imponibile, Fisso* imposta)
 
 bool Documento::calcola3(db::Connessione& c)
 {
-    // 1. The article's VAT code and classification, as the master holds them now.
-    for (int k = 1; k <= MassimoRighe; ++k) {
-        RigaVendita& r = righe[k];
-        if (!rigaArticolo(r.cod_art))
-            continue;
-        db::Lettura l = c.leggi(
-            QStringLiteral("select iva,categoria,libero1,libero2 from magazanag where codice = ?"),
-            {r.cod_art});
+    // 1. The article's VAT code and classification, as the master holds them now: one
+    // read for all the codes of the sale, then the rows in order, so a missing article or
+    // a Null stops at its row with the rows before it already refreshed.
+    QStringList codici;
+    for (int k = 1; k <= MassimoRighe; ++k)
+        if (rigaArticolo(righe[k].cod_art) && !codici.contains(righe[k].cod_art))
+            codici << righe[k].cod_art;
+    struct Anagrafica {
+        db::Campo iva, categoria, libero1, libero2;
+    };
+    QHash<QString, Anagrafica> anagrafica;
+    for (qsizetype inizio = 0; inizio < codici.size(); inizio += CodiciPerLettura) {
+        const QStringList blocco = codici.mid(inizio, CodiciPerLettura);
+        QStringList segnaposto;
+        QVariantList valori;
+        for (const QString& c : blocco) {
+            segnaposto << QStringLiteral("?");
+            valori << c;
+        }
+        db::Lettura l = c.leggi(QStringLiteral("select codice,iva,categoria,libero1,libero2 from magazanag "
+                                               "where codice in (%1)").arg(segnaposto.join(u',')),
+                                valori);
         if (!l.valida()) {
             segnalaErrore(c.ultimoErrore());
             c.pulisciErrori();
             return false;
         }
-        if (l.fine()) {
+        for (; !l.fine(); l.prossima()) {
+            const QString codice = l.campo(QStringLiteral("codice")).testo();
+            // Codes compare without regard to letter case: the row answers for the code
+            // as the sale spells it.
+            for (const QString& c : blocco)
+                if (!anagrafica.contains(c) && c.compare(codice, Qt::CaseInsensitive) == 0)
+                    anagrafica.insert(c, {l.campo(QStringLiteral("iva")), l.campo(QStringLiteral("categoria")),
+                                          l.campo(QStringLiteral("libero1")), l.campo(QStringLiteral("libero2"))});
+        }
+    }
+    for (int k = 1; k <= MassimoRighe; ++k) {
+        RigaVendita& r = righe[k];
+        if (!rigaArticolo(r.cod_art))
+            continue;
+        const auto trovata = anagrafica.constFind(r.cod_art);
+        if (trovata == anagrafica.cend()) {
             segnalaErrore(QStringLiteral("L'articolo %1 non è più presente in anagrafica").arg(r.cod_art));
             return false;
         }
-        const db::Campo iva = l.campo(QStringLiteral("iva"));
-        const db::Campo categoria = l.campo(QStringLiteral("categoria"));
-        const db::Campo libero1 = l.campo(QStringLiteral("libero1"));
-        const db::Campo libero2 = l.campo(QStringLiteral("libero2"));
+        const Anagrafica& a = *trovata;
         // The fields are taken one by one, so a Null stops after the ones before it.
-        if (iva.nullo()) {
+        if (a.iva.nullo()) {
             segnalaErrore(QStringLiteral("Uso non valido di Null (iva dell'articolo %1)").arg(r.cod_art));
             return false;
         }
-        r.iva = iva.testo();
-        if (categoria.nullo()) {
+        r.iva = a.iva.testo();
+        if (a.categoria.nullo()) {
             segnalaErrore(QStringLiteral("Uso non valido di Null (categoria dell'articolo %1)").arg(r.cod_art));
             return false;
         }
-        r.categoria = categoria.testo();
-        if (libero1.nullo()) {
+        r.categoria = a.categoria.testo();
+        if (a.libero1.nullo()) {
             segnalaErrore(QStringLiteral("Uso non valido di Null (libero1 dell'articolo %1)").arg(r.cod_art));
             return false;
         }
-        r.libero1 = libero1.testo();
-        if (libero2.nullo()) {
+        r.libero1 = a.libero1.testo();
+        if (a.libero2.nullo()) {
             segnalaErrore(QStringLiteral("Uso non valido di Null (libero2 dell'articolo %1)").arg(r.cod_art));
             return false;
         }
-        r.libero2 = libero2.testo();
+        r.libero2 = a.libero2.testo();
     }
 
     // Each row's amount rounded to four decimals once, for the gross and the slots.

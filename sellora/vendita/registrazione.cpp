@@ -3,6 +3,7 @@
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
 
+#include <QHash>
 #include <QVariant>
 
 #include <optional>
@@ -105,6 +106,7 @@ private:
     Documento& doc_;
     DatiRegistrazione& dati_;
     QString descrizione_;
+    QHash<QString, Fisso> aliquote_;
 };
 
 bool Registratore::bloccaENumera()
@@ -134,6 +136,12 @@ bool Registratore::bloccaENumera()
 
 bool Registratore::magazzino()
 {
+    struct Movimento {
+        int riga;
+        qint64 id;
+        Fisso valore;
+    };
+    QList<Movimento> movimenti;
     qint64 mm = 0;
     bool letto = false;
     for (int k = 1; k <= MassimoRighe; ++k) {
@@ -147,31 +155,52 @@ bool Registratore::magazzino()
         }
         const qint64 id = ++mm;
 
-        db::Lettura a = c_.leggi(QStringLiteral("select aliq_iva from codici_iva where codice_iva = ?"),
-                                 {t(r.iva)});
-        if (!a.valida())
-            return erroreDb();
-        if (a.fine())
-            return errore(QStringLiteral("Il codice IVA \"%1\" dell'articolo %2 non è nella tabella codici_iva")
-                              .arg(r.iva, r.cod_art));
-        const db::Campo aliq = a.campo(QStringLiteral("aliq_iva"));
-        if (aliq.nullo())
-            return errore(QStringLiteral("Uso non valido di Null (aliquota del codice IVA \"%1\")").arg(r.iva));
+        // The rate of the row's VAT code, read once per code and posting.
+        auto aliquota = aliquote_.constFind(r.iva);
+        if (aliquota == aliquote_.cend()) {
+            db::Lettura a = c_.leggi(QStringLiteral("select aliq_iva from codici_iva where codice_iva = ?"),
+                                     {t(r.iva)});
+            if (!a.valida())
+                return erroreDb();
+            if (a.fine())
+                return errore(QStringLiteral("Il codice IVA \"%1\" dell'articolo %2 non è nella tabella codici_iva")
+                                  .arg(r.iva, r.cod_art));
+            const db::Campo aliq = a.campo(QStringLiteral("aliq_iva"));
+            if (aliq.nullo())
+                return errore(QStringLiteral("Uso non valido di Null (aliquota del codice IVA \"%1\")").arg(r.iva));
+            aliquota = aliquote_.insert(r.iva, aliq.fisso());
+        }
         // The value without VAT, as the column holds it (four decimals), cut to cents.
-        const double divisore = aliq.fisso().aDouble() / 100 + 1;
+        const double divisore = aliquota->aDouble() / 100 + 1;
         const std::optional<Fisso> senzaIva = Fisso::daDoubleControllato(r.importo / divisore);
         if (!senzaIva)
             return errore(QStringLiteral("Overflow (valore dell'articolo %1)").arg(r.cod_art));
         const Fisso valore = senzaIva->tagliaCentesimi();
 
+        r.rif_mov_mag = QString::number(id);
+        movimenti.append({k, id, valore});
+
+        // An article without a stock row for the warehouse changes nothing here.
+        if (!c_.esegui(QStringLiteral(
+                           "update magazvalori set scarico = scarico + ?, val_scarico = val_scarico + ?, "
+                           "data_ult_vend = ? , es_finale = es_finale - ? , "
+                           "disponibilita = disponibilita - ? where  codice = ? and magazzino = ?"),
+                       {r.quantita, v(valore), t(dati_.data), r.quantita, r.quantita, t(r.cod_art),
+                        dati_.magazzino}))
+            return erroreDb();
+    }
+
+    // The movements are saved together after the last row, as one batch.
+    for (const Movimento& m : std::as_const(movimenti)) {
+        const RigaVendita& r = doc_.righe[m.riga];
         if (!c_.aggiungi(QStringLiteral("Mov_magazzino"),
-                         {{QStringLiteral("idmov_magazzino"), id},
+                         {{QStringLiteral("idmov_magazzino"), m.id},
                           {QStringLiteral("tipo"), QStringLiteral("sc")},
                           {QStringLiteral("Data"), t(dati_.data)},
                           {QStringLiteral("num_documento"), dati_.numero},
                           {QStringLiteral("Codice"), t(r.cod_art)},
                           {QStringLiteral("Quantita"), r.quantita},
-                          {QStringLiteral("Valore"), v(valore)},
+                          {QStringLiteral("Valore"), v(m.valore)},
                           {QStringLiteral("cliente"), 0},
                           {QStringLiteral("agente1"), 0},
                           {QStringLiteral("agente2"), 0},
@@ -182,16 +211,6 @@ bool Registratore::magazzino()
                           {QStringLiteral("categoria"), t(r.categoria)},
                           {QStringLiteral("libero1"), t(r.libero1)},
                           {QStringLiteral("libero2"), t(r.libero2)}}))
-            return erroreDb();
-        r.rif_mov_mag = QString::number(id);
-
-        // An article without a stock row for the warehouse changes nothing here.
-        if (!c_.esegui(QStringLiteral(
-                           "update magazvalori set scarico = scarico + ?, val_scarico = val_scarico + ?, "
-                           "data_ult_vend = ? , es_finale = es_finale - ? , "
-                           "disponibilita = disponibilita - ? where  codice = ? and magazzino = ?"),
-                       {r.quantita, v(valore), t(dati_.data), r.quantita, r.quantita, t(r.cod_art),
-                        dati_.magazzino}))
             return erroreDb();
     }
     return !letto || scriviContatore(QStringLiteral("mm"), mm);

@@ -1,0 +1,309 @@
+// What a counter sale costs: the posting of a 50-row receipt on a shop of 100,000
+// articles against the same rows written with raw prepared statements in one
+// transaction, and the article lookup by code and by bar code among 1,000,000 articles.
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <random>
+
+#include <unistd.h>
+
+#include "modello/modello.h"
+#include "piattaforma/db/db.h"
+#include "piattaforma/ui/messaggi.h"
+#include "sellora/vendita/articolo.h"
+#include "sellora/vendita/documento.h"
+#include "sellora/vendita/registrazione.h"
+#include "sellora/vendita/riga.h"
+
+namespace {
+
+constexpr int RigheVendita = 50;
+
+QString codice(int i)
+{
+    return QStringLiteral("ART%1").arg(i, 7, 10, QLatin1Char('0'));
+}
+QString codiceBarre(int i)
+{
+    return QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0'));
+}
+
+// One shop per engine and size, made on first use and dropped at the end.
+struct Negozio {
+    QTemporaryDir cartella;
+    db::ParametriConnessione p;
+    db::Connessione c;
+    bool pronto = false;
+    QString errore;
+    int articoli;
+
+    Negozio(db::Motore m, int numeroArticoli) : articoli(numeroArticoli)
+    {
+        p.cartella = cartella.path();
+        const bool pg = m == db::Motore::Postgres;
+        if (pg) {
+            p.server = qEnvironmentVariable("TEST_PG_SERVER");
+            p.utente = qEnvironmentVariable("TEST_PG_USER");
+            p.password = qEnvironmentVariable("TEST_PG_PASSWORD");
+            if (p.server.isEmpty()) {
+                errore = QStringLiteral("TEST_PG_SERVER non impostata");
+                return;
+            }
+        } else {
+            p.server = QString::fromLatin1(db::ServerLocale);
+        }
+        const QString nome = QStringLiteral("bench_vendita_%1_%2").arg(::getpid()).arg(numeroArticoli);
+        QList<db::ErroreDb> e;
+        db::amministrazione::eliminaDatabase(p, nome, nullptr);
+        if (!db::amministrazione::creaDatabase(p, nome, &e)) {
+            errore = e.isEmpty() ? QStringLiteral("creazione non riuscita") : e.first().descrizione;
+            return;
+        }
+        p.database = nome;
+        if (!c.apri(p) || !modello::creaModello(c.qt(), pg, &errore)) {
+            if (errore.isEmpty())
+                errore = c.ultimoErrore();
+            return;
+        }
+        // The articles, their price in list 1 and their stock rows, made by the database.
+        const QString serie = pg ? QStringLiteral("select i from generate_series(1, %1) as s(i)").arg(articoli)
+                                 : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
+                                                  "where i < %1) select i from s").arg(articoli);
+        const QString cod = pg ? QStringLiteral("'ART' || lpad(i::text, 7, '0')")
+                               : QStringLiteral("printf('ART%07d', i)");
+        const QString barre = pg ? QStringLiteral("'80' || lpad(i::text, 11, '0')")
+                                 : QStringLiteral("printf('80%011d', i)");
+        const QString iva = QStringLiteral("case i % 3 when 0 then '22' when 1 then '10' else '4' end");
+        const QStringList istruzioni{
+            QStringLiteral("insert into prog (idprog, prnumero, prdata) values ('xx', 0, ''), ('mm', 0, ''), "
+                           "('xx1', 0, ''), ('xx2', 0, ''), ('xx3', 0, ''), ('co1', 0, '')"),
+            QStringLiteral("insert into codici_iva (ID, codice_iva, aliq_iva, des_iva) values "
+                           "(1, '22', 22, ''), (2, '10', 10, ''), (3, '4', 4, '')"),
+            QStringLiteral("insert into magazanag (codice, codice_barre, descrizione, iva) select %1, %2, "
+                           "'ARTICOLO ' || i, %3 from (%4) t").arg(cod, barre, iva, serie),
+            QStringLiteral("insert into magazlistini (codice, numero, listino) select %1, 1, 1 + (i % 100) * 0.37 "
+                           "from (%2) t").arg(cod, serie),
+            QStringLiteral("insert into magazvalori (codice, magazzino, es_finale, disponibilita) select %1, 1, "
+                           "1000, 1000 from (%2) t").arg(cod, serie),
+        };
+        for (const QString& s : istruzioni) {
+            if (!c.esegui(s)) {
+                errore = c.ultimoErrore();
+                return;
+            }
+        }
+        if (pg)
+            c.esegui(QStringLiteral("analyze"));
+        pronto = true;
+    }
+    ~Negozio()
+    {
+        c.chiudi();
+        if (!p.database.isEmpty())
+            db::amministrazione::eliminaDatabase(p, p.database, nullptr);
+    }
+};
+
+// The shops live until main ends, so they are dropped while the application still runs.
+std::map<std::pair<int, int>, std::unique_ptr<Negozio>> negozi;
+
+Negozio& negozio(db::Motore m, int articoli)
+{
+    auto& n = negozi[{static_cast<int>(m), articoli}];
+    if (!n)
+        n = std::make_unique<Negozio>(m, articoli);
+    return *n;
+}
+
+db::Motore motore(const benchmark::State& s)
+{
+    return s.range(0) ? db::Motore::Postgres : db::Motore::Sqlite;
+}
+
+// A sale of 50 different articles picked at random among those of the shop.
+QList<vendita::RigaElenco> venditaACaso(std::mt19937& g, int articoli)
+{
+    std::uniform_int_distribution<int> a(1, articoli);
+    QList<vendita::RigaElenco> r;
+    for (int i = 0; i < RigheVendita; ++i) {
+        const int k = a(g);
+        r << vendita::componiRiga(codice(k), QStringLiteral("ARTICOLO %1").arg(k), 1 + i % 3, 1 + (k % 100) * 0.37, 0);
+    }
+    return r;
+}
+
+void BM_Registrazione(benchmark::State& stato)
+{
+    Negozio& n = negozio(motore(stato), 100000);
+    if (!n.pronto) {
+        stato.SkipWithError(qPrintable(n.errore));
+        return;
+    }
+    ui::prova::avvia();
+    vendita::Documento doc;
+    QString errore;
+    if (!doc.caricaCodiciIva(n.c, &errore)) {
+        stato.SkipWithError(qPrintable(errore));
+        return;
+    }
+    std::mt19937 g(42);
+    for (auto _ : stato) {
+        stato.PauseTiming();
+        const auto righe = venditaACaso(g, n.articoli);
+        vendita::DatiRegistrazione d;
+        // As the counter window proposes it: the number after the last receipt.
+        d.numero = static_cast<int>(n.c.valore(QStringLiteral("select prnumero from prog where IDprog = ?"),
+                                               {QStringLiteral("co1")}).intero()) + 1;
+        d.data = QStringLiteral("15/03/2011");
+        stato.ResumeTiming();
+        if (!vendita::registra(n.c, doc, righe, d, nullptr)) {
+            stato.SkipWithError("registrazione non riuscita");
+            break;
+        }
+    }
+    stato.SetItemsProcessed(stato.iterations() * RigheVendita);
+}
+
+// The same rows, written with raw prepared statements in one transaction: the floor that
+// the posting is measured against.
+void BM_InserimentoGrezzo(benchmark::State& stato)
+{
+    Negozio& n = negozio(motore(stato), 100000);
+    if (!n.pronto) {
+        stato.SkipWithError(qPrintable(n.errore));
+        return;
+    }
+    QSqlDatabase& db = n.c.qt();
+    QSqlQuery mov(db), valori(db), testata(db), riga(db), iva(db), contatore(db);
+    mov.prepare(QStringLiteral("insert into Mov_magazzino (idmov_magazzino, tipo, Data, num_documento, Codice, "
+                               "Quantita, Valore, magazzino) values (?, 'sc', ?, ?, ?, ?, ?, 1)"));
+    valori.prepare(QStringLiteral("update magazvalori set scarico = scarico + ?, val_scarico = val_scarico + ?, "
+                                  "data_ult_vend = ?, es_finale = es_finale - ?, disponibilita = disponibilita - ? "
+                                  "where codice = ? and magazzino = 1"));
+    testata.prepare(QStringLiteral("insert into documenti (iddocumento, RR, data_rr, totale_merce, "
+                                   "totale_merce_meno_sc, totale_fattura) values (?, ?, ?, ?, ?, ?)"));
+    riga.prepare(QStringLiteral("insert into documenti_righe (iddocumenti_riga, iddocumento, cod_art, des_art, "
+                                "Quantita, prezzo, importo, Iva, rif_mov_mag) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    iva.prepare(QStringLiteral("insert into documenti_iva (iddocumenti_iva, iddocumento, Codice, Aliquota, "
+                               "imponibile, Iva) values (?, ?, ?, ?, ?, ?)"));
+    contatore.prepare(QStringLiteral("update prog set prnumero = prnumero + ? where idprog = ?"));
+    std::mt19937 g(42);
+    static qint64 id = 1000000000;   // ids of their own, across repetitions
+    for (auto _ : stato) {
+        stato.PauseTiming();
+        const auto righe = venditaACaso(g, n.articoli);
+        stato.ResumeTiming();
+        db.transaction();
+        const qint64 doc = ++id;
+        testata.addBindValue(doc);
+        testata.addBindValue(doc);
+        testata.addBindValue(QStringLiteral("15/03/2011"));
+        for (int k = 0; k < 3; ++k)
+            testata.addBindValue(QStringLiteral("100.0000"));
+        testata.exec();
+        for (const vendita::RigaElenco& r : righe) {
+            const qint64 m = ++id;
+            const vendita::RigaVendita& v = r.valori;
+            for (const QVariant& x : {QVariant(m), QVariant(QStringLiteral("15/03/2011")), QVariant(1),
+                                      QVariant(v.cod_art), QVariant(v.quantita), QVariant(v.importo)})
+                mov.addBindValue(x);
+            mov.exec();
+            for (const QVariant& x : {QVariant(v.quantita), QVariant(v.importo), QVariant(QStringLiteral("15/03/2011")),
+                                      QVariant(v.quantita), QVariant(v.quantita), QVariant(v.cod_art)})
+                valori.addBindValue(x);
+            valori.exec();
+            for (const QVariant& x : {QVariant(++id), QVariant(doc), QVariant(v.cod_art), QVariant(v.des_art),
+                                      QVariant(v.quantita), QVariant(v.prezzo), QVariant(v.importo),
+                                      QVariant(QStringLiteral("22")), QVariant(QString::number(m))})
+                riga.addBindValue(x);
+            riga.exec();
+        }
+        for (int k = 0; k < 3; ++k) {
+            for (const QVariant& x : {QVariant(++id), QVariant(doc), QVariant(QStringLiteral("22")), QVariant(22),
+                                      QVariant(QStringLiteral("10.0000")), QVariant(QStringLiteral("2.2000"))})
+                iva.addBindValue(x);
+            iva.exec();
+        }
+        for (const char* chiave : {"xx", "mm", "xx1", "xx2", "xx3", "co1"}) {
+            contatore.addBindValue(1);
+            contatore.addBindValue(QString::fromLatin1(chiave));
+            contatore.exec();
+        }
+        QString fallita;
+        for (QSqlQuery* q : {&testata, &mov, &valori, &riga, &iva, &contatore})
+            if (fallita.isEmpty() && q->lastError().isValid())
+                fallita = q->lastQuery() + QStringLiteral(": ") + q->lastError().text();
+        if (!fallita.isEmpty()) {
+            db.rollback();
+            stato.SkipWithError(qPrintable(fallita));
+            break;
+        }
+        if (!db.commit()) {
+            stato.SkipWithError(qPrintable(db.lastError().text()));
+            break;
+        }
+    }
+    stato.SetItemsProcessed(stato.iterations() * RigheVendita);
+}
+
+void cerca(benchmark::State& stato, bool perCodiceBarre)
+{
+    Negozio& n = negozio(motore(stato), 1000000);
+    if (!n.pronto) {
+        stato.SkipWithError(qPrintable(n.errore));
+        return;
+    }
+    std::mt19937 g(7);
+    std::uniform_int_distribution<int> a(1, n.articoli);
+    for (auto _ : stato) {
+        const int k = a(g);
+        vendita::ArticoloTrovato art;
+        QString errore;
+        const auto esito = vendita::cercaArticolo(n.c, perCodiceBarre ? codiceBarre(k) : codice(k), 1, &art, &errore);
+        if (esito != vendita::EsitoRicerca::Trovato || art.codice != codice(k)) {
+            stato.SkipWithError("articolo non trovato");
+            break;
+        }
+        benchmark::DoNotOptimize(art.prezzo);
+    }
+}
+
+void BM_CercaPerCodice(benchmark::State& stato)
+{
+    cerca(stato, false);
+}
+void BM_CercaPerCodiceBarre(benchmark::State& stato)
+{
+    cerca(stato, true);
+}
+
+// Argument 0: the embedded engine; 1: the PostgreSQL server.
+BENCHMARK(BM_Registrazione)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->DisplayAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_InserimentoGrezzo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->DisplayAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_CercaPerCodice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->DisplayAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_CercaPerCodiceBarre)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->DisplayAggregatesOnly(true)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    negozi.clear();
+    return 0;
+}
