@@ -368,7 +368,9 @@ std::int16_t VmxCreate(const QString& nome, std::int16_t v1, std::int16_t v2, st
         return fallito(ArgomentoNonValido, QStringLiteral("create: empty name or malformed layout"));
     const fs::path p = percorsoDi(nome);
     std::error_code ec;
-    if (fs::symlink_status(p, ec).type() != fs::file_type::not_found)
+    // (An error of the test itself leaves the question to the creation below.)
+    const fs::file_type presente = fs::symlink_status(p, ec).type();
+    if (presente != fs::file_type::not_found && presente != fs::file_type::none)
         return fallito(ArchivioEsistente, QStringLiteral("create: the archive exists"));
     const fs::path cartella = p.has_parent_path() ? p.parent_path() : fs::path(".");
     if (!fs::is_directory(cartella, ec))

@@ -15,6 +15,8 @@
 
 #include <set>
 
+#include <sys/resource.h>
+
 using namespace isam;
 using archivi::RecordAzienda;
 using archivi::RecordPianoConti;
@@ -246,6 +248,46 @@ TEST_F(Isam, NamesWithBackslashesAndTexts1252) {
     ASSERT_EQ(VmxGet(h, 0, PerChiave, QStringLiteral("00051"), ki, kp, grezzo), Fatto);
     EXPECT_TRUE(grezzo.contains("Crediti verso clienti \xE8 \x80 \x89"));
     VmxClose(h);
+}
+
+TEST_F(Isam, TooManyOpenFilesHasItsOwnStatus) {
+    // The library's own limit of handles...
+    const QString n = dataz();
+    std::vector<std::int32_t> aperti;
+    std::int16_t e = Fatto;
+    while (aperti.size() < 2000) {
+        std::int32_t h = 0;
+        if ((e = VmxOpen(n, 0, 3, h, PasswordPredefinita)) != Fatto) break;
+        aperti.push_back(h);
+    }
+    EXPECT_EQ(e, TroppiFileAperti);
+    EXPECT_EQ(aperti.size(), 1000u);
+    ASSERT_EQ(VmxClose(aperti.back()), Fatto);
+    aperti.pop_back();
+    std::int32_t h = 0;
+    EXPECT_EQ(VmxOpen(n, 0, 3, h, PasswordPredefinita), Fatto);
+    aperti.push_back(h);
+    for (std::int32_t a : aperti) VmxClose(a);
+
+    // ... and the system's limit of open files, met by archives of their own.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(VmxCreate(nome(QStringLiteral("a%1").arg(i)), 8, 0, 0, 0, QStringLiteral("$")), Fatto);
+    rlimit prima{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &prima), 0);
+    const auto giaAperti = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+    rlimit basso = prima;
+    basso.rlim_cur = giaAperti + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &basso), 0);
+    aperti.clear();
+    e = Fatto;
+    for (int i = 0; i < 40 && e == Fatto; ++i) {
+        e = VmxOpen(nome(QStringLiteral("a%1").arg(i)), 0, 3, h, PasswordPredefinita);
+        if (e == Fatto) aperti.push_back(h);
+    }
+    setrlimit(RLIMIT_NOFILE, &prima);
+    EXPECT_EQ(e, TroppiFileAperti);
+    EXPECT_LT(aperti.size(), 40u);
+    for (std::int32_t a : aperti) EXPECT_EQ(VmxClose(a), Fatto);
 }
 
 // ---- damaged files ----
