@@ -22,6 +22,7 @@ struct StatoTravix {
     QString CartellaArchivi;  // source installation folder, ending with a separator
     QString CodiceAzienda;    // primary key of the chosen company in "dataz"
     QString AnnoArchivi;      // four-digit year
+    QString NomeAzienda;      // the chosen company's name as the company list shows it
     QString NomeServer;
     QString DatabaseModello;
     std::int16_t EsitoIsam = 0;  // status of the last ISAM call, 0 = done
