@@ -94,7 +94,7 @@ Banco::Banco(bool postgres, const QStringList& ritocco, const QString& nomeNuovo
     archivi::stato.CartellaArchivi = inst_->cartella();
     archivi::stato.CodiceAzienda = QStringLiteral("001");
     archivi::stato.AnnoArchivi = QStringLiteral("2024");
-    archivi::stato.RecAzienda.dato1 = QStringLiteral("Rossi Forniture srl  ");
+    archivi::stato.NomeAzienda = QStringLiteral("Rossi Forniture srl  ");
     archivi::ImpostaMessaggio([this](const QString& testo, int stile, const QString& titolo) {
         box_.append({testo, stile, titolo});
         return 1;

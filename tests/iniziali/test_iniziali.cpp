@@ -189,9 +189,7 @@ TEST_P(Semina, LaRigaAziendaPrendeLaRichiestaComeScritta) {
     Banco b(GetParam(), {}, QStringLiteral(" nuova_%1 ").arg(QCoreApplication::applicationPid()));
     PREPARA(b);
     b.scriviPc({});
-    // The company record not kept by the request's check: its name comes from "dataz"
-    // by the company code, and the run state stays as it was.
-    archivi::stato.RecAzienda = {};
+    // The request's company name with its blanks, as the company list shows it.
     archivi::stato.ChiaveRecord = QStringLiteral("001");
     b.semina();
     auto ra = b.righe(QStringLiteral("select archivio, anno, Descrizione from dati_azienda"));

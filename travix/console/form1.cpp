@@ -301,6 +301,7 @@ void Form1::Avvia() {
         return;
     archivi::stato.CodiceAzienda = archivi::stato.ChiaveRecord;
     archivi::stato.AnnoArchivi = Combo2->currentText();
+    archivi::stato.NomeAzienda = Combo10->currentText();
 
     connModello_.chiudi();
     connModello_.pulisciErrori();

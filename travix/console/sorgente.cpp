@@ -24,9 +24,11 @@ void apriDataz() {
 void chiudiDataz() { stato.EsitoIsam = isam::VmxClose(stato.hDataz); }
 
 // The record itself is never read: only its keys matter here.
+// The record goes into the run state's buffer: the seeding takes the company's name from
+// the record that the request's check read last.
 void leggiDataz(std::int16_t modo, const QString& chiave, QString& chiaveIndice) {
-    QByteArray dati;
-    stato.EsitoIsam = isam::VmxGet(stato.hDataz, IndiceNome, modo, chiave, chiaveIndice, stato.ChiaveRecord, dati);
+    stato.EsitoIsam =
+        isam::VmxGet(stato.hDataz, IndiceNome, modo, chiave, chiaveIndice, stato.ChiaveRecord, stato.RecAzienda);
 }
 
 }  // namespace

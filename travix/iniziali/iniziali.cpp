@@ -20,37 +20,12 @@ QVariant vuoto() { return QVariant(QString(QLatin1String(""))); }
 
 }  // namespace
 
-namespace {
-
-// The company's name read again from "dataz" by its code, on a handle of its own, so the
-// run state (its status, its handles, ChiaveRecord) is left as it was.
-QString nomeAziendaDaArchivio() {
-    using archivi::stato;
-    if (stato.CodiceAzienda.isEmpty())
-        return {};
-    std::int32_t h = 0;
-    if (isam::VmxOpen(archivi::NomeArchivio(archivi::Archivio::Dataz), 0, isam::AccessoLettura, h,
-                      archivi::PasswordArchivi) != isam::Fatto)
-        return {};
-    archivi::RecordAzienda r;
-    QString chiaveIndice, chiavePrimaria;
-    const bool letto = isam::VmxGet(h, 0, isam::PerChiave, stato.CodiceAzienda, chiaveIndice, chiavePrimaria, r) ==
-                       isam::Fatto;
-    isam::VmxClose(h);
-    return letto ? r.dato1 : QString();
-}
-
-}  // namespace
 
 Richiesta RichiestaCorrente(const db::Connessione& ConnNuovo) {
     Richiesta r;
     r.nomeDatabase = ConnNuovo.parametri().database;
     r.anno = archivi::stato.AnnoArchivi;
-    // The request's check reads the company record back by its listed name; when the
-    // buffer was not kept, the record is read again by the company code.
-    r.azienda = archivi::stato.RecAzienda.dato1;
-    if (r.azienda.isEmpty())
-        r.azienda = nomeAziendaDaArchivio();
+    r.azienda = archivi::stato.NomeAzienda;
     return r;
 }
 
