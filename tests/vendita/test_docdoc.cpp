@@ -519,3 +519,42 @@ TEST_F(Finestra, PreviewFillsThePrintDocumentAndWritesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Answers the exit dialog, once it shows, with one of its buttons.
+void rispondiUscita(const char* pulsante)
+{
+    QTimer::singleShot(0, [pulsante] {
+        QWidget* d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        auto* b = d->findChild<QPushButton*>(QString::fromLatin1(pulsante));
+        ASSERT_NE(b, nullptr);
+        b->click();
+    });
+}
+
+TEST_F(Finestra, ClosingAsksEveryTime)
+{
+    Negozio n(false);
+    RICHIEDE_NEGOZIO(n);
+    std::vector<int> fine;
+    sellora::impostaTerminazione([&fine](int c) { fine.push_back(c); });
+    apri(n);
+
+    rispondiUscita("Command3");   // "NO"
+    EXPECT_FALSE(f->close());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(sellora::Stato.annulla_uscita, 1);
+
+    rispondiUscita("Command3");
+    EXPECT_FALSE(f->close());
+    EXPECT_TRUE(f->isVisible());
+
+    rispondiUscita("Command2");   // "SI" ends the program
+    f->close();
+    EXPECT_EQ(fine, std::vector<int>{0});
+    sellora::impostaTerminazione({});
+}
+
+}  // namespace
