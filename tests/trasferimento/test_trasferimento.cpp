@@ -194,8 +194,19 @@ TEST_P(Trasferimento, InstallazioneDemoPassaTuttaSenzaErrori)
     EXPECT_TRUE(prova::MessaggiMostrati().isEmpty()) << prova::MessaggiMostrati().join(u'\n').toStdString();
     EXPECT_FALSE(db_->conn().aperta());
 
+    // Every table the transfer fills, by its row count.
+    const std::pair<const char*, int> conteggi[] = {
+        {"mastri", 1},          {"conti", 1},           {"sottoconti", 5},        {"clienti", 2},
+        {"destclienti", 60},    {"fornitori", 2},       {"destforn", 60},         {"agenda", 2},
+        {"auto_prima_nota", 2}, {"beni_amm", 3},        {"beni_amm_righe", 65},   {"bilancio_prev", 1},
+        {"codici_iva", 4},      {"codicepag", 2},       {"dati", 2},              {"iva_acquisti", 2},
+        {"iva_corrispettivi", 1}, {"iva_vendite", 1},   {"iva_sospesa", 1},       {"iva_sospesa_forn", 1},
+        {"mov_contabili", 6},   {"ritenute_acconto", 1}, {"saldi_iva", 1},        {"sca_cli_rd", 2},
+        {"sca_cli_tr", 1},      {"sca_forn", 1},        {"ssff", 2},              {"testo_soll", 12}};
+    for (const auto& [tabella, n] : conteggi)
+        EXPECT_EQ(db_->conta(QString::fromLatin1(tabella)), n) << tabella;
+
     // Chart of accounts: only numbers above 50 and exact kinds.
-    EXPECT_EQ(db_->conta("mastri"), 1);
     EXPECT_EQ(v("SELECT Descrizione FROM mastri WHERE idmastro = 51").toString(), "Beni strumentali");
     EXPECT_DOUBLE_EQ(v("SELECT prog_dare FROM mastri WHERE idmastro = 51").toDouble(), 20.25);
     EXPECT_DOUBLE_EQ(v("SELECT saldo_finale FROM mastri WHERE idmastro = 51").toDouble(), 115.25);
