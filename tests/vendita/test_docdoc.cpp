@@ -461,12 +461,37 @@ TEST_F(Finestra, ReceiptNumberField)
     QTest::keyClicks(numero, QStringLiteral("13"));
     codice()->setFocus();
     EXPECT_EQ(fuoco(), codice());
-    numero->setFocus();
-    numero->selectAll();
-    QTest::keyClicks(numero, QStringLiteral("0"));
-    codice()->setFocus();
-    EXPECT_EQ(fuoco(), numero);
+    for (const char* rifiutato : {"0", "100000"}) {
+        numero->selectAll();
+        QTest::keyClicks(numero, QStringLiteral("13"));
+        codice()->setFocus();
+        numero->setFocus();
+        numero->selectAll();
+        QTest::keyClicks(numero, QString::fromLatin1(rifiutato));
+        codice()->setFocus();
+        EXPECT_EQ(fuoco(), numero) << rifiutato;
+    }
     EXPECT_EQ(ui::prova::beep(), 1);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty());
+}
+
+TEST_F(Finestra, LeavingAnEmptyDateGivesToday)
+{
+    Negozio n(false);
+    RICHIEDE_NEGOZIO(n);
+    apri(n);
+    auto* data = w<ui::CampoData>("text2");
+    struct Caso {
+        QString scritto;
+        QString atteso;
+    };
+    for (const Caso& c : {Caso{QString(), oggi()}, Caso{sellora::Stato.maschera_data, oggi()},
+                          Caso{QStringLiteral("31/02/2011"), QStringLiteral("31/02/2011")}}) {
+        data->setFocus();
+        data->impostaTesto(c.scritto);
+        codice()->setFocus();
+        EXPECT_EQ(data->testo(), c.atteso) << c.scritto.toStdString();
+    }
     EXPECT_TRUE(ui::prova::messaggi().isEmpty());
 }
 
