@@ -147,6 +147,9 @@ qint64 DatabaseProva::conta(const QString& tabella)
 bool DatabaseProva::esegui(const QString& sql, const QVariantList& valori)
 {
     QSqlQuery q(QSqlDatabase::database(nomeQt_));
+    // The server prepares only reads and row changes: a schema change runs as it is.
+    if (valori.isEmpty())
+        return q.exec(sql);
     q.prepare(sql);
     for (const QVariant& v : valori)
         q.addBindValue(v);

@@ -343,6 +343,31 @@ TEST_P(Trasferimento, UnaRigaRifiutataFallisceDaSola)
     EXPECT_EQ(v("SELECT COUNT(*) FROM mov_contabili WHERE idmov_cont = 124").toInt(), 1);
 }
 
+// Lines of columns that cannot be set and of a refused row keep the order of the records,
+// also where the server sends a group of rows again to isolate the refused one.
+TEST_P(Trasferimento, RigheDiErroreNellOrdineDeiRecord)
+{
+    ASSERT_TRUE(db_->esegui(QStringLiteral("ALTER TABLE mov_contabili DROP COLUMN partita")));
+    db_->conn().chiudi();
+    ASSERT_TRUE(db_->apriConnessione());
+    RecordMovimento m;
+    sorgente_.inst().scrivi<RecordMovimento>(Archivio::Mc, SorgenteProva::codice(), SorgenteProva::anno(),
+                                             {{QStringLiteral("01"), m}, {QStringLiteral("1"), m}, {QStringLiteral("2"), m}});
+    esegui();
+    const QStringList r = righe();
+    const qsizetype i = r.indexOf(QStringLiteral("Trasferimento mov.cont."));
+    ASSERT_GE(i, 0);
+    ASSERT_GT(r.size(), i + 5);
+    const QString colonna = QStringLiteral("Colonna inesistente nella tabella mov_contabili: partita.");
+    EXPECT_EQ(r.at(i + 1), colonna);
+    EXPECT_EQ(r.at(i + 2), colonna);
+    EXPECT_NE(r.at(i + 3), colonna);  // the refusal of the second record
+    EXPECT_FALSE(r.at(i + 3).startsWith(QStringLiteral("Trasferiti")));
+    EXPECT_EQ(r.at(i + 4), colonna);
+    EXPECT_EQ(r.at(i + 5), QStringLiteral("Trasferiti: 3"));
+    EXPECT_EQ(db_->conta("mov_contabili"), 2);
+}
+
 // Missing archives: a reported open gives its line and a count of 0; the run goes on.
 TEST_P(Trasferimento, ArchivioMancanteDaRigaDiReportEConteggioZero)
 {
