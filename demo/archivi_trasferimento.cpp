@@ -66,11 +66,11 @@ int ScriviArchiviTrasferimento(archivi::Installazione& inst, const QString& codi
 
     RecordCausaleAutomatica vendita;
     vendita.descrizione_mov = QStringLiteral("Fattura di vendita");
-    vendita.righe[0] = {QStringLiteral("00120"), QStringLiteral("Cliente"), QStringLiteral("D")};
+    vendita.righe[0] = {QStringLiteral("00060"), QStringLiteral("Cliente"), QStringLiteral("D")};
     RecordCausaleAutomatica acquisto;
     acquisto.descrizione_mov = QStringLiteral("Fattura di acquisto");
-    acquisto.righe[0] = {QStringLiteral("00200"), QStringLiteral("Fornitore"), QStringLiteral("A")};
-    acquisto.righe[1] = {QStringLiteral("00060"), QStringLiteral("Iva su acquisti"), QStringLiteral("D")};
+    acquisto.righe[0] = {QStringLiteral("00062"), QStringLiteral("Fornitore"), QStringLiteral("A")};
+    acquisto.righe[1] = {QStringLiteral("00011"), QStringLiteral("Iva su acquisti"), QStringLiteral("D")};
     e << inst.scrivi<RecordCausaleAutomatica>(Archivio::Ax, codice, anno,
                                               {{QStringLiteral("ACQUISTO"), acquisto}, {QStringLiteral("VENDITA"), vendita}});
 
@@ -105,7 +105,7 @@ int ScriviArchiviTrasferimento(archivi::Installazione& inst, const QString& codi
     ia.numero_prot = QStringLiteral("17");
     ia.numero_fattura = QStringLiteral("12/A");
     ia.data_fattura = QStringLiteral("20031103");
-    ia.fornitore = QStringLiteral("00200");
+    ia.fornitore = QStringLiteral("00062");
     ia.imponibile = 1000;
     ia.codice_iva = QStringLiteral("22");
     ia.aliquota = QStringLiteral("22");
@@ -135,7 +135,7 @@ int ScriviArchiviTrasferimento(archivi::Installazione& inst, const QString& codi
     iv.mese_registrazione = QStringLiteral("11");
     iv.numero_fattura = QStringLiteral("12/A");
     iv.data_fattura = QStringLiteral("20031104");
-    iv.cliente = QStringLiteral("00120");
+    iv.cliente = QStringLiteral("00060");
     iv.imponibile = 2500;
     iv.codice_iva = QStringLiteral("22");
     iv.aliquota = QStringLiteral("22");
@@ -150,7 +150,7 @@ int ScriviArchiviTrasferimento(archivi::Installazione& inst, const QString& codi
     is.numero = QStringLiteral("40");
     is.data_fattura = QStringLiteral("20031020");
     is.registro = QStringLiteral("1");
-    is.cliente = QStringLiteral("00120");
+    is.cliente = QStringLiteral("00060");
     is.imponibile = 5000;
     is.iva = 1100;
     is.totale = 6100;
@@ -160,7 +160,7 @@ int ScriviArchiviTrasferimento(archivi::Installazione& inst, const QString& codi
     sf.registro_numero_data = QStringLiteral("1-A7-20031021");
     sf.numero = QStringLiteral("A7");
     sf.data_fattura = QStringLiteral("20031021");
-    sf.cliente = QStringLiteral("00200");
+    sf.cliente = QStringLiteral("00062");
     sf.data_incasso = QStringLiteral("20031215");
     sf.prot = QStringLiteral("19");
     sf.data_reg = QStringLiteral("20031022");
@@ -174,7 +174,7 @@ int ScriviArchiviTrasferimento(archivi::Installazione& inst, const QString& codi
         m.num_doc = QString::number(100 + i);
         m.data_doc = m.data_reg;
         m.num_prot = QString::number(i);
-        m.conto = i % 2 ? QStringLiteral("00120") : QStringLiteral("00060");
+        m.conto = i % 2 ? QStringLiteral("00060") : QStringLiteral("00012");
         m.dare = i % 2 ? 122.0 * i : 0;
         m.avere = i % 2 ? 0 : 122.0 * i;
         m.rif = QStringLiteral("1");
@@ -191,7 +191,7 @@ int ScriviArchiviTrasferimento(archivi::Installazione& inst, const QString& codi
 
     RecordRitenuta ra;
     ra.data = QStringLiteral("20031115");
-    ra.fornitore = QStringLiteral("00201");
+    ra.fornitore = QStringLiteral("00064");
     ra.soggetto = 1000;
     ra.non_soggetto = 50;
     ra.aliquota = 20;
@@ -208,7 +208,7 @@ int ScriviArchiviTrasferimento(archivi::Installazione& inst, const QString& codi
     RecordScadenzaCliente sd;
     sd.num_fatt = QStringLiteral("12/A");
     sd.data_fatt = QStringLiteral("20031104");
-    sd.cliente = QStringLiteral("00120");
+    sd.cliente = QStringLiteral("00060");
     sd.importo = 1525;
     sd.scadenza = QStringLiteral("20031231");
     RecordScadenzaCliente sd2 = sd;
@@ -219,7 +219,7 @@ int ScriviArchiviTrasferimento(archivi::Installazione& inst, const QString& codi
     RecordScadenzaRb st;
     st.num_fatt = QStringLiteral("12/A");
     st.data_fatt = QStringLiteral("20031104");
-    st.cliente = QStringLiteral("00120");
+    st.cliente = QStringLiteral("00060");
     st.importo = 1525;
     st.scadenza = QStringLiteral("20031231");
     st.controllo = QStringLiteral("S");
@@ -228,7 +228,7 @@ int ScriviArchiviTrasferimento(archivi::Installazione& inst, const QString& codi
     RecordScadenzaFornitore sfo;
     sfo.num_fatt = QStringLiteral("12/A");
     sfo.data_fatt = QStringLiteral("20031103");
-    sfo.fornitore = QStringLiteral("00200");
+    sfo.fornitore = QStringLiteral("00062");
     sfo.importo = 1220;
     sfo.scadenza = QStringLiteral("20031203");
     sfo.tipo = QStringLiteral("RB");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -135,12 +137,14 @@ void scriviPianoConti(SorgenteProva& s)
                                       {{QStringLiteral("00053"), maiuscolo}});
 }
 
-QStringList righeAttese()
+// The run log of a clean run over the transfer's demo archives: 28 progress lines and 26
+// count lines; the counts of steps 1 to 5 depend on the chart of accounts.
+QStringList righeAttese(int mastri, int conti, int sottoconti, int clienti, int fornitori)
 {
     const std::pair<const char*, int> passi[] = {
-        {"Trasferimento mastri", 1},           {"Trasferimento conti", 1},
-        {"Trasferimento sottoconti", 1},       {"Trasferimento clienti", 2},
-        {"Trasferimento fornitori", 2},        {"Trasferimento agenda", 2},
+        {"Trasferimento mastri", mastri},      {"Trasferimento conti", conti},
+        {"Trasferimento sottoconti", sottoconti}, {"Trasferimento clienti", clienti},
+        {"Trasferimento fornitori", fornitori}, {"Trasferimento agenda", 2},
         {"Trasferimento causali automat.", 2}, {"Trasferimento beni amm.", 3},
         {"Trasferimento bilancio prev.", 1},   {"Trasferimento codici iva", 4},
         {"Trasferimento codici pag.", 2},      {"Trasferimento dt", 2},
@@ -184,13 +188,62 @@ protected:
 
 // ---------------------------------------------------------------- the whole run
 
+// The demo installation as demo_archivi writes it, company "001", year 2024.
 TEST_P(Trasferimento, InstallazioneDemoPassaTuttaSenzaErrori)
+{
+    QTemporaryDir cartella;
+    QProcess demo;
+    demo.start(QStringLiteral(DEMO_ARCHIVI), {cartella.path()});
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    archivi::AzzeraStato();
+    archivi::stato.CartellaArchivi = cartella.path() + QLatin1Char('/');
+    archivi::stato.CodiceAzienda = QStringLiteral("001");
+    archivi::stato.AnnoArchivi = QStringLiteral("2024");
+    esegui();
+
+    EXPECT_EQ(righe(), righeAttese(2, 2, 3, 2, 3));
+    EXPECT_TRUE(prova::MessaggiMostrati().isEmpty()) << prova::MessaggiMostrati().join(u'\n').toStdString();
+    EXPECT_FALSE(db_->conn().aperta());
+
+    const std::pair<const char*, int> conteggi[] = {
+        {"mastri", 2},          {"conti", 2},           {"sottoconti", 8},        {"clienti", 2},
+        {"destclienti", 60},    {"fornitori", 3},       {"destforn", 90},         {"agenda", 2},
+        {"auto_prima_nota", 2}, {"beni_amm", 3},        {"beni_amm_righe", 65},   {"bilancio_prev", 1},
+        {"codici_iva", 4},      {"codicepag", 2},       {"dati", 2},              {"iva_acquisti", 2},
+        {"iva_corrispettivi", 1}, {"iva_vendite", 1},   {"iva_sospesa", 1},       {"iva_sospesa_forn", 1},
+        {"mov_contabili", 6},   {"ritenute_acconto", 1}, {"saldi_iva", 1},        {"sca_cli_rd", 2},
+        {"sca_cli_tr", 1},      {"sca_forn", 1},        {"ssff", 2},              {"testo_soll", 12}};
+    for (const auto& [tabella, n] : conteggi)
+        EXPECT_EQ(db_->conta(QString::fromLatin1(tabella)), n) << tabella;
+
+    EXPECT_EQ(v("SELECT Descrizione FROM mastri WHERE idmastro = 51").toString(), "Immobilizzazioni");
+    EXPECT_DOUBLE_EQ(v("SELECT saldo_iniz FROM mastri WHERE idmastro = 51").toDouble(), 25000);
+    EXPECT_EQ(v("SELECT idmastro FROM conti WHERE idconto = 53").toInt(), 51);
+    EXPECT_EQ(v("SELECT Descrizione FROM conti WHERE idconto = 53").toString(), "Macchine d'ufficio");
+    EXPECT_EQ(v("SELECT idmastroconto FROM sottoconti WHERE idsottoconto = 57").toString(), "000520005400057");
+    EXPECT_EQ(v("SELECT Tipo FROM sottoconti WHERE idsottoconto = 57").toString(), "e");
+    EXPECT_EQ(v("SELECT citta FROM clienti WHERE idcliente = 60").toString(), "Forlì");
+    EXPECT_EQ(v("SELECT data_ult_fatt FROM clienti WHERE idcliente = 60").toString(), "28/11/2024");
+    EXPECT_EQ(v("SELECT agente1 FROM clienti WHERE idcliente = 60").toInt(), 63);
+    EXPECT_EQ(v("SELECT dest3 FROM destclienti WHERE idcliente = 60 AND Numero = 2").toString(), "47121 Forlì (FC)");
+    EXPECT_EQ(v("SELECT dest1 FROM destclienti WHERE idcliente = 61 AND Numero = 30").toString(), "");
+    EXPECT_EQ(v("SELECT Tipo FROM fornitori WHERE idfornitore = 63").toString(), "a");
+    EXPECT_EQ(v("SELECT abi FROM fornitori WHERE idfornitore = 62").toString(), "06270");
+    EXPECT_EQ(v("SELECT idmastroconto FROM sottoconti WHERE idsottoconto = 63").toString(), "000020000700063");
+    EXPECT_DOUBLE_EQ(v("SELECT saldo_finale FROM sottoconti WHERE idsottoconto = 62").toDouble(), -5400);
+    EXPECT_EQ(v("SELECT des_iva FROM codici_iva WHERE codice_iva = '22'").toString(), "Iva 22%");
+    EXPECT_EQ(v("SELECT cliente FROM iva_vendite").toInt(), 60);
+    EXPECT_EQ(v("SELECT controllo_bil FROM controllo WHERE idcontrollo = 1").toString(), "31/12/2003");
+}
+
+TEST_P(Trasferimento, PianoContiConCasiLimiteEArchiviDemo)
 {
     scriviPianoConti(sorgente_);
     ASSERT_EQ(demo::ScriviArchiviTrasferimento(sorgente_.inst(), SorgenteProva::codice(), SorgenteProva::anno()), 0);
     esegui();
 
-    EXPECT_EQ(righe(), righeAttese());
+    EXPECT_EQ(righe(), righeAttese(1, 1, 1, 2, 2));
     EXPECT_TRUE(prova::MessaggiMostrati().isEmpty()) << prova::MessaggiMostrati().join(u'\n').toStdString();
     EXPECT_FALSE(db_->conn().aperta());
 
@@ -285,7 +338,7 @@ TEST_P(Trasferimento, InstallazioneDemoPassaTuttaSenzaErrori)
     EXPECT_EQ(db_->conta("mov_contabili"), 6);
     EXPECT_EQ(v("SELECT data_reg FROM mov_contabili WHERE idmov_cont = 3").toString(), "03/11/2003");
     EXPECT_EQ(v("SELECT Test FROM mov_contabili WHERE idmov_cont = 6").toInt(), -1);
-    EXPECT_EQ(v("SELECT conto FROM mov_contabili WHERE idmov_cont = 1").toInt(), 120);
+    EXPECT_EQ(v("SELECT conto FROM mov_contabili WHERE idmov_cont = 1").toInt(), 60);
     EXPECT_DOUBLE_EQ(v("SELECT Corrisposto FROM ritenute_acconto WHERE idritenute_acconto = 1").toDouble(), 850);
     EXPECT_DOUBLE_EQ(v("SELECT saldo_iva_mese13 FROM saldi_iva WHERE idsaldi_iva = 1").toDouble(), 1303.25);
     EXPECT_EQ(v("SELECT data_pag FROM sca_cli_rd WHERE idsca_cli_rd = 1").toString(), "");
