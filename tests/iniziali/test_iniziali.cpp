@@ -203,6 +203,10 @@ TEST_P(Semina, LaRigaAziendaPrendeLaRichiestaComeScritta) {
 TEST_P(Semina, LeCopieDeiModuliPortanoIlPrefissoSuEntrambiILatiDelLegame) {
     Banco b(GetParam(),
             {
+                // Only the layouts below: the model's own sample layouts are taken out.
+                QStringLiteral("delete from modulo_righe"),
+                QStringLiteral("delete from modulo_campi"),
+                QStringLiteral("delete from moduli"),
                 // Eighth column of moduli set in the model: the copy leaves it to the default.
                 QStringLiteral("insert into moduli (nome, righe_bordi, righe, colonne, righe_x, righe_y, Test, righe_colore_bordo) values ('Fattura', 'tb', 3, 4, 1.5, 2.5, 1, 255)"),
                 QStringLiteral("insert into moduli (nome, righe_bordi, righe_colore_bordo) values (NULL, 'n', 255)"),

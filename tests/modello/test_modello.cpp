@@ -567,9 +567,20 @@ TEST_P(ModelloTest, RigheStandardDelModello) {
     }
     EXPECT_FALSE(par.next());
 
-    // Layouts come with the print work; the counters with a new company's seeding.
-    for (const char* t : {"moduli", "modulo_campi", "modulo_righe", "scelta_moduli", "prog"})
-        EXPECT_EQ(conta(QString("SELECT COUNT(*) FROM ") + t), 0) << t;
+    // The counters come with a new company's seeding.
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM prog"), 0);
+
+    // A receipt layout of each family, and the counter receipt's choice names one of them.
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM moduli WHERE nome = 'Ricevuta'"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM modulo_righe WHERE modulo = 'Ricevuta'"),
+              conta("SELECT colonne FROM moduli WHERE nome = 'Ricevuta'"));
+    EXPECT_GT(conta("SELECT COUNT(*) FROM modulo_campi WHERE modulo = 'Ricevuta'"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM moduli2 WHERE nome = 'Scontrino'"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM modulo2_righe WHERE modulo = 'Scontrino'"),
+              conta("SELECT num_righe_testa + num_righe_coda FROM moduli2 WHERE nome = 'Scontrino'"));
+    QSqlQuery scelta = esegui("SELECT nome FROM scelta_moduli WHERE documento = 'rr'");
+    ASSERT_TRUE(scelta.next());
+    EXPECT_EQ(scelta.value(0).toString(), "tipo 2 - Scontrino");
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, ModelloTest, ::testing::Values(Motore::Sqlite, Motore::Postgres),
