@@ -1,0 +1,47 @@
+// How the print form reads the company database: every query through the one connection,
+// with its values bound, and every value converted as the print records type it. A query
+// that fails, a Null where the record allows none, or a value that does not fit its type
+// raises ErroreStampa, which the print entries catch in their handler: the print ends
+// with the error's description and nothing is printed.
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include "comune/fisso.h"
+#include "piattaforma/db/db.h"
+
+namespace sellora::stampa {
+
+struct ErroreStampa {
+    QString descrizione;
+};
+
+// The descriptions of the conversions' failures, in the words the handler shows.
+inline const QString ErroreNullo = QStringLiteral("Utilizzo non valido di Null");
+inline const QString ErroreOverflow = QStringLiteral("Overflow");
+inline const QString ErroreTipo = QStringLiteral("Tipo non corrispondente");
+inline const QString ErroreIndice = QStringLiteral("Indice non incluso nell'intervallo");
+
+[[noreturn]] void fallisci(const QString& descrizione);
+
+// The shared connection; raises when there is none or it is not open.
+db::Connessione& connessione();
+
+// A forward-only read; raises when the query fails.
+db::Lettura leggi(const QString& sql, const QVariantList& valori = {});
+
+// One column of the current row, converted. A missing column, a Null or a value outside
+// the type raise; the ...ONullo forms give "" for a Null.
+QString testo(const db::Lettura& l, const char* colonna);
+QString testoONullo(const db::Lettura& l, const char* colonna);
+qint16 intero(const db::Lettura& l, const char* colonna);    // 16-bit
+qint32 lungo(const db::Lettura& l, const char* colonna);     // 32-bit
+double doppio(const db::Lettura& l, const char* colonna);
+comune::Fisso fisso(const db::Lettura& l, const char* colonna);
+
+// A number written as the ids enter the queries: a blank before a number that is zero or
+// positive, "-" before a negative one ("signed number text").
+QString conSegno(qint64 n);
+
+}  // namespace sellora::stampa

@@ -1,0 +1,200 @@
+#include "sellora/stampa/moduli.h"
+
+#include "piattaforma/ui/messaggi.h"
+#include "sellora/stampa/letture.h"
+#include "sellora/stampa/stato_stampa.h"
+
+namespace sellora::stampa {
+
+namespace {
+
+// Blanks only, as the layout names are typed.
+QString senzaSpazi(const QString& s)
+{
+    qsizetype a = 0;
+    qsizetype b = s.size();
+    while (a < b && s.at(a) == QLatin1Char(' '))
+        ++a;
+    while (b > a && s.at(b - 1) == QLatin1Char(' '))
+        --b;
+    return s.mid(a, b - a);
+}
+
+void moduloMancante()
+{
+    ui::beep();
+    ui::mostra(MessaggioModuloMancante, ui::Stile::Esclamazione);
+}
+
+bool caricaTipo2(const QString& chiave)
+{
+    ModelloTipo2Rec& m = StatoStampa.ModelloTipo2;
+    {
+        db::Lettura l = leggi(QStringLiteral("select * from moduli2 where nome = ?"), {chiave});
+        if (l.fine()) {
+            moduloMancante();
+            return false;
+        }
+        m = ModelloTipo2Rec{};
+        m.num_colonne = intero(l, "num_colonne");
+        m.num_righe_testa = intero(l, "num_righe_testa");
+        m.num_righe_centro = intero(l, "num_righe_centro");
+        m.num_righe_coda = intero(l, "num_righe_coda");
+        m.riga_movimento = testo(l, "riga_movimento");
+        m.dimensione_riga_centro = intero(l, "dimensione_riga_centro");
+        m.grossetto_riga_centro = intero(l, "grossetto_riga_centro");
+        m.immagine = testo(l, "immagine");
+    }
+    db::Lettura l = leggi(QStringLiteral("select * from modulo2_righe where modulo = ? order by numero"),
+                          {chiave});
+    int h = 0;
+    int t = 0;
+    for (; !l.fine(); l.prossima()) {
+        const db::Campo tipo = l.campo(QStringLiteral("tipo"));
+        if (tipo.nullo())
+            continue;
+        const double v = tipo.numero();
+        if (v == 1) {
+            if (++h > MassimoRigheModulo2)
+                fallisci(ErroreIndice);
+            m.righe_testa[h] = testo(l, "Riga");
+            m.dimensioni_testa[h] = intero(l, "dimensioni");
+            m.grossetto_testa[h] = intero(l, "grossetto");
+        } else if (v == 2) {
+            if (++t > MassimoRigheModulo2)
+                fallisci(ErroreIndice);
+            m.righe_coda[t] = testo(l, "Riga");
+            m.dimensioni_coda[t] = intero(l, "dimensioni");
+            m.grossetto_coda[t] = intero(l, "grossetto");
+        }
+    }
+    return true;
+}
+
+bool caricaTipo1(const QString& chiave, bool leggiTest)
+{
+    ModelloTipo1Rec& m = StatoStampa.ModelloTipo1;
+    {
+        db::Lettura l = leggi(QStringLiteral("select * from moduli where nome = ?"), {chiave});
+        if (l.fine()) {
+            moduloMancante();
+            return false;
+        }
+        const qint16 test = m.Test;
+        m = ModelloTipo1Rec{};
+        m.Test = test;
+        m.righe_bordi = testo(l, "righe_bordi");
+        m.righe_colore_bordo = lungo(l, "righe_colore_bordo");
+        m.righe_x = doppio(l, "righe_x");
+        m.righe_y = doppio(l, "righe_y");
+        m.righe = intero(l, "righe");
+        m.colonne = intero(l, "colonne");
+        if (leggiTest)
+            m.Test = intero(l, "Test");
+    }
+    {
+        db::Lettura l = leggi(QStringLiteral("select * from modulo_campi where modulo = ? order by numero"),
+                              {chiave});
+        int k = 0;
+        for (; !l.fine(); l.prossima()) {
+            if (++k > MassimoCampiModulo)
+                fallisci(ErroreIndice);
+            CampoModuloRec& c = m.CampoModulo[k];
+            c.campo_linea = intero(l, "campo_linea");
+            c.testa_coda = intero(l, "testa_coda");
+            c.campo_x = doppio(l, "campo_x");
+            c.campo_y = doppio(l, "campo_y");
+            c.campo_larghezza = doppio(l, "campo_larghezza");
+            c.campo_altezza = doppio(l, "campo_altezza");
+            c.campo_font = testo(l, "campo_font");
+            c.campo_dim = testo(l, "campo_dim");
+            c.campo_g = intero(l, "campo_g");
+            c.campo_s = intero(l, "campo_s");
+            c.campo_c = intero(l, "campo_c");
+            c.campo_colore = lungo(l, "campo_colore");
+            c.campo_bordi = testo(l, "campo_bordi");
+            c.campo_all = testo(l, "campo_all");
+            c.campo_colore_bordo = lungo(l, "campo_colore_bordo");
+            c.campo_colore_sfondo = lungo(l, "campo_colore_sfondo");
+            c.campo_codice_testo = intero(l, "campo_codice_testo");
+            c.immagine = intero(l, "immagine");
+            c.immagine_percorso = testo(l, "immagine_percorso");
+            c.campo_codice = testo(l, "campo_codice");
+            c.campo_testo = testo(l, "campo_testo");
+            c.linea_x1 = doppio(l, "linea_x1");
+            c.linea_y1 = doppio(l, "linea_y1");
+            c.linea_x2 = doppio(l, "linea_x2");
+            c.linea_y2 = doppio(l, "linea_y2");
+            c.linea_spessore = doppio(l, "linea_spessore");
+            c.linea_colore = lungo(l, "linea_colore");
+            m.numero_campi = static_cast<qint16>(k);
+        }
+        m.numero_campi = static_cast<qint16>(k);
+    }
+    db::Lettura l = leggi(QStringLiteral("select * from modulo_righe where modulo = ? order by numero"),
+                          {chiave});
+    int k = 0;
+    for (; !l.fine(); l.prossima()) {
+        if (++k > MassimoColonneModulo)
+            fallisci(ErroreIndice);
+        ColonnaModuloRec& c = m.ColonnaModulo[k];
+        c.riga_larghezza = doppio(l, "riga_larghezza");
+        c.riga_font = testo(l, "riga_font");
+        c.riga_dim = testo(l, "riga_dim");
+        c.riga_g = intero(l, "riga_g");
+        c.riga_s = intero(l, "riga_s");
+        c.riga_c = intero(l, "riga_c");
+        c.riga_colore = lungo(l, "riga_colore");
+        c.riga_all = testo(l, "riga_all");
+        c.riga_colore_sfondo = lungo(l, "riga_colore_sfondo");
+        c.riga_codice_testo = intero(l, "riga_codice_testo");
+        c.riga_codice = testo(l, "riga_codice");
+        c.riga_testo = testo(l, "riga_testo");
+    }
+    return true;
+}
+
+}  // namespace
+
+QString chiaveSceltaModulo(const QString& tipo_doc, int prefisso_modulo, int test_fa)
+{
+    QString chiave = tipo_doc;
+    if (chiave == QLatin1String("of"))
+        chiave = QStringLiteral("offerta");
+    else if (chiave == QLatin1String("or"))
+        chiave = QStringLiteral("ordine");
+    if (prefisso_modulo == 1)
+        chiave += QLatin1Char('1');
+    if (test_fa == 3)
+        chiave = QStringLiteral("servizio");
+    return chiave;
+}
+
+QString nomeDaScelta(const QString& chiave)
+{
+    db::Lettura l = leggi(QStringLiteral("select * from scelta_moduli where documento = ?"), {chiave});
+    if (l.fine())
+        return QString();
+    return testo(l, "nome");
+}
+
+QString chiaveModulo(const QString& nome)
+{
+    return senzaSpazi(nome.mid(9, 50));
+}
+
+Caricamento caricaModulo(const QString& nome, bool leggiTest)
+{
+    const QString famiglia = nome.left(6);
+    if (famiglia == QLatin1String("tipo 2")) {
+        StatoStampa.famiglia_modulo = 2;
+        return caricaTipo2(chiaveModulo(nome)) ? Caricamento::Caricato : Caricamento::Mancante;
+    }
+    if (famiglia == QLatin1String("tipo 1")) {
+        StatoStampa.famiglia_modulo = 1;
+        return caricaTipo1(chiaveModulo(nome), leggiTest) ? Caricamento::Caricato : Caricamento::Mancante;
+    }
+    return Caricamento::Ignorato;
+}
+
+}  // namespace sellora::stampa
