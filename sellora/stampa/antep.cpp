@@ -1,0 +1,192 @@
+#include "sellora/stampa/antep.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include "comune/numeri.h"
+#include "sellora/accesso/stato.h"
+
+namespace sellora {
+
+namespace {
+
+ANTEP* istanza_ = nullptr;
+
+// Twips to pixels at the screen's 96 dots per inch.
+int px(int twip)
+{
+    return twip * 96 / 1440;
+}
+
+QLabel* etichetta(QWidget* padre, const QString& testo, int x, int y, int w, int h, bool sfondo)
+{
+    auto* l = new QLabel(testo, padre);
+    l->setGeometry(px(x), px(y), px(w), px(h));
+    l->setAlignment(Qt::AlignCenter);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(9.75);
+    f.setBold(true);
+    l->setFont(f);
+    if (sfondo) {
+        l->setAutoFillBackground(true);
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+        l->setPalette(p);
+    }
+    return l;
+}
+
+QPushButton* pulsante(QWidget* padre, const QString& testo, int y)
+{
+    auto* b = new QPushButton(testo, padre);
+    b->setGeometry(px(240), px(y), px(1335), px(375));
+    return b;
+}
+
+
+}  // namespace
+
+SpinSuGiu::SpinSuGiu(QWidget* parent) : QAbstractSpinBox(parent)
+{
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    setReadOnly(true);
+}
+
+void SpinSuGiu::stepBy(int passi)
+{
+    if (passi < 0)
+        emit giu();
+    else if (passi > 0)
+        emit su();
+}
+
+ANTEP& ANTEP::istanza()
+{
+    if (!istanza_)
+        istanza_ = new ANTEP();
+    if (!istanza_->caricata_)
+        istanza_->carica();
+    return *istanza_;
+}
+
+ANTEP* ANTEP::esistente()
+{
+    return istanza_;
+}
+
+ANTEP::ANTEP()
+{
+    setObjectName(QStringLiteral("ANTEP"));
+    setWindowTitle(QStringLiteral("Anteprima di stampa"));
+    setModal(true);
+    resize(px(14355), px(8565));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(215, 232, 253));
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    Label2 = etichetta(this, QStringLiteral("Zoom"), 240, 240, 1215, 225, false);
+    Spin2 = new SpinSuGiu(this);
+    Spin2->setGeometry(px(240), px(510), px(615), px(285));
+    Label3 = etichetta(this, QStringLiteral("80"), 840, 540, 615, 255, true);
+    Label4 = etichetta(this, QStringLiteral("Pagina"), 240, 1200, 1215, 255, false);
+    Spin = new QSpinBox(this);
+    Spin->setGeometry(px(240), px(1470), px(615), px(285));
+    Label1 = etichetta(this, QStringLiteral("1"), 840, 1500, 615, 255, true);
+    Spin3 = new SpinSuGiu(this);
+    Spin3->setGeometry(px(240), px(1920), px(615), px(285));
+    Label5 = etichetta(this, QStringLiteral("1/1"), 840, 1950, 615, 255, true);
+    command1 = pulsante(this, QStringLiteral("&Stampa"), 2760);
+    Command2 = pulsante(this, QStringLiteral("S&tampante"), 3360);
+    Commad5 = pulsante(this, QStringLiteral("&Crea PDF"), 3960);
+    command3 = pulsante(this, QStringLiteral("&Annulla"), 4560);
+    const struct { QWidget* w; const char* nome; } nomi[] = {
+        {Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label4, "Label4"},
+        {Label5, "Label5"}, {Spin, "Spin"}, {Spin2, "Spin2"}, {Spin3, "Spin3"},
+        {command1, "command1"}, {Command2, "Command2"}, {Commad5, "Commad5"}, {command3, "command3"},
+    };
+    for (const auto& n : nomi)
+        n.w->setObjectName(QLatin1String(n.nome));
+
+    connect(Spin, &QSpinBox::valueChanged, this, [this] { cambioPagina(); });
+    connect(Spin2, &SpinSuGiu::giu, this, [this] { zoomGiu(); });
+    connect(Spin2, &SpinSuGiu::su, this, [this] { zoomSu(); });
+    connect(Spin3, &SpinSuGiu::giu, this, [this] { primaPagina(); });
+    connect(Spin3, &SpinSuGiu::su, this, [this] { ultimaPagina(); });
+    connect(command1, &QPushButton::clicked, this, [this] { stampa(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { stampante(); });
+    connect(Commad5, &QPushButton::clicked, this, [this] { creaPdf(); });
+    connect(command3, &QPushButton::clicked, this, [this] { chiudi(); });
+}
+
+void ANTEP::carica()
+{
+    caricata_ = true;
+    command1->setEnabled(true);
+    Command2->setEnabled(true);
+    Commad5->setEnabled(true);
+    command3->setEnabled(true);
+    Label1->setText(QStringLiteral("1"));
+    Label3->setText(QStringLiteral("80"));
+    Label5->setText(QStringLiteral("1/1"));
+    Spin->blockSignals(true);
+    Spin->setRange(0, 1);
+    Spin->setValue(1);
+    Spin->blockSignals(false);
+    resize(px(14355), px(8565));
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect r = s->availableGeometry();
+        move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
+    }
+}
+
+void ANTEP::scarica()
+{
+    caricata_ = false;
+}
+
+void ANTEP::spegniPulsantiStampa()
+{
+    command1->setEnabled(false);
+    Command2->setEnabled(false);
+    Commad5->setEnabled(false);
+}
+
+void ANTEP::mostraAnteprima()
+{
+    exec();
+}
+
+void ANTEP::chiudi()
+{
+    scarica();
+    done(QDialog::Rejected);
+}
+
+void ANTEP::closeEvent(QCloseEvent* e)
+{
+    scarica();
+    QDialog::closeEvent(e);
+}
+
+void ANTEP::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+}
+
+void ANTEP::cambioPagina() {}
+void ANTEP::zoomGiu() {}
+void ANTEP::zoomSu() {}
+void ANTEP::primaPagina() {}
+void ANTEP::ultimaPagina() {}
+void ANTEP::aggiornaZoom() {}
+void ANTEP::documentoPronto() {}
+void ANTEP::stampa() {}
+void ANTEP::stampante() {}
+void ANTEP::creaPdf() {}
+
+}  // namespace sellora
