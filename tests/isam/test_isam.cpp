@@ -138,6 +138,9 @@ TEST_F(Isam, StatusesOfRefusedCalls) {
     EXPECT_EQ(h, 0);
     EXPECT_EQ(VmxOpen(nome("manca"), 0, 3, h, PasswordPredefinita), ArchivioMancante);
     EXPECT_EQ(VmxOpen(QString(), 0, 3, h, PasswordPredefinita), ArgomentoNonValido);
+    // A folder where the file should be is there but refused: not "missing".
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("cartella.isd")));
+    EXPECT_EQ(VmxOpen(nome("cartella"), 0, 3, h, PasswordPredefinita), AccessoNegato);
     EXPECT_EQ(VmxCreate(n, 8, 0, 0, 0, QStringLiteral("$")), ArchivioEsistente);
     EXPECT_EQ(VmxCreate(nome("nessuna/cartella/x"), 8, 0, 0, 0, QStringLiteral("$")), ArchivioMancante);
     EXPECT_EQ(VmxCreate(nome("y"), 8, 0, 0, 0, QStringLiteral("$,?")), ArgomentoNonValido);
@@ -228,6 +231,31 @@ TEST_F(Isam, TwoHandlesOnOneArchive) {
     ASSERT_EQ(VmxGet(c, 1, PerChiave, QStringLiteral("Nuova"), ki, kp, r), Fatto);
     EXPECT_EQ(kp, "0025");
     VmxClose(c);
+}
+
+TEST_F(Isam, GroupedWritesCommitAtTheEndOrAtTheClose) {
+    ASSERT_EQ(VmxCreate(nome("pr"), 8, 0, 0, 0, tracciatoDi<RecordProgressivo>()), Fatto);
+    std::int32_t h = apri(nome("pr"));
+    ASSERT_EQ(VmxIniziaGruppo(h), Fatto);
+    RecordProgressivo p;
+    for (int i = 1; i <= 3; ++i) {
+        p.prnumero = i;
+        ASSERT_EQ(VmxPut(h, QStringLiteral("k%1").arg(i), p, SoloNuovo), Fatto);
+    }
+    // A second handle on the archive reads the group's writes at once.
+    const std::int32_t altro = apri(nome("pr"));
+    QString ki, kp;
+    ASSERT_EQ(VmxGet(altro, 0, PerChiave, QStringLiteral("k3"), ki, kp, p), Fatto);
+    EXPECT_EQ(p.prnumero, 3);
+    VmxClose(altro);
+    // Closed without VmxFineGruppo: the writes are kept.
+    ASSERT_EQ(VmxClose(h), Fatto);
+    h = apri(nome("pr"));
+    RecordProgressivo r;
+    auto [chiavi, fine] = scorri(h, 0, r);
+    EXPECT_EQ(chiavi, QStringList({"k1", "k2", "k3"}));
+    EXPECT_EQ(VmxFineGruppo(h), Fatto);  // no group open: nothing to do
+    VmxClose(h);
 }
 
 TEST_F(Isam, NamesWithBackslashesAndTexts1252) {
