@@ -8,6 +8,9 @@
 #include <QScreen>
 
 #include "comune/numeri.h"
+#include "piattaforma/stampa/motore_stampa.h"
+#include "piattaforma/stampa/vista_anteprima.h"
+#include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
 
 namespace sellora {
@@ -47,6 +50,15 @@ QPushButton* pulsante(QWidget* padre, const QString& testo, int y)
     return b;
 }
 
+
+// "###": the whole number without leading zeros; nothing for 0.
+QString formato3(int v)
+{
+    return v == 0 ? QString() : QString::number(v);
+}
+
+const int SinistraMotore = 1800;
+const int AltoMotore = 120;
 
 }  // namespace
 
@@ -126,12 +138,24 @@ ANTEP::ANTEP()
 void ANTEP::carica()
 {
     caricata_ = true;
+    // A fresh engine: the document of the last showing is gone with the window.
+    if (VSPrinter) {
+        delete vista;
+        delete VSPrinter;
+    }
+    VSPrinter = new ::stampa::MotoreStampa(this);
+    vista = new ::stampa::VistaAnteprima(VSPrinter, this);
+    vista->setObjectName(QStringLiteral("VSPrinter"));
+    vista->setGeometry(px(SinistraMotore), px(AltoMotore), px(12375), px(8295));
+    connect(VSPrinter, &::stampa::MotoreStampa::zoomCambiato, this, [this] { aggiornaZoom(); });
+    connect(VSPrinter, &::stampa::MotoreStampa::documentoPronto, this, [this] { documentoPronto(); });
+    Image1 = QImage();
+
     command1->setEnabled(true);
     Command2->setEnabled(true);
     Commad5->setEnabled(true);
     command3->setEnabled(true);
     Label1->setText(QStringLiteral("1"));
-    Label3->setText(QStringLiteral("80"));
     Label5->setText(QStringLiteral("1/1"));
     Spin->blockSignals(true);
     Spin->setRange(0, 1);
@@ -142,6 +166,9 @@ void ANTEP::carica()
         const QRect r = s->availableGeometry();
         move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
     }
+    VSPrinter->setZoom(static_cast<int>(comune::Val(Stato.Parametri.Zoom)));
+    Label3->setText(formato3(VSPrinter->zoom()));
+    VSPrinter->setGuideAnteprima(false);
 }
 
 void ANTEP::scarica()
@@ -158,7 +185,11 @@ void ANTEP::spegniPulsantiStampa()
 
 void ANTEP::mostraAnteprima()
 {
+    if (!caricata_)
+        carica();
+    Spin->setMaximum(std::max(1, VSPrinter->paginaMassimaAnteprima()));
     exec();
+    scarica();
 }
 
 void ANTEP::chiudi()
@@ -176,17 +207,103 @@ void ANTEP::closeEvent(QCloseEvent* e)
 void ANTEP::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
+    if (!vista)
+        return;
+    // The engine keeps its left and top; it takes the rest of the window when there is any.
+    const int alto = vista->y();
+    const int altezza = height() - 2 * alto;
+    const int larghezza = width() - vista->x() - alto;
+    if (altezza > 0)
+        vista->resize(vista->width(), altezza);
+    if (larghezza > 0)
+        vista->resize(larghezza, vista->height());
 }
 
-void ANTEP::cambioPagina() {}
-void ANTEP::zoomGiu() {}
-void ANTEP::zoomSu() {}
-void ANTEP::primaPagina() {}
-void ANTEP::ultimaPagina() {}
-void ANTEP::aggiornaZoom() {}
-void ANTEP::documentoPronto() {}
-void ANTEP::stampa() {}
-void ANTEP::stampante() {}
-void ANTEP::creaPdf() {}
+void ANTEP::cambioPagina()
+{
+    Spin->blockSignals(true);
+    Spin->setMaximum(std::max(Spin->value(), VSPrinter->paginaMassimaAnteprima()));
+    Spin->blockSignals(false);
+    VSPrinter->setPaginaMostrata(Spin->value());
+    Label1->setText(formato3(Spin->value()));
+}
+
+void ANTEP::zoomGiu()
+{
+    VSPrinter->setZoom(VSPrinter->zoom() - 5);
+    Label3->setText(formato3(VSPrinter->zoom()));
+}
+
+void ANTEP::zoomSu()
+{
+    VSPrinter->setZoom(VSPrinter->zoom() + 5);
+    Label3->setText(formato3(VSPrinter->zoom()));
+}
+
+void ANTEP::primaPagina()
+{
+    VSPrinter->setPaginaMostrata(1);
+    Spin->setValue(1);
+}
+
+void ANTEP::ultimaPagina()
+{
+    const int n = VSPrinter->numeroPagine();
+    VSPrinter->setPaginaMostrata(n);
+    Spin->setMaximum(std::max(Spin->maximum(), n));
+    Spin->setValue(n);
+}
+
+void ANTEP::aggiornaZoom()
+{
+    Label3->setText(formato3(VSPrinter->zoom()));
+}
+
+void ANTEP::documentoPronto()
+{
+    Label5->setText(QStringLiteral("1/") + QString::number(VSPrinter->numeroPagine()));
+}
+
+namespace {
+// A print or a PDF that could not be written is said, never passed over as done.
+void segnalaErrore(const QString& errore)
+{
+    ui::beep();
+    ui::mostra(errore.isEmpty() ? QStringLiteral("Stampa non riuscita") : errore, ui::Stile::Esclamazione,
+               QStringLiteral("Errore"));
+}
+}  // namespace
+
+void ANTEP::stampa()
+{
+    if (!VSPrinter->azione(::stampa::MotoreStampa::StampaDocumento))
+        segnalaErrore(VSPrinter->ultimoErrore());
+    chiudi();
+}
+
+void ANTEP::stampante()
+{
+    if (!VSPrinter->dialogoStampante(0))
+        return;
+    if (!VSPrinter->azione(::stampa::MotoreStampa::StampaDocumento))
+        segnalaErrore(VSPrinter->ultimoErrore());
+    chiudi();
+}
+
+void ANTEP::creaPdf()
+{
+    ::stampa::DialogoSalva d;
+    d.titolo = QStringLiteral("Salva");
+    d.filtro = QStringLiteral("*.pdf|*.pdf");
+    d.estensionePredefinita = QStringLiteral("pdf");
+    d.nomeFile = QString();
+    d.flag = 2054;
+    d.annullaErrore = true;
+    if (!d.mostra(this) || d.nomeFile.isEmpty())
+        return;
+    QString errore;
+    if (!::stampa::convertiInPdf(*VSPrinter, d.nomeFile, &errore))
+        segnalaErrore(errore);
+}
 
 }  // namespace sellora

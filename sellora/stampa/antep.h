@@ -10,12 +10,18 @@
 // switch the three print buttons off for the preview of an unposted sale.
 #pragma once
 
-#include <QDialog>
 #include <QAbstractSpinBox>
+#include <QDialog>
+#include <QImage>
 #include <QSpinBox>
 
 class QLabel;
 class QPushButton;
+
+namespace stampa {
+class MotoreStampa;
+class VistaAnteprima;
+}  // namespace stampa
 
 namespace sellora {
 
@@ -44,6 +50,10 @@ public:
     // follows; closing the window turns them on again.
     void spegniPulsantiStampa();
 
+    // The print engine on which the layout printers build the document (the window's
+    // VSPrinter). A closing of the window discards it with its document.
+    ::stampa::MotoreStampa& motore() { return *VSPrinter; }
+
     // Shows the window modally with the document of the engine; returns when closed.
     void mostraAnteprima();
 
@@ -63,6 +73,9 @@ public:
     QPushButton* Command2 = nullptr;   // "S&tampante"
     QPushButton* Commad5 = nullptr;    // "&Crea PDF"
     QPushButton* command3 = nullptr;   // "&Annulla"
+    ::stampa::MotoreStampa* VSPrinter = nullptr;
+    ::stampa::VistaAnteprima* vista = nullptr;   // the engine's pages on the screen
+    QImage Image1;   // picture holder of the layout printers; emptied at every load
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

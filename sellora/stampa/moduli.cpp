@@ -1,6 +1,7 @@
 #include "sellora/stampa/moduli.h"
 
 #include "piattaforma/ui/messaggi.h"
+#include "sellora/accesso/stato.h"
 #include "sellora/stampa/letture.h"
 #include "sellora/stampa/stato_stampa.h"
 
@@ -176,6 +177,32 @@ QString nomeDaScelta(const QString& chiave)
     if (l.fine())
         return QString();
     return testo(l, "nome");
+}
+
+QString nomeModuloDocumento(bool* documento)
+{
+    *documento = true;
+    QString nome;
+    qint16 test_fa = Stato.TestataStampa.test_fa;
+    if (Stato.stampa_da_video == 0) {
+        const qint64 id = Stato.id_doc;
+        {
+            db::Lettura l = leggi(QStringLiteral("select a4 from documenti where iddocumento = ?"), {id});
+            if (l.fine()) {
+                *documento = false;
+                return QString();
+            }
+            nome = testo(l, "a4");
+        }
+        if (nome.isEmpty()) {
+            db::Lettura l = leggi(QStringLiteral("select test_fa from documenti where iddocumento = ?"), {id});
+            if (!l.fine())
+                test_fa = intero(l, "test_fa");
+        }
+    }
+    if (nome.isEmpty())
+        nome = nomeDaScelta(chiaveSceltaModulo(StatoStampa.tipo_doc_stampa, Stato.prefisso_modulo, test_fa));
+    return nome;
 }
 
 QString chiaveModulo(const QString& nome)

@@ -23,6 +23,13 @@ QString chiaveSceltaModulo(const QString& tipo_doc, int prefisso_modulo, int tes
 // `nome` of the first scelta_moduli row of the key, "" when there is none.
 QString nomeDaScelta(const QString& chiave);
 
+// The layout name of the print entry's document. Database road (stampa_da_video 0): the
+// document's own `a4`; screen road, or an empty `a4`: the choice for its kind, the key made
+// from tipo_doc_stampa, prefisso_modulo and the test_fa of the document's row (database
+// road) or of TestataStampa (screen road). *documento false when the database road finds
+// no documenti row for id_doc; "" when nothing names a layout.
+QString nomeModuloDocumento(bool* documento);
+
 // The layout's own key: characters 10 to 59 of the name without the blanks around them.
 QString chiaveModulo(const QString& nome);
 

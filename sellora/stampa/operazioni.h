@@ -3,10 +3,6 @@
 // arguments or returns a result; they work on the shared state (Stato) and StatoStampa.
 #pragma once
 
-#include <QString>
-
-#include "comune/fisso.h"
-
 namespace sellora {
 
 // Print of a component document ("compocar", "compousc", "compoentr"); reached through
@@ -17,27 +13,6 @@ void StampaCompo();
 // Called by stampamodulo right after the document was read and printed.
 void stampaestero();
 
-namespace stampa {
-
-struct ErroreStampa;
-
-// The print entries' handler: a beep and the error's description under "Errore".
-void gestoreErrore(const ErroreStampa& e);
-
-// VAT summary slots 1..5 emptied.
-void svuotaCastelletto();
-// des_iva of a VAT code, "" when the code has no row.
-QString descrizioneIva(const QString& codice);
-
-// The euro conversion of one amount: x * cambio to the cent, half up, after the sum is
-// taken to four decimals. Of a row price: cut to the cent after adding half a cent.
-comune::Fisso convertiInEuro(comune::Fisso importo, double cambio);
-double convertiPrezzoInEuro(double prezzo, double cambio);
-// Converts the document in the print records and rebuilds its VAT lines, totals and
-// summary (the euro reprint without its layout load and print).
-void convertiDocumentoInEuro();
-
-}  // namespace stampa
 }  // namespace sellora
 
 // The layout printers and the print data's loaders, built beside the print form.

@@ -1,11 +1,14 @@
 // The print entry of Sellora's print form: the one operation that another window calls.
 // The caller fills the print job and the print document in the shared state (Stato, see
-// sellora/accesso/lavoro_stampa.h) and calls stampamodulo once per copy (a posted
-// document, read back from the database) or once for the preview of a sale that is not
-// posted (stampa_da_video = 1).
+// sellora/accesso/lavoro_stampa.h) and calls stampamodulo once per copy of a posted
+// document (database road: the document is read back by id_doc) or once for the preview
+// of a sale that is not posted (stampa_da_video = 1: the caller's print document is used
+// and the preview window opens with only paging, zoom and "&Annulla").
 //
-// For now the entry takes the hand-over and prints nothing; tests read what each call
-// was handed.
+// One call: the component kinds go to StampaCompo; otherwise the layout is chosen and
+// loaded (moduli.h), the document read (database road) or its counterpart completed by
+// CaricaNominativo (screen road), and the printer of the layout's family called. Every
+// failure is reported in the call's own message box; nothing crosses to the caller.
 #pragma once
 
 #include <QList>
@@ -17,7 +20,7 @@ namespace sellora {
 void stampamodulo();
 
 // Test seam: while it records, each call of stampamodulo keeps a copy of the print job
-// and the print document as they were at the call.
+// and the print document as they were at the call, and prints nothing.
 namespace provastampa {
 void avvia();   // starts recording, forgetting earlier calls
 void ferma();

@@ -1,0 +1,474 @@
+// Reading a posted document into the print records: the database road of the print entry.
+#include "sellora/stampa/documento_stampa.h"
+
+#include "piattaforma/ui/messaggi.h"
+#include "sellora/accesso/stato.h"
+#include "sellora/stampa/letture.h"
+#include "sellora/stampa/stato_stampa.h"
+
+namespace sellora {
+
+namespace {
+const QString TitoloErrore = QStringLiteral("Errore");
+const QString NominativoMancante = QStringLiteral("Non è stato trovato il nominativo corrispondente");
+// What reading a row that is not there reports.
+const QString RecordMancante = QStringLiteral(
+    "BOF o EOF è True oppure il record corrente è stato eliminato. "
+    "L'operazione richiesta richiede un record corrente.");
+}  // namespace
+
+namespace stampa {
+
+namespace {
+
+QString ultimiCinque(qint64 n)
+{
+    return conSegno(n).right(5);
+}
+
+// Number and date of the document by its kind.
+void numeroEData(const db::Lettura& l, const QString& tipo)
+{
+    struct Colonne { const char* tipo; const char* numero; const char* data; bool cinque; };
+    static const Colonne tabella[] = {
+        {"of", "offerta", "data_of", false}, {"co", "co", "data_co", false},
+        {"bp", "bp", "data_bp", false},      {"bv", "bv", "data_bv", false},
+        {"bb", "bb", "data_bb", false},      {"br", "br", "data_br", false},
+        {"fp", "fp", "data_fp", false},      {"fv", "FV", "data_fv", true},
+        {"fa", "FV", "data_fv", true},       {"nc", "nc", "data_nc", true},
+        {"or", "ordine", "data_or", false},  {"bc", "bc", "data_bc", false},
+        {"rr", "RR", "data_rr", true},
+    };
+    for (const Colonne& c : tabella) {
+        if (tipo == QLatin1String(c.tipo)) {
+            StatoStampa.numero_testo = c.cinque ? ultimiCinque(lungo(l, c.numero)) : testo(l, c.numero);
+            StatoStampa.data_testo = testo(l, c.data);
+            return;
+        }
+    }
+    StatoStampa.numero_testo = QStringLiteral("0");
+    StatoStampa.data_testo = QString();
+}
+
+void leggiTestata(const db::Lettura& l)
+{
+    TestataStampaDoc& t = Stato.TestataStampa;
+    t.cliente = lungo(l, "cliente");
+    t.agente1 = lungo(l, "agente1");
+    t.agente2 = lungo(l, "agente2");
+    t.data_ordine = testoONullo(l, "data_ordine");
+    t.data_consegna = testoONullo(l, "data_consegna");
+    t.trasporto = fisso(l, "trasporto");
+    t.imballo = fisso(l, "imballo");
+    t.varie = fisso(l, "varie");
+    t.spese_bollo = fisso(l, "spese_bollo");
+    t.test_iva = intero(l, "test_iva");
+    t.codice_iva = testo(l, "codice_iva");
+    t.sconto_cassa = doppio(l, "sconto_cassa");
+    t.test_estero = intero(l, "test_estero");
+    t.cambio = doppio(l, "cambio");
+    t.valuta = testo(l, "valuta");
+    t.magazzino = intero(l, "magazzino");
+    t.pagamento = testo(l, "pagamento");
+    t.riga_note = testo(l, "riga_note");
+    t.destinazione_merce = intero(l, "destinazione_merce");
+    t.registro = intero(l, "registro");
+    t.rif_ordine = testo(l, "rif_ordine");
+    t.totale_provv1 = fisso(l, "totale_provv1");
+    t.totale_provv2 = fisso(l, "totale_provv2");
+    t.totale_merce = fisso(l, "totale_merce");
+    t.importo_sconto_cassa = fisso(l, "importo_sconto_cassa");
+    t.totale_merce_meno_sc = fisso(l, "totale_merce_meno_sc");
+    t.totale_fattura = fisso(l, "totale_fattura");
+    t.test_fa = intero(l, "test_fa");
+    t.bv = lungo(l, "bv");
+    t.data_bv = testoONullo(l, "data_bv");
+    t.A1 = fisso(l, "A1");
+    t.A2 = fisso(l, "A2");
+    t.a3 = doppio(l, "a3");
+
+    static const char* const date[] = {nullptr, "scadenza1_data", "scadenza2_data", "scadenza3_data",
+                                       "scadenza4_data"};
+    static const char* const importi[] = {nullptr, "scadenza1_importo", "scadenza2_importo",
+                                          "scadenza3_importo", "scadenza4_importo"};
+    for (int k = 1; k <= MassimoScadenze; ++k) {
+        StatoStampa.scadenza_data[k] = testo(l, date[k]);
+        StatoStampa.scadenza_importo[k] = fisso(l, importi[k]);
+    }
+}
+
+void leggiRighe(qint64 id)
+{
+    for (int r = 1; r <= MassimoRigheStampa; ++r)
+        Stato.righe_stampa[r] = RigaStampa{};
+    db::Lettura l = leggi(QStringLiteral(
+        "select * from documenti_righe where iddocumento = ? order by iddocumento, iddocumenti_riga"), {id});
+    StatoStampa.numero_righe = 0;
+    for (; !l.fine(); l.prossima()) {
+        if (StatoStampa.numero_righe >= MassimoRigheStampa)
+            fallisci(ErroreIndice);
+        ++StatoStampa.numero_righe;
+        RigaStampa& r = Stato.righe_stampa[StatoStampa.numero_righe];
+        r.cod_art = testo(l, "cod_art");
+        r.des_art = testo(l, "des_art");
+        r.Quantita = doppio(l, "Quantita");
+        r.prezzo = doppio(l, "prezzo");
+        r.Sconto1 = intero(l, "Sconto1");
+        r.sconto2 = intero(l, "sconto2");
+        r.sconto3 = intero(l, "sconto3");
+        r.importo = fisso(l, "importo");
+        r.Iva = testo(l, "Iva");
+    }
+}
+
+}  // namespace
+
+void svuotaCastelletto()
+{
+    for (int s = 1; s <= MassimoCastelletto; ++s)
+        StatoStampa.castelletto_iva[s] = VoceCastelletto{};
+}
+
+QString descrizioneIva(const QString& codice)
+{
+    db::Lettura l = leggi(QStringLiteral("select des_iva from codici_iva where codice_iva = ?"), {codice});
+    return l.fine() ? QString() : testo(l, "des_iva");
+}
+
+void riepilogoSenzaIva()
+{
+    const TestataStampaDoc& t = Stato.TestataStampa;
+    const comune::Fisso zero;
+    const comune::Fisso B = t.spese_bollo;
+    const comune::Fisso V = t.varie;
+    const int F = Stato.Parametri.test_iva_spese_varie;
+    const comune::Fisso I = comune::Fisso::daDouble(StatoStampa.imponibile_doc);
+    const QString& varie = Stato.Parametri.codice_iva_spese_varie;
+    const QString& bollo = Stato.Parametri.codice_iva_spese_bollo;
+
+    QList<std::pair<QString, comune::Fisso>> voci;
+    if (V == zero || F == 0) {
+        if (B == zero)
+            voci = {{t.codice_iva, I}};
+        else
+            voci = {{t.codice_iva, I - B}, {bollo, B}};
+    } else if (F == 1) {
+        if (B == zero)
+            voci = {{t.codice_iva, I - V}, {varie, V}};
+        else
+            voci = {{t.codice_iva, I - V - B}, {varie, V}, {bollo, B}};
+    } else {
+        return;   // a switch other than 0 and 1 with other charges: the summary stays
+    }
+    svuotaCastelletto();
+    int s = 0;
+    for (const auto& [codice, imponibile] : voci) {
+        VoceCastelletto& v = StatoStampa.castelletto_iva[++s];
+        v.codice = codice;
+        v.imponibile = imponibile;
+        v.descrizione = descrizioneIva(codice);
+    }
+}
+
+bool caricaDocumento()
+{
+    const qint64 id = Stato.id_doc;
+    const QString tipo = StatoStampa.tipo_doc_stampa;
+    {
+        db::Lettura l = leggi(QStringLiteral("select * from documenti where iddocumento = ?"), {id});
+        if (l.fine())
+            return false;
+        numeroEData(l, tipo);
+        leggiTestata(l);
+    }
+    leggiRighe(id);
+
+    // VAT lines and the summary of the first five.
+    svuotaCastelletto();
+    for (int s = 1; s <= 24; ++s)
+        StatoStampa.righe_iva[s] = RigaIvaDoc{};
+    {
+        db::Lettura l = leggi(QStringLiteral("select * from documenti_iva where iddocumento = ?"), {id});
+        StatoStampa.imponibile_doc = 0;
+        StatoStampa.iva_doc = 0;
+        int n = 0;
+        for (; !l.fine(); l.prossima()) {
+            const QString codice = testo(l, "Codice");
+            const double aliquota = doppio(l, "Aliquota");
+            const comune::Fisso imponibile = fisso(l, "imponibile");
+            const comune::Fisso imposta = fisso(l, "Iva");
+            StatoStampa.imponibile_doc += imponibile.aDouble();
+            StatoStampa.iva_doc += imposta.aDouble();
+            if (++n > MassimoRigheIvaDoc)
+                fallisci(ErroreIndice);
+            RigaIvaDoc& r = StatoStampa.righe_iva[n];
+            r.codice = codice;
+            r.aliquota = aliquota;
+            r.imponibile = imponibile;
+            r.imposta = imposta;
+            if (n <= MassimoCastelletto) {
+                VoceCastelletto& v = StatoStampa.castelletto_iva[n];
+                v.codice = codice;
+                v.aliquota = aliquota;
+                v.imponibile = imponibile;
+                v.imposta = imposta;
+                v.descrizione = descrizioneIva(codice);
+            }
+        }
+    }
+
+    // Counterpart.
+    const TestataStampaDoc& t = Stato.TestataStampa;
+    NominativoStampa& nom = Stato.Nominativo;
+    if (t.cliente != 0) {
+        QString tipo2;
+        if (tipo == QLatin1String("bb")) {
+            db::Lettura l = leggi(QStringLiteral("select descrizione,tipo2 from sottoconti where idsottoconto = ?"),
+                                  {t.cliente});
+            if (l.fine())
+                return false;
+            tipo2 = testo(l, "tipo2");
+        }
+        const bool fornitore = tipo == QLatin1String("br") || tipo == QLatin1String("or")
+            || tipo == QLatin1String("bc") || tipo2 == QLatin1String("f");
+        {
+            db::Lettura l = leggi(fornitore ? QStringLiteral("select * from fornitori where idfornitore = ?")
+                                            : QStringLiteral("select * from clienti where idcliente = ?"),
+                                  {t.cliente});
+            if (l.fine()) {
+                ui::beep();
+                ui::mostra(NominativoMancante, ui::Stile::Esclamazione, TitoloErrore);
+                return false;
+            }
+            nom.Descrizione = testo(l, "Descrizione");
+            nom.descrizione2 = testo(l, "descrizione2");
+            nom.indirizzo = testo(l, "indirizzo");
+            nom.citta = testo(l, "citta");
+            nom.Cap = testo(l, "Cap");
+            nom.provincia = testo(l, "provincia");
+            nom.nazione = testo(l, "nazione");
+            nom.Iva = testo(l, "Iva");
+            nom.iva_estero = testo(l, "iva_estero");
+            nom.cf = testo(l, "cf");
+            nom.banca = testo(l, "banca");
+            nom.abi = testo(l, "abi");
+            nom.cab = testo(l, "cab");
+            nom.tel = testo(l, "tel");
+            nom.fax = testo(l, "fax");
+            nom.cellulare = testo(l, "cellulare");
+            const QString email = testo(l, "email");
+            nom.email = email + testo(l, "a3");
+            nom.bic = testo(l, "bic");
+            nom.iban = testo(l, "iban");
+            if (!fornitore) {
+                nom.tipo_cliente = testo(l, "tipo_cliente");
+                nom.Zona = testo(l, "Zona");
+                nom.libero1 = testo(l, "libero1");
+                nom.libero2 = testo(l, "libero2");
+                nom.riga_note = testo(l, "riga_note");
+                nom.data_ult_fatt = testoONullo(l, "data_ult_fatt");
+                nom.fido = fisso(l, "fido");
+                nom.fatturato = fisso(l, "fatturato");
+                nom.fatturato_ap = fisso(l, "fatturato_ap");
+            } else {
+                nom.tipo_cliente.clear();
+                nom.Zona.clear();
+                nom.libero1.clear();
+                nom.libero2.clear();
+                nom.riga_note.clear();
+                nom.data_ult_fatt.clear();
+                nom.fido = nom.fatturato = nom.fatturato_ap = comune::Fisso();
+            }
+        }
+        {
+            db::Lettura l = leggi(QStringLiteral("select saldo_finale from sottoconti where idsottoconto = ?"),
+                                  {t.cliente});
+            if (l.fine())
+                fallisci(RecordMancante);
+            nom.saldo_finale = fisso(l, "saldo_finale");
+        }
+        const QString destinazioni = fornitore
+            ? QStringLiteral("select * from destforn where idfornitore = ? and numero = ?")
+            : QStringLiteral("select * from destclienti where idcliente = ? and numero = ?");
+        nom.dest1.clear();
+        nom.dest2.clear();
+        nom.dest3.clear();
+        if (t.destinazione_merce != 0) {
+            db::Lettura l = leggi(destinazioni, {t.cliente, t.destinazione_merce});
+            if (!l.fine()) {
+                nom.dest1 = testo(l, "dest1");
+                nom.dest2 = testo(l, "dest2");
+                nom.dest3 = testo(l, "dest3");
+            }
+        }
+        {
+            db::Lettura l = leggi(destinazioni, {t.cliente, 1});
+            nom.dest_base1 = l.fine() ? QString() : testo(l, "dest1");
+            nom.dest_base2 = l.fine() ? QString() : testo(l, "dest2");
+            nom.dest_base3 = l.fine() ? QString() : testo(l, "dest3");
+        }
+    } else {
+        nom = NominativoStampa{};
+    }
+
+    // Agents: the look-up runs also for id 0, which no supplier has.
+    const auto agente = [](qint32 id) {
+        db::Lettura l = leggi(QStringLiteral("select descrizione from fornitori where idfornitore = ?"), {id});
+        return l.fine() ? QString() : testo(l, "descrizione");
+    };
+    StatoStampa.nome_agente1 = agente(t.agente1);
+    StatoStampa.nome_agente2 = agente(t.agente2);
+
+    if (t.test_iva == 1)
+        StatoStampa.iva_doc = 0;
+    StatoStampa.totale_doc = t.totale_fattura.aDouble();
+    StatoStampa.sconto_doc = t.importo_sconto_cassa.aDouble();
+    StatoStampa.netto_merce_doc = t.totale_merce_meno_sc.aDouble();
+
+    if (t.test_iva == 1)
+        riepilogoSenzaIva();
+    return true;
+}
+
+// False: the document does not exist, or its supplier does not (message shown).
+bool caricaCompo()
+{
+    const qint64 id = Stato.id_doc;
+    const QString& tipo = StatoStampa.tipo_doc_stampa;
+    TestataStampaDoc& t = Stato.TestataStampa;
+    {
+        db::Lettura l = leggi(QStringLiteral("select * from compo_doc where idcompo_doc = ?"), {id});
+        if (l.fine())
+            return false;
+        if (tipo == QLatin1String("compocar")) {
+            StatoStampa.numero_testo = testo(l, "carico");
+            StatoStampa.data_testo = testo(l, "data_carico");
+        } else if (tipo == QLatin1String("compousc")) {
+            StatoStampa.numero_testo = testo(l, "uscita");
+            StatoStampa.data_testo = testo(l, "data_uscita");
+        } else if (tipo == QLatin1String("compoentr")) {
+            StatoStampa.numero_testo = testo(l, "entrata");
+            StatoStampa.data_testo = testo(l, "data_entrata");
+        } else {
+            StatoStampa.numero_testo = QStringLiteral("0");
+            StatoStampa.data_testo = QString();
+        }
+        const qint32 fornitore = lungo(l, "fornitore");
+        const QString riga_note = testo(l, "riga_note");
+        const qint16 destinazione = intero(l, "destinazione_merce");
+        t = TestataStampaDoc{};
+        t.cliente = fornitore;
+        t.magazzino = 1;
+        t.riga_note = riga_note;
+        t.destinazione_merce = destinazione;
+    }
+
+    for (int r = 1; r <= MassimoRigheStampa; ++r)
+        Stato.righe_stampa[r] = RigaStampa{};
+    {
+        db::Lettura l = leggi(QStringLiteral(
+            "select * from compo_doc_righe where idcompo_doc = ? order by idcompo_doc, idcompo_doc_righe"), {id});
+        StatoStampa.numero_righe = 0;
+        for (; !l.fine(); l.prossima()) {
+            if (StatoStampa.numero_righe >= MassimoRigheStampa)
+                fallisci(ErroreIndice);
+            RigaStampa& r = Stato.righe_stampa[++StatoStampa.numero_righe];
+            r.cod_art = testo(l, "cod_art");
+            r.des_art = testo(l, "des_art");
+            r.Quantita = doppio(l, "Quantita");
+            r.prezzo = doppio(l, "prezzo");
+            r.importo = fisso(l, "importo");
+            t.totale_merce += r.importo;
+        }
+    }
+
+    // A component document has no VAT lines.
+    svuotaCastelletto();
+    for (int s = 1; s <= 24; ++s)
+        StatoStampa.righe_iva[s] = RigaIvaDoc{};
+    Stato.contatore1 = 25;
+    StatoStampa.imponibile_doc = 0;
+    StatoStampa.iva_doc = 0;
+
+    NominativoStampa& nom = Stato.Nominativo;
+    const qint32 s = t.cliente;
+    if (s != 0) {
+        {
+            db::Lettura l = leggi(QStringLiteral("select * from fornitori where idfornitore = ?"), {s});
+            if (l.fine()) {
+                ui::beep();
+                ui::mostra(NominativoMancante, ui::Stile::Esclamazione, QStringLiteral("Errore"));
+                return false;
+            }
+            nom.Descrizione = testo(l, "Descrizione");
+            nom.descrizione2 = testo(l, "descrizione2");
+            nom.indirizzo = testo(l, "indirizzo");
+            nom.citta = testo(l, "citta");
+            nom.Cap = testo(l, "Cap");
+            nom.provincia = testo(l, "provincia");
+            nom.nazione = testo(l, "nazione");
+            nom.Iva = testo(l, "Iva");
+            nom.iva_estero = testo(l, "iva_estero");
+            nom.cf = testo(l, "cf");
+            nom.banca = testo(l, "banca");
+            nom.abi = testo(l, "abi");
+            nom.cab = testo(l, "cab");
+            nom.tel = testo(l, "tel");
+            nom.fax = testo(l, "fax");
+            nom.cellulare = testo(l, "cellulare");
+            const QString email = testo(l, "email");
+            nom.email = email + testo(l, "a3");
+            nom.bic = testo(l, "bic");
+            nom.iban = testo(l, "iban");
+            nom.tipo_cliente.clear();
+            nom.Zona.clear();
+            nom.libero1.clear();
+            nom.libero2.clear();
+            nom.riga_note.clear();
+            nom.data_ult_fatt.clear();
+            nom.fido = nom.fatturato = nom.fatturato_ap = comune::Fisso();
+        }
+        {
+            db::Lettura l = leggi(QStringLiteral("select saldo_finale from sottoconti where idsottoconto = ?"), {s});
+            if (l.fine())
+                fallisci(RecordMancante);
+            nom.saldo_finale = fisso(l, "saldo_finale");
+        }
+        const QString destinazioni = QStringLiteral("select * from destforn where idfornitore = ? and numero = ?");
+        if (t.destinazione_merce != 0) {
+            db::Lettura l = leggi(destinazioni, {s, t.destinazione_merce});
+            if (!l.fine()) {
+                nom.dest1 = testo(l, "dest1");
+                nom.dest2 = testo(l, "dest2");
+                nom.dest3 = testo(l, "dest3");
+            }
+        } else {
+            nom.dest1.clear();
+            nom.dest2.clear();
+            nom.dest3.clear();
+        }
+        db::Lettura l = leggi(destinazioni, {s, 1});
+        nom.dest_base1 = l.fine() ? QString() : testo(l, "dest1");
+        nom.dest_base2 = l.fine() ? QString() : testo(l, "dest2");
+        nom.dest_base3 = l.fine() ? QString() : testo(l, "dest3");
+    } else {
+        // No supplier: nothing of an earlier counterpart may print, the telephone,
+        // e-mail and bank codes included.
+        nom = NominativoStampa{};
+    }
+
+    StatoStampa.totale_doc = t.totale_fattura.aDouble();
+    StatoStampa.sconto_doc = t.importo_sconto_cassa.aDouble();
+    StatoStampa.netto_merce_doc = t.totale_merce_meno_sc.aDouble();
+    return true;
+}
+
+void gestoreErrore(const ErroreStampa& e)
+{
+    ui::beep();
+    ui::mostra(e.descrizione, ui::Stile::Esclamazione, TitoloErrore);
+}
+
+}  // namespace stampa
+
+}  // namespace sellora

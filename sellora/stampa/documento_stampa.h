@@ -1,0 +1,45 @@
+// The print records filled from the company database and worked on before a layout
+// printer runs: the posted document of the print entry's database road, the component
+// document, the VAT summary helpers and the euro conversion. Failures that end a print
+// with the handler's message raise stampa::ErroreStampa (letture.h).
+#pragma once
+
+#include <QString>
+
+#include "comune/fisso.h"
+
+namespace sellora::stampa {
+
+struct ErroreStampa;
+
+// The posted document id_doc of kind StatoStampa.tipo_doc_stampa into TestataStampa,
+// Nominativo, righe_stampa and StatoStampa (number, date, rows, VAT lines and summary,
+// due dates, agents, totals). False when the print ends here: no documenti row or a
+// kind "bb" counterpart without its sottoconti row (both silent), or a counterpart that
+// does not exist (its message shown).
+bool caricaDocumento();
+
+// The component document id_doc (compo_doc, compo_doc_righe, the supplier). False when
+// it does not exist (silent) or its supplier does not (message shown).
+bool caricaCompo();
+
+// The print entries' handler: a beep and the error's description under "Errore".
+void gestoreErrore(const ErroreStampa& e);
+
+// VAT summary slots 1..5 emptied.
+void svuotaCastelletto();
+// des_iva of a VAT code, "" when the code has no row.
+QString descrizioneIva(const QString& codice);
+// The summary of a document whose VAT is included (test_iva 1): the document's VAT code
+// with the taxable amount, and the stamp duty and other charges on lines of their own.
+void riepilogoSenzaIva();
+
+// The euro conversion of one amount: x * cambio to the cent, half up, after the sum is
+// taken to four decimals. Of a row price: cut to the cent after adding half a cent.
+comune::Fisso convertiInEuro(comune::Fisso importo, double cambio);
+double convertiPrezzoInEuro(double prezzo, double cambio);
+// Converts the document in the print records and rebuilds its VAT lines, totals and
+// summary (the euro reprint without its layout load and print).
+void convertiDocumentoInEuro();
+
+}  // namespace sellora::stampa
