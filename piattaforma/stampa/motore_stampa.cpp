@@ -261,7 +261,7 @@ void MotoreStampa::stampaRiga(const QString& testo) {
     e.tipo = Tipo::Testo;
     e.x = s->mSinistro;
     e.y = s->y;
-    e.larghezza = static_cast<int>(std::ceil(fm.horizontalAdvance(testo)));
+    e.larghezza = static_cast<int>(std::lround(fm.horizontalAdvance(testo)));
     e.altezza = h;
     e.testo = testo;
     e.carattere = s->carattere;
