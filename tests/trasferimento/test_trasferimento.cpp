@@ -477,7 +477,7 @@ TEST_P(Trasferimento, ArchivioDanneggiatoAMetaVieneSegnalato)
 INSTANTIATE_TEST_SUITE_P(Motori, Trasferimento, ::testing::Values(db::Motore::Sqlite, db::Motore::Postgres),
                          [](const auto& i) { return i.param == db::Motore::Sqlite ? "Sqlite" : "Postgres"; });
 
-// ---------------------------------------------------------------- rules, on one engine
+// ---------------------------------------------------------------- rules
 
 class Regole : public Trasferimento {};
 
@@ -633,8 +633,8 @@ TEST_P(Regole, ConnessioneNonApertaContaComunque)
     EXPECT_EQ(r.count(QStringLiteral("Trasferiti: 0")), 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(Motori, Regole, ::testing::Values(db::Motore::Sqlite),
-                         [](const auto&) { return "Sqlite"; });
+INSTANTIATE_TEST_SUITE_P(Motori, Regole, ::testing::Values(db::Motore::Sqlite, db::Motore::Postgres),
+                         [](const auto& i) { return i.param == db::Motore::Sqlite ? "Sqlite" : "Postgres"; });
 
 }  // namespace
 
