@@ -1,0 +1,362 @@
+#include "sellora/ricerca/ricerca.h"
+
+#include "comune/numeri.h"
+#include "piattaforma/db/db.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace ricerca {
+
+namespace {
+
+// A settings file is a few short lines; more than this is a damaged file, of which only
+// the start is looked at.
+constexpr qint64 LetturaMassima = 64 * 1024;
+
+const QString Testa = QStringLiteral(
+    "select codice,descrizione,descrizione2,descrizione3,categoria,libero1,libero2 from magazanag where ");
+const QString Ordine = QStringLiteral(" order by codice");
+// Every comparison names its escape character, so the two engines read the user's "%"
+// and "_" alike (the embedded engine has no default escape).
+const QString Confronto = QStringLiteral(" like ? escape '\\'");
+
+const QString LeggiListino = QStringLiteral("select listino from magazlistini where codice = ? and numero = ?");
+const QString LeggiValori = QStringLiteral(
+    "select es_finale,ordinato,impegnato,disponibilita from magazvalori where codice = ? and magazzino = ?");
+
+// The lines of a file as the dialog reads them (CR LF, LF or CR end a line), or nothing
+// when the file cannot be opened or read.
+std::optional<QStringList> righeFile(const QString& percorso)
+{
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray dati = f.read(LetturaMassima);
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringList righe;
+    QString riga;
+    bool aperta = false;
+    for (qsizetype i = 0; i < dati.size(); ++i) {
+        const char ch = dati[i];
+        if (ch == '\r' || ch == '\n') {
+            righe << riga;
+            riga.clear();
+            aperta = false;
+            if (ch == '\r' && i + 1 < dati.size() && dati[i + 1] == '\n')
+                ++i;
+        } else {
+            riga += QChar(static_cast<uchar>(ch));   // byte by byte: only digits count
+            aperta = true;
+        }
+    }
+    if (aperta)
+        righe << riga;
+    return righe;
+}
+
+// The value of the character at a position (0-based): its digit, or 0 when it is no
+// digit or lies beyond the end.
+int cifra(const QString& riga, qsizetype i)
+{
+    if (i < 0 || i >= riga.size())
+        return 0;
+    const QChar c = riga[i];
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.unicode() - '0' : 0;
+}
+
+// A box holds 1 (on) or 0 (off): a digit other than 1 leaves it off.
+int valoreCasella(int cifra)
+{
+    return cifra == 1 ? 1 : 0;
+}
+
+// The price-list number of a line, or nothing when the line gives none of 1..50: the
+// line's number n selects the item at position n - 1 rounded half to even.
+std::optional<int> listinoDellaRiga(const QString& riga)
+{
+    const std::optional<double> n = comune::ValControllato(riga);
+    if (!n || !(*n >= 1) || *n - 1 > UltimoListino)
+        return std::nullopt;
+    const double posizione = std::nearbyint(*n - 1);   // the default mode rounds half to even
+    if (posizione > UltimoListino - 1)
+        return std::nullopt;
+    return static_cast<int>(posizione) + 1;
+}
+
+template <std::size_t N>
+QByteArray rigaCaselle(const std::array<int, N>& caselle)
+{
+    QByteArray r;
+    for (int v : caselle)
+        r += QByteArray::number(v);
+    return r;
+}
+
+bool scrivi(const QString& percorso, const QByteArray& contenuto)
+{
+    // A file that cannot be written whole is left as it was.
+    QSaveFile f(percorso);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(contenuto);
+    return f.commit();
+}
+
+QString percorso(const QString& cartella, const char* nome)
+{
+    QString p = cartella;
+    if (!p.isEmpty() && !p.endsWith(QLatin1Char('/')) && !p.endsWith(QLatin1Char('\\')))
+        p += QLatin1Char('/');
+    return p + QLatin1String(nome);
+}
+
+QString trimSpazi(const QString& t)
+{
+    qsizetype inizio = 0;
+    qsizetype fine = t.size();
+    while (inizio < fine && t[inizio] == QLatin1Char(' '))
+        ++inizio;
+    while (fine > inizio && t[fine - 1] == QLatin1Char(' '))
+        --fine;
+    return t.mid(inizio, fine - inizio);
+}
+
+QString testoCella(const db::Campo& c)
+{
+    return c.nullo() ? QString() : raddoppiaE(c.testo());
+}
+
+}  // namespace
+
+void leggiImpostazioni(const QString& cartella, Impostazioni& imp)
+{
+    if (const std::optional<QStringList> r = righeFile(percorso(cartella, FileCampi)); r && !r->isEmpty()) {
+        const QString& riga = r->first();
+        if (!riga.isEmpty()) {
+            for (int i = 0; i < NumeroCampi - 1; ++i)
+                imp.campi[i] = valoreCasella(cifra(riga, i));
+            imp.campi[NumeroCampi - 1] = valoreCasella(cifra(riga, riga.size() - 1));
+        }
+    }
+    if (const std::optional<QStringList> r = righeFile(percorso(cartella, FileColonne)); r && !r->isEmpty()) {
+        const QString& riga = r->first();
+        if (!riga.isEmpty()) {
+            for (int k = 0; k < NumeroScelteColonne; ++k)
+                imp.colonne[k] = valoreCasella(cifra(riga, k));
+        }
+        for (int k = 0; k < NumeroListini && k + 1 < r->size(); ++k) {
+            if (const std::optional<int> n = listinoDellaRiga(r->at(k + 1)))
+                imp.listini[k] = *n;
+        }
+    }
+}
+
+bool scriviImpostazioni(const QString& cartella, const Impostazioni& imp)
+{
+    const QByteArray fineRiga("\r\n");
+    const bool campi = scrivi(percorso(cartella, FileCampi), rigaCaselle(imp.campi) + fineRiga);
+    QByteArray colonne = rigaCaselle(imp.colonne) + fineRiga;
+    for (int n : imp.listini)
+        colonne += QByteArray::number(n) + fineRiga;
+    const bool secondo = scrivi(percorso(cartella, FileColonne), colonne);
+    return campi && secondo;
+}
+
+QString pulisciTesto(const QString& testo)
+{
+    QString t = trimSpazi(testo);
+    for (int volta = 0; volta < 3; ++volta)
+        t.replace(QStringLiteral("  "), QStringLiteral(" "));
+    return t;
+}
+
+QString modelloParola(const QString& parola)
+{
+    QString m;
+    m.reserve(parola.size() + 8);
+    m += QLatin1Char('%');
+    for (const QChar c : parola) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            m += QLatin1Char('\\');
+        m += c;
+    }
+    m += QLatin1Char('%');
+    return m;
+}
+
+std::optional<Interrogazione> ricercaSemplice(const QString& parola, const std::array<int, NumeroCampi>& campi)
+{
+    // Each box's fields, in the order of the boxes; the extra-description box covers both.
+    static const std::array<QStringList, NumeroCampi> campiDelleCaselle{
+        QStringList{QStringLiteral("codice")},
+        QStringList{QStringLiteral("descrizione")},
+        QStringList{QStringLiteral("descrizione2"), QStringLiteral("descrizione3")},
+        QStringList{QStringLiteral("categoria")},
+        QStringList{QStringLiteral("libero1")},
+        QStringList{QStringLiteral("libero2")},
+    };
+    const QString modello = modelloParola(parola);
+    Interrogazione q{Testa, {}};
+    for (int i = 0; i < NumeroCampi; ++i) {
+        if (campi[i] != 1)
+            continue;
+        for (const QString& campo : campiDelleCaselle[i]) {
+            q.sql += QLatin1Char(' ') + campo + Confronto + QStringLiteral(" or ");
+            q.valori << modello;
+        }
+    }
+    if (q.valori.isEmpty())
+        return std::nullopt;
+    q.sql.chop(4);   // the last " or "
+    q.sql += Ordine;
+    return q;
+}
+
+Interrogazione ricercaParole(const QStringList& parole, const std::array<int, NumeroCampi>& campi)
+{
+    const QString descrizione = QStringLiteral("descrizione");
+    auto posto = [&](int casella, const char* campo) {
+        return campi[casella] == 1 ? QString::fromLatin1(campo) : descrizione;
+    };
+    // The seven field places; the description stands wherever a box is off.
+    const std::array<QString, 7> posti{
+        posto(0, "codice"),    posto(1, "descrizione"), posto(2, "descrizione2"), posto(2, "descrizione3"),
+        posto(3, "categoria"), posto(4, "libero1"),     posto(5, "libero2"),
+    };
+    Interrogazione q{Testa, {}};
+    QStringList gruppi;
+    for (const QString& parola : parole) {
+        const QString modello = modelloParola(parola);
+        QStringList termini;
+        for (const QString& f : posti) {
+            termini << QLatin1Char('(') + f + Confronto + QLatin1Char(')');
+            q.valori << modello;
+        }
+        gruppi << QLatin1Char('(') + termini.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    q.sql += gruppi.join(QStringLiteral(" AND ")) + Ordine;
+    return q;
+}
+
+Preparata preparaRicerca(const QString& testoPulito, const std::array<int, NumeroCampi>& campi)
+{
+    Preparata p;
+    const qsizetype spazi = testoPulito.count(QLatin1Char(' '));
+    if (spazi > 2) {
+        p.richiesta = Richiesta::TroppeParole;
+        return p;
+    }
+    if (spazi == 0) {
+        if (std::optional<Interrogazione> q = ricercaSemplice(testoPulito, campi)) {
+            p.richiesta = Richiesta::Cerca;
+            p.query = std::move(*q);
+        }
+        return p;
+    }
+    QStringList parole = testoPulito.split(QLatin1Char(' '));
+    for (QString& w : parole)
+        w = trimSpazi(w);
+    p.richiesta = Richiesta::Cerca;
+    p.query = ricercaParole(parole, campi);
+    return p;
+}
+
+QString formattaPrezzo(double valore, int numero_dec)
+{
+    if (numero_dec >= 6)
+        return QString();
+    const int decimali = numero_dec <= 2 ? 2 : numero_dec;
+    return comune::FormattaMaschera(valore, QStringLiteral("###,###,##0.") + QString(decimali, QLatin1Char('0')));
+}
+
+QString formattaQuantita(double valore, int decimali_quantita)
+{
+    switch (decimali_quantita) {
+    case 0:
+        return comune::FormattaMaschera(valore, QStringLiteral("###,###,##0"));
+    case 2:
+        return comune::FormattaMaschera(valore, QStringLiteral("###,###,##0.00"));
+    case 3:
+        return comune::FormattaMaschera(valore, QStringLiteral("##,###,##0.000"));
+    default:
+        return QString();
+    }
+}
+
+QString raddoppiaE(const QString& testo)
+{
+    QString t = testo;
+    return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString codiceDellaCella(const QString& cella)
+{
+    QString t = cella;
+    return trimSpazi(t.replace(QStringLiteral("&&"), QStringLiteral("&")));
+}
+
+QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& opzioni)
+{
+    const qsizetype erroriPrima = c.errori().size();
+    struct Articolo {
+        QString codice;
+        RigaRisultato riga;
+    };
+    // The articles first, then their prices and stock: the same rows as with the article
+    // query held open, without nesting reads on one connection.
+    QList<Articolo> articoli;
+    {
+        db::Lettura l = c.leggi(query.sql, query.valori);
+        if (l.valida()) {
+            for (; !l.fine(); l.prossima()) {
+                Articolo a;
+                const db::Campo codice = l.campo(0);
+                a.codice = codice.testo();
+                a.riga[0] = testoCella(codice);
+                for (int i = 1; i <= 6; ++i)
+                    a.riga[i] = testoCella(l.campo(i));
+                articoli.append(std::move(a));
+            }
+        }
+    }
+
+    const QVariant magazzino(opzioni.magazzino);
+    std::array<QVariant, NumeroListini> listini;
+    for (int k = 0; k < NumeroListini; ++k)
+        listini[k] = opzioni.listini[k];
+
+    QList<RigaRisultato> righe;
+    righe.reserve(articoli.size());
+    for (Articolo& a : articoli) {
+        // The code goes into its own queries as stored: an apostrophe in it is just a character.
+        const QVariant codice(a.codice);
+        for (int k = 0; k < NumeroListini; ++k) {
+            db::Lettura p = c.leggi(LeggiListino, {codice, listini[k]});
+            if (p.valida() && !p.fine()) {
+                const db::Campo v = p.campo(0);
+                if (!v.nullo())
+                    a.riga[7 + k] = formattaPrezzo(v.numero(), opzioni.numero_dec);
+            }
+        }
+        db::Lettura s = c.leggi(LeggiValori, {codice, magazzino});
+        if (s.valida() && !s.fine()) {
+            // Cells 11 to 14: stock on hand, committed, on order, available.
+            static const char* const colonne[] = {"es_finale", "impegnato", "ordinato", "disponibilita"};
+            for (int i = 0; i < 4; ++i) {
+                const db::Campo v = s.campo(QLatin1String(colonne[i]));
+                if (!v.nullo())
+                    a.riga[10 + i] = formattaQuantita(v.numero(), opzioni.decimali_quantita);
+            }
+        }
+        righe.append(std::move(a.riga));
+    }
+    if (c.errori().size() > erroriPrima)
+        c.pulisciErrori();
+    return righe;
+}
+
+}  // namespace ricerca
