@@ -282,6 +282,13 @@ void Scrittore::svuota()
     conferma();
 }
 
+void Scrittore::rilascia()
+{
+    svuota();
+    for (auto& q : preparate_)
+        q.reset();
+}
+
 // ---------------------------------------------------------------------------------------
 
 namespace {

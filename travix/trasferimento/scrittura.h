@@ -58,6 +58,9 @@ public:
     // Sends and commits everything pending, so the run log is complete and the database
     // holds every row written so far. Called before anything reads or reports.
     void svuota();
+    // Sends what is pending and lets the prepared statements go, before the connection
+    // closes.
+    void rilascia();
 
     // Columns of a table (actual names), or an empty list with the reason when the
     // table cannot be opened. Read once per table per run.

@@ -1085,7 +1085,7 @@ void Trasferimento::esegui()
     passoParametri();
     passoControllo();
 
-    s_.svuota();
+    s_.rilascia();
     if (!conn_.aperta())
         s_.riga(QStringLiteral("Connessione al database non aperta."));
     conn_.chiudi();
