@@ -48,6 +48,16 @@ QString famigliaEffettiva(const QString& nome) {
     return nome;
 }
 
+QSize dimensioniHimetric(const QImage& immagine) {
+    if (immagine.isNull()) return {};
+    auto centesimi = [](int pixel, int puntiPerMetro) {
+        const double dpm = puntiPerMetro > 0 ? puntiPerMetro : 96 / 0.0254;
+        return static_cast<int>(std::lround(pixel / dpm * 100000.0));
+    };
+    return QSize(centesimi(immagine.width(), immagine.dotsPerMeterX()),
+                 centesimi(immagine.height(), immagine.dotsPerMeterY()));
+}
+
 QFont fontDi(const Carattere& c) {
     QFont f(famigliaEffettiva(c.nome));
     f.setPixelSize(std::max(1, puntiInTwip(c.punti)));

@@ -57,6 +57,9 @@ inline int puntiInTwip(double punti) { return static_cast<int>(punti * TwipPerPu
 QColor coloreDaValore(qint64 valore);
 // The font face used to draw and measure a font name of the layouts.
 QString famigliaEffettiva(const QString& nome);
+// The size of a picture in hundredths of a millimetre (2540 to the inch), from its
+// pixels and its resolution (96 dpi when the file gives none); empty for a null picture.
+QSize dimensioniHimetric(const QImage& immagine);
 
 // ---------------------------------------------------------------------------------
 // The page model (the recording back end).

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPaintEvent>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -70,6 +71,15 @@ QSize VistaAnteprima::dimensioniPagina() const {
     }
     const double scala = foglio->logicalDpiX() / double(TwipPerPollice) * m->zoom() / 100.0;
     return QSize(int(std::lround(w * scala)), int(std::lround(h * scala)));
+}
+
+void VistaAnteprima::wheelEvent(QWheelEvent* evento) {
+    if (m && (evento->modifiers() & Qt::ControlModifier) && evento->angleDelta().y() != 0) {
+        m->setZoom(m->zoom() + (evento->angleDelta().y() > 0 ? 10 : -10));
+        evento->accept();
+        return;
+    }
+    QScrollArea::wheelEvent(evento);
 }
 
 void VistaAnteprima::aggiorna() {

@@ -18,6 +18,10 @@ public:
     // Size in pixels of the shown page at the current zoom (the drawn area).
     QSize dimensioniPagina() const;
 
+protected:
+    // Ctrl + wheel zooms by 10 (the engine then tells the window through zoomCambiato).
+    void wheelEvent(QWheelEvent* evento) override;
+
 private:
     void aggiorna();
     QPointer<MotoreStampa> m;

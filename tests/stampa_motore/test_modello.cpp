@@ -55,6 +55,17 @@ TEST(MisureStampa, ColoriEFacce) {
     EXPECT_EQ(famigliaEffettiva("Courier New"), "Liberation Mono");
     EXPECT_EQ(famigliaEffettiva("arial"), "Liberation Sans");
     EXPECT_EQ(famigliaEffettiva("Liberation Serif"), "Liberation Serif");
+
+    // Picture sizes in hundredths of a millimetre: an inch square at 96 and at 300 dpi.
+    QImage a96(96, 48, QImage::Format_RGB32);
+    a96.setDotsPerMeterX(3780);
+    a96.setDotsPerMeterY(3780);
+    EXPECT_EQ(dimensioniHimetric(a96), QSize(2540, 1270));
+    QImage a300(300, 300, QImage::Format_RGB32);
+    a300.setDotsPerMeterX(11811);
+    a300.setDotsPerMeterY(11811);
+    EXPECT_EQ(dimensioniHimetric(a300), QSize(2540, 2540));
+    EXPECT_TRUE(dimensioniHimetric(QImage()).isEmpty());
 }
 
 // Lines of text go down by the line height and break at the bottom margin; the widths
