@@ -66,6 +66,24 @@ void BM_Costruzione100Pagine(benchmark::State& stato) {
 }
 BENCHMARK(BM_Costruzione100Pagine)->Unit(benchmark::kMillisecond);
 
+// A text-line document: 100 pages of 60 lines in the fixed-width face.
+void BM_Righe100Pagine(benchmark::State& stato) {
+    for (auto _ : stato) {
+        MotoreStampa m;
+        m.azione(MotoreStampa::AvviaDocumento);
+        for (int p = 1; p <= 100; ++p) {
+            if (p > 1) m.azione(MotoreStampa::NuovaPagina);
+            for (int r = 1; r <= 60; ++r) {
+                m.setGrassetto(r == 1);
+                m.stampaRiga(QString("ART%1      Descrizione dell'articolo %2        1     12,00").arg(r).arg(p));
+            }
+        }
+        m.azione(MotoreStampa::ChiudiDocumento);
+        benchmark::DoNotOptimize(m.numeroPagine());
+    }
+}
+BENCHMARK(BM_Righe100Pagine)->Unit(benchmark::kMillisecond);
+
 void BM_Pdf100Pagine(benchmark::State& stato) {
     MotoreStampa m;
     costruisci(m, 100);

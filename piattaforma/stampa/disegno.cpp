@@ -83,6 +83,28 @@ QStringList Documento::testi(int pagina) const {
     return t;
 }
 
+QString Documento::descrizione() const {
+    static const char* const nomi[] = {"Testo", "Cella", "Linea", "Immagine"};
+    QStringList righe;
+    for (const auto& p : pagine)
+        for (const auto& e : p.elementi) {
+            QString r = QStringLiteral("p%1 %2").arg(e.pagina).arg(QLatin1String(nomi[int(e.tipo)]));
+            if (e.tipo == Tipo::Cella) r += QStringLiteral(" r%1 c%2").arg(e.riga).arg(e.colonna);
+            r += QStringLiteral(" %1,%2 %3x%4").arg(e.x).arg(e.y).arg(e.larghezza).arg(e.altezza);
+            if (e.tipo == Tipo::Testo || e.tipo == Tipo::Cella) {
+                r += QStringLiteral(" %1 %2").arg(e.carattere.nome).arg(e.carattere.punti);
+                if (e.carattere.grassetto) r += QStringLiteral(" g");
+                if (e.carattere.corsivo) r += QStringLiteral(" c");
+                if (e.carattere.sottolineato) r += QStringLiteral(" s");
+                r += QStringLiteral(" \"%1\"").arg(e.testo);
+            }
+            if (e.tipo == Tipo::Linea) r += QStringLiteral(" %1 %2").arg(e.colorePenna.name()).arg(e.spessore);
+            if (!e.immagine.isNull()) r += QStringLiteral(" immagine %1x%2").arg(e.immagine.width()).arg(e.immagine.height());
+            righe << r;
+        }
+    return righe.join(QLatin1Char('\n'));
+}
+
 namespace {
 
 Qt::Alignment allineamentoQt(Allineamento a) {

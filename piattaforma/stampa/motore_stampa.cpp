@@ -151,6 +151,8 @@ bool MotoreStampa::Stato::invia() {
     stampante->setFullPage(true);
     bool riuscito = false;
     QString perche;
+    if (!invioDiProva() && stampante->outputFormat() == QPrinter::PdfFormat && stampante->outputFileName().isEmpty())
+        return rifiuta(QStringLiteral("Nessuna stampante disponibile."));
     if (invioDiProva())
         riuscito = invioDiProva()(doc, *stampante);
     else

@@ -117,6 +117,9 @@ struct Documento {
     QList<Elemento> elementi() const;
     // The texts of one page (lines and cells, in drawing order), for quick checks.
     QStringList testi(int pagina) const;
+    // Every item as one line of text ("p1 Cella r2 c3 567,1134 2835x567 Arial 12 g
+    // \"Fattura\"", ...), to show in a failing test what the pages hold.
+    QString descrizione() const;
 };
 
 // ---------------------------------------------------------------------------------
