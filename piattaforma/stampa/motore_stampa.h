@@ -249,12 +249,20 @@ public:
     bool linea(const QString& x1, const QString& y1, const QString& x2, const QString& y2);
 
     // Tables. A table collects its settings between iniziaTabella and fineTabella; at the
-    // end it is laid out from the vertical position: rows flow down and a row that would
-    // cross the bottom margin goes whole to the next page (unless it is the first row of
-    // a page), each page's share of the table with its own borders. The vertical
-    // position then stands below the last row. Defaults: left position the left margin,
-    // column width the width between the margins shared equally, row height following
-    // the text, the engine's font, black text, no background, left alignment.
+    // end it is laid out from the vertical position: rows flow down, and a row that would
+    // cross the bottom margin goes whole to the top margin of the next page (a new page is
+    // added) unless it is the first row of the table placed on its page: so a one-row box
+    // always stands where the layout puts it, even below the margin. Each page's share of
+    // the table gets its own borders (style and pen as they are at fineTabella). The
+    // vertical position then stands below the last row.
+    // Defaults: left position the left margin, columns without a width share the width
+    // between the margins (at least an inch each), row height following the text, the
+    // engine's font, black text, no background, left alignment, no picture.
+    // Cells: the text keeps 60 twips from the side borders, is centred down the row and
+    // wraps at word boundaries; a row that follows its text is as tall as its tallest cell
+    // (wrapped text, or a picture at its own resolution narrowed to the column) plus 30
+    // twips above and below. Text taller than a fixed row is not cut. A picture is fitted
+    // into its cell keeping its proportions, aligned across by code 30, centred down.
     void setStileBordi(int stile);
     int stileBordi() const;
     void iniziaTabella();
