@@ -60,7 +60,15 @@ std::optional<bool> vero(const QVariant& v) {
 
 std::optional<double> numero(const QVariant& v) {
     bool ok = false;
-    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    double d = 0;
+    if (v.typeId() == QMetaType::QString) {
+        // A size stored by a layout as text may carry the decimal comma of its author.
+        QString t = v.toString().trimmed();
+        if (!t.contains(QLatin1Char('.')) && t.count(QLatin1Char(',')) == 1) t.replace(QLatin1Char(','), QLatin1Char('.'));
+        d = t.toDouble(&ok);
+    } else {
+        d = v.toDouble(&ok);
+    }
     if (!ok || !std::isfinite(d)) return std::nullopt;
     return d;
 }

@@ -185,7 +185,7 @@ public:
     static constexpr int TabSfondo = 20;          // colour value
     static constexpr int TabColoreTesto = 21;     // colour value
     static constexpr int TabCarattere = 23;       // font name
-    static constexpr int TabDimensione = 24;      // points (number or text)
+    static constexpr int TabDimensione = 24;      // points (number or text; "10,5" is 10.5)
     static constexpr int TabGrassetto = 25;
     static constexpr int TabCorsivo = 26;
     static constexpr int TabSottolineato = 27;

@@ -163,7 +163,7 @@ TEST(Tabelle, RiquadroAiTwipGiustiConFormati) {
     m.impostaTabella(MotoreStampa::TabLarghezzaColonna, "05.0cm");
     m.impostaTabella(MotoreStampa::TabAltezzaRiga, "01.0cm");
     m.impostaTabella(MotoreStampa::TabCarattere, "Arial");
-    m.impostaTabella(MotoreStampa::TabDimensione, "12");
+    m.impostaTabella(MotoreStampa::TabDimensione, "11,5");  // a size stored with a comma
     m.impostaTabella(MotoreStampa::TabGrassetto, true);
     m.impostaTabella(MotoreStampa::TabSottolineato, true);
     m.impostaTabella(MotoreStampa::TabColoreTesto, 65280);
@@ -177,7 +177,7 @@ TEST(Tabelle, RiquadroAiTwipGiustiConFormati) {
     const Elemento& c = celle[0];
     EXPECT_EQ(QRect(c.x, c.y, c.larghezza, c.altezza), QRect(567, 1134, 2835, 567));
     EXPECT_EQ(c.testo, "Fattura");
-    EXPECT_EQ(c.carattere, (Carattere{"Arial", 12, true, false, true}));
+    EXPECT_EQ(c.carattere, (Carattere{"Arial", 11.5, true, false, true}));
     EXPECT_EQ(c.coloreTesto, QColor(0, 255, 0));
     EXPECT_EQ(c.sfondo, QColor(Qt::white));
     EXPECT_EQ(c.allineamento, Allineamento::Destra);
