@@ -7,7 +7,15 @@
 // scratch counters, the connection) and the print form's state (StatoStampa).
 #pragma once
 
+#include <QString>
+
 namespace sellora {
+
+// An error of the payment schedule, passed to its caller with the description a message
+// box would show.
+struct ErroreScadenze {
+    QString descrizione;
+};
 
 // Field code of a graphic layout: codice_campo holds the layout's token (the code is its
 // characters 2 to 4); on return codice_campo holds the three-character code and
@@ -42,8 +50,9 @@ void CodificaQuantita();
 // Payment schedule of the document being printed: up to four due dates and amounts in
 // StatoStampa.scadenza_data / scadenza_importo (slots 1..4), from the payment term
 // TestataStampa.pagamento in `codicepag`, the date data_testo and the total totale_doc.
-// Errors (a failed query, a missing value) are thrown as std::runtime_error to the
-// caller; an unknown term is reported with a message except on counter receipts ("rr").
+// It traps nothing: a failed query, a Null where a number is needed, a term of more than
+// four instalments or a working value out of range throw ErroreScadenze to the caller.
+// An unknown term is reported with a message, except on counter receipts ("rr").
 void CalcolaScadenze();
 
 }  // namespace sellora

@@ -1,0 +1,392 @@
+// The counterpart loaders of a document printed from the screen: the document is already
+// in the print document, so only its counterpart (customer or supplier, with balance and
+// destinations), the agents' names and the VAT descriptions are read from the database.
+//
+// Everything a loader fills is emptied first: a loader that stops early (a counterpart
+// that is not there, a failed read) leaves empty fields, never the counterpart, agents,
+// totals or due dates of the previous print.
+#include "sellora/dati_stampa/dati_stampa.h"
+
+#include <QVariant>
+
+#include "comune/fisso.h"
+#include "piattaforma/db/db.h"
+#include "piattaforma/ui/messaggi.h"
+#include "sellora/accesso/stato.h"
+#include "sellora/stampa/stato_stampa.h"
+
+namespace sellora {
+
+namespace {
+
+const QString TitoloErrore = QStringLiteral("Errore");
+const QString NominativoMancante = QStringLiteral("Non è stato trovato il nominativo corrispondente");
+const QString ErroreNullo = QStringLiteral("Utilizzo non valido di Null");
+const QString ErroreTipo = QStringLiteral("Tipo non corrispondente");
+const QString ErroreNessunRecord = QStringLiteral(
+    "BOF o EOF è True oppure il record corrente è stato eliminato. "
+    "L'operazione richiesta richiede un record corrente.");
+
+// A failed step: the loader's handler shows the description.
+struct Interruzione {
+    QString descrizione;
+};
+
+[[noreturn]] void interrompi(const QString& descrizione)
+{
+    throw Interruzione{descrizione};
+}
+
+db::Connessione& connessione()
+{
+    if (!Stato.Connessione || !Stato.Connessione->aperta())
+        interrompi(QStringLiteral("Connessione al database non aperta"));
+    return *Stato.Connessione;
+}
+
+db::Lettura leggi(const QString& sql, const QVariantList& valori)
+{
+    db::Connessione& c = connessione();
+    db::Lettura l = c.leggi(sql, valori);
+    if (!l.valida()) {
+        const QString d = c.ultimoErrore();
+        c.pulisciErrori();
+        interrompi(d.isEmpty() ? QStringLiteral("Errore di lettura del database") : d);
+    }
+    return l;
+}
+
+db::Campo campo(const db::Lettura& l, const char* colonna)
+{
+    if (l.fine())
+        interrompi(ErroreNessunRecord);
+    bool ok = true;
+    db::Campo c = l.campo(QString::fromLatin1(colonna), &ok);
+    if (!ok) {
+        connessione().pulisciErrori();
+        interrompi(QStringLiteral("Elemento non trovato nell'insieme corrispondente al nome richiesto: %1")
+                       .arg(QString::fromLatin1(colonna)));
+    }
+    return c;
+}
+
+// Texts and amounts are read without a Null test: a Null is an error of the load.
+QString testo(const db::Lettura& l, const char* colonna)
+{
+    const db::Campo c = campo(l, colonna);
+    if (c.nullo())
+        interrompi(ErroreNullo);
+    return c.testo();
+}
+
+comune::Fisso fisso(const db::Lettura& l, const char* colonna)
+{
+    const db::Campo c = campo(l, colonna);
+    if (c.nullo())
+        interrompi(ErroreNullo);
+    const QVariant& v = c.valore();
+    const int tipo = v.metaType().id();
+    if (tipo == QMetaType::QString || tipo == QMetaType::QByteArray) {
+        comune::Fisso f;
+        if (!comune::Fisso::daTesto(v.toString().trimmed(), &f))
+            interrompi(ErroreTipo);
+        return f;
+    }
+    return c.fisso();
+}
+
+// An id is bound as a number.
+QVariant id(qint64 n)
+{
+    return QVariant::fromValue(n);
+}
+
+void svuotaCastelletto()
+{
+    for (int i = 1; i <= MassimoCastelletto; ++i)
+        StatoStampa.castelletto_iva[static_cast<std::size_t>(i)] = VoceCastelletto{};
+}
+
+void svuotaScadenze()
+{
+    for (int i = 1; i <= MassimoScadenze; ++i) {
+        StatoStampa.scadenza_data[static_cast<std::size_t>(i)].clear();
+        StatoStampa.scadenza_importo[static_cast<std::size_t>(i)] = comune::Fisso();
+    }
+}
+
+// What the loaders fill from the database or from the header: emptied before they start.
+void svuotaDatiPrecedenti(bool agentiEScadenze)
+{
+    Stato.Nominativo = NominativoStampa{};
+    StatoStampa.totale_doc = 0;
+    StatoStampa.sconto_doc = 0;
+    StatoStampa.netto_merce_doc = 0;
+    if (agentiEScadenze) {
+        StatoStampa.nome_agente1.clear();
+        StatoStampa.nome_agente2.clear();
+        svuotaScadenze();
+    }
+}
+
+// The description of a VAT code into a summary slot; a code without row leaves it as is.
+void descrizioneIva(VoceCastelletto& voce)
+{
+    db::Lettura l = leggi(QStringLiteral("select des_iva from codici_iva where codice_iva = ?"), {voce.codice});
+    if (!l.fine())
+        voce.descrizione = testo(l, "des_iva");
+}
+
+void intestazione()
+{
+    StatoStampa.numero_testo = Stato.numero_stampa;
+    StatoStampa.data_testo = Stato.data_stampa;
+    StatoStampa.numero_righe = Stato.numero_righe_stampa;
+}
+
+void totali()
+{
+    const TestataStampaDoc& t = Stato.TestataStampa;
+    StatoStampa.totale_doc = t.totale_fattura.aDouble();
+    StatoStampa.sconto_doc = t.importo_sconto_cassa.aDouble();
+    StatoStampa.netto_merce_doc = t.totale_merce_meno_sc.aDouble();
+}
+
+// The counterpart row, its balance and its destinations into Nominativo. false when the
+// row is not there (the caller shows the message).
+bool caricaControparte(bool cliente)
+{
+    const TestataStampaDoc& t = Stato.TestataStampa;
+    NominativoStampa& n = Stato.Nominativo;
+    const QVariant idc = id(t.cliente);
+
+    db::Lettura r = leggi(cliente ? QStringLiteral("select * from clienti where idcliente = ?")
+                                  : QStringLiteral("select * from fornitori where idfornitore = ?"),
+                          {idc});
+    if (r.fine())
+        return false;
+
+    n.Descrizione = testo(r, "Descrizione");
+    n.descrizione2 = testo(r, "descrizione2");
+    n.indirizzo = testo(r, "indirizzo");
+    n.citta = testo(r, "citta");
+    n.Cap = testo(r, "Cap");
+    n.provincia = testo(r, "provincia");
+    n.nazione = testo(r, "nazione");
+    n.Iva = testo(r, "Iva");
+    n.iva_estero = testo(r, "iva_estero");
+    n.cf = testo(r, "cf");
+    n.banca = testo(r, "banca");
+    n.abi = testo(r, "abi");
+    n.cab = testo(r, "cab");
+    n.tel = testo(r, "tel");
+    n.fax = testo(r, "fax");
+    n.cellulare = testo(r, "cellulare");
+    n.email = testo(r, "email") + testo(r, "a3");
+    n.bic = testo(r, "bic");
+    n.iban = testo(r, "iban");
+    if (cliente) {
+        n.tipo_cliente = testo(r, "tipo_cliente");
+        n.Zona = testo(r, "Zona");
+        n.libero1 = testo(r, "libero1");
+        n.libero2 = testo(r, "libero2");
+        n.riga_note = testo(r, "riga_note");
+        const db::Campo d = campo(r, "data_ult_fatt");
+        n.data_ult_fatt = d.nullo() ? QString() : d.testo();
+        n.fido = fisso(r, "fido");
+        n.fatturato = fisso(r, "fatturato");
+        n.fatturato_ap = fisso(r, "fatturato_ap");
+    } else {
+        n.tipo_cliente.clear();
+        n.Zona.clear();
+        n.libero1.clear();
+        n.libero2.clear();
+        n.riga_note.clear();
+        n.data_ult_fatt.clear();
+        n.fido = n.fatturato = n.fatturato_ap = comune::Fisso();
+    }
+
+    {
+        // The balance row is expected: a counterpart without it ends the load.
+        db::Lettura s = leggi(QStringLiteral("select saldo_finale from sottoconti where idsottoconto = ?"), {idc});
+        n.saldo_finale = fisso(s, "saldo_finale");
+    }
+
+    const QString destinazioni = cliente
+        ? QStringLiteral("select * from destclienti where idcliente = ? and numero = ?")
+        : QStringLiteral("select * from destforn where idfornitore = ? and numero = ?");
+    // The chosen destination; one that has no row prints empty, as no destination does.
+    n.dest1.clear();
+    n.dest2.clear();
+    n.dest3.clear();
+    if (t.destinazione_merce != 0) {
+        db::Lettura d = leggi(destinazioni, {idc, QVariant(int(t.destinazione_merce))});
+        if (!d.fine()) {
+            n.dest1 = testo(d, "dest1");
+            n.dest2 = testo(d, "dest2");
+            n.dest3 = testo(d, "dest3");
+        }
+    }
+    // Destination 1, the counterpart's base address.
+    {
+        db::Lettura d = leggi(destinazioni, {idc, QVariant(1)});
+        if (!d.fine()) {
+            n.dest_base1 = testo(d, "dest1");
+            n.dest_base2 = testo(d, "dest2");
+            n.dest_base3 = testo(d, "dest3");
+        } else {
+            n.dest_base1.clear();
+            n.dest_base2.clear();
+            n.dest_base3.clear();
+        }
+    }
+    return true;
+}
+
+QString nomeAgente(qint32 agente)
+{
+    db::Lettura l = leggi(QStringLiteral("select descrizione from fornitori where idfornitore = ?"), {id(agente)});
+    return l.fine() ? QString() : testo(l, "descrizione");
+}
+
+// The summary of a document whose prices include VAT: the taxable total in the header's
+// VAT code, less the charges that take a slot of their own.
+void castellettoIvaInclusa()
+{
+    const TestataStampaDoc& t = Stato.TestataStampa;
+    const ParametriProgramma& p = Stato.Parametri;
+    const comune::Fisso zero;
+    const comune::Fisso B = t.spese_bollo;
+    const comune::Fisso V = t.varie;
+    const comune::Fisso T = comune::Fisso::daDouble(StatoStampa.imponibile_doc);
+    const qint16 P = p.test_iva_spese_varie;
+
+    struct Voce {
+        QString codice;
+        comune::Fisso imponibile;
+    };
+    QList<Voce> voci;
+    if (B == zero && (V == zero || P == 0))
+        voci = {{t.codice_iva, T}};
+    else if (B != zero && (V == zero || P == 0))
+        voci = {{t.codice_iva, T - B}, {p.codice_iva_spese_bollo, B}};
+    else if (B == zero && V != zero && P == 1)
+        voci = {{t.codice_iva, T - V}, {p.codice_iva_spese_varie, V}};
+    else if (B != zero && V != zero && P == 1)
+        voci = {{t.codice_iva, T - V - B}, {p.codice_iva_spese_varie, V}, {p.codice_iva_spese_bollo, B}};
+    else
+        return;  // other charges under a setting that is neither 0 nor 1: the lines' summary stays
+
+    svuotaCastelletto();
+    for (int i = 0; i < voci.size(); ++i) {
+        VoceCastelletto& v = StatoStampa.castelletto_iva[static_cast<std::size_t>(i + 1)];
+        v.codice = voci[i].codice;
+        v.imponibile = voci[i].imponibile;
+        descrizioneIva(v);
+    }
+}
+
+void gestore(const Interruzione& e)
+{
+    ui::beep();
+    ui::mostra(e.descrizione, ui::Stile::Esclamazione, TitoloErrore);
+}
+
+void nominativoMancante()
+{
+    ui::beep();
+    ui::mostra(NominativoMancante, ui::Stile::Esclamazione, TitoloErrore);
+}
+
+}  // namespace
+
+void CaricaNominativo()
+{
+    StatoStampaRec& s = StatoStampa;
+    const TestataStampaDoc& t = Stato.TestataStampa;
+    try {
+        intestazione();
+
+        svuotaCastelletto();
+        s.imponibile_doc = 0;
+        s.iva_doc = 0;
+        Stato.contatore2 = 0;
+        svuotaDatiPrecedenti(true);
+
+        // The VAT lines with a taxable amount: all enter the sums, the first five the
+        // summary.
+        for (Stato.contatore1 = 0; Stato.contatore1 < MassimoIvaStampa; ++Stato.contatore1) {
+            const IvaStampa& riga = Stato.iva_stampa[static_cast<std::size_t>(Stato.contatore1)];
+            if (riga.imponibile == comune::Fisso())
+                continue;
+            ++Stato.contatore2;
+            s.imponibile_doc = (comune::Fisso::daDouble(s.imponibile_doc) + riga.imponibile).aDouble();
+            s.iva_doc = (comune::Fisso::daDouble(s.iva_doc) + riga.Iva).aDouble();
+            if (Stato.contatore2 <= MassimoCastelletto) {
+                VoceCastelletto& v = s.castelletto_iva[static_cast<std::size_t>(Stato.contatore2)];
+                v.codice = riga.Codice;
+                v.aliquota = riga.Aliquota;
+                v.imponibile = riga.imponibile;
+                v.imposta = riga.Iva;
+                descrizioneIva(v);
+            }
+        }
+
+        if (t.cliente != 0) {
+            QString tipo;
+            // A "bb" document names a sub-account: its kind says customer or supplier.
+            if (s.tipo_doc_stampa == QLatin1String("bb")) {
+                db::Lettura l = leggi(QStringLiteral("select descrizione,tipo2 from sottoconti where idsottoconto = ?"),
+                                      {id(t.cliente)});
+                if (l.fine())
+                    return;
+                tipo = testo(l, "tipo2");
+            }
+            const bool cliente = tipo != QLatin1String("f") && s.tipo_doc_stampa != QLatin1String("or")
+                && s.tipo_doc_stampa != QLatin1String("br") && s.tipo_doc_stampa != QLatin1String("bc");
+            if (!caricaControparte(cliente)) {
+                nominativoMancante();
+                return;
+            }
+        }
+
+        s.nome_agente1 = nomeAgente(t.agente1);
+        s.nome_agente2 = nomeAgente(t.agente2);
+
+        if (t.test_iva == 1)
+            s.iva_doc = 0;
+        totali();
+        if (t.test_iva == 1)
+            castellettoIvaInclusa();
+
+        svuotaScadenze();
+    } catch (const Interruzione& e) {
+        gestore(e);
+    }
+}
+
+void CaricaFornitore()
+{
+    StatoStampaRec& s = StatoStampa;
+    const TestataStampaDoc& t = Stato.TestataStampa;
+    try {
+        intestazione();
+        for (Stato.contatore1 = 1; Stato.contatore1 <= MassimoCastelletto; ++Stato.contatore1)
+            s.castelletto_iva[static_cast<std::size_t>(Stato.contatore1)] = VoceCastelletto{};
+        s.imponibile_doc = 0;
+        s.iva_doc = 0;
+        // A component document has no agents and no due dates: nothing of an earlier
+        // print may stand in their place.
+        svuotaDatiPrecedenti(true);
+
+        if (t.cliente != 0 && !caricaControparte(false)) {
+            nominativoMancante();
+            return;
+        }
+        totali();
+    } catch (const Interruzione& e) {
+        gestore(e);
+    }
+}
+
+}  // namespace sellora
