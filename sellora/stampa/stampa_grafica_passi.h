@@ -1,0 +1,48 @@
+// The steps that the four layout printers share: the start and the end of a print job on
+// the print form's engine, the article step of a document row, and the loading of a
+// layout picture. Internal to the printers.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace stampa {
+class MotoreStampa;
+}
+
+namespace sellora::stampanti {
+
+// Where a row's code is looked up: the article master of the sale documents, or the
+// component master of the component documents.
+enum class Anagrafica { Articoli, Componenti };
+
+// What each job works with, forgotten at its start so that nothing of the job before
+// shows in this one: page number, row index and the shared row counter, the weight and
+// quantity sums, the current row's article data, the field hand-over texts and the
+// picture holder.
+void azzeraLavoro();
+
+// Preview mode from the printer set-up and the job's mode, then the page orientation and
+// the start of the engine document.
+void avviaDocumento(::stampa::MotoreStampa& motore);
+
+// Ends the engine document, then shows the preview window (modo_anteprima 1) or has the
+// kept document printed (imposta_stampante 1). A print that could not go out is told to
+// the user: the job is over and nothing else would say so.
+void chiudiDocumento(::stampa::MotoreStampa& motore);
+
+// The article step of document row `riga`: a "*" row emptied in the kinds that drop it
+// (article master only), the article data emptied, the code looked up and the sums
+// updated. A row index outside the print document is an empty row. Returns the row's
+// code as it stands afterwards ("" = an empty row, printed as nothing).
+QString passoArticolo(int riga, Anagrafica anagrafica);
+
+// The picture file `nome` of the folder ImmaginiModuli under the program folder; a
+// null picture when the name is empty or the file is missing or unreadable.
+QImage caricaImmagine(const QString& nome);
+
+// The field value of a token through the field-code resolver (codice_campo in,
+// testo_campo out).
+QString valoreCampo(const QString& token);
+
+}  // namespace sellora::stampanti
