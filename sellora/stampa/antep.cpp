@@ -138,10 +138,11 @@ ANTEP::ANTEP()
 void ANTEP::carica()
 {
     caricata_ = true;
-    // A fresh engine: the document of the last showing is gone with the window.
+    // A fresh engine: the document of the last showing is gone with the window. The old
+    // one goes once the event in hand is over, since a printer may still hold it.
     if (VSPrinter) {
-        delete vista;
-        delete VSPrinter;
+        vista->deleteLater();
+        VSPrinter->deleteLater();
     }
     VSPrinter = new ::stampa::MotoreStampa(this);
     vista = new ::stampa::VistaAnteprima(VSPrinter, this);

@@ -16,27 +16,6 @@ void stampaestero();
 }  // namespace sellora
 
 // The layout printers and the print data's loaders, built beside the print form.
-#if __has_include("sellora/stampa/stampa_grafica.h")
-#include "sellora/stampa/stampa_grafica.h"
-#else
-namespace sellora {
-void stampamodulo2();
-void stampamodulo2_compo();
-}  // namespace sellora
-#endif
-#if __has_include("sellora/stampa/stampa_testo.h")
-#include "sellora/stampa/stampa_testo.h"
-#else
-namespace sellora {
-void stampamodulo_TIPO2();
-void stampamodulo_tipo2_compo();
-}  // namespace sellora
-#endif
-#if __has_include("sellora/dati_stampa/dati_stampa.h")
 #include "sellora/dati_stampa/dati_stampa.h"
-#else
-namespace sellora {
-void CaricaNominativo();
-void CaricaFornitore();
-}  // namespace sellora
-#endif
+#include "sellora/stampa/stampa_grafica.h"
+#include "sellora/stampa/stampa_testo.h"

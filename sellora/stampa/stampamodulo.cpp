@@ -1,18 +1,102 @@
 #include "sellora/stampa/stampamodulo.h"
 
+#include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
+#include "sellora/stampa/antep.h"
+#include "sellora/stampa/documento_stampa.h"
+#include "sellora/stampa/letture.h"
+#include "sellora/stampa/moduli.h"
+#include "sellora/stampa/operazioni.h"
+#include "sellora/stampa/stato_stampa.h"
 
 namespace sellora {
 
 namespace {
 bool registra_ = false;
 QList<LavoroStampa> chiamate_;
+
+bool tipoCompo(const QString& tipo)
+{
+    return tipo == QLatin1String("compousc") || tipo == QLatin1String("compocar")
+        || tipo == QLatin1String("compoentr");
+}
 }  // namespace
+
 
 void stampamodulo()
 {
-    if (registra_)
+    using namespace stampa;
+    if (registra_) {
         chiamate_.append(static_cast<const LavoroStampa&>(Stato));
+        return;
+    }
+
+    ui::CursoreAttesa attesa;
+    try {
+        NominativoStampa& nom = Stato.Nominativo;
+        nom.dest1.clear();
+        nom.dest2.clear();
+        nom.dest3.clear();
+        nom.dest_base1.clear();
+        nom.dest_base2.clear();
+        nom.dest_base3.clear();
+
+        if (tipoCompo(Stato.tipo_doc)) {
+            attesa.ripristina();
+            StampaCompo();
+            return;
+        }
+
+        StatoStampa.id_testo = QString::number(Stato.id_doc);
+        StatoStampa.tipo_doc_stampa = Stato.tipo_doc;
+        const bool video = Stato.stampa_da_video == 1;
+
+        // The layout: the document's own, else the one chosen for its kind.
+        bool documento = true;
+        const QString nome = nomeModuloDocumento(&documento);
+        if (!documento)
+            return;
+        if (nome.isEmpty()) {
+            attesa.ripristina();
+            ui::beep();
+            ui::mostra(MessaggioNessunaScelta, ui::Stile::Esclamazione);
+            return;
+        }
+        if (caricaModulo(nome) == Caricamento::Mancante)
+            return;
+
+        if (!video) {
+            if (!caricaDocumento())
+                return;
+        } else {
+            ANTEP::istanza().spegniPulsantiStampa();
+            Stato.modo_anteprima = 1;
+            Stato.TestataStampa.test_estero = 0;
+            // An unposted sale has none of these; what a posted document left there
+            // must not print on the preview.
+            Stato.TestataStampa.A1 = comune::Fisso();
+            Stato.TestataStampa.A2 = comune::Fisso();
+            Stato.TestataStampa.a3 = 0;
+            attesa.ripristina();
+            CaricaNominativo();
+        }
+
+        attesa.ripristina();
+        if (StatoStampa.famiglia_modulo == 1)
+            stampamodulo2();
+        else if (StatoStampa.famiglia_modulo == 2)
+            stampamodulo_TIPO2();
+
+        if (StatoStampa.tipo_doc_stampa != QLatin1String("rr") && Stato.TestataStampa.test_estero == 1
+            && Stato.stampa_da_video == 0) {
+            if (ui::mostra(QStringLiteral("Stampa documento in Euro ?"), ui::Stile::SiNo | ui::Stile::Domanda)
+                == ui::Risposta::Si)
+                stampaestero();
+        }
+    } catch (const ErroreStampa& e) {
+        attesa.ripristina();
+        gestoreErrore(e);
+    }
 }
 
 namespace provastampa {

@@ -1,0 +1,401 @@
+// The print entry end to end: a posted receipt printed on the model's layouts, the
+// preview of an unposted sale, the stops of the entry's handler, the euro question, the
+// component documents, and the counter window's own commands.
+#include "stampa_prova.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "piattaforma/stampa/motore_stampa.h"
+#include "piattaforma/ui/campi.h"
+#include "sellora/stampa/antep.h"
+#include "sellora/stampa/moduli.h"
+#include "sellora/stampa/stampamodulo.h"
+#include "sellora/vendita/docdoc.h"
+
+using namespace prova_stampa;
+using sellora::ANTEP;
+using sellora::Stato;
+using sellora::StatoStampa;
+namespace st = sellora::stampa;
+
+namespace {
+
+// The texts of every page of a document, joined.
+QString testi(const ::stampa::Documento& d)
+{
+    QStringList t;
+    for (const ::stampa::Pagina& p : d.pagine)
+        t << d.testi(p.numero);
+    return t.join(QLatin1Char('\n'));
+}
+
+class Stampa : public SuMotore {
+protected:
+    void SetUp() override
+    {
+        SuMotore::SetUp();
+        ::stampa::impostaInvioStampante([this](const ::stampa::Documento& d, QPrinter&) {
+            stampati << d;
+            return true;
+        });
+        if (ANTEP* f = ANTEP::esistente(); f && f->caricata())
+            f->command3->click();
+    }
+    void TearDown() override
+    {
+        ::stampa::impostaInvioStampante({});
+        SuMotore::TearDown();
+    }
+
+    // The database road of one copy, as "&Stampa e registra" hands it over.
+    void stampaRegistrato(qint32 id, const char* tipo = "rr")
+    {
+        Stato.id_doc = id;
+        Stato.tipo_doc = QString::fromLatin1(tipo);
+        Stato.prefisso_modulo = 0;
+        Stato.modo_anteprima = 0;
+        Stato.stampa_da_video = 0;
+        sellora::stampamodulo();
+    }
+
+    QList<::stampa::Documento> stampati;
+};
+
+}  // namespace
+
+TEST_P(Stampa, LaRicevutaRegistrataSiStampaSuiModuliDelModello)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    Stato.DatiAzienda.Descrizione = QStringLiteral("Cartoleria Verdi");
+    const qint32 id = registraRicevuta(n, 42);
+
+    // The counter receipt's own layout: the text lines of "Scontrino".
+    stampaRegistrato(id);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+    ASSERT_EQ(stampati.size(), 1);
+    const QString t2 = testi(stampati[0]);
+    EXPECT_TRUE(t2.contains(QStringLiteral("Cartoleria Verdi"))) << t2.toStdString();
+    EXPECT_TRUE(t2.contains(QStringLiteral("Ricevuta n. 42"))) << t2.toStdString();
+    EXPECT_TRUE(t2.contains(QStringLiteral("15/03/2011")));
+    EXPECT_TRUE(t2.contains(QStringLiteral("PENNA BLU")));
+    EXPECT_TRUE(t2.contains(QStringLiteral("OFFERTA DEL GIORNO")));
+    EXPECT_TRUE(t2.contains(QStringLiteral("4,75")));
+    EXPECT_EQ(StatoStampa.famiglia_modulo, 2);
+
+    // The document's own graphic layout.
+    n.sql(QStringLiteral("update documenti set a4 = 'tipo 1 - Ricevuta' where iddocumento = ?"), {id});
+    stampaRegistrato(id);
+    ASSERT_EQ(stampati.size(), 2);
+    const QString t1 = testi(stampati[1]);
+    EXPECT_TRUE(t1.contains(QStringLiteral("Cartoleria Verdi"))) << t1.toStdString();
+    EXPECT_TRUE(t1.contains(QStringLiteral("PENNA BLU")));
+    EXPECT_TRUE(t1.contains(QStringLiteral("Totale EUR")));
+    EXPECT_TRUE(t1.contains(QStringLiteral("4,75")));
+    EXPECT_EQ(StatoStampa.famiglia_modulo, 1);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+}
+
+TEST_P(Stampa, IlGestoreFermaLaStampa)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    const qint32 id = registraRicevuta(n, 5);
+
+    struct Caso { const char* prepara; const char* tipo; QString messaggio; QString titolo; };
+    const Caso casi[] = {
+        // A customer without its sub-account: the handler's message.
+        {"update documenti set cliente = 70 where iddocumento = ?", "rr",
+         QStringLiteral("BOF o EOF è True oppure il record corrente è stato eliminato. "
+                        "L'operazione richiesta richiede un record corrente."),
+         QStringLiteral("Errore")},
+        // No layout chosen for the kind.
+        {"update documenti set cliente = 0 where iddocumento = ?", "fv", st::MessaggioNessunaScelta, QString()},
+        // A layout named but not registered.
+        {"update documenti set a4 = 'tipo 1 - Nessuno' where iddocumento = ?", "rr", st::MessaggioModuloMancante,
+         QString()},
+    };
+    aggiungiCliente(n, 70);
+    n.sql(QStringLiteral("delete from sottoconti where idsottoconto = 70"));
+    for (const Caso& c : casi) {
+        ui::prova::pulisci();
+        n.sql(QString::fromLatin1(c.prepara), {id});
+        stampaRegistrato(id, c.tipo);
+        ASSERT_EQ(ui::prova::messaggi().size(), 1) << c.prepara;
+        EXPECT_EQ(ui::prova::messaggi()[0].testo, c.messaggio);
+        EXPECT_EQ(ui::prova::messaggi()[0].stile, ui::Stile::Esclamazione);
+        if (!c.titolo.isEmpty()) {
+            EXPECT_EQ(ui::prova::messaggi()[0].titolo, c.titolo);
+        }
+        EXPECT_EQ(ui::prova::beep(), 1);
+    }
+    // A document that does not exist: nothing, not even a message.
+    ui::prova::pulisci();
+    stampaRegistrato(id + 50);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty());
+    EXPECT_TRUE(stampati.isEmpty());
+}
+
+// Two prints one after the other: the second shows nothing of the first's counterpart,
+// agent or destination.
+TEST_P(Stampa, NienteDellaStampaPrecedenteSiStampa)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    n.sql(QStringLiteral("insert into moduli2 (nome, num_colonne, num_righe_testa, num_righe_centro, num_righe_coda, "
+                         "riga_movimento, dimensione_riga_centro) values ('Controparte', 60, 3, 5, 0, '[185]', 10)"));
+    const char* testa[] = {"C:[011]                         ", "A:[024]                         ",
+                           "D:[020]                         "};
+    for (int i = 0; i < 3; ++i)
+        n.sql(QStringLiteral("insert into modulo2_righe (modulo, numero, tipo, Riga, dimensioni) values "
+                             "('Controparte', ?, 1, ?, 10)"), {i + 1, QString::fromLatin1(testa[i])});
+    const qint32 a = registraRicevuta(n, 1);
+    const qint32 b = registraRicevuta(n, 2);
+    aggiungiCliente(n, 70);
+    aggiungiAgente(n, 30, QStringLiteral("Rossi Agente"));
+    n.sql(QStringLiteral("update documenti set a4 = 'tipo 2 - Controparte'"));
+    n.sql(QStringLiteral("update documenti set cliente = 70, agente1 = 30, destinazione_merce = 3 "
+                         "where iddocumento = ?"), {a});
+
+    stampaRegistrato(a);
+    stampaRegistrato(b);
+    ASSERT_EQ(stampati.size(), 2);
+    const QStringList prima = stampati[0].testi(1);
+    const QStringList seconda = stampati[1].testi(1);
+    ASSERT_GE(prima.size(), 3);
+    ASSERT_GE(seconda.size(), 3);
+    EXPECT_EQ(prima[0].trimmed(), QStringLiteral("C:Bianchi Mario"));
+    EXPECT_EQ(prima[1].trimmed(), QStringLiteral("A:Rossi Agente"));
+    EXPECT_EQ(prima[2].trimmed(), QStringLiteral("D:Magazzino"));
+    EXPECT_EQ(seconda[0].trimmed(), QStringLiteral("C:"));
+    EXPECT_EQ(seconda[1].trimmed(), QStringLiteral("A:"));
+    EXPECT_EQ(seconda[2].trimmed(), QStringLiteral("D:"));
+}
+
+TEST_P(Stampa, CopiaInEuroSoloPerIDocumentiInValutaNonAlBanco)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    n.sql(QStringLiteral("insert into scelta_moduli (documento, nome) values ('fv', 'tipo 2 - Scontrino')"));
+    const qint32 id = registraRicevuta(n, 9);
+    n.sql(QStringLiteral("update documenti set test_estero = 1, cambio = 0.5, FV = 100009, data_fv = '15/03/2011' "
+                         "where iddocumento = ?"), {id});
+
+    stampaRegistrato(id, "rr");   // a counter receipt is never asked
+    EXPECT_EQ(stampati.size(), 1);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty());
+
+    ui::prova::prossimaRisposta(ui::Risposta::No);
+    stampaRegistrato(id, "fv");
+    EXPECT_EQ(stampati.size(), 2);
+    ui::prova::prossimaRisposta(ui::Risposta::Si);
+    stampaRegistrato(id, "fv");
+    ASSERT_EQ(stampati.size(), 4);
+    ASSERT_EQ(ui::prova::messaggi().size(), 2);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, QStringLiteral("Stampa documento in Euro ?"));
+    EXPECT_EQ(ui::prova::messaggi()[0].stile, ui::Stile::SiNo | ui::Stile::Domanda);
+    // The euro copy: 2.40 at 0.5 is 1.20.
+    EXPECT_EQ(Stato.righe_stampa[1].importo, comune::Fisso::daDecimillesimi(12000));
+    EXPECT_TRUE(testi(stampati[3]).contains(QStringLiteral("1,20")));
+}
+
+TEST_P(Stampa, DocumentiDiComponenti)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    n.sql(QStringLiteral("insert into scelta_moduli (documento, nome) values ('compousc', 'tipo 2 - Scontrino')"));
+    n.sql(QStringLiteral("insert into compo_doc (idcompo_doc, uscita, data_uscita, carico, fornitore) "
+                         "values (4, '77', '01/02/2011', '55', 0)"));
+    n.sql(QStringLiteral("insert into compo_doc_righe (idcompo_doc_righe, idcompo_doc, cod_art, des_art, Quantita, importo) "
+                         "values (2, 4, 'K2', 'VITE', 3, 1.5)"));
+    n.sql(QStringLiteral("insert into compo_doc_righe (idcompo_doc_righe, idcompo_doc, cod_art, des_art, Quantita, importo) "
+                         "values (1, 4, 'K1', 'BULLONE', 2, 2.25)"));
+    // What an earlier document left must not print on this one.
+    StatoStampa.nome_agente1 = QStringLiteral("vecchio agente");
+    StatoStampa.scadenza_data[1] = QStringLiteral("01/01/2011");
+    Stato.Nominativo.cellulare = QStringLiteral("333");
+
+    stampaRegistrato(4, "compousc");
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+    ASSERT_EQ(stampati.size(), 1);
+    EXPECT_EQ(StatoStampa.numero_testo, QStringLiteral("77"));
+    EXPECT_EQ(StatoStampa.data_testo, QStringLiteral("01/02/2011"));
+    EXPECT_EQ(Stato.righe_stampa[1].cod_art, QStringLiteral("K1"));
+    EXPECT_EQ(Stato.righe_stampa[2].cod_art, QStringLiteral("K2"));
+    EXPECT_EQ(Stato.TestataStampa.totale_merce, comune::Fisso::daDecimillesimi(37500));
+    EXPECT_EQ(StatoStampa.nome_agente1, QString());
+    EXPECT_EQ(StatoStampa.scadenza_data[1], QString());
+    EXPECT_EQ(Stato.Nominativo.cellulare, QString());
+    const QString t = testi(stampati[0]);
+    EXPECT_TRUE(t.contains(QStringLiteral("BULLONE")) && t.contains(QStringLiteral("VITE"))) << t.toStdString();
+
+    // A supplier that does not exist; a document that does not exist.
+    n.sql(QStringLiteral("update compo_doc set fornitore = 5"));
+    stampaRegistrato(4, "compousc");
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, QStringLiteral("Non è stato trovato il nominativo corrispondente"));
+    stampaRegistrato(9, "compousc");
+    EXPECT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(stampati.size(), 1);
+}
+
+// The preview of an unposted sale: the layout, no document read, the sale on the pages
+// and only paging, zoom and "&Annulla" available.
+TEST_P(Stampa, AnteprimaDiUnaVenditaNonRegistrata)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    Stato.Parametri.Zoom = QStringLiteral("100");
+    Stato.tipo_doc = QStringLiteral("rr");
+    Stato.numero_stampa = QStringLiteral("100031");
+    Stato.data_stampa = QStringLiteral("16/03/2011");
+    Stato.numero_righe_stampa = 1;
+    Stato.righe_stampa[1].cod_art = QStringLiteral("A100");
+    Stato.righe_stampa[1].des_art = QStringLiteral("PENNA BLU");
+    Stato.righe_stampa[1].Quantita = 3;
+    Stato.righe_stampa[1].importo = comune::Fisso::daDecimillesimi(36000);
+    Stato.TestataStampa.totale_fattura = comune::Fisso::daDecimillesimi(36000);
+    Stato.TestataStampa.A1 = comune::Fisso::daIntero(9);   // left by an earlier print
+    Stato.id_doc = 999;   // no such document: the screen road reads none
+
+    bool vista = false;
+    QTimer::singleShot(0, [&] {
+        ANTEP* f = ANTEP::esistente();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(f->command1->isEnabled());
+        EXPECT_FALSE(f->Command2->isEnabled());
+        EXPECT_FALSE(f->Commad5->isEnabled());
+        EXPECT_TRUE(f->command3->isEnabled());
+        const QString t = testi(f->motore().documento());
+        EXPECT_TRUE(t.contains(QStringLiteral("PENNA BLU"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("Ricevuta n. 31"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("3,60")));
+        vista = true;
+        f->command3->click();
+    });
+    Stato.stampa_da_video = 1;
+    sellora::stampamodulo();
+    Stato.stampa_da_video = 0;
+    EXPECT_TRUE(vista);
+    EXPECT_EQ(Stato.modo_anteprima, 1);
+    EXPECT_EQ(Stato.TestataStampa.A1, comune::Fisso());
+    EXPECT_TRUE(stampati.isEmpty());
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Motori, Stampa, ::testing::Values(false, true), nomeMotore);
+
+// A posted receipt printed through the real printer path into a PDF file, read back
+// with pdftotext.
+TEST(StampaPdf, RicevutaInPdf)
+{
+    sellora::azzeraStato();
+    sellora::azzeraStatoStampa();
+    ui::prova::avvia();
+    Negozio n(false);
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    Stato.DatiAzienda.Descrizione = QStringLiteral("Cartoleria Verdi");
+    const qint32 id = registraRicevuta(n, 42);
+    n.sql(QStringLiteral("update documenti set a4 = 'tipo 1 - Ricevuta' where iddocumento = ?"), {id});
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("ricevuta.pdf"));
+    QPrinter& stampante = ANTEP::istanza().motore().stampante();
+    stampante.setOutputFormat(QPrinter::PdfFormat);
+    stampante.setOutputFileName(pdf);
+    Stato.id_doc = id;
+    Stato.tipo_doc = QStringLiteral("rr");
+    sellora::stampamodulo();
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+    ASSERT_TRUE(QFile::exists(pdf));
+
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString testo = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* atteso : {"Cartoleria Verdi", "Ricevuta n.", "42", "15/03/2011", "PENNA BLU", "PANE",
+                               "Quantità", "Totale EUR", "4,75"})
+        EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo.toStdString();
+    ui::prova::ferma();
+    sellora::azzeraStato();
+}
+
+// The counter window's commands on the real print entry.
+TEST(StampaDalBanco, StampaERegistraEAnteprima)
+{
+    sellora::azzeraStato();
+    sellora::azzeraStatoStampa();
+    ui::prova::avvia();
+    QList<::stampa::Documento> stampati;
+    ::stampa::impostaInvioStampante([&](const ::stampa::Documento& d, QPrinter&) {
+        stampati << d;
+        return true;
+    });
+    {
+        Negozio n(false);
+        RICHIEDE_NEGOZIO(n);
+        n.scriviFile(QStringLiteral("tippag.dat"), "Contanti\n");
+        ASSERT_TRUE(n.apriStato());
+        Stato.Parametri.Zoom = QStringLiteral("100");
+        vendita::DOCDOC::impostaAccesso([] { return true; });
+        auto f = std::make_unique<vendita::DOCDOC>();
+        ASSERT_TRUE(f->Form_Load());
+        f->show();
+        auto vendi = [&](const QString& codice, const QString& quantita) {
+            auto* c = f->findChild<QLineEdit*>(QStringLiteral("Codice"));
+            auto* q = f->findChild<ui::CampoNumero*>(QStringLiteral("Quantita"));
+            c->setFocus();
+            c->selectAll();
+            QTest::keyClicks(c, codice);
+            QTest::keyClick(c, Qt::Key_Return);
+            q->setFocus();
+            q->selectAll();
+            QTest::keyClicks(q, quantita);
+            QTest::keyClick(q, Qt::Key_Return);
+        };
+        vendi(QStringLiteral("A100"), QStringLiteral("2"));
+
+        // "A&nteprima": the preview window with the sale, print buttons off.
+        bool vista = false;
+        QTimer::singleShot(0, [&] {
+            ANTEP* a = ANTEP::esistente();
+            ASSERT_TRUE(a && a->isVisible());
+            EXPECT_FALSE(a->command1->isEnabled());
+            EXPECT_TRUE(testi(a->motore().documento()).contains(QStringLiteral("PENNA BLU")));
+            vista = true;
+            a->command3->click();
+        });
+        f->findChild<QPushButton*>(QStringLiteral("Command5"))->click();
+        EXPECT_TRUE(vista);
+        EXPECT_TRUE(stampati.isEmpty());
+
+        // "&Stampa e registra" with two copies: the posted receipt twice.
+        f->findChild<QComboBox*>(QStringLiteral("Combo3"))->setCurrentIndex(1);
+        f->findChild<QPushButton*>(QStringLiteral("command1"))->click();
+        EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+        ASSERT_EQ(stampati.size(), 2);
+        EXPECT_TRUE(testi(stampati[0]).contains(QStringLiteral("PENNA BLU")));
+        EXPECT_EQ(testi(stampati[0]), testi(stampati[1]));
+        f.reset();
+        vendita::DOCDOC::impostaAccesso({});
+    }
+    ::stampa::impostaInvioStampante({});
+    ui::prova::ferma();
+    sellora::azzeraStato();
+}
