@@ -1,0 +1,167 @@
+// The searches and their rows on both engines: which articles one, two or three words
+// find over the chosen fields, the characters a word takes literally, and the prices and
+// stock cells with the parameters' decimals.
+#include "banco.h"
+
+#include "sellora/ricerca/ricerca.h"
+
+using namespace prova_ricerca;
+using namespace ricerca;
+
+namespace {
+
+std::array<int, NumeroCampi> caselle(const char* s)
+{
+    std::array<int, NumeroCampi> c{};
+    for (int i = 0; i < NumeroCampi; ++i)
+        c[i] = s[i] == '1';
+    return c;
+}
+
+// The codes (first cells) of the rows a typed text lists.
+QString codici(db::Connessione& c, const char* testo, const char* campi)
+{
+    const Preparata p = preparaRicerca(pulisciTesto(QString::fromUtf8(testo)), caselle(campi));
+    if (p.richiesta == Richiesta::TroppeParole)
+        return QStringLiteral("<troppe>");
+    if (p.richiesta == Richiesta::NienteDaCercare)
+        return QStringLiteral("<niente>");
+    QStringList r;
+    for (const RigaRisultato& riga : leggiRighe(c, p.query, {}))
+        r << riga[0];
+    return r.join(QLatin1Char(' '));
+}
+
+class Ricerche : public SuMotore {};
+
+struct Caso {
+    const char* testo;
+    const char* campi;   // field boxes 1..6: code, description, extra descr., category, free 1, free 2
+    const char* atteso;
+};
+
+TEST_P(Ricerche, ParoleSuiCampiScelti)
+{
+    Banco b(GetParam());
+    RICHIEDE_BANCO(b);
+    const Caso casi[] = {
+        // One word: exactly the fields whose boxes are on, without regard to letter case,
+        // in code order.
+        {"penna", "010000", "PEN01 PEN02 pen03"},
+        {"PEN", "100000", "PEN01 PEN02 pen03"},
+        {"gel", "010000", ""},
+        {"gel", "001000", "PEN01"},
+        {"fine", "001000", "PEN02"},     // the second extra description
+        {"carta", "000100", "QUA01"},
+        {"rossi", "000010", "PEN01"},
+        {"promo", "000001", "QUA01"},
+        {"penna", "000000", "<niente>"},
+        // Two and three words: each word in one of the places; the description always.
+        {"penna blu", "000000", "PEN01"},
+        {"  penna    rossa ", "100000", "PEN02"},
+        {"penna gel", "010000", ""},     // GEL is in the extra description, whose box is off
+        {"penna gel", "001000", "PEN01"},
+        {"cancelleria penna fine", "011100", "PEN02"},
+        {"cancelleria penna fine", "010000", ""},
+        {"uno due tre quattro", "111111", "<troppe>"},
+        // Nine blanks leave an empty middle word, which every article with a value matches.
+        {"penna         blu", "010000", "PEN01"},
+        // Quote, %, _ and backslash are characters like any other.
+        {"l'alb", "110000", "L'ALB"},
+        {"l'albero libri", "010000", "L'ALB"},
+        {"50%", "010000", "SC50"},
+        {"sconto 50%", "010000", "SC50"},
+        {"a_b", "110000", "A_B"},
+        {"c\\d", "010000", "BS1"},
+        {"r&s", "100000", "R&&S"},
+        // A text of blanks only: every article with a value in a searched field.
+        {"   ", "000001", "A_B AXB BS1 BS2 L'ALB MAT01 PEN01 PEN02 pen03 QUA01 R&&S SC50 SC500"},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(codici(b.connessione(), c.testo, c.campi), QString::fromUtf8(c.atteso))
+            << c.testo << " [" << c.campi << "]";
+    EXPECT_TRUE(b.connessione().errori().isEmpty());
+}
+
+struct CasoCelle {
+    int numero_dec;
+    int decimali_quantita;
+    std::array<int, NumeroListini> listini;
+    const char* pen01;   // cells 8 to 14 of PEN01, joined by '|'
+};
+
+TEST_P(Ricerche, PrezziEGiacenzeConIDecimaliDeiParametri)
+{
+    Banco b(GetParam());
+    RICHIEDE_BANCO(b);
+    const CasoCelle casi[] = {
+        {2, 2, {1, 2, 3}, "1,50|1.234,57||10,50|2,00|3,00|11,50"},
+        {4, 0, {1, 2, 3}, "1,5000|1.234,5678||11|2|3|12"},
+        {3, 3, {3, 1, 2}, "|1,500|1.234,568|10,500|2,000|3,000|11,500"},
+        {5, 2, {50, 1, 1}, "9,99000|1,50000|1,50000|10,50|2,00|3,00|11,50"},
+        {7, 5, {1, 2, 3}, "||||||"},
+        {0, 2, {1, 2, 3}, "1,50|1.234,57||10,50|2,00|3,00|11,50"},
+    };
+    for (const CasoCelle& c : casi) {
+        OpzioniRighe o{c.listini, 1, c.numero_dec, c.decimali_quantita};
+        const QList<RigaRisultato> righe = leggiRighe(
+            b.connessione(), *ricercaSemplice(QStringLiteral("pen01"), caselle("100000")), o);
+        ASSERT_EQ(righe.size(), 1);
+        QStringList celle;
+        for (int i = 7; i < 14; ++i)
+            celle << righe[0][i];
+        EXPECT_EQ(celle.join(QLatin1Char('|')), QString::fromUtf8(c.pen01)) << c.numero_dec << "/" << c.decimali_quantita;
+        EXPECT_EQ(righe[0][14], QString());
+    }
+}
+
+// Every row computed from its own article: a Null price, a missing price row, stock of
+// another warehouse, Null text fields and a code with an apostrophe or an ampersand.
+TEST_P(Ricerche, OgniRigaDaiPropriDati)
+{
+    Banco b(GetParam());
+    RICHIEDE_BANCO(b);
+    const QList<RigaRisultato> righe =
+        leggiRighe(b.connessione(), *ricercaSemplice(QString(), caselle("100000")), {{1, 2, 3}, 1, 2, 2});
+    QStringList tutte;
+    for (const RigaRisultato& r : righe)
+        tutte << QStringList(r.begin(), r.end()).join(QLatin1Char('|'));
+    const QStringList attese{
+        "A_B|CAVO A_B|||VARIE||||||||||",
+        "AXB|CAVO AXB|||VARIE||||||||||",
+        "BS1|BARRA C\\D|||VARIE||||||||||",
+        "BS2|BARRA CD|||VARIE||||||||||",
+        "L'ALB|L'ALBERO DEI LIBRI|||LIBRI|||12,20|11,00||4,00|0,00|1,00|5,00|",
+        "MAT01|MATITA HB|LEGNO||CANCELLERIA|BIANCHI|||||||||",
+        "PEN01|PENNA BLU|INCHIOSTRO GEL||CANCELLERIA|ROSSI|SCAFFALE 3|1,50|1.234,57||10,50|2,00|3,00|11,50|",
+        "PEN02|PENNA ROSSA||PUNTA FINE|CANCELLERIA|||||0,33|||||",
+        "pen03|penna verde|||cancelleria||||||||||",
+        "QUA01|QUADERNO A4|RIGHE||CARTA||PROMO||||||||",
+        "R&&S|RICAMBI && SERVIZI|||VARIE|||5,00|||||||",
+        "SC50|SCONTO 50% EXTRA|||VARIE||||||||||",
+        "SC500|SCONTO 500 EXTRA|||VARIE||||||||||",
+        "ZNUL|SENZA DATI||||||||||1,00|1,00|1,00|",
+    };
+    EXPECT_EQ(tutte, attese);
+}
+
+// A query that cannot run lists nothing and reports nothing; the connection's error list
+// is left clean for the window that reports its own errors.
+TEST_P(Ricerche, QueryNonEseguibile)
+{
+    Banco b(GetParam());
+    RICHIEDE_BANCO(b);
+    b.sql(QStringLiteral("drop table magazlistini"));
+    const QList<RigaRisultato> righe =
+        leggiRighe(b.connessione(), *ricercaSemplice(QStringLiteral("pen01"), caselle("100000")), {});
+    ASSERT_EQ(righe.size(), 1);
+    EXPECT_EQ(righe[0][7], QString());
+    EXPECT_EQ(righe[0][10], QStringLiteral("10,50"));
+    EXPECT_TRUE(b.connessione().errori().isEmpty());
+    EXPECT_TRUE(leggiRighe(b.connessione(), {QStringLiteral("select codice from tabella_mancante"), {}}, {}).isEmpty());
+    EXPECT_TRUE(b.connessione().errori().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Motori, Ricerche, ::testing::Bool(), nomeMotore);
+
+}  // namespace
