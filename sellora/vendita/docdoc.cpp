@@ -9,6 +9,7 @@
 #include "sellora/accesso/esci.h"
 #include "sellora/accesso/login.h"
 #include "sellora/accesso/stato.h"
+#include "sellora/ricerca/ricercam7.h"
 #include "sellora/stampa/stampamodulo.h"
 #include "sellora/vendita/articolo.h"
 #include "sellora/vendita/registrazione.h"
@@ -48,7 +49,7 @@ std::function<bool()>& accesso()
 
 std::function<void(QWidget*)>& ricercaArticoli()
 {
-    static std::function<void(QWidget*)> f;
+    static std::function<void(QWidget*)> f = ricerca::apriRicercam7;
     return f;
 }
 

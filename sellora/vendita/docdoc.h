@@ -49,7 +49,7 @@ public:
     // How the load shows the log-on; by default the log-on dialog of the program folder.
     // Returns true when the log-on succeeded.
     static void impostaAccesso(std::function<bool()> accesso);
-    // What F7 opens (the article search); nothing until one is installed.
+    // What F7 opens: the article search ricercam7 unless another is installed.
     static void impostaRicercaArticoli(std::function<void(QWidget*)> ricerca);
 
     // State read by the sale commands and by tests.

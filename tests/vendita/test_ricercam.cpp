@@ -142,9 +142,10 @@ TEST_P(Pickers, OpenedFromTheCodeField)
     EXPECT_EQ(sellora::Stato.testo_ricerca, QStringLiteral("B"));
     EXPECT_EQ(codice->text(), QStringLiteral("C300"));
 
-    // F7 (the article search) opens nothing yet and leaves the field alone.
+    // F7 opens the article search; left with Esc, it leaves the field empty.
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
     QTest::keyClick(codice, Qt::Key_F7);
-    EXPECT_EQ(codice->text(), QStringLiteral("C300"));
+    EXPECT_EQ(codice->text(), QString());
     vendita::DOCDOC::impostaAccesso({});
 }
 
