@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -20,11 +21,16 @@ QString chiaveRicevuta(int n)
 
 namespace {
 
-// Exact fixed-point values travel as decimal text, so no binary rounding creeps in.
+// Exact fixed-point values go to the layer as such, so no binary rounding creeps in.
 QVariant v(Fisso f)
 {
-    return f.testo();
+    return db::valore(f);
 }
+
+// How long a posting waits for another counter's posting, at most: postings take
+// milliseconds, so a longer wait means a counter that is stuck, and the clerk is better
+// told at once than left with a frozen window for the connection's whole command time.
+constexpr int AttesaMassimaSecondi = 5;
 
 // A text column gets the empty text, never Null: a null string would be bound as Null.
 QVariant t(const QString& s)
@@ -351,11 +357,21 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc)
         return false;
     }
 
+    // The wait for the lock, bounded for the posting only: on SQLite the write lock is
+    // waited for when the transaction begins, on the server at the lock row.
+    const int comando = c_.parametri().timeoutComando > 0 ? c_.parametri().timeoutComando : 30;
+    const int attesaMs = std::min(AttesaMassimaSecondi, comando) * 1000;
+    const bool sqlite = c_.motore() == db::Motore::Sqlite;
+    if (sqlite)
+        c_.esegui(QStringLiteral("PRAGMA busy_timeout = %1").arg(attesaMs));
+
     qint64 iddocumento = 0;
     bool riuscita = false;
     {
         db::Transazione transazione(c_);
         riuscita = (transazione.iniziata() || erroreDb())
+                   && (sqlite || c_.esegui(QStringLiteral("SET LOCAL lock_timeout = %1").arg(attesaMs))
+                       || erroreDb())
                    && bloccaENumera()
                    && magazzino()
                    && testata(&iddocumento)
@@ -365,6 +381,8 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc)
                    && (transazione.conferma() || erroreDb());
         // Leaving the scope without the commit rolls everything back.
     }
+    if (sqlite)
+        c_.esegui(QStringLiteral("PRAGMA busy_timeout = %1").arg(comando * 1000));
     cursore.ripristina();
     if (!riuscita) {
         ui::beep();

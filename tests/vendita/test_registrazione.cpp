@@ -318,8 +318,9 @@ TEST_P(Registrazione, MissingCounterRowsFailWithNothingWritten)
     }
 }
 
-// Another counter holds the lock row: the wait ends after the command time-out with a
-// clear message and nothing written.
+// Another counter holds the lock row: the wait ends after a few seconds, even on a
+// connection with the log-on's long command time-out, with a clear message and nothing
+// written.
 TEST_P(Registrazione, LockWaitIsBoundedAndWritesNothing)
 {
     Negozio n(GetParam());
@@ -331,7 +332,7 @@ TEST_P(Registrazione, LockWaitIsBoundedAndWritesNothing)
     ASSERT_TRUE(blocco.valida()) << altra->ultimoErrore().toStdString();
     const QStringList prima = istantanea(n);
 
-    auto lenta = n.apri(2);
+    auto lenta = n.apri(300);
     vendita::Documento d2;
     ASSERT_TRUE(d2.caricaCodiciIva(*lenta, nullptr));
     auto d = dati(1);
@@ -339,6 +340,7 @@ TEST_P(Registrazione, LockWaitIsBoundedAndWritesNothing)
     t.start();
     EXPECT_FALSE(vendita::registra(*lenta, d2, vendita_({{"A100", "PENNA BLU", 1, 1.20}}), d, nullptr));
     EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_GE(t.elapsed(), 4000);
     ASSERT_EQ(ui::prova::messaggi().size(), 1);
     EXPECT_TRUE(ui::prova::messaggi().first().testo.startsWith(QStringLiteral("Un'altra cassa")))
         << ui::prova::messaggi().first().testo.toStdString();
