@@ -22,7 +22,7 @@ void Stampanti::SetUp()
     sellora::azzeraStato();
     sellora::azzeraStatoStampa();
     ui::prova::avvia();
-    negozio = std::make_unique<prova_vendita::Negozio>(false);
+    negozio = std::make_unique<prova_vendita::Negozio>(suPostgres());
     RICHIEDE_NEGOZIO(*negozio);
     ASSERT_TRUE(negozio->apriStato());
     negozio->sql(QStringLiteral(

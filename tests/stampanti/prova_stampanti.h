@@ -34,6 +34,8 @@ class Stampanti : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The shop's engine: the embedded one unless a test asks for the server.
+    virtual bool suPostgres() const { return false; }
 
     // Document rows 1..n: code, description, quantity; numero_righe becomes n.
     struct Riga {

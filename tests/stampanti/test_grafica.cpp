@@ -241,6 +241,39 @@ TEST_F(Grafica, DatiDellArticoloODelComponente)
     EXPECT_EQ(colonnaGriglia(1, 1), QStringList({"APOS"}));
 }
 
+// The lookups on both engines: the code bound as it stands (a quote included) and
+// compared without regard to letter case, as every code of the company database.
+class GraficaSuMotore : public Grafica, public ::testing::WithParamInterface<bool> {
+protected:
+    bool suPostgres() const override { return GetParam(); }
+};
+
+TEST_P(GraficaSuMotore, RicercaDelCodice)
+{
+    negozio->sql(QStringLiteral("update magazanag set categoria = 'APOS' where codice = 'L''ABC'"));
+    struct Caso {
+        bool componenti;
+        QStringList categorie;
+    };
+    const Caso casi[] = {
+        {false, {"CAT-A", "CAT-A", "APOS", ""}},
+        {true, {"COMPO-C", "COMPO-C", "", ""}},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.componenti ? "componenti" : "articoli");
+        sellora::azzeraStatoStampa();
+        griglia(4);
+        colonne({QStringLiteral("[053]")});
+        righe({{"PESO2", "", 1}, {"peso2", "", 1}, {"L'ABC", "", 1}, {"PESO2 ", "", 1}});
+        k.componenti ? sellora::stampamodulo2_compo() : sellora::stampamodulo2();
+        EXPECT_EQ(colonnaGriglia(1, 1), k.categorie);
+        EXPECT_DOUBLE_EQ(StatoStampa.quantita_totale, 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motori, GraficaSuMotore, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PostgreSQL" : "SQLite"; });
+
 TEST_F(Grafica, TestoDelleMisure)
 {
     struct Caso {
