@@ -1,6 +1,8 @@
 // The print of a component document (a load, an issue or an entry of components): its
 // own layout choice, its header and rows from compo_doc and compo_doc_righe, a supplier as
 // its only counterpart, and the component variants of the layout printers.
+#include <exception>
+
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/stampa/antep.h"
@@ -59,6 +61,9 @@ void StampaCompo()
     } catch (const ErroreStampa& e) {
         attesa.ripristina();
         gestoreErrore(e);
+    } catch (const std::exception& e) {
+        attesa.ripristina();
+        gestoreErrore(ErroreStampa{QString::fromUtf8(e.what())});
     }
 }
 

@@ -1,6 +1,8 @@
 // The euro copy of a foreign-currency document: the document that the print entry has
 // just read and printed is converted in place with its exchange rate, its VAT lines,
 // totals and summary rebuilt from the converted figures, and printed once more.
+#include <exception>
+
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/stampa/documento_stampa.h"
@@ -32,6 +34,8 @@ void stampaestero()
             stampamodulo_TIPO2();
     } catch (const ErroreStampa& e) {
         gestoreErrore(e);
+    } catch (const std::exception& e) {
+        gestoreErrore(ErroreStampa{QString::fromUtf8(e.what())});
     }
 }
 

@@ -1,4 +1,8 @@
+// The print entry: what one call of stampamodulo does, in order, and the handler that
+// ends a print on any failure with the error's description.
 #include "sellora/stampa/stampamodulo.h"
+
+#include <exception>
 
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
@@ -21,7 +25,6 @@ bool tipoCompo(const QString& tipo)
         || tipo == QLatin1String("compoentr");
 }
 }  // namespace
-
 
 void stampamodulo()
 {
@@ -96,6 +99,10 @@ void stampamodulo()
     } catch (const ErroreStampa& e) {
         attesa.ripristina();
         gestoreErrore(e);
+    } catch (const std::exception& e) {
+        // Whatever a called operation lets through ends the print in the same handler.
+        attesa.ripristina();
+        gestoreErrore(ErroreStampa{QString::fromUtf8(e.what())});
     }
 }
 

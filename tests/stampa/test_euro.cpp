@@ -87,3 +87,81 @@ TEST_P(Euro, DocumentoConvertitoERiepilogoRicostruito)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, Euro, ::testing::Values(false), nomeMotore);
+
+// How the charges reach the VAT lines of the euro copy: by their VAT codes, or spread over
+// the lines in proportion; the stamp duty always by its code.
+TEST_P(Euro, SpeseSulleRigheIva)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    struct Caso { int accessori; const char* riga1; const char* riga2; const char* imponibile1; const char* imponibile2; };
+    const Caso casi[] = {
+        // Charges 10 + 4 (trasporto, imballo) at cambio 1; stamp duty 2 on code "4".
+        {0, "100", "50", "110.00", "56.00"},      // trasporto to "22", imballo and stamp duty to "4"
+        {1, "100", "50", "109.33", "56.67"},      // 14 spread 2:1, stamp duty by its code
+        {1, "-100", "50", "-100.00", "52.00"},    // goods net of discount not positive: nothing spread
+        {2, "100", "50", "100.00", "52.00"},      // any other switch: only the stamp duty
+    };
+    for (const Caso& c : casi) {
+        sellora::azzeraStato();
+        sellora::azzeraStatoStampa();
+        ASSERT_TRUE(n.apriStato());
+        auto& t = Stato.TestataStampa;
+        t.cambio = 1;
+        t.trasporto = f("10");
+        t.imballo = f("4");
+        t.spese_bollo = f("2");
+        Stato.Parametri.test_iva_accessori = static_cast<qint16>(c.accessori);
+        Stato.Parametri.codice_iva_spese_trasporto = QStringLiteral("22");
+        Stato.Parametri.codice_iva_spese_imballo = QStringLiteral("4");
+        Stato.Parametri.codice_iva_spese_bollo = QStringLiteral("4");
+        Stato.righe_stampa[1].importo = f(c.riga1);
+        Stato.righe_stampa[1].Iva = QStringLiteral("22");
+        Stato.righe_stampa[2].importo = f(c.riga2);
+        Stato.righe_stampa[2].Iva = QStringLiteral("4");
+        StatoStampa.righe_iva[1].codice = QStringLiteral("22");
+        StatoStampa.righe_iva[1].aliquota = 22;
+        StatoStampa.righe_iva[2].codice = QStringLiteral("4");
+        StatoStampa.righe_iva[2].aliquota = 4;
+        st::convertiDocumentoInEuro();
+        EXPECT_EQ(StatoStampa.righe_iva[1].imponibile, f(c.imponibile1)) << c.accessori << " " << c.riga1;
+        EXPECT_EQ(StatoStampa.righe_iva[2].imponibile, f(c.imponibile2)) << c.accessori << " " << c.riga1;
+    }
+}
+
+// A document whose VAT is included: no VAT total, and the summary rebuilt on the
+// document's code with the stamp duty and other charges on lines of their own.
+TEST_P(Euro, RiepilogoDiUnDocumentoSenzaIva)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    auto& t = Stato.TestataStampa;
+    t.cambio = 1;
+    t.test_iva = 1;
+    t.codice_iva = QStringLiteral("22");
+    t.spese_bollo = f("2");
+    t.varie = f("3");
+    Stato.Parametri.test_iva_accessori = 0;
+    Stato.Parametri.test_iva_spese_varie = 1;
+    Stato.Parametri.codice_iva_spese_varie = QStringLiteral("10");
+    Stato.Parametri.codice_iva_spese_bollo = QStringLiteral("E");
+    Stato.righe_stampa[1].importo = f("100");
+    Stato.righe_stampa[1].Iva = QStringLiteral("22");
+    StatoStampa.righe_iva[1].codice = QStringLiteral("22");
+    StatoStampa.righe_iva[1].aliquota = 22;
+    st::convertiDocumentoInEuro();
+    EXPECT_EQ(StatoStampa.iva_doc, 0);
+    EXPECT_DOUBLE_EQ(StatoStampa.totale_doc, StatoStampa.imponibile_doc);
+    EXPECT_EQ(StatoStampa.righe_iva[1].imposta, f("22.00"));   // the line's own tax stays
+    const auto& c = StatoStampa.castelletto_iva;
+    EXPECT_EQ(c[1].codice, QStringLiteral("22"));
+    EXPECT_EQ(c[1].imponibile, f("95"));
+    EXPECT_EQ(c[2].codice, QStringLiteral("10"));
+    EXPECT_EQ(c[2].imponibile, f("3"));
+    EXPECT_EQ(c[3].codice, QStringLiteral("E"));
+    EXPECT_EQ(c[3].imponibile, f("2"));
+    EXPECT_EQ(c[3].descrizione, QStringLiteral("Esente"));
+    EXPECT_EQ(c[1].imposta, Fisso());
+}

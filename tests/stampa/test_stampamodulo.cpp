@@ -298,6 +298,57 @@ TEST_P(Stampa, AnteprimaDiUnaVenditaNonRegistrata)
     EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
 }
 
+// A layout name of neither family: the first print of the process prints nothing; later
+// ones print on the layout the previous print loaded.
+TEST_P(Stampa, NomeSenzaFamigliaUsaIlModuloPrecedente)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    const qint32 a = registraRicevuta(n, 1);
+    const qint32 b = registraRicevuta(n, 2);
+    n.sql(QStringLiteral("update documenti set a4 = 'modulo qualsiasi' where iddocumento = ?"), {b});
+    stampaRegistrato(b);
+    EXPECT_TRUE(stampati.isEmpty());
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty());
+    stampaRegistrato(a);
+    stampaRegistrato(b);
+    ASSERT_EQ(stampati.size(), 2);
+    EXPECT_TRUE(testi(stampati[1]).contains(QStringLiteral("Ricevuta n. 2")));
+}
+
+// The preview of a component document: the supplier loader, no document read, print
+// buttons off.
+TEST_P(Stampa, AnteprimaDiUnDocumentoDiComponenti)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    n.sql(QStringLiteral("insert into scelta_moduli (documento, nome) values ('compocar', 'tipo 2 - Scontrino')"));
+    Stato.tipo_doc = QStringLiteral("compocar");
+    Stato.id_doc = 77;   // no such document: the screen road reads none
+    Stato.numero_stampa = QStringLiteral("12");
+    Stato.numero_righe_stampa = 1;
+    Stato.righe_stampa[1].cod_art = QStringLiteral("K9");
+    Stato.righe_stampa[1].des_art = QStringLiteral("RONDELLA");
+    bool vista = false;
+    QTimer::singleShot(0, [&] {
+        ANTEP* f = ANTEP::esistente();
+        ASSERT_TRUE(f && f->isVisible());
+        EXPECT_FALSE(f->Commad5->isEnabled());
+        EXPECT_TRUE(testi(f->motore().documento()).contains(QStringLiteral("RONDELLA")));
+        vista = true;
+        f->command3->click();
+    });
+    Stato.stampa_da_video = 1;
+    sellora::stampamodulo();
+    Stato.stampa_da_video = 0;
+    EXPECT_TRUE(vista);
+    EXPECT_EQ(Stato.modo_anteprima, 1);
+    EXPECT_TRUE(stampati.isEmpty());
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, Stampa, ::testing::Values(false, true), nomeMotore);
 
 // A posted receipt printed through the real printer path into a PDF file, read back
