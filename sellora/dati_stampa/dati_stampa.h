@@ -33,13 +33,14 @@ void AccodaCampo();
 
 // Counterpart, balance, destinations, agents' names, totals and VAT summary of a
 // document printed from the screen (Stato.stampa_da_video = 1), read from the company
-// database through Stato.Connessione. A missing counterpart or a failed read ends it
-// with a message (ui::mostra); the print goes on with what is loaded.
+// database through Stato.Connessione. Everything it fills is emptied first, so an early
+// end leaves empty values, never those of the previous print. A missing counterpart or a
+// failed read ends it with a message (ui::mostra); the print goes on with what is loaded.
 void CaricaNominativo();
 
 // The supplier-only variant of CaricaNominativo for component documents printed from
-// the screen: supplier, balance, destinations and totals; the VAT summary is emptied,
-// agents and due dates are left alone.
+// the screen: supplier, balance, destinations and totals; the VAT summary, the agents'
+// names and the due dates are emptied (a component document has none of them).
 void CaricaFornitore();
 
 // The letter code of the quantity of row StatoStampa.riga_corrente into
