@@ -336,13 +336,12 @@ bool Registratore::ultimoNumero()
 
 bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc)
 {
-    ui::CursoreAttesa cursore;
     c_.pulisciErrori();
-
     doc_.caricaRighe(elenco);
     // A breakdown that failed has shown its reason: posting stale totals would be wrong.
     if (!doc_.calcola3(c_))
         return false;
+    ui::CursoreAttesa cursore;
     if (const int k = doc_.rigaSenzaAliquota()) {
         const RigaVendita& r = doc_.righe[k];
         cursore.ripristina();
