@@ -358,6 +358,17 @@ TEST_F(CodiciCampo, SullaRigaLeDateDiTrasportoVuoteDiventanoBianchiNelDocumento)
     EXPECT_EQ(StatoStampa.testo_campo, b(10));
 }
 
+TEST_F(CodiciCampo, SullaRigaIRigheLeggonoContatore4EIlCodiceQuantitaLaRigaCorrente)
+{
+    Stato.contatore4 = 2;            // the text row
+    StatoStampa.riga_corrente = 1;   // the article row
+    for (const char* codice : {"045", "057", "164"}) {
+        StatoStampa.codice_campo = QString::fromLatin1(codice);
+        sellora::AccodaCampo();
+    }
+    EXPECT_EQ(StatoStampa.testo_campo, b(13) + b(6) + QStringLiteral("AE    "));
+}
+
 TEST_F(CodiciCampo, SullaRigaIlCodice164AccorciaIlCodiceQuantita)
 {
     Stato.contatore4 = 1;
