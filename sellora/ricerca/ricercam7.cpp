@@ -4,6 +4,7 @@
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/aspetto.h"
+#include "sellora/accesso/date.h"
 #include "sellora/accesso/stato.h"
 
 #include <QAbstractTableModel>
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTreeView>
 
 using sellora::Stato;
@@ -216,7 +218,6 @@ void ricercam7::creaControlli()
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setFont(aspetto::carattereCampi());
-    Text1->setContextMenuPolicy(Qt::NoContextMenu);   // the right button does nothing here
     aspetto::colloca(Text1, 120, 1440, 3735, 255);
     connect(Text1, &QLineEdit::returnPressed, this, [this] {
         if (!Text1->text().isEmpty())
@@ -405,6 +406,9 @@ void ricercam7::done(int esito)
 
 bool ricercam7::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == Text1 && e->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
+        sellora::NessunaAzione();
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Escape) {

@@ -1,7 +1,6 @@
 // The search text's cleaning and the settings files, without a database.
 #include <QDir>
 #include <QFile>
-#include <QFileDevice>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,10 +52,6 @@ TEST(TestoRicerca, CodiceDellaRigaPresa)
 
 class FileImpostazioni : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
     QTemporaryDir dir;
     QString cartella() const { return dir.path() + QLatin1Char('/'); }
     void scrivi(const char* nome, const QByteArray& contenuto)
@@ -154,16 +149,13 @@ TEST_F(FileImpostazioni, ScritturaERiletturaAllaChiusura)
     EXPECT_EQ(caselle(riletta), caselle(scelte));
 }
 
-TEST_F(FileImpostazioni, CartellaNonScrivibile)
+// A file that cannot be written (a folder stands in its place) fails alone: the other
+// is still written.
+TEST_F(FileImpostazioni, FileNonScrivibile)
 {
-    scrivi(FileCampi, "000000\r\n");
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile::setPermissions(dir.filePath(QLatin1String(FileCampi)), QFileDevice::ReadOwner);
-    if (QFile(dir.filePath(QStringLiteral("prova"))).open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "the folder stays writable (running as root)";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QLatin1String(FileCampi)));
     EXPECT_FALSE(scriviImpostazioni(cartella(), Impostazioni{}));
-    // What was there stays whole.
-    EXPECT_EQ(leggi(FileCampi), QByteArray("000000\r\n"));
+    EXPECT_EQ(leggi(FileColonne), QByteArray("1000001001111\r\n1\r\n2\r\n3\r\n"));
 }
 
 }  // namespace
