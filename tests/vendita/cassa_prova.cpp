@@ -70,8 +70,17 @@ int main(int argc, char** argv)
                                              {QStringLiteral("co1")}).intero()) + 1;
         d.data = QStringLiteral("15/03/2011");
         d.pagamento = QStringLiteral("Cassa %1").arg(seme);
-        ui::prova::pulisci();
-        if (!vendita::registra(c, doc, righe, d, nullptr)) {
+        // A clerk told that another counter is posting presses the button again.
+        bool riuscita = false;
+        for (int tentativo = 0; tentativo < 5 && !riuscita; ++tentativo) {
+            ui::prova::pulisci();
+            riuscita = vendita::registra(c, doc, righe, d, nullptr);
+            if (!riuscita
+                && !(ui::prova::messaggi().size() == 1
+                     && ui::prova::messaggi().first().testo.startsWith(QStringLiteral("Un'altra cassa"))))
+                break;
+        }
+        if (!riuscita) {
             ++falliti;
             for (const ui::Messaggio& m : ui::prova::messaggi())
                 std::fprintf(stderr, "vendita %d: %s\n", v, qPrintable(m.testo));
