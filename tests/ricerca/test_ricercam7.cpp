@@ -144,8 +144,9 @@ TEST_F(Impostazioni, LeSceltePassanoAllaProssimaApertura)
         EXPECT_EQ(lista(&d)->header()->sectionSize(3), 120);
         colonna(&d, 1)->click();
         EXPECT_EQ(lista(&d)->header()->sectionSize(1), 0);
-        lista(&d)->header()->resizeSection(4, 60);
+        lista(&d)->header()->resizeSection(3, 60);   // the user narrows it
         colonna(&d, 3)->click();
+        EXPECT_EQ(lista(&d)->header()->sectionSize(3), 0);
         colonna(&d, 3)->click();
         EXPECT_EQ(lista(&d)->header()->sectionSize(3), 120);
         // Choosing a price list changes only its column's caption.
