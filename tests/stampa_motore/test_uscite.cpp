@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -104,18 +105,25 @@ TEST(Pdf, TestoEPagineDaCapoAFondo) {
     EXPECT_LT(testo.indexOf("Pagina numero 1"), testo.indexOf("Pagina numero 2"));
 }
 
-TEST(Pdf, PaginaOrizzontale) {
+// Each page keeps the orientation it was begun with.
+TEST(Pdf, OrientamentoPerPagina) {
     QTemporaryDir dir;
     MotoreStampa m;
     m.setOrientamento(2);
     m.azione(MotoreStampa::AvviaDocumento);
     m.stampaRiga("orizzontale");
+    m.setOrientamento(0);
+    m.azione(MotoreStampa::NuovaPagina);
+    m.stampaRiga("verticale");
     m.azione(MotoreStampa::ChiudiDocumento);
     const QString file = dir.filePath("o.pdf");
     ASSERT_TRUE(convertiInPdf(m, file));
-    const QString formato = voceInfo(file, "Page size");
-    EXPECT_TRUE(formato.startsWith("842 x 595")) << formato.toStdString();
-    EXPECT_TRUE(testoPdf(file).contains("orizzontale"));
+    const QString info = esegui("pdfinfo", {"-f", "1", "-l", "2", file});
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +1 size: +842 x 595"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +2 size: +595 x 842"))) << info.toStdString();
+    const QString testo = testoPdf(file);
+    EXPECT_LT(testo.indexOf("orizzontale"), testo.indexOf("verticale"));
+    EXPECT_GE(testo.indexOf("orizzontale"), 0);
 }
 
 // A file that cannot be written is reported, never taken for a success.
