@@ -9,6 +9,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -99,7 +100,7 @@ struct MotoreStampa::Stato {
     int spessore = 0;
     int bordi = BordoNessuno;
     std::optional<Tabella> tabella;
-    QRect cornice;
+    std::array<int, 4> cornice{};  // left, top, right, bottom
     int impostazionePagina = 0;
     bool guide = true;
     int zoom = 100;
@@ -577,21 +578,20 @@ void MotoreStampa::Stato::disponiTabella(const Tabella& t) {
 }
 
 void MotoreStampa::setCornice(int sinistra, int alto, int destra, int basso) {
-    s->cornice = QRect(QPoint(sinistra, alto), QPoint(destra, basso));
+    s->cornice = {sinistra, alto, destra, basso};
 }
 
 void MotoreStampa::disegnaImmagine(const QImage& immagine) {
     if (!s->serveDocumento()) return;
     s->errore.clear();
     if (immagine.isNull()) return;  // a missing picture draws nothing
+    const auto [sinistra, alto, destra, basso] = s->cornice;
     Elemento e;
     e.tipo = Tipo::Immagine;
-    const QRect r = s->cornice.normalized();
-    e.x = r.left();
-    e.y = r.top();
-    // QRect's corners are inclusive; the frame runs from left to right exactly.
-    e.larghezza = std::abs(s->cornice.right() - s->cornice.left());
-    e.altezza = std::abs(s->cornice.bottom() - s->cornice.top());
+    e.x = std::min(sinistra, destra);
+    e.y = std::min(alto, basso);
+    e.larghezza = std::abs(destra - sinistra);
+    e.altezza = std::abs(basso - alto);
     e.immagine = immagine;
     s->aggiungi(std::move(e));
 }

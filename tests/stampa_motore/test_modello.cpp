@@ -361,6 +361,11 @@ TEST(Immagini, PresenteOMancante) {
     const auto im = diTipo(m, Tipo::Immagine);
     ASSERT_EQ(im.size(), 1);
     EXPECT_EQ(QRect(im[0].x, im[0].y, im[0].larghezza, im[0].altezza), QRect(50, 50, 1440, 720));
+    m.setCornice(1490, 770, 50, 50);  // corners given the other way round: the same frame
+    m.disegnaImmagine(rossa);
+    const auto im2 = diTipo(m, Tipo::Immagine);
+    ASSERT_EQ(im2.size(), 2);
+    EXPECT_EQ(QRect(im2[1].x, im2[1].y, im2[1].larghezza, im2[1].altezza), QRect(50, 50, 1440, 720));
 
     m.iniziaTabella();
     m.impostaTabella(MotoreStampa::TabRighe, 1);
