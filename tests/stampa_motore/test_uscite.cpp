@@ -4,7 +4,9 @@
 #include "piattaforma/stampa/motore_stampa.h"
 #include "piattaforma/stampa/vista_anteprima.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QWheelEvent>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -271,6 +273,15 @@ TEST(VistaAnteprima, SegueZoomEPagina) {
     EXPECT_NEAR(pieno.height(), 2 * mezzo.height(), 1);
     ASSERT_NE(v.widget(), nullptr);
     EXPECT_EQ(v.widget()->size(), pieno);
+
+    // Ctrl + wheel on the view zooms the engine, which tells the window.
+    QSignalSpy zoom(&m, &MotoreStampa::zoomCambiato);
+    QWheelEvent rotella(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(v.viewport(), &rotella);
+    EXPECT_EQ(m.zoom(), 110);
+    EXPECT_EQ(zoom.count(), 1);
+    m.setZoom(100);
 
     m.setGuideAnteprima(false);
     auto centro = [&] {
