@@ -13,6 +13,7 @@
 #include "tests/trasferimento/ambiente.h"
 #include "travix/archivi/archivi.h"
 #include "travix/console/registro.h"
+#include "travix/trasferimento/fonte.h"
 #include "travix/trasferimento/record_trasferimento.h"
 #include "travix/trasferimento/trasferimento.h"
 
@@ -595,9 +596,11 @@ TEST_P(Regole, ColonnaMancanteDiUnCliente)
 }
 
 // The settings and control records missing from archives that open: the read is
-// reported and rows 1 of parametri and controllo keep what they had.
+// reported, rows 1 of parametri and controllo keep what they had, and the reminder lines
+// are empty rather than the texts an earlier import of the session left behind.
 TEST_P(Regole, ChiaveUnoMancanteNonSovrascrive)
 {
+    fonte::RecParam().testo[3] = QStringLiteral("Sollecito di un'altra azienda");
     RecordParametri p;
     p.codice_iva_spese_bollo = QStringLiteral("4");
     sorgente_.inst().scrivi<RecordParametri>(Archivio::Param, SorgenteProva::codice(), SorgenteProva::anno(),
@@ -609,6 +612,7 @@ TEST_P(Regole, ChiaveUnoMancanteNonSovrascrive)
     EXPECT_EQ(r.count(QStringLiteral("Errore:  4 Operazione: lettura dati Archivio: parametri")), 2);
     EXPECT_EQ(r.count(QStringLiteral("Errore:  4 Operazione: lettura dati Archivio: componente")), 1);
     EXPECT_EQ(db_->conta("testo_soll"), 12);
+    EXPECT_EQ(v("SELECT COUNT(*) FROM testo_soll WHERE Testo <> ''").toInt(), 0);
     EXPECT_EQ(v("SELECT codice_iva_spese_bollo FROM parametri WHERE idparametri = 1").toString(), "15");
     EXPECT_EQ(v("SELECT controllo_bil FROM controllo WHERE idcontrollo = 1").toString(), "01/01/2000");
 }

@@ -884,9 +884,12 @@ void Trasferimento::passoTestoSolleciti()
 {
     inizioPasso(QStringLiteral("Trasferimento: testo"), Poi::Scorri);
     fonte::Apri(Archivio::Param);
-    fonte::PerChiave(Archivio::Param, QStringLiteral("1"));
+    const int letto = fonte::PerChiave(Archivio::Param, QStringLiteral("1"));
     fonte::ErroreArchivio(5, 22, 110);
-    const auto& r = fonte::RecParam();
+    // The twelve lines are written all the same; a record that could not be read gives
+    // empty lines, never the texts an earlier import in this session left in the buffer.
+    static const RecordParametri nessuno{};
+    const auto& r = letto == 0 ? fonte::RecParam() : nessuno;
     rs_.apri(QStringLiteral("testo_soll"));
     for (int i = 1; i <= 12; ++i) {
         rs_.nuova();
