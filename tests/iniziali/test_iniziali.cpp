@@ -382,6 +382,30 @@ TEST_P(Semina, UnaCopiaCheNonLeggeIlModelloFinisceConIlSuoPasso) {
     EXPECT_EQ(b.righe(QStringLiteral("select count(*) from parametri"))[0][0].intero(), 2);
 }
 
+TEST_P(Semina, UnaLetturaDelModelloCheSiInterrompeESegnalata) {
+    Banco b(GetParam());
+    PREPARA(b);
+    b.scriviPc({});
+    // The model's bilancio_pers becomes a view whose third row cannot be computed; the
+    // new database keeps its table.
+    b.sql(b.modello, QStringLiteral("drop table bilancio_pers"));
+    b.sql(b.modello, b.postgres()
+                         ? QStringLiteral("create view bilancio_pers as select n as idbilancio_pers, 'voce' as descrizione, "
+                                          "1 / (3 - n) as numero, 'a' as tipo, 1 as segno, '' as formula "
+                                          "from generate_series(1, 5) as n")
+                         : QStringLiteral("create view bilancio_pers as with recursive s(n) as (select 1 union all "
+                                          "select n + 1 from s where n < 5) select n as idbilancio_pers, 'voce' as "
+                                          "descrizione, case when n = 3 then abs(-9223372036854775807 - 1) else n end "
+                                          "as numero, 'a' as tipo, 1 as segno, '' as formula from s"));
+    b.semina();
+
+    // One box for the read that broke off; the rows read before it stay.
+    EXPECT_EQ(boxDellaSemina(b), 1);
+    EXPECT_LE(b.righe(QStringLiteral("select count(*) from bilancio_pers"))[0][0].intero(), 2);
+    EXPECT_EQ(b.righe(QStringLiteral("select count(*) from bilancio_pers_conti"))[0][0].intero(),
+              b.righe(b.modello, QStringLiteral("select count(*) from bilancio_pers_conti"))[0][0].intero());
+}
+
 TEST_P(Semina, UnaRigaRifiutataFallisceDaSolaNellaTransazioneDelPasso) {
     Banco b(GetParam());
     PREPARA(b);

@@ -298,8 +298,13 @@ std::optional<QVariant> Origine::campo(int i) {
 }
 
 void Origine::prossima() {
-    if (lettura_)
-        lettura_->prossima();
+    if (!lettura_)
+        return;
+    // A read that breaks off is not the end of the model's rows: the copy ends with the
+    // rows it could read, and says so.
+    const qsizetype prima = c_.errori().size();
+    if (!lettura_->prossima() && c_.errori().size() > prima)
+        s_.erroreDb(c_, QStringLiteral("La lettura del database modello si è interrotta."));
 }
 
 void Origine::chiudi() { lettura_.reset(); }
