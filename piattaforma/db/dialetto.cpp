@@ -121,6 +121,16 @@ bool eFisso(const QVariant& v)
     return v.metaType() == QMetaType::fromType<comune::Fisso>();
 }
 
+// The drivers bind a QString without data as Null, yet programs hand an empty text
+// (QString()) for the many text columns they leave empty and read back without a Null
+// test. Null is asked for with a Null QVariant; a text is always a text.
+QVariant testoNonNullo(const QVariant& v)
+{
+    if (!v.isNull() && v.metaType() == QMetaType::fromType<QString>() && v.toString().isNull())
+        return QVariant(QString(QLatin1String("")));
+    return v;
+}
+
 // ---------------------------------------------------------------- the embedded engine
 
 class DialettoSqlite final : public Dialetto {
@@ -238,7 +248,7 @@ public:
     {
         if (eFisso(v))
             return v.value<comune::Fisso>().aDouble();
-        return v;
+        return testoNonNullo(v);
     }
 
     static int attesaMs(const ParametriConnessione& p)
@@ -345,7 +355,7 @@ public:
     {
         if (eFisso(v))
             return v.value<comune::Fisso>().testo();
-        return v;
+        return testoNonNullo(v);
     }
 
 private:

@@ -118,6 +118,13 @@ TEST_P(DbTest, NullRestaNullEIDefaultValgonoPerIlResto)
     ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"),
                             {{QStringLiteral("CODICE"), QStringLiteral("A")}, {QStringLiteral("note"), QVariant()}}))
         << errori(c_);
+    // An empty text is a text, not Null, even when the QString holds no data.
+    ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"),
+                            {{QStringLiteral("codice"), QStringLiteral("C")}, {QStringLiteral("note"), QString()}}))
+        << errori(c_);
+    EXPECT_FALSE(c_.valore(QStringLiteral("select note from articoli where codice = ?"), {QStringLiteral("C")}).nullo());
+    EXPECT_EQ(c_.valore(QStringLiteral("select count(*) from articoli where note = ?"), {QString()}).intero(), 1);
+    ASSERT_TRUE(c_.esegui(QStringLiteral("delete from articoli where codice = 'C'")));
     // By position: 0 codice, 3 quantita (Null given), 4 note; descrizione and prezzo default.
     ASSERT_TRUE(c_.aggiungiPerPosizione(QStringLiteral("articoli"),
                                         {{0, QStringLiteral("B")}, {3, QVariant()}, {4, QStringLiteral("n")}}))
