@@ -6,10 +6,22 @@ radice=$(cd "$(dirname "$0")/.." && pwd)
 "$radice/scripts/setup.sh"
 "$radice/scripts/build.sh"
 build=${BUILD_DIR:-$radice/build}
-pgdir=$(mktemp -d /tmp/pgtest.XXXXXX)
-porta=${TEST_PG_PORT:-$((50000 + RANDOM % 10000))}
-trap '"$radice/scripts/pg_test.sh" stop "$pgdir"' EXIT
-eval "$("$radice/scripts/pg_test.sh" start "$pgdir" "$porta")"
+pgdir=""
+trap '[ -n "$pgdir" ] && "$radice/scripts/pg_test.sh" stop "$pgdir"' EXIT
+# A port taken by another program makes the start fail: try a few before giving up.
+for tentativo in 1 2 3; do
+  pgdir=$(mktemp -d /tmp/pgtest.XXXXXX)
+  porta=${TEST_PG_PORT:-$((50000 + RANDOM % 10000))}
+  if ambiente=$("$radice/scripts/pg_test.sh" start "$pgdir" "$porta"); then
+    eval "$ambiente"
+    break
+  fi
+  echo "server di prova non avviato sulla porta $porta (tentativo $tentativo)" >&2
+  cat "$pgdir/server.log" >&2 2>/dev/null || true
+  "$radice/scripts/pg_test.sh" stop "$pgdir"
+  pgdir=""
+done
+[ -n "$pgdir" ] || { echo "impossibile avviare il server PostgreSQL di prova" >&2; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"
