@@ -217,6 +217,13 @@ TEST_P(Trasferimento, InstallazioneDemoPassaTuttaSenzaErrori)
         {"sca_cli_tr", 1},      {"sca_forn", 1},        {"ssff", 2},              {"testo_soll", 12}};
     for (const auto& [tabella, n] : conteggi)
         EXPECT_EQ(db_->conta(QString::fromLatin1(tabella)), n) << tabella;
+    // Texts the archives hold empty, and the fixed empty texts, are empty texts, not Null.
+    const std::pair<const char*, const char*> testiVuoti[] = {
+        {"clienti", "descrizione2"}, {"clienti", "Libero1"}, {"clienti", "bic"}, {"fornitori", "nazione"},
+        {"fornitori", "cod_iva"},    {"agenda", "testortf"}, {"dati", "testo4"},  {"iva_sospesa", "codice"}};
+    for (const auto& [tabella, colonna] : testiVuoti)
+        EXPECT_EQ(v(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL").arg(QLatin1String(tabella), QLatin1String(colonna))).toInt(), 0)
+            << tabella << "." << colonna;
 
     EXPECT_EQ(v("SELECT Descrizione FROM mastri WHERE idmastro = 51").toString(), "Immobilizzazioni");
     EXPECT_DOUBLE_EQ(v("SELECT saldo_iniz FROM mastri WHERE idmastro = 51").toDouble(), 25000);

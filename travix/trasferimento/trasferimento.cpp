@@ -22,7 +22,9 @@ using fonte::Archivio;
 // member or a small constant as a 16-bit integer, a text as text.
 QVariant numero(double v) { return QVariant(v); }
 QVariant intero(std::int16_t v) { return QVariant(int(v)); }
-QVariant testo(const QString& t) { return QVariant(t); }
+// An empty text is an empty text, never a Null: a text the archive holds empty comes back
+// as a null string, and Qt binds a null string as Null.
+QVariant testo(const QString& t) { return QVariant(t.isNull() ? QStringLiteral("") : t); }
 QVariant nullo() { return QVariant(QMetaType::fromType<QString>()); }
 QVariant val(const QString& t) { return QVariant(comune::Val(t)); }
 
