@@ -140,16 +140,16 @@ void ANTEP::carica()
     caricata_ = true;
     // A fresh engine: the document of the last showing is gone with the window. The old
     // one goes once the event in hand is over, since a printer may still hold it.
-    if (VSPrinter) {
+    if (Motore) {
         vista->deleteLater();
-        VSPrinter->deleteLater();
+        Motore->deleteLater();
     }
-    VSPrinter = new ::stampa::MotoreStampa(this);
-    vista = new ::stampa::VistaAnteprima(VSPrinter, this);
-    vista->setObjectName(QStringLiteral("VSPrinter"));
+    Motore = new ::stampa::MotoreStampa(this);
+    vista = new ::stampa::VistaAnteprima(Motore, this);
+    vista->setObjectName(QStringLiteral("Motore"));
     vista->setGeometry(px(SinistraMotore), px(AltoMotore), px(12375), px(8295));
-    connect(VSPrinter, &::stampa::MotoreStampa::zoomCambiato, this, [this] { aggiornaZoom(); });
-    connect(VSPrinter, &::stampa::MotoreStampa::documentoPronto, this, [this] { documentoPronto(); });
+    connect(Motore, &::stampa::MotoreStampa::zoomCambiato, this, [this] { aggiornaZoom(); });
+    connect(Motore, &::stampa::MotoreStampa::documentoPronto, this, [this] { documentoPronto(); });
     Image1 = QImage();
 
     command1->setEnabled(true);
@@ -167,9 +167,9 @@ void ANTEP::carica()
         const QRect r = s->availableGeometry();
         move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
     }
-    VSPrinter->setZoom(static_cast<int>(comune::Val(Stato.Parametri.Zoom)));
-    Label3->setText(formato3(VSPrinter->zoom()));
-    VSPrinter->setGuideAnteprima(false);
+    Motore->setZoom(static_cast<int>(comune::Val(Stato.Parametri.Zoom)));
+    Label3->setText(formato3(Motore->zoom()));
+    Motore->setGuideAnteprima(false);
 }
 
 void ANTEP::scarica()
@@ -188,7 +188,7 @@ void ANTEP::mostraAnteprima()
 {
     if (!caricata_)
         carica();
-    Spin->setMaximum(std::max(1, VSPrinter->paginaMassimaAnteprima()));
+    Spin->setMaximum(std::max(1, Motore->paginaMassimaAnteprima()));
     exec();
     scarica();
 }
@@ -223,46 +223,46 @@ void ANTEP::resizeEvent(QResizeEvent* e)
 void ANTEP::cambioPagina()
 {
     Spin->blockSignals(true);
-    Spin->setMaximum(std::max(Spin->value(), VSPrinter->paginaMassimaAnteprima()));
+    Spin->setMaximum(std::max(Spin->value(), Motore->paginaMassimaAnteprima()));
     Spin->blockSignals(false);
-    VSPrinter->setPaginaMostrata(Spin->value());
+    Motore->setPaginaMostrata(Spin->value());
     Label1->setText(formato3(Spin->value()));
 }
 
 void ANTEP::zoomGiu()
 {
-    VSPrinter->setZoom(VSPrinter->zoom() - 5);
-    Label3->setText(formato3(VSPrinter->zoom()));
+    Motore->setZoom(Motore->zoom() - 5);
+    Label3->setText(formato3(Motore->zoom()));
 }
 
 void ANTEP::zoomSu()
 {
-    VSPrinter->setZoom(VSPrinter->zoom() + 5);
-    Label3->setText(formato3(VSPrinter->zoom()));
+    Motore->setZoom(Motore->zoom() + 5);
+    Label3->setText(formato3(Motore->zoom()));
 }
 
 void ANTEP::primaPagina()
 {
-    VSPrinter->setPaginaMostrata(1);
+    Motore->setPaginaMostrata(1);
     Spin->setValue(1);
 }
 
 void ANTEP::ultimaPagina()
 {
-    const int n = VSPrinter->numeroPagine();
-    VSPrinter->setPaginaMostrata(n);
+    const int n = Motore->numeroPagine();
+    Motore->setPaginaMostrata(n);
     Spin->setMaximum(std::max(Spin->maximum(), n));
     Spin->setValue(n);
 }
 
 void ANTEP::aggiornaZoom()
 {
-    Label3->setText(formato3(VSPrinter->zoom()));
+    Label3->setText(formato3(Motore->zoom()));
 }
 
 void ANTEP::documentoPronto()
 {
-    Label5->setText(QStringLiteral("1/") + QString::number(VSPrinter->numeroPagine()));
+    Label5->setText(QStringLiteral("1/") + QString::number(Motore->numeroPagine()));
 }
 
 namespace {
@@ -277,17 +277,17 @@ void segnalaErrore(const QString& errore)
 
 void ANTEP::stampa()
 {
-    if (!VSPrinter->azione(::stampa::MotoreStampa::StampaDocumento))
-        segnalaErrore(VSPrinter->ultimoErrore());
+    if (!Motore->azione(::stampa::MotoreStampa::StampaDocumento))
+        segnalaErrore(Motore->ultimoErrore());
     chiudi();
 }
 
 void ANTEP::stampante()
 {
-    if (!VSPrinter->dialogoStampante(0))
+    if (!Motore->dialogoStampante(0))
         return;
-    if (!VSPrinter->azione(::stampa::MotoreStampa::StampaDocumento))
-        segnalaErrore(VSPrinter->ultimoErrore());
+    if (!Motore->azione(::stampa::MotoreStampa::StampaDocumento))
+        segnalaErrore(Motore->ultimoErrore());
     chiudi();
 }
 
@@ -303,7 +303,7 @@ void ANTEP::creaPdf()
     if (!d.mostra(this) || d.nomeFile.isEmpty())
         return;
     QString errore;
-    if (!::stampa::convertiInPdf(*VSPrinter, d.nomeFile, &errore))
+    if (!::stampa::convertiInPdf(*Motore, d.nomeFile, &errore))
         segnalaErrore(errore);
 }
 

@@ -50,9 +50,9 @@ public:
     // follows; closing the window turns them on again.
     void spegniPulsantiStampa();
 
-    // The print engine on which the layout printers build the document (the window's
-    // VSPrinter). A closing of the window discards it with its document.
-    ::stampa::MotoreStampa& motore() { return *VSPrinter; }
+    // The print engine on which the layout printers build the document. A closing of the
+    // window discards it with its document.
+    ::stampa::MotoreStampa& motore() { return *Motore; }
 
     // Shows the window modally with the document of the engine; returns when closed.
     void mostraAnteprima();
@@ -73,7 +73,7 @@ public:
     QPushButton* Command2 = nullptr;   // "S&tampante"
     QPushButton* Commad5 = nullptr;    // "&Crea PDF"
     QPushButton* command3 = nullptr;   // "&Annulla"
-    ::stampa::MotoreStampa* VSPrinter = nullptr;
+    ::stampa::MotoreStampa* Motore = nullptr;
     ::stampa::VistaAnteprima* vista = nullptr;   // the engine's pages on the screen
     QImage Image1;   // picture holder of the layout printers; emptied at every load
 
