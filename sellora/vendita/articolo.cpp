@@ -14,9 +14,15 @@ EsitoRicerca errore(db::Connessione& c, QString* descrizione)
 }
 }  // namespace
 
-EsitoRicerca cercaArticolo(db::Connessione& c, const QString& testo, int listino, ArticoloTrovato* articolo,
+EsitoRicerca cercaArticolo(db::Connessione& c, const QString& scritto, int listino, ArticoloTrovato* articolo,
                            QString* descrizione)
 {
+    // Trailing blanks count for nothing in a code, as the company database has always
+    // compared codes: a row taken back from the list brings its code padded to the
+    // column, and the clerk confirms it as it stands.
+    QString testo = scritto;
+    while (testo.endsWith(u' '))
+        testo.chop(1);
     db::Lettura l = c.leggi(QStringLiteral("select * from magazanag where codice = ?"), {testo});
     if (!l.valida())
         return errore(c, descrizione);

@@ -18,8 +18,9 @@ struct ArticoloTrovato {
 
 enum class EsitoRicerca { Trovato, NonTrovato, Errore };
 
-// Looks testo up as an article code, then as a bar code; when found, reads the price of
-// price list `listino`. On Errore, *errore holds the database's description.
+// Looks testo up (without its trailing blanks) as an article code, then as a bar code;
+// when found, reads the price of price list `listino`. On Errore, *errore holds the
+// database's description.
 EsitoRicerca cercaArticolo(db::Connessione& c, const QString& testo, int listino, ArticoloTrovato* articolo,
                            QString* errore);
 

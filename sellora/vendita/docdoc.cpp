@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSoundEffect>
 #include <QStringDecoder>
 #include <QUrl>
@@ -181,7 +183,10 @@ void DOCDOC::creaControlli()
     Codice = new QLineEdit(this);
     Codice->setObjectName(QStringLiteral("Codice"));
     Codice->setFont(campi);
-    Codice->setMaxLength(13);
+    // The clerk types at most 13 characters; a longer article code that a lookup puts
+    // back into the field (found by its bar code) must stay whole, or the lookup that runs
+    // when the field is left would look for a cut code. So the limit is on typing only.
+    Codice->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,13}")), Codice));
     aspetto::colloca(Codice, 240, 1680, 1620, 255);
 
     didascalia(this, QStringLiteral("Descrizione"), 2040, 1440);

@@ -197,6 +197,41 @@ TEST_F(Finestra, CodeThenQuantityAddsOneRow)
     EXPECT_EQ(num("text10")->text(), QStringLiteral("1,10"));
 }
 
+// A row taken back by a double click comes into the code field as its column holds it,
+// blanks included, and is entered anew; an article whose own code fills 14 characters,
+// found by its bar code, goes through the quantity to its row.
+TEST_F(Finestra, RowTakenBackOrLongCodeIsEnteredAnew)
+{
+    Negozio n(false);
+    RICHIEDE_NEGOZIO(n);
+    n.sql(QStringLiteral("insert into magazanag (codice, codice_barre, descrizione, iva) "
+                         "values ('ABCDEFGHIJKLMN', '8009999999999', 'CODICE LUNGO', '22')"));
+    n.sql(QStringLiteral("insert into magazlistini (codice, numero, listino) values ('ABCDEFGHIJKLMN', 1, 3.00)"));
+    apri(n);
+    scrivi(codice(), QStringLiteral("ABCDEFGHIJKLMN"));   // typing stops at 13 characters
+    EXPECT_EQ(codice()->text(), QStringLiteral("ABCDEFGHIJKLM"));
+    codice()->clear();
+    vendi(QStringLiteral("C300"), QStringLiteral("2"));
+    lista()->setCurrentRow(0);
+    emit lista()->itemDoubleClicked(lista()->item(0));
+    ASSERT_EQ(codice()->text(), QStringLiteral("C300         "));
+    invio(codice());
+    EXPECT_EQ(ui::prova::beep(), 0);
+    EXPECT_EQ(w<QLabel>("Label5")->text(), QStringLiteral("LIBRO"));
+    EXPECT_EQ(fuoco(), num("Quantita"));
+    scrivi(num("Quantita"), QStringLiteral("3"));
+    invio(num("Quantita"));
+    ASSERT_EQ(lista()->count(), 1);
+    EXPECT_EQ(f->elenco().first().valori.cod_art, QStringLiteral("C300"));
+    EXPECT_EQ(f->elenco().first().valori.quantita, 3);
+
+    vendi(QStringLiteral("8009999999999"), QStringLiteral("2"));
+    EXPECT_EQ(ui::prova::beep(), 0);
+    ASSERT_EQ(lista()->count(), 2);
+    EXPECT_EQ(f->elenco().last().valori.cod_art, QStringLiteral("ABCDEFGHIJKLMN"));
+    EXPECT_EQ(f->elenco().last().valori.quantita, 2);
+}
+
 TEST_F(Finestra, UnknownCodeBeepsAndEmptiesTheField)
 {
     Negozio n(false);
