@@ -808,9 +808,11 @@ void DOCDOC::SoloRegistrazione()
 
 void DOCDOC::chiudiVendita(bool stampa)
 {
-    // 1-2. The date: empty means today; then it must be a date of the company year.
+    // 1-2. The date: an empty field means today; then it must be a date of the company
+    // year. A date typed only in part ("__/05/...", "00/05/...") is not empty: the check
+    // refuses it rather than the sale going out silently dated today.
     const QString d = text2->testo();
-    if (d == QStringLiteral("__/__/____") || comune::Val(d) == 0 || d == Stato.maschera_data)
+    if (d == QStringLiteral("__/__/____") || d.isEmpty() || d == Stato.maschera_data)
         text2->impostaTesto(Stato.data_odierna);
     QString copia = text2->testo();
     if (sellora::ControllaData(copia) == 0) {

@@ -461,12 +461,19 @@ TEST_F(Finestra, DateIsDefaultedThenChecked)
     vendi(QStringLiteral("A100"), QStringLiteral("1"));
     auto* data = w<ui::CampoData>("text2");
 
-    // Another year than the company's: the check's message, nothing posted.
-    data->impostaTesto(QStringLiteral("15/03/2011"));
-    w<QPushButton>("command1")->click();
-    EXPECT_EQ(testiMessaggi(), QStringList{QStringLiteral("La data inserita non è valida")});
-    EXPECT_EQ(fuoco(), data);
-    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
+    // Another year than the company's, or a date typed only in part: the check's
+    // message, nothing posted, the date left as typed.
+    const QString anno = sellora::Stato.anno_esercizio;
+    for (const QString& rifiutata : {QStringLiteral("15/03/2011"), QStringLiteral("00/05/") + anno,
+                                     QStringLiteral("__/05/") + anno}) {
+        ui::prova::pulisci();
+        data->impostaTesto(rifiutata);
+        w<QPushButton>("command1")->click();
+        EXPECT_EQ(testiMessaggi(), QStringList{QStringLiteral("La data inserita non è valida")}) << rifiutata.toStdString();
+        EXPECT_EQ(fuoco(), data);
+        EXPECT_EQ(data->testo(), rifiutata);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
+    }
 
     // An empty date is today's.
     data->impostaTesto(QString());
