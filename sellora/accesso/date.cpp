@@ -51,8 +51,13 @@ qint16 ControllaData(QString& testo)
             valida = false;
         else if (giorno == 31 && (mese == 4 || mese == 6 || mese == 9 || mese == 11))
             valida = false;
-        else if (mese == 2 && giorno > (AnnoBisestile(static_cast<int>(anno)) ? 29 : 28))
-            valida = false;
+        else if (mese == 2) {
+            // The year's four characters may spell a number no calendar year is ("1e99");
+            // such a year is no leap year, and fails the company-year comparison anyway.
+            const bool bisestile = anno >= 1 && anno <= 9999 && AnnoBisestile(static_cast<int>(anno));
+            if (giorno > (bisestile ? 29 : 28))
+                valida = false;
+        }
         double annoAzienda = 0;
         if (!annoNumerico(Stato.anno_esercizio, &annoAzienda) || anno != annoAzienda)
             valida = false;
