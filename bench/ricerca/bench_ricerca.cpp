@@ -1,6 +1,6 @@
 // What a search costs: rows listed per second by the article search over a shop of
 // 100,000 articles, each with prices in lists 1 to 3 and a stock row, so every listed row
-// costs its four look-ups. A word that every article holds lists them all; a category
+// carries three prices and its stock. A word that every article holds lists them all; a category
 // word lists a hundredth; two words go through the word search. The dialog's own search
 // adds the list it fills.
 #include <QApplication>

@@ -299,9 +299,79 @@ QString codiceDellaCella(const QString& cella)
     return trimSpazi(t.replace(QStringLiteral("&&"), QStringLiteral("&")));
 }
 
-QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& opzioni)
+namespace {
+
+// Cells 11 to 14: stock on hand, committed, on order, available.
+const char* const ColonneGiacenza[] = {"es_finale", "impegnato", "ordinato", "disponibilita"};
+
+void prezzoInCella(RigaRisultato& riga, int k, const db::Campo& v, const OpzioniRighe& o)
 {
-    const qsizetype erroriPrima = c.errori().size();
+    if (!v.nullo())
+        riga[7 + k] = formattaPrezzo(v.numero(), o.numero_dec);
+}
+
+void giacenzaInCella(RigaRisultato& riga, int i, const db::Campo& v, const OpzioniRighe& o)
+{
+    if (!v.nullo())
+        riga[10 + i] = formattaQuantita(v.numero(), o.decimali_quantita);
+}
+
+// The article query with each article's prices in the three lists and its stock in the
+// warehouse as further columns, so a search is one query whatever the number of rows. A
+// price is the first row of its list, as a look-up of its own takes it (a list may hold a
+// code twice); the stock row is joined by its key, one per code and warehouse. No price or
+// stock row, or a Null value, reads as Null: an empty cell.
+Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& articoli, const OpzioniRighe& o)
+{
+    QString interna = articoli.sql;
+    const bool ordinata = interna.endsWith(Ordine, Qt::CaseInsensitive);
+    if (ordinata)
+        interna.chop(Ordine.size());
+    Interrogazione q;
+    q.sql = QStringLiteral("select q.codice,q.descrizione,q.descrizione2,q.descrizione3,q.categoria,q.libero1,q.libero2");
+    for (int k = 0; k < NumeroListini; ++k) {
+        q.sql += QStringLiteral(",(select l.listino from magazlistini l where l.codice = q.codice and l.numero = ?")
+                 + c.limite(1) + QLatin1Char(')');
+        q.valori << o.listini[k];
+    }
+    for (const char* colonna : ColonneGiacenza)
+        q.sql += QStringLiteral(",v.") + QLatin1String(colonna);
+    q.sql += QStringLiteral(" from (") + interna
+             + QStringLiteral(") q left join magazvalori v on v.codice = q.codice and v.magazzino = ?");
+    q.valori += articoli.valori;
+    q.valori << o.magazzino;
+    if (ordinata)
+        q.sql += QStringLiteral(" order by q.codice");
+    return q;
+}
+
+// The rows from the one query; false when it cannot run.
+bool righeInUnaQuery(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& o,
+                     QList<RigaRisultato>& righe)
+{
+    const Interrogazione q = conPrezziEGiacenze(c, query, o);
+    db::Lettura l = c.leggi(q.sql, q.valori);
+    if (!l.valida())
+        return false;
+    for (; !l.fine(); l.prossima()) {
+        RigaRisultato riga;
+        for (int i = 0; i <= 6; ++i)
+            riga[i] = testoCella(l.campo(i));
+        for (int k = 0; k < NumeroListini; ++k)
+            prezzoInCella(riga, k, l.campo(7 + k), o);
+        for (int i = 0; i < 4; ++i)
+            giacenzaInCella(riga, i, l.campo(7 + NumeroListini + i), o);
+        righe.append(std::move(riga));
+    }
+    return true;
+}
+
+// The rows with the prices and stock of each article looked up alone: what a search falls
+// back on when its one query cannot run (a price or stock table missing or damaged), so
+// that only the cells of what cannot be read stay empty.
+QList<RigaRisultato> righeArticoloPerArticolo(db::Connessione& c, const Interrogazione& query,
+                                              const OpzioniRighe& opzioni)
+{
     struct Articolo {
         QString codice;
         RigaRisultato riga;
@@ -336,24 +406,27 @@ QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query,
         const QVariant codice(a.codice);
         for (int k = 0; k < NumeroListini; ++k) {
             db::Lettura p = c.leggi(LeggiListino, {codice, listini[k]});
-            if (p.valida() && !p.fine()) {
-                const db::Campo v = p.campo(0);
-                if (!v.nullo())
-                    a.riga[7 + k] = formattaPrezzo(v.numero(), opzioni.numero_dec);
-            }
+            if (p.valida() && !p.fine())
+                prezzoInCella(a.riga, k, p.campo(0), opzioni);
         }
         db::Lettura s = c.leggi(LeggiValori, {codice, magazzino});
         if (s.valida() && !s.fine()) {
-            // Cells 11 to 14: stock on hand, committed, on order, available.
-            static const char* const colonne[] = {"es_finale", "impegnato", "ordinato", "disponibilita"};
-            for (int i = 0; i < 4; ++i) {
-                const db::Campo v = s.campo(QLatin1String(colonne[i]));
-                if (!v.nullo())
-                    a.riga[10 + i] = formattaQuantita(v.numero(), opzioni.decimali_quantita);
-            }
+            for (int i = 0; i < 4; ++i)
+                giacenzaInCella(a.riga, i, s.campo(QLatin1String(ColonneGiacenza[i])), opzioni);
         }
         righe.append(std::move(a.riga));
     }
+    return righe;
+}
+
+}  // namespace
+
+QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& opzioni)
+{
+    const qsizetype erroriPrima = c.errori().size();
+    QList<RigaRisultato> righe;
+    if (!righeInUnaQuery(c, query, opzioni, righe))
+        righe = righeArticoloPerArticolo(c, query, opzioni);
     if (c.errori().size() > erroriPrima)
         c.pulisciErrori();
     return righe;

@@ -100,11 +100,12 @@ struct OpzioniRighe {
     int decimali_quantita = 2;
 };
 
-// Runs the article query and builds one row per article, in the query's order, with the
-// prices of the three lists and the stock of the warehouse. Nothing is reported: a price
-// or stock that cannot be read leaves its cells empty; when the articles can no longer be
-// read the rows so far are returned. Errors the search leaves in the connection's list
-// are cleared.
+// Runs the article query (the seven text columns of magazanag, as ricercaSemplice and
+// ricercaParole build it) and builds one row per article, in the query's order, with the
+// prices of the three lists and the stock of the warehouse, all read by one query.
+// Nothing is reported: a price or stock that cannot be read leaves its cells empty; when
+// the articles can no longer be read the rows so far are returned. Errors the search
+// leaves in the connection's list are cleared.
 QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& opzioni);
 
 }  // namespace ricerca

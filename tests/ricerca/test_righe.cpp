@@ -145,6 +145,25 @@ TEST_P(Ricerche, OgniRigaDaiPropriDati)
     EXPECT_EQ(tutte, attese);
 }
 
+// A list that holds a code twice shows its first row, once; a price or a stock row kept
+// under the code in other letters belongs to the article all the same.
+TEST_P(Ricerche, ListinoConIlCodiceDueVolte)
+{
+    Banco b(GetParam());
+    RICHIEDE_BANCO(b);
+    const QString prezzo = QStringLiteral("insert into magazlistini (codice, numero, listino) values (?, ?, ?)");
+    b.sql(prezzo, {QStringLiteral("MAT01"), 1, 2.5});
+    b.sql(prezzo, {QStringLiteral("MAT01"), 1, 3.5});
+    b.sql(prezzo, {QStringLiteral("mat01"), 2, 4});
+    b.sql(QStringLiteral("insert into magazvalori (codice, magazzino, es_finale, impegnato, ordinato, disponibilita) "
+                         "values ('mat01', 1, 7, 0, 0, 7)"));
+    const QList<RigaRisultato> righe =
+        leggiRighe(b.connessione(), *ricercaSemplice(QStringLiteral("mat"), caselle("100000")), {{1, 2, 3}, 1, 2, 2});
+    ASSERT_EQ(righe.size(), 1);
+    EXPECT_EQ(QStringList(righe[0].begin(), righe[0].end()).join(QLatin1Char('|')),
+              QStringLiteral("MAT01|MATITA HB|LEGNO||CANCELLERIA|BIANCHI||2,50|4,00||7,00|0,00|0,00|7,00|"));
+}
+
 // A query that cannot run lists nothing and reports nothing; the connection's error list
 // is left clean for the window that reports its own errors.
 TEST_P(Ricerche, QueryNonEseguibile)
