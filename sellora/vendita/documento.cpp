@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 using comune::Fisso;
@@ -25,6 +27,15 @@ constexpr qsizetype CodiciPerLettura = 400;
 std::optional<Fisso> inFisso(double v)
 {
     return Fisso::daDoubleControllato(v);
+}
+
+// Whether the VAT of sum g at rate r, taken to cents (x 100), leaves the money type: the
+// split would then work on saturated figures.
+bool vaOltre(Fisso g, Fisso r)
+{
+    const auto assoluto = [](std::int64_t n) { return n < 0 ? -__int128(n) : __int128(n); };
+    return assoluto(g.decimillesimi()) * assoluto(r.decimillesimi()) / 10000 * 100
+           > std::numeric_limits<std::int64_t>::max();
 }
 
 void segnalaErrore(const QString& descrizione)
@@ -170,11 +181,18 @@ bool Documento::calcola3(db::Connessione& c)
         r.libero2 = a.libero2.testo();
     }
 
-    // Each row's amount rounded to four decimals once, for the gross and the slots.
+    // Each row's amount rounded to four decimals once, for the gross and the slots. A
+    // sale whose amounts together do not fit the money type is an overflow, reported
+    // before any sum is taken, so no total wraps round to a wrong figure.
     std::array<Fisso, MassimoRighe + 1> importi{};
+    __int128 sommaAssoluta = 0;
     for (int k = 1; k <= MassimoRighe; ++k) {
         const auto f = inFisso(righe[k].importo);
-        if (!f) {
+        if (f) {
+            const std::int64_t n = f->decimillesimi();
+            sommaAssoluta += n < 0 ? -__int128(n) : __int128(n);
+        }
+        if (!f || sommaAssoluta > std::numeric_limits<std::int64_t>::max()) {
             segnalaErrore(QStringLiteral("Overflow"));
             return false;
         }
@@ -205,8 +223,13 @@ bool Documento::calcola3(db::Connessione& c)
     // 5. Cents, then 6. the VAT taken out of each VAT-inclusive sum.
     for (int s = 0; s <= UltimoSlotCalcolato; ++s) {
         slot[s].imponibile = slot[s].imponibile.tagliaCentesimi();
-        if (slot[s].imponibile != Fisso())
-            scorporo(slot[s].imponibile, slot[s].aliquota, &slot[s].imponibile, &slot[s].imposta);
+        if (slot[s].imponibile == Fisso())
+            continue;
+        if (vaOltre(slot[s].imponibile, slot[s].aliquota)) {
+            segnalaErrore(QStringLiteral("Overflow"));
+            return false;
+        }
+        scorporo(slot[s].imponibile, slot[s].aliquota, &slot[s].imponibile, &slot[s].imposta);
     }
 
     // 7. Totals.

@@ -123,6 +123,32 @@ TEST_P(Calcola3, MissingArticleKeepsThePreviousBreakdown)
     EXPECT_EQ(doc.slot[1].imponibile, f("8.24"));
 }
 
+// Amounts beyond the money type: "Overflow", and the previous breakdown stays, rather
+// than totals that wrapped round.
+TEST_P(Calcola3, AmountsBeyondTheMoneyTypeAreAnOverflow)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    prepara(n);
+    doc.caricaRighe(vendita_({{"A100", "PENNA BLU", 1, 10.06}}));
+    ASSERT_TRUE(doc.calcola3(*conn));
+    const std::vector<std::vector<Articolo>> casi = {
+        {{"C300", "LIBRO", 999999, 900000000}, {"C300", "LIBRO", 999999, 900000000}},   // the sum
+        {{"A100", "PENNA BLU", 100000, 500000000}},                                      // its VAT
+    };
+    for (const auto& righe : casi) {
+        ui::prova::pulisci();
+        QList<vendita::RigaElenco> elenco;
+        for (const Articolo& a : righe)
+            elenco << vendita::componiRiga(QString::fromUtf8(a.codice), QString::fromUtf8(a.descrizione),
+                                           a.quantita, a.prezzo, a.sconto);
+        doc.caricaRighe(elenco);
+        EXPECT_FALSE(doc.calcola3(*conn));
+        EXPECT_EQ(testiMessaggi(), QStringList{QStringLiteral("Overflow")});
+        EXPECT_EQ(doc.totale_generale, f("10.06"));
+    }
+}
+
 // Loading the slots: rows with a blank code are skipped; an ID outside 0..50 stops it.
 TEST_P(Calcola3, SlotLoadingRefusesAnIdOutsideTheTable)
 {
