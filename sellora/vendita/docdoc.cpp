@@ -306,6 +306,8 @@ bool DOCDOC::Form_Load()
     if (!collegato)
         return false;
     caricaFinestra();
+    // The window opens with the code field ready, also when its set-up stopped early.
+    Codice->setFocus();
     return true;
 }
 
@@ -358,7 +360,6 @@ void DOCDOC::caricaFinestra()
         Combo2->addItems(righeDelFile(tippag));
     if (Combo2->count() > 0)
         Combo2->setCurrentIndex(0);
-    Codice->setFocus();
 }
 
 // ---------------------------------------------------------------- focus and keys

@@ -137,7 +137,14 @@ TEST_F(Finestra, LoadStopsAtAVatCodeOutsideTheSlots)
     RICHIEDE_NEGOZIO(n);
     n.sql(QStringLiteral("insert into codici_iva (ID, codice_iva, aliq_iva) values (51, 'X', 5)"));
     n.scriviFile(QStringLiteral("tippag.dat"), "Contanti\n");
-    apri(n);
+    ASSERT_TRUE(n.apriStato());
+    DOCDOC::impostaAccesso([] { return true; });
+    f = std::make_unique<DOCDOC>();
+    ASSERT_TRUE(f->Form_Load());
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    EXPECT_EQ(fuoco(), codice());
     ASSERT_EQ(ui::prova::messaggi().size(), 1);
     EXPECT_EQ(ui::prova::messaggi().first().titolo, QStringLiteral("Errore"));
     EXPECT_EQ(num("Text1")->valore(), 0);
