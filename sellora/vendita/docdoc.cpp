@@ -561,7 +561,10 @@ void DOCDOC::List1_DblClick()
         ui::beep();
         return;
     }
-    Codice->setText(List1->item(i)->text().left(13));
+    // The code column shows 13 characters; a longer code comes back whole from the row's
+    // values, or the clerk would re-enter a cut code, that is another article or none.
+    const QString& codiceRiga = elenco_.at(i).valori.cod_art;
+    Codice->setText(codiceRiga.size() > 13 ? codiceRiga : List1->item(i)->text().left(13));
     togliRiga(i);
     TotaleLista();
     Codice->setFocus();

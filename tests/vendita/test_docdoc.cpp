@@ -206,7 +206,7 @@ TEST_F(Finestra, CodeThenQuantityAddsOneRow)
 
 // A row taken back by a double click comes into the code field as its column holds it,
 // blanks included, and is entered anew; an article whose own code fills 14 characters,
-// found by its bar code, goes through the quantity to its row.
+// found by its bar code, goes through the quantity to its row and comes back whole.
 TEST_F(Finestra, RowTakenBackOrLongCodeIsEnteredAnew)
 {
     Negozio n(false);
@@ -237,6 +237,10 @@ TEST_F(Finestra, RowTakenBackOrLongCodeIsEnteredAnew)
     ASSERT_EQ(lista()->count(), 2);
     EXPECT_EQ(f->elenco().last().valori.cod_art, QStringLiteral("ABCDEFGHIJKLMN"));
     EXPECT_EQ(f->elenco().last().valori.quantita, 2);
+    // Taken back, the long code comes whole, not cut to its column.
+    lista()->setCurrentRow(1);
+    emit lista()->itemDoubleClicked(lista()->item(1));
+    EXPECT_EQ(codice()->text(), QStringLiteral("ABCDEFGHIJKLMN"));
 }
 
 TEST_F(Finestra, UnknownCodeBeepsAndEmptiesTheField)
