@@ -135,8 +135,8 @@ TEST_F(Demo, CounterLogsOnToTheDemoCompanyAndPostsASale) {
     });
     f = std::make_unique<vendita::DOCDOC>();
     ASSERT_TRUE(f->Form_Load()) << testi().join(u'\n').toStdString();
-    // Boxes of the log-on are the business of LogOnShowsNoBox; from here on none may show.
-    ui::prova::pulisci();
+    // The log-on reads the company, the counter and every parameter without a box.
+    ASSERT_TRUE(ui::prova::messaggi().isEmpty()) << testi().join(u'\n').toStdString();
     // The company year is this year, so today's date passes the posting's date check.
     EXPECT_EQ(sellora::Stato.anno_esercizio, QString::number(QDate::currentDate().year()));
     EXPECT_EQ(sellora::Stato.DatiAzienda.Descrizione, QStringLiteral("Rossi Forniture srl"));
@@ -210,25 +210,6 @@ TEST_F(Demo, CounterLogsOnToTheDemoCompanyAndPostsASale) {
                 sellora::EsitoAccesso::Riuscito)
         << testi().join(u'\n').toStdString();
     EXPECT_EQ(v(QStringLiteral("select count(*) from documenti")).intero(), 1);
-}
-
-// The log-on to the imported company loads every parameter without a box. Disabled while
-// the transfer writes the empty texts of the source records as Null (parametri row 1:
-// telef_escluso, rif_controp, percorso_excel, sottoconto_pagamento; also customers' and
-// suppliers' texts), which the parameters loader cannot read and reports at every log-on.
-TEST_F(Demo, DISABLED_LogOnShowsNoBox) {
-    Cartella cartella;
-    QString errore;
-    QStringList avvisi;
-    ASSERT_EQ(installa(cartella, &errore, &avvisi), demo::EsitoInstallazione::Installata) << errore.toStdString();
-    ui::prova::avvia();
-    sellora::caricaAccesso(cartella.path());
-    ASSERT_EQ(sellora::eseguiAccesso(demo::NomeDatabaseDemo, QStringLiteral("(locale)"), QStringLiteral("sa"), QString()),
-              sellora::EsitoAccesso::Riuscito);
-    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testi().join(u'\n').toStdString();
-    EXPECT_EQ(v(QStringLiteral("select count(*) from parametri where idparametri = 1 and (telef_escluso is null "
-                               "or rif_controp is null or percorso_excel is null or sottoconto_pagamento is null)")).intero(),
-              0);
 }
 
 // What the installation adds besides the import: every article can be sold at the counter.
