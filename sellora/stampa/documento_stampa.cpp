@@ -1,6 +1,9 @@
 // Reading a posted document into the print records: the database road of the print entry.
 #include "sellora/stampa/documento_stampa.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/stampa/letture.h"
@@ -236,8 +239,7 @@ bool caricaDocumento()
                                             : QStringLiteral("select * from clienti where idcliente = ?"),
                                   {t.cliente});
             if (l.fine()) {
-                ui::beep();
-                ui::mostra(NominativoMancante, ui::Stile::Esclamazione, TitoloErrore);
+                segnala(NominativoMancante, TitoloErrore);
                 return false;
             }
             nom.Descrizione = testo(l, "Descrizione");
@@ -396,8 +398,7 @@ bool caricaCompo()
         {
             db::Lettura l = leggi(QStringLiteral("select * from fornitori where idfornitore = ?"), {s});
             if (l.fine()) {
-                ui::beep();
-                ui::mostra(NominativoMancante, ui::Stile::Esclamazione, QStringLiteral("Errore"));
+                segnala(NominativoMancante, TitoloErrore);
                 return false;
             }
             nom.Descrizione = testo(l, "Descrizione");
@@ -465,8 +466,18 @@ bool caricaCompo()
 
 void gestoreErrore(const ErroreStampa& e)
 {
+    segnala(e.descrizione, TitoloErrore);
+}
+
+void segnala(const QString& testo, std::optional<QString> titolo)
+{
     ui::beep();
-    ui::mostra(e.descrizione, ui::Stile::Esclamazione, TitoloErrore);
+    const bool finestre = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (finestre)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    ui::mostra(testo, ui::Stile::Esclamazione, std::move(titolo));
+    if (finestre)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 }  // namespace stampa

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "comune/fisso.h"
 
 namespace sellora::stampa {
@@ -25,6 +27,11 @@ bool caricaCompo();
 
 // The print entries' handler: a beep and the error's description under "Errore".
 void gestoreErrore(const ErroreStampa& e);
+
+// A message that ends a print: a beep, then the box with the exclamation icon (titolo
+// absent: the program's own). The box shows the normal pointer even while the print
+// entry still holds its wait cursor, as a box that waits for the user must.
+void segnala(const QString& testo, std::optional<QString> titolo = std::nullopt);
 
 // VAT summary slots 1..5 emptied.
 void svuotaCastelletto();

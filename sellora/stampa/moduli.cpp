@@ -1,7 +1,7 @@
 #include "sellora/stampa/moduli.h"
 
-#include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
+#include "sellora/stampa/documento_stampa.h"
 #include "sellora/stampa/letture.h"
 #include "sellora/stampa/stato_stampa.h"
 
@@ -23,8 +23,7 @@ QString senzaSpazi(const QString& s)
 
 void moduloMancante()
 {
-    ui::beep();
-    ui::mostra(MessaggioModuloMancante, ui::Stile::Esclamazione);
+    segnala(MessaggioModuloMancante);
 }
 
 bool caricaTipo2(const QString& chiave)

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -143,6 +144,42 @@ TEST_P(Stampa, IlGestoreFermaLaStampa)
     ui::prova::pulisci();
     stampaRegistrato(id + 50);
     EXPECT_TRUE(ui::prova::messaggi().isEmpty());
+    EXPECT_TRUE(stampati.isEmpty());
+}
+
+// A print that stops with a message shows it under the normal pointer: a box left under
+// the hourglass looks like a program that hangs.
+TEST_P(Stampa, MessaggiSenzaCursoreDiAttesa)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    const qint32 id = registraRicevuta(n, 5);
+    n.sql(QStringLiteral("insert into scelta_moduli (documento, nome) values ('compocar', 'tipo 2 - Scontrino')"));
+    n.sql(QStringLiteral("insert into compo_doc (idcompo_doc, carico, data_carico, fornitore) "
+                         "values (4, '55', '01/02/2011', 5)"));
+    QStringList sottoAttesa;
+    int messaggi = 0;
+    ui::prova::ferma();
+    ui::impostaPresentatore([&](const ui::Messaggio& m) {
+        ++messaggi;
+        const QCursor* c = QGuiApplication::overrideCursor();
+        if (c && c->shape() == Qt::WaitCursor)
+            sottoAttesa << m.testo;
+        return ui::Risposta::Ok;
+    });
+    // A layout named but not registered; a customer without its row; a component
+    // document whose supplier is missing.
+    n.sql(QStringLiteral("update documenti set a4 = 'tipo 1 - Nessuno' where iddocumento = ?"), {id});
+    stampaRegistrato(id);
+    n.sql(QStringLiteral("update documenti set a4 = '', cliente = 70 where iddocumento = ?"), {id});
+    stampaRegistrato(id);
+    stampaRegistrato(4, "compocar");
+    ui::impostaPresentatore({});
+    ui::prova::avvia();
+    EXPECT_EQ(messaggi, 3);
+    EXPECT_TRUE(sottoAttesa.isEmpty()) << sottoAttesa.join('|').toStdString();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(stampati.isEmpty());
 }
 
