@@ -58,6 +58,8 @@ void StampaCompo()
             stampamodulo2_compo();
         else if (StatoStampa.famiglia_modulo == 2)
             stampamodulo_tipo2_compo();
+        else
+            segnala(MessaggioModuloMancante);   // nothing can print: say so
     } catch (const ErroreStampa& e) {
         attesa.ripristina();
         gestoreErrore(e);

@@ -85,10 +85,16 @@ void stampamodulo()
         }
 
         attesa.ripristina();
-        if (StatoStampa.famiglia_modulo == 1)
+        if (StatoStampa.famiglia_modulo == 1) {
             stampamodulo2();
-        else if (StatoStampa.famiglia_modulo == 2)
+        } else if (StatoStampa.famiglia_modulo == 2) {
             stampamodulo_TIPO2();
+        } else {
+            // A layout name of neither family and no layout loaded before it: nothing can
+            // print, and the clerk must know the receipt did not come out.
+            segnala(MessaggioModuloMancante);
+            return;
+        }
 
         if (StatoStampa.tipo_doc_stampa != QLatin1String("rr") && Stato.TestataStampa.test_estero == 1
             && Stato.stampa_da_video == 0) {

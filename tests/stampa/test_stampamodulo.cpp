@@ -335,8 +335,8 @@ TEST_P(Stampa, AnteprimaDiUnaVenditaNonRegistrata)
     EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
 }
 
-// A layout name of neither family: the first print of the process prints nothing; later
-// ones print on the layout the previous print loaded.
+// A layout name of neither family: the first print of the process prints nothing and
+// says so; later ones print on the layout the previous print loaded.
 TEST_P(Stampa, NomeSenzaFamigliaUsaIlModuloPrecedente)
 {
     Negozio n(GetParam());
@@ -345,13 +345,20 @@ TEST_P(Stampa, NomeSenzaFamigliaUsaIlModuloPrecedente)
     const qint32 a = registraRicevuta(n, 1);
     const qint32 b = registraRicevuta(n, 2);
     n.sql(QStringLiteral("update documenti set a4 = 'modulo qualsiasi' where iddocumento = ?"), {b});
+    n.sql(QStringLiteral("insert into scelta_moduli (documento, nome) values ('compocar', 'modulo qualsiasi')"));
+    n.sql(QStringLiteral("insert into compo_doc (idcompo_doc, carico, data_carico, fornitore) "
+                         "values (4, '55', '01/02/2011', 0)"));
     stampaRegistrato(b);
+    stampaRegistrato(4, "compocar");   // a component document: the same
     EXPECT_TRUE(stampati.isEmpty());
-    EXPECT_TRUE(ui::prova::messaggi().isEmpty());
+    EXPECT_EQ(testiMessaggi(), QStringList(2, st::MessaggioModuloMancante));
+    EXPECT_EQ(ui::prova::beep(), 2);
+    ui::prova::pulisci();
     stampaRegistrato(a);
     stampaRegistrato(b);
     ASSERT_EQ(stampati.size(), 2);
     EXPECT_TRUE(testi(stampati[1]).contains(QStringLiteral("Ricevuta n. 2")));
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty());
 }
 
 // The preview of a component document: the supplier loader, no document read, print
