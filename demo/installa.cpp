@@ -377,11 +377,11 @@ bool Installazione::moduliDelModello(db::Connessione& c) {
     for (const char* t : TabelleModuliModello) {
         const QString tabella = QString::fromLatin1(t);
         bool ok = false;
-        if (c.valore(QStringLiteral("select count(*) from ") + tabella, {}, &ok).intero() > 0 || !ok) {
-            if (!ok)
-                return fallisciDb(QStringLiteral("lettura di ") + tabella, c);
+        const qint64 righe = c.valore(QStringLiteral("select count(*) from ") + tabella, {}, &ok).intero();
+        if (!ok)
+            return fallisciDb(QStringLiteral("lettura di ") + tabella, c);
+        if (righe > 0)
             continue;
-        }
         db::Lettura r = modello_.leggi(QStringLiteral("select * from ") + tabella);
         if (!r.valida())
             return fallisciDb(QStringLiteral("lettura di ") + tabella + QStringLiteral(" dal modello"), modello_);
@@ -397,10 +397,8 @@ bool Installazione::moduliDelModello(db::Connessione& c) {
 }
 
 bool Installazione::aggiungiNegozio() {
-    db::ParametriConnessione p = parametri(NomeDatabaseDemo);
-    p.autenticazioneServer = true;
     db::Connessione c;
-    if (!c.apri(p))
+    if (!c.apri(parametri(NomeDatabaseDemo)))
         return fallisciDb(QStringLiteral("database dimostrativo non aperto"), c);
     db::Transazione t(c);
     if (!t.iniziata())
