@@ -9,6 +9,7 @@
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/login.h"
 #include "sellora/accesso/stato.h"
+#include "sellora/stampa/moduli.h"
 #include "sellora/vendita/docdoc.h"
 
 #include <QApplication>
@@ -200,6 +201,12 @@ TEST_F(Demo, CounterLogsOnToTheDemoCompanyAndPostsASale) {
     EXPECT_EQ(v(QStringLiteral("select prnumero from prog where idprog = 'co1'")).intero(), 1);
     EXPECT_EQ(num("Text1")->text(), QStringLiteral("2"));
 
+    // "&Stampa e registra" would print the receipt on the layout chosen for "rr": it loads.
+    const QString modulo = sellora::stampa::nomeDaScelta(QStringLiteral("rr"));
+    EXPECT_EQ(modulo, QStringLiteral("tipo 2 - Scontrino"));
+    EXPECT_EQ(sellora::stampa::caricaModulo(modulo), sellora::stampa::Caricamento::Caricato);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testi().join(u'\n').toStdString();
+
     // A second installation finds the company and leaves it, sale included, alone.
     f.reset();
     sellora::azzeraStato();
@@ -252,10 +259,6 @@ TEST_F(Demo, EveryArticleHasItsVatCodeStockAndPrices) {
             }
         }
     }
-    // The receipt layout the layout choice names is there.
-    EXPECT_EQ(c.valore(QStringLiteral("select nome from scelta_moduli where documento = 'rr'")).testo(),
-              QStringLiteral("tipo 2 - Scontrino"));
-    EXPECT_EQ(c.valore(QStringLiteral("select count(*) from moduli2 where nome = 'Scontrino'")).intero(), 1);
 }
 
 // A run that cannot finish cleanly fails, says why, and leaves no database behind, so
