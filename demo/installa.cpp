@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
@@ -82,6 +84,31 @@ QString serverDelFile(const QString& percorso) {
     }
     const qsizetype virgola = riga.indexOf(u',');
     return virgola < 0 ? riga : riga.left(virgola);
+}
+
+// A short beep as a 16-bit mono PCM WAV: the sound the counter plays for each row added.
+QByteArray suonoRiga() {
+    constexpr int frequenza = 22050;
+    constexpr int campioni = frequenza / 12;   // about 80 ms
+    QByteArray dati;
+    dati.reserve(campioni * 2);
+    for (int i = 0; i < campioni; ++i) {
+        // 1320 Hz, faded in and out so that it does not click.
+        const double inviluppo = std::min({1.0, i / 200.0, (campioni - i) / 200.0});
+        const auto v = static_cast<qint16>(9000 * inviluppo * std::sin(2 * M_PI * 1320.0 * i / frequenza));
+        dati.append(static_cast<char>(v & 0xff)).append(static_cast<char>((v >> 8) & 0xff));
+    }
+    auto le32 = [](quint32 n) {
+        QByteArray b(4, 0);
+        for (int i = 0; i < 4; ++i)
+            b[i] = static_cast<char>((n >> (8 * i)) & 0xff);
+        return b;
+    };
+    auto le16 = [](quint16 n) { return QByteArray(1, static_cast<char>(n & 0xff)) + QByteArray(1, static_cast<char>(n >> 8)); };
+    QByteArray w = "RIFF" + le32(36 + dati.size()) + "WAVE";
+    w += "fmt " + le32(16) + le16(1) + le16(1) + le32(frequenza) + le32(frequenza * 2) + le16(2) + le16(16);
+    w += "data" + le32(dati.size()) + dati;
+    return w;
 }
 
 bool scriviFile(const QString& percorso, const QByteArray& contenuto) {
@@ -181,8 +208,8 @@ EsitoInstallazione Installazione::esegui(QString* errore) {
     return EsitoInstallazione::Fallita;
 }
 
-// www preselects the demo company at log-on; the payment texts are offered only when the
-// folder has none of its own.
+// www preselects the demo company at log-on; the payment texts and the row sound are
+// written only when the folder has none of its own.
 bool Installazione::scriviFileProgramma() {
     const QDir d(cartella_);
     if (!scriviFile(d.filePath(QStringLiteral("www")), NomeDatabaseDemo.toUtf8() + "\r\n"))
@@ -190,6 +217,9 @@ bool Installazione::scriviFileProgramma() {
     const QString tippag = d.filePath(QStringLiteral("tippag.dat"));
     if (!QFileInfo::exists(tippag) && !scriviFile(tippag, PagamentiDemo.join(QStringLiteral("\r\n")).toUtf8() + "\r\n"))
         return fallisci(QStringLiteral("file tippag.dat non scritto"));
+    const QString suono = d.filePath(QStringLiteral("suono.wav"));
+    if (!QFileInfo::exists(suono) && !scriviFile(suono, suonoRiga()))
+        return fallisci(QStringLiteral("file suono.wav non scritto"));
     return true;
 }
 

@@ -10,7 +10,8 @@
 // Then come the rows that no program writes and a shop needs: articles with bar codes,
 // three price lists, the stock of warehouse 1, the receipt layout the model ships (the
 // seeding copies only the graphic layouts), and any counter the counter window needs that
-// is missing. Last, `www` preselects the demo company at log-on.
+// is missing. Last, `www` preselects the demo company at log-on, and the payment texts
+// (tippag.dat) and the row sound (suono.wav) are written when the folder has none.
 #pragma once
 
 #include <QDate>
