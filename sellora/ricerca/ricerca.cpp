@@ -19,8 +19,8 @@ constexpr qint64 LetturaMassima = 64 * 1024;
 const QString Testa = QStringLiteral(
     "select codice,descrizione,descrizione2,descrizione3,categoria,libero1,libero2 from magazanag where ");
 const QString Ordine = QStringLiteral(" order by codice");
-// Every comparison names its escape character, so the two engines read the user's "%"
-// and "_" alike (the embedded engine has no default escape).
+// Every comparison names its escape character, so the two engines read a backslash in
+// the user's words alike (the embedded engine has no default escape).
 const QString Confronto = QStringLiteral(" like ? escape '\\'");
 
 const QString LeggiListino = QStringLiteral("select listino from magazlistini where codice = ? and numero = ?");
@@ -180,7 +180,7 @@ QString modelloParola(const QString& parola)
     m.reserve(parola.size() + 8);
     m += QLatin1Char('%');
     for (const QChar c : parola) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+        if (c == QLatin1Char('\\'))
             m += QLatin1Char('\\');
         m += c;
     }

@@ -61,8 +61,9 @@ struct Interrogazione {
     QVariantList valori;
 };
 
-// The pattern a word is compared with: the word anywhere in the field. "%", "_" and the
-// escape character itself are escaped, so what the user types matches literally.
+// The pattern a word is compared with: the word anywhere in the field. "%" and "_" keep
+// their meaning of any text and any one character, as clerks use them; only the escape
+// character itself is escaped, so a backslash matches on both engines alike.
 QString modelloParola(const QString& parola);
 
 // One word over the fields whose boxes are on (campi[i] == 1), or nothing when no box is on.

@@ -66,12 +66,12 @@ TEST_P(Ricerche, ParoleSuiCampiScelti)
         {"uno due tre quattro", "111111", "<troppe>"},
         // Nine blanks leave an empty middle word, which every article with a value matches.
         {"penna         blu", "010000", "PEN01"},
-        // Quote, %, _ and backslash are characters like any other.
+        // Quote and backslash are characters like any other; % and _ are the wildcards.
         {"l'alb", "110000", "L'ALB"},
         {"l'albero libri", "010000", "L'ALB"},
-        {"50%", "010000", "SC50"},
-        {"sconto 50%", "010000", "SC50"},
-        {"a_b", "110000", "A_B"},
+        {"50%", "010000", "SC50 SC500"},
+        {"sconto 50%", "010000", "SC50 SC500"},
+        {"a_b", "110000", "A_B AXB L'ALB PEN01 R&&S"},
         {"c\\d", "010000", "BS1"},
         {"r&s", "100000", "R&&S"},
         // A text of blanks only: every article with a value in a searched field.
