@@ -13,6 +13,7 @@
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
+#include "sellora/stampa/letture.h"
 #include "sellora/stampa/stato_stampa.h"
 
 namespace sellora {
@@ -21,78 +22,33 @@ namespace {
 
 const QString TitoloErrore = QStringLiteral("Errore");
 const QString NominativoMancante = QStringLiteral("Non è stato trovato il nominativo corrispondente");
-const QString ErroreNullo = QStringLiteral("Utilizzo non valido di Null");
-const QString ErroreTipo = QStringLiteral("Tipo non corrispondente");
 const QString ErroreNessunRecord = QStringLiteral(
     "BOF o EOF è True oppure il record corrente è stato eliminato. "
     "L'operazione richiesta richiede un record corrente.");
 
-// A failed step: the loader's handler shows the description.
-struct Interruzione {
-    QString descrizione;
-};
+// The loaders read through the print form's readers (a failed step raises
+// stampa::ErroreStampa, which the loader's handler shows); a read past the last row is
+// named as such before the column is looked up.
+using stampa::leggi;
+using stampa::testoONullo;
 
-[[noreturn]] void interrompi(const QString& descrizione)
-{
-    throw Interruzione{descrizione};
-}
-
-db::Connessione& connessione()
-{
-    if (!Stato.Connessione || !Stato.Connessione->aperta())
-        interrompi(QStringLiteral("Connessione al database non aperta"));
-    return *Stato.Connessione;
-}
-
-db::Lettura leggi(const QString& sql, const QVariantList& valori)
-{
-    db::Connessione& c = connessione();
-    db::Lettura l = c.leggi(sql, valori);
-    if (!l.valida()) {
-        const QString d = c.ultimoErrore();
-        c.pulisciErrori();
-        interrompi(d.isEmpty() ? QStringLiteral("Errore di lettura del database") : d);
-    }
-    return l;
-}
-
-db::Campo campo(const db::Lettura& l, const char* colonna)
+void suRiga(const db::Lettura& l)
 {
     if (l.fine())
-        interrompi(ErroreNessunRecord);
-    bool ok = true;
-    db::Campo c = l.campo(QString::fromLatin1(colonna), &ok);
-    if (!ok) {
-        connessione().pulisciErrori();
-        interrompi(QStringLiteral("Elemento non trovato nell'insieme corrispondente al nome richiesto: %1")
-                       .arg(QString::fromLatin1(colonna)));
-    }
-    return c;
+        stampa::fallisci(ErroreNessunRecord);
 }
 
 // Texts and amounts are read without a Null test: a Null is an error of the load.
 QString testo(const db::Lettura& l, const char* colonna)
 {
-    const db::Campo c = campo(l, colonna);
-    if (c.nullo())
-        interrompi(ErroreNullo);
-    return c.testo();
+    suRiga(l);
+    return stampa::testo(l, colonna);
 }
 
 comune::Fisso fisso(const db::Lettura& l, const char* colonna)
 {
-    const db::Campo c = campo(l, colonna);
-    if (c.nullo())
-        interrompi(ErroreNullo);
-    const QVariant& v = c.valore();
-    const int tipo = v.metaType().id();
-    if (tipo == QMetaType::QString || tipo == QMetaType::QByteArray) {
-        comune::Fisso f;
-        if (!comune::Fisso::daTesto(v.toString().trimmed(), &f))
-            interrompi(ErroreTipo);
-        return f;
-    }
-    return c.fisso();
+    suRiga(l);
+    return stampa::fisso(l, colonna);
 }
 
 // An id is bound as a number.
@@ -191,8 +147,7 @@ bool caricaControparte(bool cliente)
         n.libero1 = testo(r, "libero1");
         n.libero2 = testo(r, "libero2");
         n.riga_note = testo(r, "riga_note");
-        const db::Campo d = campo(r, "data_ult_fatt");
-        n.data_ult_fatt = d.nullo() ? QString() : d.testo();
+        n.data_ult_fatt = testoONullo(r, "data_ult_fatt");
         n.fido = fisso(r, "fido");
         n.fatturato = fisso(r, "fatturato");
         n.fatturato_ap = fisso(r, "fatturato_ap");
@@ -286,7 +241,7 @@ void castellettoIvaInclusa()
     }
 }
 
-void gestore(const Interruzione& e)
+void gestore(const stampa::ErroreStampa& e)
 {
     ui::beep();
     ui::mostra(e.descrizione, ui::Stile::Esclamazione, TitoloErrore);
@@ -360,7 +315,7 @@ void CaricaNominativo()
             castellettoIvaInclusa();
 
         svuotaScadenze();
-    } catch (const Interruzione& e) {
+    } catch (const stampa::ErroreStampa& e) {
         gestore(e);
     }
 }
@@ -384,7 +339,7 @@ void CaricaFornitore()
             return;
         }
         totali();
-    } catch (const Interruzione& e) {
+    } catch (const stampa::ErroreStampa& e) {
         gestore(e);
     }
 }

@@ -35,7 +35,8 @@ db::Lettura leggi(const QString& sql, const QVariantList& valori)
 
 namespace {
 
-db::Campo campo(const db::Lettura& l, const char* colonna)
+// The column of the current row as it is, Null included; a missing column raises.
+db::Campo colonnaDi(const db::Lettura& l, const char* colonna)
 {
     bool ok = true;
     db::Campo c = l.campo(QString::fromLatin1(colonna), &ok);
@@ -44,6 +45,12 @@ db::Campo campo(const db::Lettura& l, const char* colonna)
         fallisci(QStringLiteral("Elemento non trovato nell'insieme corrispondente al nome richiesto: %1")
                      .arg(QString::fromLatin1(colonna)));
     }
+    return c;
+}
+
+db::Campo campo(const db::Lettura& l, const char* colonna)
+{
+    db::Campo c = colonnaDi(l, colonna);
     if (c.nullo())
         fallisci(ErroreNullo);
     return c;
@@ -84,13 +91,7 @@ QString testo(const db::Lettura& l, const char* colonna)
 
 QString testoONullo(const db::Lettura& l, const char* colonna)
 {
-    bool ok = true;
-    db::Campo c = l.campo(QString::fromLatin1(colonna), &ok);
-    if (!ok) {
-        connessione().pulisciErrori();
-        fallisci(QStringLiteral("Elemento non trovato nell'insieme corrispondente al nome richiesto: %1")
-                     .arg(QString::fromLatin1(colonna)));
-    }
+    const db::Campo c = colonnaDi(l, colonna);
     return c.nullo() ? QString() : c.testo();
 }
 

@@ -2,7 +2,8 @@
 // with its values bound, and every value converted as the print records type it. A query
 // that fails, a Null where the record allows none, or a value that does not fit its type
 // raises ErroreStampa, which the print entries catch in their handler: the print ends
-// with the error's description and nothing is printed.
+// with the error's description and nothing is printed. The print data's counterpart
+// loaders read through the same functions and show ErroreStampa in their own handler.
 #pragma once
 
 #include <QString>
