@@ -43,11 +43,4 @@ protected:
 
 // A database that could not be made: a missing PostgreSQL server skips the test unless
 // the run requires the server.
-#define RICHIEDE_AZIENDA(a)                                                              \
-    do {                                                                                 \
-        if (!(a).pronta()) {                                                             \
-            if ((a).postgres() && !prova_accesso::pgObbligatorio())                      \
-                GTEST_SKIP() << "server PostgreSQL non disponibile: " << (a).errore().toStdString(); \
-            FAIL() << (a).errore().toStdString();                                        \
-        }                                                                                \
-    } while (0)
+#define RICHIEDE_AZIENDA(a) RICHIEDE_PRONTO((a).pronto(), (a).postgres(), (a).errore())

@@ -13,9 +13,6 @@
 
 namespace prova_console {
 
-QString serverPg() { return qEnvironmentVariable("TEST_PG_SERVER"); }
-bool pgRichiesto() { return qEnvironmentVariable("TEST_PG_REQUIRED") == QLatin1String("1"); }
-
 Impianto::Impianto() {
     programma = radice_.filePath(QStringLiteral("programma"));
     sorgente = radice_.filePath(QStringLiteral("brisca"));

@@ -8,6 +8,7 @@
 #include "travix/console/form1.h"
 
 #include "piattaforma/db/db.h"
+#include "tests/supporto/server_prova.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,10 +22,10 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace prova_console {
 
-// The test server from the environment; empty when there is none.
-QString serverPg();
-// Whether a missing server is a failure (CI) rather than a reason to skip.
-bool pgRichiesto();
+// The test server from the environment (empty when there is none), and whether a
+// missing server is a failure (CI) rather than a reason to skip.
+using prova_supporto::pgObbligatorio;
+using prova_supporto::serverPg;
 
 class Impianto {
 public:
@@ -68,7 +69,7 @@ private:
 #define RICHIEDI_POSTGRES()                                                                  \
     do {                                                                                     \
         if (prova_console::serverPg().isEmpty()) {                                           \
-            if (prova_console::pgRichiesto()) {                                              \
+            if (prova_console::pgObbligatorio()) {                                              \
                 FAIL() << "TEST_PG_REQUIRED=1 but TEST_PG_SERVER is not set";                \
             }                                                                                \
             GTEST_SKIP() << "no PostgreSQL test server (TEST_PG_SERVER)";                    \

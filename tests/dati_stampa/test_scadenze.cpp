@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "comune/fisso.h"
-#include "negozio.h"
+#include "tests/vendita/negozio.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/dati_stampa/dati_stampa.h"

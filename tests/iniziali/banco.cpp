@@ -27,9 +27,6 @@ QString descrizioni(const QList<db::ErroreDb>& errori) {
 }
 }  // namespace
 
-QString serverPg() { return qEnvironmentVariable("TEST_PG_SERVER"); }
-bool pgObbligatorio() { return qEnvironmentVariable("TEST_PG_REQUIRED") == QLatin1String("1"); }
-
 db::ParametriConnessione Banco::parametri(const QString& database) const {
     db::ParametriConnessione p;
     p.server = postgres_ ? serverPg() : QString::fromLatin1(db::ServerLocale);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "piattaforma/db/db.h"
+#include "tests/supporto/server_prova.h"
 #include "travix/archivi/installazione.h"
 
 #include <QList>
@@ -21,8 +22,8 @@
 
 namespace prova_iniziali {
 
-QString serverPg();
-bool pgObbligatorio();
+using prova_supporto::pgObbligatorio;
+using prova_supporto::serverPg;
 
 using Riga = std::vector<db::Campo>;
 

@@ -5,6 +5,7 @@
 // and write, independently of the model's own description: it is the check that catches
 // a table or a column left out of the model.
 #include "modello/modello.h"
+#include "tests/supporto/server_prova.h"
 
 #include <gtest/gtest.h>
 
@@ -212,13 +213,7 @@ struct Basi {
 
     static QSqlDatabase pgServer(const QString& nomeConnessione, const QString& database) {
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", nomeConnessione);
-        const QString server = qEnvironmentVariable("TEST_PG_SERVER");
-        const int dueP = server.lastIndexOf(':');
-        db.setHostName(dueP > 0 ? server.left(dueP) : server);
-        if (dueP > 0) db.setPort(server.mid(dueP + 1).toInt());
-        db.setUserName(qEnvironmentVariable("TEST_PG_USER"));
-        db.setPassword(qEnvironmentVariable("TEST_PG_PASSWORD"));
-        db.setDatabaseName(database);
+        prova_supporto::indirizzoServer(db, database);
         db.setConnectOptions("connect_timeout=10");
         db.open();
         return db;
@@ -237,7 +232,7 @@ struct Basi {
     void preparaPg() {
         if (pgProvato) return;
         pgProvato = true;
-        if (qEnvironmentVariable("TEST_PG_SERVER").isEmpty()) {
+        if (prova_supporto::serverPg().isEmpty()) {
             errorePg = "TEST_PG_SERVER non impostato";
             return;
         }
@@ -297,7 +292,7 @@ protected:
         if (pg()) {
             basi->preparaPg();
             if (!basi->pgPronto) {
-                if (qEnvironmentVariable("TEST_PG_REQUIRED") == "1")
+                if (prova_supporto::pgObbligatorio())
                     FAIL() << "PostgreSQL richiesto ma non disponibile: " << basi->errorePg.toStdString();
                 GTEST_SKIP() << "PostgreSQL non disponibile: " << basi->errorePg.toStdString();
             }

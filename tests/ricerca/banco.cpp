@@ -80,11 +80,6 @@ QVariant numero(double v)
 
 }  // namespace
 
-bool pgObbligatorio()
-{
-    return qEnvironmentVariable("TEST_PG_REQUIRED") == QLatin1String("1");
-}
-
 Banco::Banco(bool postgres) : postgres_(postgres)
 {
     p_.cartella = dir_.path();

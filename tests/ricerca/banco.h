@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "piattaforma/db/db.h"
+#include "tests/supporto/server_prova.h"
 
 #include <ostream>
 
@@ -23,7 +24,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace prova_ricerca {
 
-bool pgObbligatorio();
+using prova_supporto::pgObbligatorio;
 
 class Banco {
 public:
@@ -64,11 +65,4 @@ std::string nomeMotore(const ::testing::TestParamInfo<bool>& i);
 
 }  // namespace prova_ricerca
 
-#define RICHIEDE_BANCO(b)                                                                      \
-    do {                                                                                       \
-        if (!(b).pronto()) {                                                                   \
-            if ((b).postgres() && !prova_ricerca::pgObbligatorio())                            \
-                GTEST_SKIP() << "server PostgreSQL non disponibile: " << (b).errore().toStdString(); \
-            FAIL() << (b).errore().toStdString();                                              \
-        }                                                                                      \
-    } while (0)
+#define RICHIEDE_BANCO(b) RICHIEDE_PRONTO((b).pronto(), (b).postgres(), (b).errore())

@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-#include "negozio.h"
+#include "tests/vendita/negozio.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/stampa/stato_stampa.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <ostream>
 
-#include "negozio.h"
+#include "tests/vendita/negozio.h"
 #include "piattaforma/stampa/motore_stampa.h"
 #include "sellora/stampa/stato_stampa.h"
 

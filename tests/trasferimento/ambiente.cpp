@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include "modello/modello.h"
+#include "tests/supporto/server_prova.h"
 #include "travix/archivi/stato.h"
 #include "travix/console/registro.h"
 
@@ -24,14 +25,7 @@ QString nomeUnico()
 QSqlDatabase amministratore(const QString& nomeQt, const QString& database)
 {
     QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nomeQt);
-    const QString server = qEnvironmentVariable("TEST_PG_SERVER");
-    const int duepunti = server.lastIndexOf(QLatin1Char(':'));
-    d.setHostName(duepunti > 0 ? server.left(duepunti) : server);
-    if (duepunti > 0)
-        d.setPort(server.mid(duepunti + 1).toInt());
-    d.setUserName(qEnvironmentVariable("TEST_PG_USER"));
-    d.setPassword(qEnvironmentVariable("TEST_PG_PASSWORD"));
-    d.setDatabaseName(database);
+    prova_supporto::indirizzoServer(d, database);
     return d;
 }
 
@@ -67,7 +61,7 @@ std::unique_ptr<DatabaseProva> DatabaseProva::crea(db::Motore motore, QString* p
             return nullptr;
         }
     } else {
-        if (qEnvironmentVariable("TEST_PG_SERVER").isEmpty()) {
+        if (prova_supporto::serverPg().isEmpty()) {
             *perche = QStringLiteral("TEST_PG_SERVER non impostato");
             return nullptr;
         }
@@ -89,7 +83,7 @@ std::unique_ptr<DatabaseProva> DatabaseProva::crea(db::Motore motore, QString* p
             *perche = errore + d.lastError().text();
             return nullptr;
         }
-        p->parametri_.server = qEnvironmentVariable("TEST_PG_SERVER");
+        p->parametri_.server = prova_supporto::serverPg();
         p->parametri_.utente = qEnvironmentVariable("TEST_PG_USER");
         p->parametri_.password = qEnvironmentVariable("TEST_PG_PASSWORD");
     }

@@ -10,6 +10,7 @@
 
 #include "demo/archivi_trasferimento.h"
 #include "piattaforma/isam/isam.h"
+#include "tests/supporto/server_prova.h"
 #include "tests/trasferimento/ambiente.h"
 #include "travix/archivi/archivi.h"
 #include "travix/console/registro.h"
@@ -173,7 +174,7 @@ protected:
         QString perche;
         db_ = DatabaseProva::crea(GetParam(), &perche);
         if (!db_) {
-            if (GetParam() == db::Motore::Postgres && qEnvironmentVariable("TEST_PG_REQUIRED") != QLatin1String("1"))
+            if (GetParam() == db::Motore::Postgres && !prova_supporto::pgObbligatorio())
                 GTEST_SKIP() << perche.toStdString();
             FAIL() << perche.toStdString();
         }

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QFile>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,7 +10,6 @@
 
 #include <atomic>
 
-#include "modello/modello.h"
 #include "sellora/accesso/stato.h"
 
 namespace prova_vendita {
@@ -24,38 +21,6 @@ std::atomic<int> progressivo{0};
 QString nomeUnico()
 {
     return QStringLiteral("ven_%1_%2").arg(QCoreApplication::applicationPid()).arg(++progressivo);
-}
-
-void indirizzoServer(QSqlDatabase& db, const QString& database)
-{
-    const QString s = serverPg();
-    const qsizetype dp = s.lastIndexOf(QLatin1Char(':'));
-    db.setHostName(dp < 0 ? s : s.left(dp));
-    if (dp >= 0)
-        db.setPort(s.mid(dp + 1).toInt());
-    db.setUserName(qEnvironmentVariable("TEST_PG_USER"));
-    db.setPassword(qEnvironmentVariable("TEST_PG_PASSWORD"));
-    db.setDatabaseName(database);
-}
-
-bool eseguiSulServer(const QString& connessione, const QString& istruzione, QString* errore)
-{
-    bool ok = false;
-    {
-        QSqlDatabase amm = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connessione);
-        indirizzoServer(amm, QStringLiteral("postgres"));
-        if (!amm.open()) {
-            *errore = amm.lastError().text();
-        } else {
-            QSqlQuery q(amm);
-            ok = q.exec(istruzione);
-            if (!ok)
-                *errore = q.lastError().text();
-            amm.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connessione);
-    return ok;
 }
 
 // What every shop of the tests sells.
@@ -91,80 +56,16 @@ const char* const RigheNegozio[] = {
 
 }  // namespace
 
-QString serverPg()
+Negozio::Negozio(bool postgres) : DatabaseModello(postgres, nomeUnico())
 {
-    return qEnvironmentVariable("TEST_PG_SERVER");
-}
-
-bool pgObbligatorio()
-{
-    return qEnvironmentVariable("TEST_PG_REQUIRED") == QLatin1String("1");
-}
-
-Negozio::Negozio(bool postgres) : postgres_(postgres), nome_(nomeUnico())
-{
-    connQt_ = QStringLiteral("negozio_") + nome_;
-    if (postgres_) {
-        if (serverPg().isEmpty()) {
-            errore_ = QStringLiteral("TEST_PG_SERVER non impostato");
+    for (const char* r : RigheNegozio)
+        if (!completa(QString::fromUtf8(r)))
             return;
-        }
-        if (!eseguiSulServer(connQt_ + QStringLiteral("_amm"),
-                             QStringLiteral("CREATE DATABASE \"%1\"").arg(nome_), &errore_))
-            return;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connQt_);
-        indirizzoServer(db, nome_);
-        if (!db.open()) {
-            errore_ = db.lastError().text();
-            return;
-        }
-        scriviFile(nome_ + QStringLiteral(".mdf"), {});
-    } else {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connQt_);
-        db.setDatabaseName(db::fileDatabaseLocale(dir_.path(), nome_));
-        if (!db.open()) {
-            errore_ = db.lastError().text();
-            return;
-        }
-    }
-    QSqlDatabase db = QSqlDatabase::database(connQt_);
-    if (!modello::creaModello(db, postgres_, &errore_))
-        return;
-    QSqlQuery q(db);
-    for (const char* r : RigheNegozio) {
-        if (!q.exec(QString::fromUtf8(r))) {
-            errore_ = QString::fromUtf8(r) + QStringLiteral(": ") + q.lastError().text();
-            return;
-        }
-    }
-    pronto_ = true;
 }
 
 Negozio::~Negozio()
 {
     sellora::Stato.Connessione.reset();
-    {
-        QSqlDatabase db = QSqlDatabase::database(connQt_, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connQt_);
-    if (postgres_ && !serverPg().isEmpty()) {
-        QString errore;
-        eseguiSulServer(connQt_ + QStringLiteral("_amm"),
-                        QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(nome_), &errore);
-    }
-}
-
-db::ParametriConnessione Negozio::parametri(int timeoutComando) const
-{
-    db::ParametriConnessione p;
-    p.server = postgres_ ? serverPg() : QString::fromLatin1(db::ServerLocale);
-    p.cartella = dir_.path();
-    p.database = nome_;
-    p.utente = postgres_ ? qEnvironmentVariable("TEST_PG_USER") : QStringLiteral("sa");
-    p.password = postgres_ ? qEnvironmentVariable("TEST_PG_PASSWORD") : QString();
-    p.timeoutComando = timeoutComando;
-    return p;
 }
 
 std::unique_ptr<db::Connessione> Negozio::apri(int timeoutComando) const
@@ -177,7 +78,7 @@ std::unique_ptr<db::Connessione> Negozio::apri(int timeoutComando) const
 bool Negozio::apriStato()
 {
     using sellora::Stato;
-    Stato.cartella_app = dir_.path() + QLatin1Char('/');
+    Stato.cartella_app = cartella() + QLatin1Char('/');
     Stato.Connessione = apri();
     Stato.anno_esercizio = QString::number(QDate::currentDate().year());
     Stato.maschera_data = QStringLiteral("__/__/") + Stato.anno_esercizio;
@@ -186,18 +87,9 @@ bool Negozio::apriStato()
     return Stato.Connessione->aperta();
 }
 
-void Negozio::sql(const QString& testo, const QVariantList& valori)
-{
-    QSqlQuery q(QSqlDatabase::database(connQt_));
-    ASSERT_TRUE(q.prepare(testo)) << testo.toStdString() << ": " << q.lastError().text().toStdString();
-    for (const QVariant& v : valori)
-        q.addBindValue(v);
-    ASSERT_TRUE(q.exec()) << testo.toStdString() << ": " << q.lastError().text().toStdString();
-}
-
 QVariant Negozio::valore(const QString& testo, const QVariantList& valori)
 {
-    QSqlQuery q(QSqlDatabase::database(connQt_));
+    QSqlQuery q(qt());
     q.setForwardOnly(true);
     EXPECT_TRUE(q.prepare(testo)) << testo.toStdString() << ": " << q.lastError().text().toStdString();
     for (const QVariant& v : valori)
@@ -223,7 +115,7 @@ comune::Fisso Negozio::fisso(const QString& testo, const QVariantList& valori)
 QStringList Negozio::righe(const QString& testo)
 {
     QStringList r;
-    QSqlQuery q(QSqlDatabase::database(connQt_));
+    QSqlQuery q(qt());
     q.setForwardOnly(true);
     EXPECT_TRUE(q.exec(testo)) << testo.toStdString() << ": " << q.lastError().text().toStdString();
     while (q.next()) {
@@ -233,13 +125,6 @@ QStringList Negozio::righe(const QString& testo)
         r << campi.join(QLatin1Char('|'));
     }
     return r;
-}
-
-void Negozio::scriviFile(const QString& nome, const QByteArray& contenuto)
-{
-    QFile f(dir_.filePath(nome));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(contenuto);
 }
 
 QStringList istantanea(Negozio& n)

@@ -1,11 +1,11 @@
-// A shop's company database for one test: made from the model on the embedded engine (a
-// SQLite file in the test's own folder) or on the PostgreSQL test server, with a unique
-// name so tests can run side by side, and filled with what a counter sale needs: the
-// counters, four VAT codes, a few articles with list prices and stock rows.
+// A shop's company database for one test: the shared test database made from the model
+// (on the embedded engine or on the PostgreSQL test server, with a unique name so tests
+// can run side by side), filled with what a counter sale needs: the counters, four VAT
+// codes, a few articles with list prices and stock rows.
 #pragma once
 
 #include <QString>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -13,48 +13,30 @@
 
 #include "comune/fisso.h"
 #include "piattaforma/db/db.h"
+#include "tests/supporto/database_prova.h"
+#include "tests/supporto/server_prova.h"
 
 namespace prova_vendita {
 
-QString serverPg();
-bool pgObbligatorio();
+using prova_supporto::pgObbligatorio;
+using prova_supporto::serverPg;
 
-class Negozio {
+class Negozio : public prova_supporto::DatabaseModello {
 public:
     explicit Negozio(bool postgres);
     ~Negozio();
-    Negozio(const Negozio&) = delete;
-    Negozio& operator=(const Negozio&) = delete;
 
-    bool pronto() const { return pronto_; }
-    const QString& errore() const { return errore_; }
-    bool postgres() const { return postgres_; }
-    const QString& nome() const { return nome_; }
-    QString cartella() const { return dir_.path(); }
-
-    // Connection parameters of the program's connection to this database.
-    db::ParametriConnessione parametri(int timeoutComando = 30) const;
     // A new connection of the program's own kind; fails the test when it cannot open.
     std::unique_ptr<db::Connessione> apri(int timeoutComando = 30) const;
     // Fills the shared state as the log-on does (connection, folder, year, warehouse).
     bool apriStato();
 
-    // The fixture's own connection, for arranging rows and reading results.
-    void sql(const QString& testo, const QVariantList& valori = {});
+    // The fixture's own connection, for reading results.
     QVariant valore(const QString& testo, const QVariantList& valori = {});
     qint64 intero(const QString& testo, const QVariantList& valori = {});
     comune::Fisso fisso(const QString& testo, const QVariantList& valori = {});
     // Every row of a query, each as its columns joined by '|': a snapshot to compare.
     QStringList righe(const QString& testo);
-    void scriviFile(const QString& nome, const QByteArray& contenuto);
-
-private:
-    bool postgres_;
-    QString nome_;
-    QTemporaryDir dir_;
-    QString connQt_;
-    bool pronto_ = false;
-    QString errore_;
 };
 
 // Everything a sale can change, to compare before and after.
@@ -62,11 +44,4 @@ QStringList istantanea(Negozio& n);
 
 }  // namespace prova_vendita
 
-#define RICHIEDE_NEGOZIO(n)                                                                    \
-    do {                                                                                       \
-        if (!(n).pronto()) {                                                                   \
-            if ((n).postgres() && !prova_vendita::pgObbligatorio())                            \
-                GTEST_SKIP() << "server PostgreSQL non disponibile: " << (n).errore().toStdString(); \
-            FAIL() << (n).errore().toStdString();                                              \
-        }                                                                                      \
-    } while (0)
+#define RICHIEDE_NEGOZIO(n) RICHIEDE_PRONTO((n).pronto(), (n).postgres(), (n).errore())
