@@ -940,29 +940,40 @@ bool Connessione::inserisci(const InfoTabella& t, const QList<int>& posizioni, c
     return ok;
 }
 
+// The same table and columns as the row before (named, or by position, as that row's
+// were): the prepared insert is at hand, bound to this row's values and run again. Empty
+// when the row needs an insert of its own.
+template <typename Chiave>
+std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, bool perNome,
+                                                   const QList<Chiave>& ultime,
+                                                   const QList<std::pair<Chiave, QVariant>>& valori,
+                                                   const QString& origine)
+{
+    const Cache& k = *cache_;
+    bool stessa = k.ultimoPerNome == perNome && k.ultimaIstruzione && !k.ultimaIstruzione->inUso
+                  && k.ultimaIstruzione->q && k.ultimaTabella == tabella && ultime.size() == valori.size();
+    for (int i = 0; stessa && i < valori.size(); ++i)
+        stessa = ultime[i] == valori[i].first;
+    if (!stessa)
+        return std::nullopt;
+    QSqlQuery& q = *k.ultimaIstruzione->q;
+    for (int i = 0; i < valori.size(); ++i)
+        q.bindValue(i, dialetto_->perVincolo(valori[i].second));
+    const bool ok = q.exec();
+    if (!ok)
+        registraErrore(q.lastError(), origine);
+    q.finish();
+    return ok;
+}
+
 bool Connessione::aggiungi(const QString& tabella, const QList<std::pair<QString, QVariant>>& valori)
 {
     const QString origine = QStringLiteral("aggiungi");
     if (!verificaAperta(origine))
         return false;
     Cache& k = *cache_;
-    // The same table and columns as the row before: the prepared insert is at hand.
-    bool stessa = k.ultimoPerNome && k.ultimaIstruzione && !k.ultimaIstruzione->inUso
-                  && k.ultimaIstruzione->q && k.ultimaTabella == tabella
-                  && k.ultimiNomi.size() == valori.size();
-    for (int i = 0; stessa && i < valori.size(); ++i)
-        stessa = k.ultimiNomi[i] == valori[i].first;
-    if (stessa) {
-        Istruzione& ist = *k.ultimaIstruzione;
-        QSqlQuery& q = *ist.q;
-        for (int i = 0; i < valori.size(); ++i)
-            q.bindValue(i, dialetto_->perVincolo(valori[i].second));
-        const bool ok = q.exec();
-        if (!ok)
-            registraErrore(q.lastError(), origine);
-        q.finish();
-        return ok;
-    }
+    if (const std::optional<bool> ok = ripetiInserimento(tabella, true, k.ultimiNomi, valori, origine))
+        return *ok;
 
     const InfoTabella* t = infoTabella(tabella, true, origine);
     if (!t)
@@ -999,21 +1010,8 @@ bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::
     if (!verificaAperta(origine))
         return false;
     Cache& k = *cache_;
-    bool stessa = !k.ultimoPerNome && k.ultimaIstruzione && !k.ultimaIstruzione->inUso
-                  && k.ultimaIstruzione->q && k.ultimaTabella == tabella
-                  && k.ultimePosizioni.size() == valori.size();
-    for (int i = 0; stessa && i < valori.size(); ++i)
-        stessa = k.ultimePosizioni[i] == valori[i].first;
-    if (stessa) {
-        QSqlQuery& q = *k.ultimaIstruzione->q;
-        for (int i = 0; i < valori.size(); ++i)
-            q.bindValue(i, dialetto_->perVincolo(valori[i].second));
-        const bool ok = q.exec();
-        if (!ok)
-            registraErrore(q.lastError(), origine);
-        q.finish();
-        return ok;
-    }
+    if (const std::optional<bool> ok = ripetiInserimento(tabella, false, k.ultimePosizioni, valori, origine))
+        return *ok;
 
     const InfoTabella* t = infoTabella(tabella, true, origine);
     if (!t)

@@ -247,6 +247,10 @@ private:
     const InfoTabella* infoTabella(const QString& nome, bool erroreSeManca, const QString& origine);
     bool inserisci(const InfoTabella& t, const QList<int>& posizioni, const QVariantList& valori,
                    const QString& origine);
+    template <typename Chiave>
+    std::optional<bool> ripetiInserimento(const QString& tabella, bool perNome, const QList<Chiave>& ultime,
+                                          const QList<std::pair<Chiave, QVariant>>& valori,
+                                          const QString& origine);
     void dimenticaSchema();
     Motore motore_ = Motore::Sqlite;
     std::unique_ptr<Dialetto> dialetto_;
