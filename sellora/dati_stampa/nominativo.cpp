@@ -22,34 +22,11 @@ namespace {
 
 const QString TitoloErrore = QStringLiteral("Errore");
 const QString NominativoMancante = QStringLiteral("Non è stato trovato il nominativo corrispondente");
-const QString ErroreNessunRecord = QStringLiteral(
-    "BOF o EOF è True oppure il record corrente è stato eliminato. "
-    "L'operazione richiesta richiede un record corrente.");
-
-// The loaders read through the print form's readers (a failed step raises
-// stampa::ErroreStampa, which the loader's handler shows); a read past the last row is
-// named as such before the column is looked up.
+// The loaders read through the print form's readers: a failed step raises
+// stampa::ErroreStampa, which the loader's handler shows. Every column is read on a row
+// the loader has seen.
 using stampa::leggi;
-using stampa::testoONullo;
-
-void suRiga(const db::Lettura& l)
-{
-    if (l.fine())
-        stampa::fallisci(ErroreNessunRecord);
-}
-
-// Texts and amounts are read without a Null test: a Null is an error of the load.
-QString testo(const db::Lettura& l, const char* colonna)
-{
-    suRiga(l);
-    return stampa::testo(l, colonna);
-}
-
-comune::Fisso fisso(const db::Lettura& l, const char* colonna)
-{
-    suRiga(l);
-    return stampa::fisso(l, colonna);
-}
+using stampa::testo;
 
 // An id is bound as a number.
 QVariant id(qint64 n)
@@ -122,50 +99,9 @@ bool caricaControparte(bool cliente)
     if (r.fine())
         return false;
 
-    n.Descrizione = testo(r, "Descrizione");
-    n.descrizione2 = testo(r, "descrizione2");
-    n.indirizzo = testo(r, "indirizzo");
-    n.citta = testo(r, "citta");
-    n.Cap = testo(r, "Cap");
-    n.provincia = testo(r, "provincia");
-    n.nazione = testo(r, "nazione");
-    n.Iva = testo(r, "Iva");
-    n.iva_estero = testo(r, "iva_estero");
-    n.cf = testo(r, "cf");
-    n.banca = testo(r, "banca");
-    n.abi = testo(r, "abi");
-    n.cab = testo(r, "cab");
-    n.tel = testo(r, "tel");
-    n.fax = testo(r, "fax");
-    n.cellulare = testo(r, "cellulare");
-    n.email = testo(r, "email") + testo(r, "a3");
-    n.bic = testo(r, "bic");
-    n.iban = testo(r, "iban");
-    if (cliente) {
-        n.tipo_cliente = testo(r, "tipo_cliente");
-        n.Zona = testo(r, "Zona");
-        n.libero1 = testo(r, "libero1");
-        n.libero2 = testo(r, "libero2");
-        n.riga_note = testo(r, "riga_note");
-        n.data_ult_fatt = testoONullo(r, "data_ult_fatt");
-        n.fido = fisso(r, "fido");
-        n.fatturato = fisso(r, "fatturato");
-        n.fatturato_ap = fisso(r, "fatturato_ap");
-    } else {
-        n.tipo_cliente.clear();
-        n.Zona.clear();
-        n.libero1.clear();
-        n.libero2.clear();
-        n.riga_note.clear();
-        n.data_ult_fatt.clear();
-        n.fido = n.fatturato = n.fatturato_ap = comune::Fisso();
-    }
-
-    {
-        // The balance row is expected: a counterpart without it ends the load.
-        db::Lettura s = leggi(QStringLiteral("select saldo_finale from sottoconti where idsottoconto = ?"), {idc});
-        n.saldo_finale = fisso(s, "saldo_finale");
-    }
+    stampa::leggiControparte(r, n, cliente);
+    // The balance row is expected: a counterpart without it ends the load.
+    stampa::leggiSaldo(n, idc);
 
     const QString destinazioni = cliente
         ? QStringLiteral("select * from destclienti where idcliente = ? and numero = ?")

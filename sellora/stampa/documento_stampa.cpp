@@ -14,10 +14,6 @@ namespace sellora {
 namespace {
 const QString TitoloErrore = QStringLiteral("Errore");
 const QString NominativoMancante = QStringLiteral("Non è stato trovato il nominativo corrispondente");
-// What reading a row that is not there reports.
-const QString RecordMancante = QStringLiteral(
-    "BOF o EOF è True oppure il record corrente è stato eliminato. "
-    "L'operazione richiesta richiede un record corrente.");
 }  // namespace
 
 namespace stampa {
@@ -242,53 +238,9 @@ bool caricaDocumento()
                 segnala(NominativoMancante, TitoloErrore);
                 return false;
             }
-            nom.Descrizione = testo(l, "Descrizione");
-            nom.descrizione2 = testo(l, "descrizione2");
-            nom.indirizzo = testo(l, "indirizzo");
-            nom.citta = testo(l, "citta");
-            nom.Cap = testo(l, "Cap");
-            nom.provincia = testo(l, "provincia");
-            nom.nazione = testo(l, "nazione");
-            nom.Iva = testo(l, "Iva");
-            nom.iva_estero = testo(l, "iva_estero");
-            nom.cf = testo(l, "cf");
-            nom.banca = testo(l, "banca");
-            nom.abi = testo(l, "abi");
-            nom.cab = testo(l, "cab");
-            nom.tel = testo(l, "tel");
-            nom.fax = testo(l, "fax");
-            nom.cellulare = testo(l, "cellulare");
-            const QString email = testo(l, "email");
-            nom.email = email + testo(l, "a3");
-            nom.bic = testo(l, "bic");
-            nom.iban = testo(l, "iban");
-            if (!fornitore) {
-                nom.tipo_cliente = testo(l, "tipo_cliente");
-                nom.Zona = testo(l, "Zona");
-                nom.libero1 = testo(l, "libero1");
-                nom.libero2 = testo(l, "libero2");
-                nom.riga_note = testo(l, "riga_note");
-                nom.data_ult_fatt = testoONullo(l, "data_ult_fatt");
-                nom.fido = fisso(l, "fido");
-                nom.fatturato = fisso(l, "fatturato");
-                nom.fatturato_ap = fisso(l, "fatturato_ap");
-            } else {
-                nom.tipo_cliente.clear();
-                nom.Zona.clear();
-                nom.libero1.clear();
-                nom.libero2.clear();
-                nom.riga_note.clear();
-                nom.data_ult_fatt.clear();
-                nom.fido = nom.fatturato = nom.fatturato_ap = comune::Fisso();
-            }
+            leggiControparte(l, nom, !fornitore);
         }
-        {
-            db::Lettura l = leggi(QStringLiteral("select saldo_finale from sottoconti where idsottoconto = ?"),
-                                  {t.cliente});
-            if (l.fine())
-                fallisci(RecordMancante);
-            nom.saldo_finale = fisso(l, "saldo_finale");
-        }
+        leggiSaldo(nom, t.cliente);
         const QString destinazioni = fornitore
             ? QStringLiteral("select * from destforn where idfornitore = ? and numero = ?")
             : QStringLiteral("select * from destclienti where idcliente = ? and numero = ?");
@@ -401,40 +353,9 @@ bool caricaCompo()
                 segnala(NominativoMancante, TitoloErrore);
                 return false;
             }
-            nom.Descrizione = testo(l, "Descrizione");
-            nom.descrizione2 = testo(l, "descrizione2");
-            nom.indirizzo = testo(l, "indirizzo");
-            nom.citta = testo(l, "citta");
-            nom.Cap = testo(l, "Cap");
-            nom.provincia = testo(l, "provincia");
-            nom.nazione = testo(l, "nazione");
-            nom.Iva = testo(l, "Iva");
-            nom.iva_estero = testo(l, "iva_estero");
-            nom.cf = testo(l, "cf");
-            nom.banca = testo(l, "banca");
-            nom.abi = testo(l, "abi");
-            nom.cab = testo(l, "cab");
-            nom.tel = testo(l, "tel");
-            nom.fax = testo(l, "fax");
-            nom.cellulare = testo(l, "cellulare");
-            const QString email = testo(l, "email");
-            nom.email = email + testo(l, "a3");
-            nom.bic = testo(l, "bic");
-            nom.iban = testo(l, "iban");
-            nom.tipo_cliente.clear();
-            nom.Zona.clear();
-            nom.libero1.clear();
-            nom.libero2.clear();
-            nom.riga_note.clear();
-            nom.data_ult_fatt.clear();
-            nom.fido = nom.fatturato = nom.fatturato_ap = comune::Fisso();
+            leggiControparte(l, nom, false);
         }
-        {
-            db::Lettura l = leggi(QStringLiteral("select saldo_finale from sottoconti where idsottoconto = ?"), {s});
-            if (l.fine())
-                fallisci(RecordMancante);
-            nom.saldo_finale = fisso(l, "saldo_finale");
-        }
+        leggiSaldo(nom, s);
         const QString destinazioni = QStringLiteral("select * from destforn where idfornitore = ? and numero = ?");
         if (t.destinazione_merce != 0) {
             db::Lettura l = leggi(destinazioni, {s, t.destinazione_merce});

@@ -125,6 +125,57 @@ comune::Fisso fisso(const db::Lettura& l, const char* colonna)
     return c.fisso();
 }
 
+void leggiControparte(const db::Lettura& l, NominativoStampa& n, bool cliente)
+{
+    n.Descrizione = testo(l, "Descrizione");
+    n.descrizione2 = testo(l, "descrizione2");
+    n.indirizzo = testo(l, "indirizzo");
+    n.citta = testo(l, "citta");
+    n.Cap = testo(l, "Cap");
+    n.provincia = testo(l, "provincia");
+    n.nazione = testo(l, "nazione");
+    n.Iva = testo(l, "Iva");
+    n.iva_estero = testo(l, "iva_estero");
+    n.cf = testo(l, "cf");
+    n.banca = testo(l, "banca");
+    n.abi = testo(l, "abi");
+    n.cab = testo(l, "cab");
+    n.tel = testo(l, "tel");
+    n.fax = testo(l, "fax");
+    n.cellulare = testo(l, "cellulare");
+    const QString email = testo(l, "email");
+    n.email = email + testo(l, "a3");
+    n.bic = testo(l, "bic");
+    n.iban = testo(l, "iban");
+    if (cliente) {
+        n.tipo_cliente = testo(l, "tipo_cliente");
+        n.Zona = testo(l, "Zona");
+        n.libero1 = testo(l, "libero1");
+        n.libero2 = testo(l, "libero2");
+        n.riga_note = testo(l, "riga_note");
+        n.data_ult_fatt = testoONullo(l, "data_ult_fatt");
+        n.fido = fisso(l, "fido");
+        n.fatturato = fisso(l, "fatturato");
+        n.fatturato_ap = fisso(l, "fatturato_ap");
+    } else {
+        n.tipo_cliente.clear();
+        n.Zona.clear();
+        n.libero1.clear();
+        n.libero2.clear();
+        n.riga_note.clear();
+        n.data_ult_fatt.clear();
+        n.fido = n.fatturato = n.fatturato_ap = comune::Fisso();
+    }
+}
+
+void leggiSaldo(NominativoStampa& n, const QVariant& id)
+{
+    db::Lettura l = leggi(QStringLiteral("select saldo_finale from sottoconti where idsottoconto = ?"), {id});
+    if (l.fine())
+        fallisci(ErroreNessunRecord);
+    n.saldo_finale = fisso(l, "saldo_finale");
+}
+
 QString conSegno(qint64 n)
 {
     return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);

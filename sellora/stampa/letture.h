@@ -12,6 +12,10 @@
 #include "comune/fisso.h"
 #include "piattaforma/db/db.h"
 
+namespace sellora {
+struct NominativoStampa;
+}
+
 namespace sellora::stampa {
 
 struct ErroreStampa {
@@ -23,6 +27,10 @@ inline const QString ErroreNullo = QStringLiteral("Utilizzo non valido di Null")
 inline const QString ErroreOverflow = QStringLiteral("Overflow");
 inline const QString ErroreTipo = QStringLiteral("Tipo non corrispondente");
 inline const QString ErroreIndice = QStringLiteral("Indice non incluso nell'intervallo");
+// What reading a row that is not there reports.
+inline const QString ErroreNessunRecord = QStringLiteral(
+    "BOF o EOF è True oppure il record corrente è stato eliminato. "
+    "L'operazione richiesta richiede un record corrente.");
 
 [[noreturn]] void fallisci(const QString& descrizione);
 
@@ -40,6 +48,14 @@ qint16 intero(const db::Lettura& l, const char* colonna);    // 16-bit
 qint32 lungo(const db::Lettura& l, const char* colonna);     // 32-bit
 double doppio(const db::Lettura& l, const char* colonna);
 comune::Fisso fisso(const db::Lettura& l, const char* colonna);
+
+// The counterpart's record (a row of clienti or fornitori, the current row of l) into n:
+// name, address, tax codes, bank and contacts, and a customer's own fields, which a
+// supplier leaves empty.
+void leggiControparte(const db::Lettura& l, NominativoStampa& n, bool cliente);
+// The counterpart's balance, from its sub-account (id bound as given); the row is
+// expected, its absence raises ErroreNessunRecord.
+void leggiSaldo(NominativoStampa& n, const QVariant& id);
 
 // A number written as the ids enter the queries: a blank before a number that is zero or
 // positive, "-" before a negative one ("signed number text").
