@@ -296,18 +296,18 @@ const QString NonApertaTabella = QStringLiteral("Operazione non consentita: la t
 const QString NessunaRiga = QStringLiteral("Nessuna riga corrente: la ricerca non ha trovato righe.");
 }  // namespace
 
-void Tabella::apri(const QString& tabella)
+// A table is opened once before it is closed; a second open is reported.
+bool Tabella::giaAperta()
 {
-    if (aperta_) {
+    if (aperta_)
         s_.errore(QStringLiteral("Operazione non consentita: la tabella è già aperta."));
-        return;
-    }
-    QString e;
-    const QStringList c = s_.colonne(tabella, &e);
-    if (c.isEmpty()) {
-        s_.errore(e);
-        return;
-    }
+    return aperta_;
+}
+
+// The columns read for a table (its name as the engine spells it first) become the open
+// table's; the statements prepared for another table are forgotten.
+void Tabella::assumi(const QStringList& c, bool perRiga)
+{
     if (tabella_ != c.first()) {
         indici_.clear();
         sql_.clear();
@@ -316,18 +316,29 @@ void Tabella::apri(const QString& tabella)
     tabella_ = c.first();
     colonne_ = c.mid(1);
     aperta_ = true;
-    perRiga_ = false;
+    perRiga_ = perRiga;
+    valori_.clear();
+}
+
+void Tabella::apri(const QString& tabella)
+{
+    if (giaAperta())
+        return;
+    QString e;
+    const QStringList c = s_.colonne(tabella, &e);
+    if (c.isEmpty()) {
+        s_.errore(e);
+        return;
+    }
+    assumi(c, false);
     trovata_ = false;
     inCorso_ = false;
-    valori_.clear();
 }
 
 void Tabella::apriRiga(const QString& tabella, const QString& chiave, const QVariant& valore)
 {
-    if (aperta_) {
-        s_.errore(QStringLiteral("Operazione non consentita: la tabella è già aperta."));
+    if (giaAperta())
         return;
-    }
     // What the query finds must see every row written so far.
     s_.svuota();
     QString e;
@@ -348,21 +359,12 @@ void Tabella::apriRiga(const QString& tabella, const QString& chiave, const QVar
         s_.errore(descrizioneErrore(q.lastError()));
         return;
     }
-    if (tabella_ != c.first()) {
-        indici_.clear();
-        sql_.clear();
-        ordine_.clear();
-    }
-    tabella_ = c.first();
-    colonne_ = c.mid(1);
-    aperta_ = true;
-    perRiga_ = true;
+    assumi(c, true);
     trovata_ = q.next();
     passo_ = 0;
     chiave_ = chiave;
     valoreChiave_ = trovata_ ? q.value(chiave) : QVariant();
     inCorso_ = trovata_;
-    valori_.clear();
 }
 
 int Tabella::indice(const QString& colonna)

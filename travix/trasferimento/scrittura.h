@@ -130,6 +130,8 @@ public:
     void chiudi();
 
 private:
+    bool giaAperta();
+    void assumi(const QStringList& colonne, bool perRiga);
     int indice(const QString& colonna);
     void salva();
 
