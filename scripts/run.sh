@@ -8,23 +8,9 @@
 #   BUILD_DIR           the build folder (default: build/ in the checkout)
 set -euo pipefail
 radice=$(cd "$(dirname "$0")/.." && pwd)
-"$radice/scripts/setup.sh"
-"$radice/scripts/build.sh"
-build=${BUILD_DIR:-$radice/build}
-cartella=${CARTELLA_PROGRAMMA:-$radice/programma}
-mkdir -p "$cartella"
-cp "$build/sellora/sellora" "$build/travix/travix" "$cartella/"
-printf '(locale)\r\n' >"$cartella/serv.dat"
-[ -f "$cartella/modello.mdf" ] || cp "$build/modello/modello.mdf" "$cartella/modello.mdf"
+# shellcheck source=scripts/cartella.sh
+. "$radice/scripts/cartella.sh"
+prepara_cartella
 # The demo company: made once, left alone afterwards (delete demo.mdf to make it anew).
 "$build/demo/demo_installa" "$cartella"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "run.sh: nessun display (DISPLAY e WAYLAND_DISPLAY non impostati): Sellora non può aprire le sue finestre." >&2
-  echo "run.sh: avviarlo da una sessione grafica, oppure impostare QT_QPA_PLATFORM (per esempio offscreen)." >&2
-  exit 1
-fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run.sh: nessun display: uso QT_QPA_PLATFORM=$QT_QPA_PLATFORM come richiesto." >&2
-fi
-cd "$cartella"
-exec ./sellora "$@"
+avvia_programma run.sh Sellora sellora "$@"
