@@ -2,6 +2,8 @@
 // prepared statement, both in one transaction, on the embedded engine and on the server.
 #include "piattaforma/db/db.h"
 
+#include "bench/supporto/database_bench.h"
+
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -17,34 +19,13 @@ constexpr int Righe = 100000;
 const QString Tabella = QStringLiteral("righe_prova");
 
 // One database per backend for the whole run, created on first use.
-struct Banco {
-    QTemporaryDir cartella;
-    db::ParametriConnessione p;
+struct Banco : bench::DatabaseBench {
     bool pronto = false;
-    QString errore;
 
-    explicit Banco(db::Motore m)
+    explicit Banco(db::Motore m) : DatabaseBench(m, QStringLiteral("bench_db_%1").arg(::getpid()))
     {
-        p.cartella = cartella.path();
-        if (m == db::Motore::Sqlite) {
-            p.server = QString::fromLatin1(db::ServerLocale);
-        } else {
-            p.server = qEnvironmentVariable("TEST_PG_SERVER");
-            p.utente = qEnvironmentVariable("TEST_PG_USER");
-            p.password = qEnvironmentVariable("TEST_PG_PASSWORD");
-            if (p.server.isEmpty()) {
-                errore = QStringLiteral("TEST_PG_SERVER non impostata");
-                return;
-            }
-        }
-        const QString nome = QStringLiteral("bench_db_%1").arg(::getpid());
-        QList<db::ErroreDb> e;
-        db::amministrazione::eliminaDatabase(p, nome, nullptr);
-        if (!db::amministrazione::creaDatabase(p, nome, &e)) {
-            errore = e.isEmpty() ? QStringLiteral("creazione non riuscita") : e.first().descrizione;
+        if (!errore.isEmpty())
             return;
-        }
-        p.database = nome;
         db::Connessione c;
         if (!c.apri(p)
             || !c.esegui(QStringLiteral("CREATE TABLE %1 (id integer PRIMARY KEY, codice varchar(20) NOT NULL, "
@@ -55,11 +36,6 @@ struct Banco {
             return;
         }
         pronto = true;
-    }
-    ~Banco()
-    {
-        if (!p.database.isEmpty())
-            db::amministrazione::eliminaDatabase(p, p.database, nullptr);
     }
 };
 

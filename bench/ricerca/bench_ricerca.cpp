@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "bench/supporto/database_bench.h"
 #include "modello/modello.h"
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
@@ -27,46 +28,22 @@ namespace {
 
 constexpr int Articoli = 100000;
 
-struct Negozio {
-    QTemporaryDir cartella;
-    db::ParametriConnessione p;
+struct Negozio : bench::DatabaseBench {
     db::Connessione c;
     bool pronto = false;
-    QString errore;
 
-    explicit Negozio(db::Motore m)
+    explicit Negozio(db::Motore m) : DatabaseBench(m, QStringLiteral("bench_ricerca_%1").arg(::getpid()))
     {
-        p.cartella = cartella.path();
         const bool pg = m == db::Motore::Postgres;
-        if (pg) {
-            p.server = qEnvironmentVariable("TEST_PG_SERVER");
-            p.utente = qEnvironmentVariable("TEST_PG_USER");
-            p.password = qEnvironmentVariable("TEST_PG_PASSWORD");
-            if (p.server.isEmpty()) {
-                errore = QStringLiteral("TEST_PG_SERVER non impostata");
-                return;
-            }
-        } else {
-            p.server = QString::fromLatin1(db::ServerLocale);
-        }
-        const QString nome = QStringLiteral("bench_ricerca_%1").arg(::getpid());
-        QList<db::ErroreDb> e;
-        db::amministrazione::eliminaDatabase(p, nome, nullptr);
-        if (!db::amministrazione::creaDatabase(p, nome, &e)) {
-            errore = e.isEmpty() ? QStringLiteral("creazione non riuscita") : e.first().descrizione;
+        if (!errore.isEmpty())
             return;
-        }
-        p.database = nome;
         if (!c.apri(p) || !modello::creaModello(c.qt(), pg, &errore)) {
             if (errore.isEmpty())
                 errore = c.ultimoErrore();
             return;
         }
-        const QString serie = pg ? QStringLiteral("select i from generate_series(1, %1) as s(i)").arg(Articoli)
-                                 : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
-                                                  "where i < %1) select i from s").arg(Articoli);
-        const QString cod = pg ? QStringLiteral("'ART' || lpad(i::text, 7, '0')")
-                               : QStringLiteral("printf('ART%07d', i)");
+        const QString serie = bench::serie(pg, Articoli);
+        const QString cod = bench::codiceArticolo(pg);
         const QString cat = pg ? QStringLiteral("'CAT' || lpad((i % 100)::text, 2, '0')")
                                : QStringLiteral("printf('CAT%02d', i % 100)");
         const QStringList istruzioni{
@@ -91,8 +68,6 @@ struct Negozio {
     ~Negozio()
     {
         c.chiudi();
-        if (!p.database.isEmpty())
-            db::amministrazione::eliminaDatabase(p, p.database, nullptr);
     }
 };
 

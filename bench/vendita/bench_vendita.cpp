@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "bench/supporto/database_bench.h"
 #include "modello/modello.h"
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
@@ -36,48 +37,26 @@ QString codiceBarre(int i)
 }
 
 // One shop per engine and size, made on first use and dropped at the end.
-struct Negozio {
-    QTemporaryDir cartella;
-    db::ParametriConnessione p;
+struct Negozio : bench::DatabaseBench {
     db::Connessione c;
     bool pronto = false;
-    QString errore;
     int articoli;
 
-    Negozio(db::Motore m, int numeroArticoli) : articoli(numeroArticoli)
+    Negozio(db::Motore m, int numeroArticoli)
+        : DatabaseBench(m, QStringLiteral("bench_vendita_%1_%2").arg(::getpid()).arg(numeroArticoli)),
+          articoli(numeroArticoli)
     {
-        p.cartella = cartella.path();
         const bool pg = m == db::Motore::Postgres;
-        if (pg) {
-            p.server = qEnvironmentVariable("TEST_PG_SERVER");
-            p.utente = qEnvironmentVariable("TEST_PG_USER");
-            p.password = qEnvironmentVariable("TEST_PG_PASSWORD");
-            if (p.server.isEmpty()) {
-                errore = QStringLiteral("TEST_PG_SERVER non impostata");
-                return;
-            }
-        } else {
-            p.server = QString::fromLatin1(db::ServerLocale);
-        }
-        const QString nome = QStringLiteral("bench_vendita_%1_%2").arg(::getpid()).arg(numeroArticoli);
-        QList<db::ErroreDb> e;
-        db::amministrazione::eliminaDatabase(p, nome, nullptr);
-        if (!db::amministrazione::creaDatabase(p, nome, &e)) {
-            errore = e.isEmpty() ? QStringLiteral("creazione non riuscita") : e.first().descrizione;
+        if (!errore.isEmpty())
             return;
-        }
-        p.database = nome;
         if (!c.apri(p) || !modello::creaModello(c.qt(), pg, &errore)) {
             if (errore.isEmpty())
                 errore = c.ultimoErrore();
             return;
         }
         // The articles, their price in list 1 and their stock rows, made by the database.
-        const QString serie = pg ? QStringLiteral("select i from generate_series(1, %1) as s(i)").arg(articoli)
-                                 : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s "
-                                                  "where i < %1) select i from s").arg(articoli);
-        const QString cod = pg ? QStringLiteral("'ART' || lpad(i::text, 7, '0')")
-                               : QStringLiteral("printf('ART%07d', i)");
+        const QString serie = bench::serie(pg, articoli);
+        const QString cod = bench::codiceArticolo(pg);
         const QString barre = pg ? QStringLiteral("'80' || lpad(i::text, 11, '0')")
                                  : QStringLiteral("printf('80%011d', i)");
         const QString iva = QStringLiteral("case i % 3 when 0 then '22' when 1 then '10' else '4' end");
@@ -106,8 +85,6 @@ struct Negozio {
     ~Negozio()
     {
         c.chiudi();
-        if (!p.database.isEmpty())
-            db::amministrazione::eliminaDatabase(p, p.database, nullptr);
     }
 };
 
