@@ -1,3 +1,6 @@
+// The main of the Sellora test programs: the widgets on the offscreen platform unless the
+// run names another, and the application named as the program, whose settings and
+// messages go by that name.
 #include <QApplication>
 
 #include <gtest/gtest.h>
