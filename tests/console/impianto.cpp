@@ -5,6 +5,7 @@
 #include "travix/archivi/stato.h"
 
 #include "modello/modello.h"
+#include "piattaforma/ui/messaggi.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -112,5 +113,17 @@ void Impianto::scegli(travix::Form1& f, const QString& azienda) {
     combo->setCurrentIndex(combo->findText(azienda));
     f.SceltaAzienda();
 }
+
+void SuImpianto::SetUp() {
+    if (GetParam()) {
+        RICHIEDI_POSTGRES();
+    }
+    QString errore;
+    ASSERT_TRUE(imp.preparaModello(GetParam(), &errore)) << errore.toStdString();
+    imp.preparaSorgente();
+    ui::prova::avvia();
+}
+
+void SuImpianto::TearDown() { ui::prova::ferma(); }
 
 }  // namespace prova_console

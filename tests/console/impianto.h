@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <ostream>
 
@@ -61,6 +63,16 @@ public:
 private:
     QTemporaryDir radice_;
     QStringList eliminare_;
+};
+
+// A test on a program folder with its model and a source installation, once for each
+// engine (true: the PostgreSQL server), with every box recorded.
+class SuImpianto : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Impianto imp;
 };
 
 }  // namespace prova_console

@@ -72,19 +72,8 @@ int indiceDi(const QString& testo) {
     return -1;
 }
 
-class Esecuzione : public ::testing::TestWithParam<bool> {
+class Esecuzione : public prova_console::SuImpianto {
 protected:
-    void SetUp() override {
-        if (GetParam()) {
-            RICHIEDI_POSTGRES();
-        }
-        QString errore;
-        ASSERT_TRUE(imp.preparaModello(GetParam(), &errore)) << errore.toStdString();
-        imp.preparaSorgente();
-        ui::prova::avvia();
-    }
-    void TearDown() override { ui::prova::ferma(); }
-
     // The request filled as the user fills it, and "OK" pressed.
     std::unique_ptr<Form1> prepara(const QString& nome) {
         auto f = imp.finestra();
@@ -109,8 +98,6 @@ protected:
             }
         }
     }
-
-    Impianto imp;
 };
 
 TEST_P(Esecuzione, CreaIlDatabaseConLoSchemaDelModelloEScriveIlRegistro) {

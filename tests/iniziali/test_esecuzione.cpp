@@ -18,21 +18,7 @@ namespace {
 
 const QString Titolo = QStringLiteral("Errore scrittura sul database");
 
-class SeminaNellaCorsa : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override {
-        if (GetParam()) {
-            RICHIEDI_POSTGRES();
-        }
-        QString errore;
-        ASSERT_TRUE(imp.preparaModello(GetParam(), &errore)) << errore.toStdString();
-        imp.preparaSorgente();
-        ui::prova::avvia();
-    }
-    void TearDown() override { ui::prova::ferma(); }
-
-    prova_console::Impianto imp;
-};
+class SeminaNellaCorsa : public prova_console::SuImpianto {};
 
 TEST_P(SeminaNellaCorsa, LaRigaAziendaEIlPianoStandardArrivanoDallaRichiesta) {
     archivi::RecordPianoConti iva = archivi::Conto(QStringLiteral("Erario c/IVA  "), QStringLiteral("00002"));
