@@ -9,6 +9,7 @@
 #include "azienda.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
+#include "tests/supporto/messaggi_prova.h"
 
 namespace prova_accesso {
 
@@ -28,13 +29,7 @@ protected:
         sellora::azzeraStato();
     }
 
-    static QStringList testi()
-    {
-        QStringList t;
-        for (const ui::Messaggio& m : ui::prova::messaggi())
-            t << m.testo;
-        return t;
-    }
+    static QStringList testi() { return prova_supporto::testiMessaggi(); }
 
     std::vector<int> terminazioni;
 };

@@ -15,6 +15,7 @@
 #include "sellora/accesso/stato.h"
 #include "sellora/dati_stampa/dati_stampa.h"
 #include "sellora/stampa/stato_stampa.h"
+#include "tests/supporto/messaggi_prova.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -33,13 +34,7 @@ Fisso f(double v)
     return Fisso::daDouble(v);
 }
 
-QStringList testiMessaggi()
-{
-    QStringList t;
-    for (const ui::Messaggio& m : ui::prova::messaggi())
-        t << m.testo;
-    return t;
-}
+using prova_supporto::testiMessaggi;
 
 const QString Mancante = QStringLiteral("Non è stato trovato il nominativo corrispondente");
 

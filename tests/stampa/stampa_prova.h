@@ -9,6 +9,7 @@
 
 #include "tests/vendita/negozio.h"
 #include "piattaforma/ui/messaggi.h"
+#include "tests/supporto/messaggi_prova.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/stampa/stato_stampa.h"
 
@@ -28,13 +29,7 @@ namespace prova_stampa {
 
 using prova_vendita::Negozio;
 
-inline QStringList testiMessaggi()
-{
-    QStringList t;
-    for (const ui::Messaggio& m : ui::prova::messaggi())
-        t << m.testo;
-    return t;
-}
+using prova_supporto::testiMessaggi;
 
 class SuMotore : public ::testing::TestWithParam<bool> {
 protected:

@@ -11,6 +11,7 @@
 
 #include "negozio.h"
 #include "piattaforma/ui/messaggi.h"
+#include "tests/supporto/messaggi_prova.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/vendita/riga.h"
 
@@ -38,13 +39,7 @@ inline QString oggi()
     return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-inline QStringList testiMessaggi()
-{
-    QStringList t;
-    for (const ui::Messaggio& m : ui::prova::messaggi())
-        t << m.testo;
-    return t;
-}
+using prova_supporto::testiMessaggi;
 
 // One fixture per backend: false is the embedded engine, true the PostgreSQL server.
 class SuMotore : public ::testing::TestWithParam<bool> {
