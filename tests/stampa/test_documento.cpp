@@ -4,6 +4,7 @@
 
 #include "sellora/stampa/documento_stampa.h"
 #include "sellora/stampa/letture.h"
+#include "tests/supporto/fisso_prova.h"
 
 using namespace prova_stampa;
 using comune::Fisso;
@@ -13,12 +14,7 @@ namespace st = sellora::stampa;
 
 namespace {
 
-Fisso f(const char* t)
-{
-    Fisso x;
-    EXPECT_TRUE(Fisso::daTesto(QString::fromLatin1(t), &x)) << t;
-    return x;
-}
+using prova_supporto::f;
 
 // Reads document id of kind tipo as the print entry does.
 bool carica(qint32 id, const char* tipo = "rr")

@@ -2,21 +2,14 @@
 #include "stampa_prova.h"
 
 #include "sellora/stampa/documento_stampa.h"
+#include "tests/supporto/fisso_prova.h"
 
 using namespace prova_stampa;
 using comune::Fisso;
 using sellora::Stato;
 using sellora::StatoStampa;
 namespace st = sellora::stampa;
-
-namespace {
-Fisso f(const char* t)
-{
-    Fisso x;
-    EXPECT_TRUE(Fisso::daTesto(QString::fromLatin1(t), &x)) << t;
-    return x;
-}
-}  // namespace
+using prova_supporto::f;
 
 TEST(Euro, ConversioneDiImportiEPrezzi)
 {

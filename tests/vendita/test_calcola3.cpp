@@ -3,18 +3,14 @@
 #include "vendita_prova.h"
 
 #include "sellora/vendita/documento.h"
+#include "tests/supporto/fisso_prova.h"
 
 using comune::Fisso;
 using namespace prova_vendita;
 
 namespace {
 
-Fisso f(const char* t)
-{
-    Fisso x;
-    EXPECT_TRUE(Fisso::daTesto(QString::fromLatin1(t), &x)) << t;
-    return x;
-}
+using prova_supporto::f;
 
 class Calcola3 : public SuMotore {
 protected:

@@ -6,18 +6,14 @@
 
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
+#include "tests/supporto/fisso_prova.h"
 
 using comune::Fisso;
 using namespace prova_vendita;
 
 namespace {
 
-Fisso f(const char* t)
-{
-    Fisso x;
-    EXPECT_TRUE(Fisso::daTesto(QString::fromLatin1(t), &x)) << t;
-    return x;
-}
+using prova_supporto::f;
 
 class Registrazione : public SuMotore {
 protected:

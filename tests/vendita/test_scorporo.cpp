@@ -3,17 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "sellora/vendita/documento.h"
+#include "tests/supporto/fisso_prova.h"
 
 using comune::Fisso;
 
 namespace {
 
-Fisso f(const char* t)
-{
-    Fisso x;
-    EXPECT_TRUE(Fisso::daTesto(QString::fromLatin1(t), &x)) << t;
-    return x;
-}
+using prova_supporto::f;
 
 struct CasoScorporo {
     const char* lordo;
