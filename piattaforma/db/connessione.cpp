@@ -281,11 +281,12 @@ double Campo::numero() const
     }
 }
 
-qint64 Campo::intero() const
+namespace {
+
+// A value the driver hands over as a whole number (or a truth value).
+bool daInteri(const QVariant& v)
 {
-    if (nullo())
-        return 0;
-    switch (valore_.metaType().id()) {
+    switch (v.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -295,10 +296,20 @@ qint64 Campo::intero() const
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Bool:
-        return valore_.toLongLong();
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+}  // namespace
+
+qint64 Campo::intero() const
+{
+    if (nullo())
+        return 0;
+    if (daInteri(valore_))
+        return valore_.toLongLong();
     if (decimale_) {
         comune::Fisso f;
         if (comune::Fisso::daTesto(valore_.toString().trimmed(), &f)) {
@@ -318,26 +329,15 @@ comune::Fisso Campo::fisso() const
 {
     if (nullo())
         return comune::Fisso();
-    switch (valore_.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Bool:
+    if (daInteri(valore_))
         return comune::Fisso::daIntero(valore_.toLongLong());
-    case QMetaType::QString: {
+    if (valore_.metaType().id() == QMetaType::QString) {
         comune::Fisso f;
         if (comune::Fisso::daTesto(valore_.toString().trimmed(), &f))
             return f;
         return comune::Fisso::daDouble(comune::Val(valore_.toString()));
     }
-    default:
-        return comune::Fisso::daDouble(valore_.toDouble());
-    }
+    return comune::Fisso::daDouble(valore_.toDouble());
 }
 
 // ---------------------------------------------------------------- Lettura
