@@ -34,20 +34,6 @@ QVariant id(qint64 n)
     return QVariant::fromValue(n);
 }
 
-void svuotaCastelletto()
-{
-    for (int i = 1; i <= MassimoCastelletto; ++i)
-        StatoStampa.castelletto_iva[static_cast<std::size_t>(i)] = VoceCastelletto{};
-}
-
-void svuotaScadenze()
-{
-    for (int i = 1; i <= MassimoScadenze; ++i) {
-        StatoStampa.scadenza_data[static_cast<std::size_t>(i)].clear();
-        StatoStampa.scadenza_importo[static_cast<std::size_t>(i)] = comune::Fisso();
-    }
-}
-
 // What the loaders fill from the database or from the header: emptied before they start.
 void svuotaDatiPrecedenti(bool agentiEScadenze)
 {

@@ -81,10 +81,7 @@ QString dueCifre(int n)
 void CalcolaScadenze()
 {
     StatoStampaRec& s = StatoStampa;
-    for (int i = 1; i <= MassimoScadenze; ++i) {
-        s.scadenza_data[static_cast<std::size_t>(i)].clear();
-        s.scadenza_importo[static_cast<std::size_t>(i)] = comune::Fisso();
-    }
+    svuotaScadenze();
 
     const QString& dt = s.data_testo;
     Data d;

@@ -122,12 +122,6 @@ void leggiRighe(qint64 id)
 
 }  // namespace
 
-void svuotaCastelletto()
-{
-    for (int s = 1; s <= MassimoCastelletto; ++s)
-        StatoStampa.castelletto_iva[s] = VoceCastelletto{};
-}
-
 QString descrizioneIva(const QString& codice)
 {
     db::Lettura l = leggi(QStringLiteral("select des_iva from codici_iva where codice_iva = ?"), {codice});

@@ -33,8 +33,6 @@ void gestoreErrore(const ErroreStampa& e);
 // entry still holds its wait cursor, as a box that waits for the user must.
 void segnala(const QString& testo, std::optional<QString> titolo = std::nullopt);
 
-// VAT summary slots 1..5 emptied.
-void svuotaCastelletto();
 // des_iva of a VAT code, "" when the code has no row.
 QString descrizioneIva(const QString& codice);
 // The summary of a document whose VAT is included (test_iva 1): the document's VAT code

@@ -37,10 +37,7 @@ void StampaCompo()
         // document must not print on it.
         StatoStampa.nome_agente1.clear();
         StatoStampa.nome_agente2.clear();
-        for (int k = 1; k <= MassimoScadenze; ++k) {
-            StatoStampa.scadenza_data[k].clear();
-            StatoStampa.scadenza_importo[k] = comune::Fisso();
-        }
+        svuotaScadenze();
 
         if (Stato.stampa_da_video == 0) {
             if (!caricaCompo())

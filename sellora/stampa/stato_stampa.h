@@ -184,4 +184,9 @@ extern StatoStampaRec StatoStampa;
 // Back to the state of a fresh process (tests).
 void azzeraStatoStampa();
 
+// VAT summary slots 1..5 emptied.
+void svuotaCastelletto();
+// Due dates 1..4 emptied, date and amount.
+void svuotaScadenze();
+
 }  // namespace sellora
