@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include "bench/supporto/database_bench.h"
-#include "modello/modello.h"
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
@@ -37,11 +36,6 @@ struct Negozio : bench::DatabaseBench {
         const bool pg = m == db::Motore::Postgres;
         if (!errore.isEmpty())
             return;
-        if (!c.apri(p) || !modello::creaModello(c.qt(), pg, &errore)) {
-            if (errore.isEmpty())
-                errore = c.ultimoErrore();
-            return;
-        }
         const QString serie = bench::serie(pg, Articoli);
         const QString cod = bench::codiceArticolo(pg);
         const QString cat = pg ? QStringLiteral("'CAT' || lpad((i % 100)::text, 2, '0')")
@@ -55,15 +49,7 @@ struct Negozio : bench::DatabaseBench {
             QStringLiteral("insert into magazvalori (codice, magazzino, es_finale, impegnato, ordinato, disponibilita) "
                            "select %1, 1, 1000, 10, 20, 1010 from (%2) t").arg(cod, serie),
         };
-        for (const QString& s : istruzioni) {
-            if (!c.esegui(s)) {
-                errore = c.ultimoErrore();
-                return;
-            }
-        }
-        if (pg)
-            c.esegui(QStringLiteral("analyze"));
-        pronto = true;
+        pronto = riempi(c, istruzioni);
     }
     ~Negozio()
     {

@@ -1,11 +1,13 @@
 #include "bench/supporto/database_bench.h"
 
+#include "modello/modello.h"
+
 namespace bench {
 
-DatabaseBench::DatabaseBench(db::Motore m, const QString& nome)
+DatabaseBench::DatabaseBench(db::Motore m, const QString& nome) : postgres(m == db::Motore::Postgres)
 {
     p.cartella = cartella.path();
-    if (m == db::Motore::Postgres) {
+    if (postgres) {
         p.server = qEnvironmentVariable("TEST_PG_SERVER");
         p.utente = qEnvironmentVariable("TEST_PG_USER");
         p.password = qEnvironmentVariable("TEST_PG_PASSWORD");
@@ -23,6 +25,24 @@ DatabaseBench::DatabaseBench(db::Motore m, const QString& nome)
         return;
     }
     p.database = nome;
+}
+
+bool DatabaseBench::riempi(db::Connessione& c, const QStringList& istruzioni)
+{
+    if (!c.apri(p) || !modello::creaModello(c.qt(), postgres, &errore)) {
+        if (errore.isEmpty())
+            errore = c.ultimoErrore();
+        return false;
+    }
+    for (const QString& s : istruzioni) {
+        if (!c.esegui(s)) {
+            errore = c.ultimoErrore();
+            return false;
+        }
+    }
+    if (postgres)
+        c.esegui(QStringLiteral("analyze"));
+    return true;
 }
 
 DatabaseBench::~DatabaseBench()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "piattaforma/db/db.h"
@@ -13,10 +14,16 @@ namespace bench {
 
 struct DatabaseBench {
     QTemporaryDir cartella;
+    bool postgres;                // on the test server, else the embedded engine
     db::ParametriConnessione p;   // p.database is set once the database exists
     QString errore;               // why the database could not be made; empty when it was
 
     DatabaseBench(db::Motore m, const QString& nome);
+
+    // Opens c on the database, lays the model's schema in it, runs the statements that
+    // fill it and, on the server, refreshes the planner's statistics; false with the
+    // reason in errore.
+    bool riempi(db::Connessione& c, const QStringList& istruzioni);
     ~DatabaseBench();
     DatabaseBench(const DatabaseBench&) = delete;
     DatabaseBench& operator=(const DatabaseBench&) = delete;

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include "bench/supporto/database_bench.h"
-#include "modello/modello.h"
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/vendita/articolo.h"
@@ -49,11 +48,6 @@ struct Negozio : bench::DatabaseBench {
         const bool pg = m == db::Motore::Postgres;
         if (!errore.isEmpty())
             return;
-        if (!c.apri(p) || !modello::creaModello(c.qt(), pg, &errore)) {
-            if (errore.isEmpty())
-                errore = c.ultimoErrore();
-            return;
-        }
         // The articles, their price in list 1 and their stock rows, made by the database.
         const QString serie = bench::serie(pg, articoli);
         const QString cod = bench::codiceArticolo(pg);
@@ -72,15 +66,7 @@ struct Negozio : bench::DatabaseBench {
             QStringLiteral("insert into magazvalori (codice, magazzino, es_finale, disponibilita) select %1, 1, "
                            "1000, 1000 from (%2) t").arg(cod, serie),
         };
-        for (const QString& s : istruzioni) {
-            if (!c.esegui(s)) {
-                errore = c.ultimoErrore();
-                return;
-            }
-        }
-        if (pg)
-            c.esegui(QStringLiteral("analyze"));
-        pronto = true;
+        pronto = riempi(c, istruzioni);
     }
     ~Negozio()
     {
