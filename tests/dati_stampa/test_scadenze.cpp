@@ -100,14 +100,7 @@ protected:
     std::unique_ptr<Negozio> n_;
 };
 
-#define RICHIEDE()                                                                               \
-    do {                                                                                         \
-        if (!n_->pronto()) {                                                                     \
-            if (n_->postgres() && !prova_vendita::pgObbligatorio())                              \
-                GTEST_SKIP() << "server PostgreSQL non disponibile: " << n_->errore().toStdString(); \
-            FAIL() << n_->errore().toStdString();                                                \
-        }                                                                                        \
-    } while (0)
+#define RICHIEDE() RICHIEDE_NEGOZIO(*n_)
 
 const QStringList Vuote = {"", "", "", ""};
 const QStringList Zeri = {"0.0000", "0.0000", "0.0000", "0.0000"};
