@@ -48,14 +48,6 @@ void svuotaDatiPrecedenti(bool agentiEScadenze)
     }
 }
 
-// The description of a VAT code into a summary slot; a code without row leaves it as is.
-void descrizioneIva(VoceCastelletto& voce)
-{
-    db::Lettura l = leggi(QStringLiteral("select des_iva from codici_iva where codice_iva = ?"), {voce.codice});
-    if (!l.fine())
-        voce.descrizione = testo(l, "des_iva");
-}
-
 void intestazione()
 {
     StatoStampa.numero_testo = Stato.numero_stampa;
@@ -120,12 +112,6 @@ bool caricaControparte(bool cliente)
     return true;
 }
 
-QString nomeAgente(qint32 agente)
-{
-    db::Lettura l = leggi(QStringLiteral("select descrizione from fornitori where idfornitore = ?"), {id(agente)});
-    return l.fine() ? QString() : testo(l, "descrizione");
-}
-
 // The summary of a document whose prices include VAT: the taxable total in the header's
 // VAT code, less the charges that take a slot of their own.
 void castellettoIvaInclusa()
@@ -159,7 +145,7 @@ void castellettoIvaInclusa()
         VoceCastelletto& v = StatoStampa.castelletto_iva[static_cast<std::size_t>(i + 1)];
         v.codice = voci[i].codice;
         v.imponibile = voci[i].imponibile;
-        descrizioneIva(v);
+        v.descrizione = stampa::descrizioneIva(v.codice);
     }
 }
 
@@ -205,7 +191,7 @@ void CaricaNominativo()
                 v.aliquota = riga.Aliquota;
                 v.imponibile = riga.imponibile;
                 v.imposta = riga.Iva;
-                descrizioneIva(v);
+                v.descrizione = stampa::descrizioneIva(v.codice);
             }
         }
 
@@ -227,8 +213,8 @@ void CaricaNominativo()
             }
         }
 
-        s.nome_agente1 = nomeAgente(t.agente1);
-        s.nome_agente2 = nomeAgente(t.agente2);
+        s.nome_agente1 = stampa::nomeAgente(id(t.agente1));
+        s.nome_agente2 = stampa::nomeAgente(id(t.agente2));
 
         if (t.test_iva == 1)
             s.iva_doc = 0;

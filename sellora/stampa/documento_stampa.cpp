@@ -122,12 +122,6 @@ void leggiRighe(qint64 id)
 
 }  // namespace
 
-QString descrizioneIva(const QString& codice)
-{
-    db::Lettura l = leggi(QStringLiteral("select des_iva from codici_iva where codice_iva = ?"), {codice});
-    return l.fine() ? QString() : testo(l, "des_iva");
-}
-
 void riepilogoSenzaIva()
 {
     const TestataStampaDoc& t = Stato.TestataStampa;
@@ -260,12 +254,8 @@ bool caricaDocumento()
     }
 
     // Agents: the look-up runs also for id 0, which no supplier has.
-    const auto agente = [](qint32 id) {
-        db::Lettura l = leggi(QStringLiteral("select descrizione from fornitori where idfornitore = ?"), {id});
-        return l.fine() ? QString() : testo(l, "descrizione");
-    };
-    StatoStampa.nome_agente1 = agente(t.agente1);
-    StatoStampa.nome_agente2 = agente(t.agente2);
+    StatoStampa.nome_agente1 = nomeAgente(t.agente1);
+    StatoStampa.nome_agente2 = nomeAgente(t.agente2);
 
     if (t.test_iva == 1)
         StatoStampa.iva_doc = 0;

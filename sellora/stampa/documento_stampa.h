@@ -33,8 +33,6 @@ void gestoreErrore(const ErroreStampa& e);
 // entry still holds its wait cursor, as a box that waits for the user must.
 void segnala(const QString& testo, std::optional<QString> titolo = std::nullopt);
 
-// des_iva of a VAT code, "" when the code has no row.
-QString descrizioneIva(const QString& codice);
 // The summary of a document whose VAT is included (test_iva 1): the document's VAT code
 // with the taxable amount, and the stamp duty and other charges on lines of their own.
 void riepilogoSenzaIva();

@@ -176,6 +176,18 @@ void leggiSaldo(NominativoStampa& n, const QVariant& id)
     n.saldo_finale = fisso(l, "saldo_finale");
 }
 
+QString descrizioneIva(const QString& codice)
+{
+    db::Lettura l = leggi(QStringLiteral("select des_iva from codici_iva where codice_iva = ?"), {codice});
+    return l.fine() ? QString() : testo(l, "des_iva");
+}
+
+QString nomeAgente(const QVariant& id)
+{
+    db::Lettura l = leggi(QStringLiteral("select descrizione from fornitori where idfornitore = ?"), {id});
+    return l.fine() ? QString() : testo(l, "descrizione");
+}
+
 QString conSegno(qint64 n)
 {
     return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);

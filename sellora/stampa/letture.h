@@ -57,6 +57,11 @@ void leggiControparte(const db::Lettura& l, NominativoStampa& n, bool cliente);
 // expected, its absence raises ErroreNessunRecord.
 void leggiSaldo(NominativoStampa& n, const QVariant& id);
 
+// des_iva of a VAT code, "" when the code has no row.
+QString descrizioneIva(const QString& codice);
+// An agent's name (agents are suppliers; id bound as given), "" when there is none.
+QString nomeAgente(const QVariant& id);
+
 // A number written as the ids enter the queries: a blank before a number that is zero or
 // positive, "-" before a negative one ("signed number text").
 QString conSegno(qint64 n);
