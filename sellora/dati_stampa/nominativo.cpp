@@ -112,43 +112,6 @@ bool caricaControparte(bool cliente)
     return true;
 }
 
-// The summary of a document whose prices include VAT: the taxable total in the header's
-// VAT code, less the charges that take a slot of their own.
-void castellettoIvaInclusa()
-{
-    const TestataStampaDoc& t = Stato.TestataStampa;
-    const ParametriProgramma& p = Stato.Parametri;
-    const comune::Fisso zero;
-    const comune::Fisso B = t.spese_bollo;
-    const comune::Fisso V = t.varie;
-    const comune::Fisso T = comune::Fisso::daDouble(StatoStampa.imponibile_doc);
-    const qint16 P = p.test_iva_spese_varie;
-
-    struct Voce {
-        QString codice;
-        comune::Fisso imponibile;
-    };
-    QList<Voce> voci;
-    if (B == zero && (V == zero || P == 0))
-        voci = {{t.codice_iva, T}};
-    else if (B != zero && (V == zero || P == 0))
-        voci = {{t.codice_iva, T - B}, {p.codice_iva_spese_bollo, B}};
-    else if (B == zero && V != zero && P == 1)
-        voci = {{t.codice_iva, T - V}, {p.codice_iva_spese_varie, V}};
-    else if (B != zero && V != zero && P == 1)
-        voci = {{t.codice_iva, T - V - B}, {p.codice_iva_spese_varie, V}, {p.codice_iva_spese_bollo, B}};
-    else
-        return;  // other charges under a setting that is neither 0 nor 1: the lines' summary stays
-
-    svuotaCastelletto();
-    for (int i = 0; i < voci.size(); ++i) {
-        VoceCastelletto& v = StatoStampa.castelletto_iva[static_cast<std::size_t>(i + 1)];
-        v.codice = voci[i].codice;
-        v.imponibile = voci[i].imponibile;
-        v.descrizione = stampa::descrizioneIva(v.codice);
-    }
-}
-
 void gestore(const stampa::ErroreStampa& e)
 {
     ui::beep();
@@ -220,7 +183,7 @@ void CaricaNominativo()
             s.iva_doc = 0;
         totali();
         if (t.test_iva == 1)
-            castellettoIvaInclusa();
+            stampa::riepilogoSenzaIva();
 
         svuotaScadenze();
     } catch (const stampa::ErroreStampa& e) {

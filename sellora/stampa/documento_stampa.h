@@ -33,9 +33,6 @@ void gestoreErrore(const ErroreStampa& e);
 // entry still holds its wait cursor, as a box that waits for the user must.
 void segnala(const QString& testo, std::optional<QString> titolo = std::nullopt);
 
-// The summary of a document whose VAT is included (test_iva 1): the document's VAT code
-// with the taxable amount, and the stamp duty and other charges on lines of their own.
-void riepilogoSenzaIva();
 
 // The euro conversion of one amount: x * cambio to the cent, half up, after the sum is
 // taken to four decimals. Of a row price: cut to the cent after adding half a cent.

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "sellora/accesso/stato.h"
+#include "sellora/stampa/stato_stampa.h"
 
 namespace sellora::stampa {
 
@@ -186,6 +187,41 @@ QString nomeAgente(const QVariant& id)
 {
     db::Lettura l = leggi(QStringLiteral("select descrizione from fornitori where idfornitore = ?"), {id});
     return l.fine() ? QString() : testo(l, "descrizione");
+}
+
+void riepilogoSenzaIva()
+{
+    const TestataStampaDoc& t = Stato.TestataStampa;
+    const comune::Fisso zero;
+    const comune::Fisso B = t.spese_bollo;
+    const comune::Fisso V = t.varie;
+    const int F = Stato.Parametri.test_iva_spese_varie;
+    const comune::Fisso I = comune::Fisso::daDouble(StatoStampa.imponibile_doc);
+    const QString& varie = Stato.Parametri.codice_iva_spese_varie;
+    const QString& bollo = Stato.Parametri.codice_iva_spese_bollo;
+
+    QList<std::pair<QString, comune::Fisso>> voci;
+    if (V == zero || F == 0) {
+        if (B == zero)
+            voci = {{t.codice_iva, I}};
+        else
+            voci = {{t.codice_iva, I - B}, {bollo, B}};
+    } else if (F == 1) {
+        if (B == zero)
+            voci = {{t.codice_iva, I - V}, {varie, V}};
+        else
+            voci = {{t.codice_iva, I - V - B}, {varie, V}, {bollo, B}};
+    } else {
+        return;   // a switch other than 0 and 1 with other charges: the summary stays
+    }
+    svuotaCastelletto();
+    int s = 0;
+    for (const auto& [codice, imponibile] : voci) {
+        VoceCastelletto& v = StatoStampa.castelletto_iva[++s];
+        v.codice = codice;
+        v.imponibile = imponibile;
+        v.descrizione = descrizioneIva(codice);
+    }
 }
 
 QString conSegno(qint64 n)

@@ -62,6 +62,10 @@ QString descrizioneIva(const QString& codice);
 // An agent's name (agents are suppliers; id bound as given), "" when there is none.
 QString nomeAgente(const QVariant& id);
 
+// The summary of a document whose VAT is included (test_iva 1): the document's VAT code
+// with the taxable amount, and the stamp duty and other charges on lines of their own.
+void riepilogoSenzaIva();
+
 // A number written as the ids enter the queries: a blank before a number that is zero or
 // positive, "-" before a negative one ("signed number text").
 QString conSegno(qint64 n);
