@@ -81,34 +81,8 @@ bool caricaControparte(bool cliente)
     // The balance row is expected: a counterpart without it ends the load.
     stampa::leggiSaldo(n, idc);
 
-    const QString destinazioni = cliente
-        ? QStringLiteral("select * from destclienti where idcliente = ? and numero = ?")
-        : QStringLiteral("select * from destforn where idfornitore = ? and numero = ?");
-    // The chosen destination; one that has no row prints empty, as no destination does.
-    n.dest1.clear();
-    n.dest2.clear();
-    n.dest3.clear();
-    if (t.destinazione_merce != 0) {
-        db::Lettura d = leggi(destinazioni, {idc, QVariant(int(t.destinazione_merce))});
-        if (!d.fine()) {
-            n.dest1 = testo(d, "dest1");
-            n.dest2 = testo(d, "dest2");
-            n.dest3 = testo(d, "dest3");
-        }
-    }
-    // Destination 1, the counterpart's base address.
-    {
-        db::Lettura d = leggi(destinazioni, {idc, QVariant(1)});
-        if (!d.fine()) {
-            n.dest_base1 = testo(d, "dest1");
-            n.dest_base2 = testo(d, "dest2");
-            n.dest_base3 = testo(d, "dest3");
-        } else {
-            n.dest_base1.clear();
-            n.dest_base2.clear();
-            n.dest_base3.clear();
-        }
-    }
+    // A chosen destination that has no row prints empty, as no destination does.
+    stampa::leggiDestinazioni(n, cliente, idc, t.destinazione_merce);
     return true;
 }
 

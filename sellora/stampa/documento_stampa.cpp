@@ -194,26 +194,7 @@ bool caricaDocumento()
             leggiControparte(l, nom, !fornitore);
         }
         leggiSaldo(nom, t.cliente);
-        const QString destinazioni = fornitore
-            ? QStringLiteral("select * from destforn where idfornitore = ? and numero = ?")
-            : QStringLiteral("select * from destclienti where idcliente = ? and numero = ?");
-        nom.dest1.clear();
-        nom.dest2.clear();
-        nom.dest3.clear();
-        if (t.destinazione_merce != 0) {
-            db::Lettura l = leggi(destinazioni, {t.cliente, t.destinazione_merce});
-            if (!l.fine()) {
-                nom.dest1 = testo(l, "dest1");
-                nom.dest2 = testo(l, "dest2");
-                nom.dest3 = testo(l, "dest3");
-            }
-        }
-        {
-            db::Lettura l = leggi(destinazioni, {t.cliente, 1});
-            nom.dest_base1 = l.fine() ? QString() : testo(l, "dest1");
-            nom.dest_base2 = l.fine() ? QString() : testo(l, "dest2");
-            nom.dest_base3 = l.fine() ? QString() : testo(l, "dest3");
-        }
+        leggiDestinazioni(nom, !fornitore, t.cliente, t.destinazione_merce);
     } else {
         nom = NominativoStampa{};
     }

@@ -177,6 +177,28 @@ void leggiSaldo(NominativoStampa& n, const QVariant& id)
     n.saldo_finale = fisso(l, "saldo_finale");
 }
 
+void leggiDestinazioni(NominativoStampa& n, bool cliente, const QVariant& id, int destinazione)
+{
+    const QString destinazioni = cliente
+        ? QStringLiteral("select * from destclienti where idcliente = ? and numero = ?")
+        : QStringLiteral("select * from destforn where idfornitore = ? and numero = ?");
+    n.dest1.clear();
+    n.dest2.clear();
+    n.dest3.clear();
+    if (destinazione != 0) {
+        db::Lettura l = leggi(destinazioni, {id, destinazione});
+        if (!l.fine()) {
+            n.dest1 = testo(l, "dest1");
+            n.dest2 = testo(l, "dest2");
+            n.dest3 = testo(l, "dest3");
+        }
+    }
+    db::Lettura l = leggi(destinazioni, {id, 1});
+    n.dest_base1 = l.fine() ? QString() : testo(l, "dest1");
+    n.dest_base2 = l.fine() ? QString() : testo(l, "dest2");
+    n.dest_base3 = l.fine() ? QString() : testo(l, "dest3");
+}
+
 QString descrizioneIva(const QString& codice)
 {
     db::Lettura l = leggi(QStringLiteral("select des_iva from codici_iva where codice_iva = ?"), {codice});

@@ -56,6 +56,10 @@ void leggiControparte(const db::Lettura& l, NominativoStampa& n, bool cliente);
 // The counterpart's balance, from its sub-account (id bound as given); the row is
 // expected, its absence raises ErroreNessunRecord.
 void leggiSaldo(NominativoStampa& n, const QVariant& id);
+// The counterpart's destinations (id bound as given): the chosen one into dest1..3, empty
+// for 0 or for a number without a row, and number 1, its base address, into
+// dest_base1..3.
+void leggiDestinazioni(NominativoStampa& n, bool cliente, const QVariant& id, int destinazione);
 
 // des_iva of a VAT code, "" when the code has no row.
 QString descrizioneIva(const QString& codice);
