@@ -286,23 +286,8 @@ bool caricaCompo()
             leggiControparte(l, nom, false);
         }
         leggiSaldo(nom, s);
-        const QString destinazioni = QStringLiteral("select * from destforn where idfornitore = ? and numero = ?");
-        if (t.destinazione_merce != 0) {
-            db::Lettura l = leggi(destinazioni, {s, t.destinazione_merce});
-            if (!l.fine()) {
-                nom.dest1 = testo(l, "dest1");
-                nom.dest2 = testo(l, "dest2");
-                nom.dest3 = testo(l, "dest3");
-            }
-        } else {
-            nom.dest1.clear();
-            nom.dest2.clear();
-            nom.dest3.clear();
-        }
-        db::Lettura l = leggi(destinazioni, {s, 1});
-        nom.dest_base1 = l.fine() ? QString() : testo(l, "dest1");
-        nom.dest_base2 = l.fine() ? QString() : testo(l, "dest2");
-        nom.dest_base3 = l.fine() ? QString() : testo(l, "dest3");
+        // A chosen destination without its row prints empty, never an earlier print's.
+        leggiDestinazioni(nom, false, s, t.destinazione_merce);
     } else {
         // No supplier: nothing of an earlier counterpart may print, the telephone,
         // e-mail and bank codes included.

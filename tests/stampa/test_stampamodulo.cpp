@@ -289,6 +289,31 @@ TEST_P(Stampa, DocumentiDiComponenti)
     EXPECT_EQ(stampati.size(), 1);
 }
 
+// A component document whose chosen destination has no row prints none, not the one an
+// earlier print left behind.
+TEST_P(Stampa, DestinazioneMancanteDelFornitoreStampaVuota)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    n.sql(QStringLiteral("insert into scelta_moduli (documento, nome) values ('compocar', 'tipo 2 - Scontrino')"));
+    n.sql(QStringLiteral("insert into fornitori (idfornitore, Descrizione) values (5, 'Verdi Forniture')"));
+    n.sql(QStringLiteral("insert into sottoconti (idsottoconto, Descrizione, tipo2, saldo_finale) "
+                         "values (5, 'Verdi Forniture', 'f', 0)"));
+    n.sql(QStringLiteral("insert into destforn (idfornitore, Numero, dest1, dest2, dest3) "
+                         "values (5, 1, 'Sede', 'Via Dante 2', 'Asti')"));
+    n.sql(QStringLiteral("insert into compo_doc (idcompo_doc, carico, data_carico, fornitore, destinazione_merce) "
+                         "values (4, '55', '01/02/2011', 5, 3)"));
+    Stato.Nominativo.dest1 = QStringLiteral("vecchia destinazione");
+
+    stampaRegistrato(4, "compocar");
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+    ASSERT_EQ(stampati.size(), 1);
+    EXPECT_EQ(Stato.Nominativo.Descrizione, QStringLiteral("Verdi Forniture"));
+    EXPECT_EQ(Stato.Nominativo.dest1, QString());
+    EXPECT_EQ(Stato.Nominativo.dest_base1, QStringLiteral("Sede"));
+}
+
 // The preview of an unposted sale: the layout, no document read, the sale on the pages
 // and only paging, zoom and "&Annulla" available.
 TEST_P(Stampa, AnteprimaDiUnaVenditaNonRegistrata)
