@@ -32,12 +32,6 @@ QVariant v(Fisso f)
 // told at once than left with a frozen window for the connection's whole command time.
 constexpr int AttesaMassimaSecondi = 5;
 
-// A text column gets the empty text, never Null: a null string would be bound as Null.
-QVariant t(const QString& s)
-{
-    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
-}
-
 const QString LeggiContatore = QStringLiteral("select * from prog where IDprog = ?");
 const QString ScriviContatore = QStringLiteral("update prog set prnumero = ? where IDprog = ?");
 
@@ -165,7 +159,7 @@ bool Registratore::magazzino()
         auto aliquota = aliquote_.constFind(r.iva);
         if (aliquota == aliquote_.cend()) {
             db::Lettura a = c_.leggi(QStringLiteral("select aliq_iva from codici_iva where codice_iva = ?"),
-                                     {t(r.iva)});
+                                     {QVariant(r.iva)});
             if (!a.valida())
                 return erroreDb();
             if (a.fine())
@@ -191,7 +185,7 @@ bool Registratore::magazzino()
                            "update magazvalori set scarico = scarico + ?, val_scarico = val_scarico + ?, "
                            "data_ult_vend = ? , es_finale = es_finale - ? , "
                            "disponibilita = disponibilita - ? where  codice = ? and magazzino = ?"),
-                       {r.quantita, v(valore), t(dati_.data), r.quantita, r.quantita, t(r.cod_art),
+                       {r.quantita, v(valore), QVariant(dati_.data), r.quantita, r.quantita, QVariant(r.cod_art),
                         dati_.magazzino}))
             return erroreDb();
     }
@@ -202,21 +196,21 @@ bool Registratore::magazzino()
         if (!c_.aggiungi(QStringLiteral("Mov_magazzino"),
                          {{QStringLiteral("idmov_magazzino"), m.id},
                           {QStringLiteral("tipo"), QStringLiteral("sc")},
-                          {QStringLiteral("Data"), t(dati_.data)},
+                          {QStringLiteral("Data"), QVariant(dati_.data)},
                           {QStringLiteral("num_documento"), dati_.numero},
-                          {QStringLiteral("Codice"), t(r.cod_art)},
+                          {QStringLiteral("Codice"), QVariant(r.cod_art)},
                           {QStringLiteral("Quantita"), r.quantita},
                           {QStringLiteral("Valore"), v(m.valore)},
                           {QStringLiteral("cliente"), 0},
                           {QStringLiteral("agente1"), 0},
                           {QStringLiteral("agente2"), 0},
-                          {QStringLiteral("prov"), t(QString())},
-                          {QStringLiteral("Zona"), t(QString())},
-                          {QStringLiteral("tipo_cliente"), t(QString())},
+                          {QStringLiteral("prov"), QVariant(QString())},
+                          {QStringLiteral("Zona"), QVariant(QString())},
+                          {QStringLiteral("tipo_cliente"), QVariant(QString())},
                           {QStringLiteral("magazzino"), dati_.magazzino},
-                          {QStringLiteral("categoria"), t(r.categoria)},
-                          {QStringLiteral("libero1"), t(r.libero1)},
-                          {QStringLiteral("libero2"), t(r.libero2)}}))
+                          {QStringLiteral("categoria"), QVariant(r.categoria)},
+                          {QStringLiteral("libero1"), QVariant(r.libero1)},
+                          {QStringLiteral("libero2"), QVariant(r.libero2)}}))
             return erroreDb();
     }
     return !letto || scriviContatore(QStringLiteral("mm"), mm);
@@ -234,21 +228,21 @@ bool Registratore::testata(qint64* iddocumento)
         {QStringLiteral("br"), 0}, {QStringLiteral("bb"), 0}, {QStringLiteral("nc"), 0},
         {QStringLiteral("ordine"), 0}, {QStringLiteral("bc"), 0},
         {QStringLiteral("RR"), chiaveRicevuta(dati_.numero).toLongLong()},
-        {QStringLiteral("data_rr"), t(dati_.data)},
+        {QStringLiteral("data_rr"), QVariant(dati_.data)},
         {QStringLiteral("test_fa"), 0}, {QStringLiteral("cliente"), 0},
         {QStringLiteral("agente1"), 0}, {QStringLiteral("test_iva"), 0},
-        {QStringLiteral("codice_iva"), t(QString())},
+        {QStringLiteral("codice_iva"), QVariant(QString())},
         {QStringLiteral("sconto_cassa"), 0}, {QStringLiteral("test_estero"), 0},
         {QStringLiteral("cambio"), 0},
-        {QStringLiteral("valuta"), t(QString())},
+        {QStringLiteral("valuta"), QVariant(QString())},
         {QStringLiteral("magazzino"), dati_.magazzino},
         {QStringLiteral("rif_mov_cont"), 0}, {QStringLiteral("agente2"), 0},
         {QStringLiteral("registro"), 1},
-        {QStringLiteral("rif_ordine"), t(QString())},
-        {QStringLiteral("rif_fattura_riepilogativa"), t(QString())},
+        {QStringLiteral("rif_ordine"), QVariant(QString())},
+        {QStringLiteral("rif_fattura_riepilogativa"), QVariant(QString())},
         {QStringLiteral("rif_bolla_riepilogativa"), 0}, {QStringLiteral("test_bv_riep"), 0},
-        {QStringLiteral("pagamento"), t(dati_.pagamento)},
-        {QStringLiteral("riga_note"), t(dati_.riga_note)},
+        {QStringLiteral("pagamento"), QVariant(dati_.pagamento)},
+        {QStringLiteral("riga_note"), QVariant(dati_.riga_note)},
         {QStringLiteral("destinazione_merce"), 0},
         {QStringLiteral("totale_merce"), v(doc_.totale_lordo)},
         {QStringLiteral("importo_sconto_cassa"), v(zero)},
@@ -259,13 +253,13 @@ bool Registratore::testata(qint64* iddocumento)
         {QStringLiteral("varie"), v(zero)}, {QStringLiteral("spese_bollo"), v(zero)},
         {QStringLiteral("spedizione"), 3},
         {QStringLiteral("porto"), 1},
-        {QStringLiteral("nome_vettore"), t(QString())},
-        {QStringLiteral("indirizzo_vettore"), t(QString())},
-        {QStringLiteral("aspetto"), t(QString())},
+        {QStringLiteral("nome_vettore"), QVariant(QString())},
+        {QStringLiteral("indirizzo_vettore"), QVariant(QString())},
+        {QStringLiteral("aspetto"), QVariant(QString())},
         {QStringLiteral("numero_colli"), 0}, {QStringLiteral("peso_netto"), 0},
         {QStringLiteral("peso_lordo"), 0},
         {QStringLiteral("causale_trasporto"), QStringLiteral("Vendita")},
-        {QStringLiteral("ora_trasporto"), t(QString())},
+        {QStringLiteral("ora_trasporto"), QVariant(QString())},
     });
     return ok || erroreDb();
 }
@@ -286,14 +280,14 @@ bool Registratore::righe(qint64 iddocumento)
         if (!c_.aggiungi(QStringLiteral("documenti_righe"),
                          {{QStringLiteral("iddocumenti_riga"), ++xx2},
                           {QStringLiteral("iddocumento"), iddocumento},
-                          {QStringLiteral("cod_art"), t(r.cod_art)},
-                          {QStringLiteral("des_art"), t(r.des_art)},
+                          {QStringLiteral("cod_art"), QVariant(r.cod_art)},
+                          {QStringLiteral("des_art"), QVariant(r.des_art)},
                           {QStringLiteral("Quantita"), r.quantita},
                           {QStringLiteral("Sconto1"), r.sconto},
                           {QStringLiteral("sconto2"), 0},
                           {QStringLiteral("sconto3"), 0},
-                          {QStringLiteral("Iva"), t(r.iva)},
-                          {QStringLiteral("rif_mov_mag"), t(r.rif_mov_mag)},
+                          {QStringLiteral("Iva"), QVariant(r.iva)},
+                          {QStringLiteral("rif_mov_mag"), QVariant(r.rif_mov_mag)},
                           {QStringLiteral("prezzo"), r.prezzo},
                           {QStringLiteral("importo"), r.importo}}))
             return erroreDb();
@@ -313,7 +307,7 @@ bool Registratore::righeIva(qint64 iddocumento)
         if (!c_.aggiungi(QStringLiteral("documenti_iva"),
                          {{QStringLiteral("iddocumenti_iva"), id},
                           {QStringLiteral("iddocumento"), iddocumento},
-                          {QStringLiteral("Codice"), t(slot.codice)},
+                          {QStringLiteral("Codice"), QVariant(slot.codice)},
                           {QStringLiteral("Aliquota"), v(slot.aliquota)},
                           {QStringLiteral("imponibile"), v(slot.imponibile)},
                           {QStringLiteral("Iva"), v(slot.imposta)}}))
@@ -329,7 +323,7 @@ bool Registratore::ultimoNumero()
         return false;
     if (dati_.numero > ultimo
         && !c_.esegui(QStringLiteral("update prog set prnumero = ?, prdata = ? where IDprog = ?"),
-                      {dati_.numero, t(dati_.data), QStringLiteral("co1")}))
+                      {dati_.numero, QVariant(dati_.data), QStringLiteral("co1")}))
         return erroreDb();
     return true;
 }
