@@ -76,6 +76,19 @@ inline constexpr long AttesaBloccoScaduta = 1222;
 inline constexpr long DatabaseEsistente = 1801;
 }  // namespace Nativo
 
+// A failure of the database itself, as opposed to a row or a statement it refuses: while
+// it lasts nothing more can be stored, so a long run stops at once and a posting is never
+// taken for done. ConnessionePersa also covers a connection that is not open.
+enum class Guasto { Nessuno, ConnessionePersa, TempoScaduto, DiscoPieno, SoloLettura, ErroreDisco, Danneggiato };
+Guasto guastoDi(const ErroreDb& e);
+// The first failure of the database itself in an error list; Nessuno when there is none.
+Guasto guastoDi(const QList<ErroreDb>& errori);
+// What happened, in one Italian sentence for the clerk or a run's log; "" for Nessuno.
+QString descrizioneGuasto(Guasto g);
+// An error as a user reads it: for a failure of the database itself the Italian sentence,
+// then the engine's own text for the technician; any other error is its description.
+QString testoErrore(const ErroreDb& e);
+
 struct ParametriConnessione {
     QString server;            // "(locale)", "host" or "host:porta"
     QString cartella;          // program folder: where NOME.mdf lives for "(locale)"

@@ -458,6 +458,58 @@ TEST_P(DbTest, UnaCreazioneCheNonPuoScrivereIlFileNonLasciaNulla)
     }
 }
 
+// Failures of the database itself, made for real on each engine, are told apart from a
+// row the database refuses, and reach the user as an Italian sentence before the engine's
+// own text.
+TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
+{
+    const bool server = GetParam() == Motore::Postgres;
+    auto ultimo = [](const Connessione& c) { return c.errori().isEmpty() ? db::ErroreDb{} : c.errori().last(); };
+
+    // A duplicate key is a refused row, not a failure of the database.
+    ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
+    c_.pulisciErrori();
+    EXPECT_FALSE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
+    EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::Nessuno) << errori(c_);
+    EXPECT_EQ(db::testoErrore(ultimo(c_)), ultimo(c_).descrizione);
+
+    // A database that cannot be written.
+    Connessione lettura;
+    db::ParametriConnessione p = database_->parametri();
+    p.soloLettura = true;
+    ASSERT_TRUE(lettura.apri(p)) << errori(lettura);
+    EXPECT_FALSE(lettura.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("B")}}));
+    EXPECT_EQ(db::guastoDi(lettura.errori()), db::Guasto::SoloLettura) << errori(lettura);
+    const QString testo = db::testoErrore(ultimo(lettura));
+    EXPECT_TRUE(testo.startsWith(QStringLiteral("Il database non può essere scritto"))) << testo.toStdString();
+    EXPECT_TRUE(testo.endsWith(ultimo(lettura).descrizione)) << "the engine's text follows for the technician";
+
+    // A full disk: the file's page limit on the embedded engine (the same error as a full
+    // file system); on the server, a statement cut at its time limit and a lost connection.
+    c_.pulisciErrori();
+    if (!server) {
+        ASSERT_TRUE(c_.esegui(QStringLiteral("pragma max_page_count = ") + QString::number(
+                                  c_.valore(QStringLiteral("pragma page_count")).intero())));
+        bool riuscito = true;
+        for (int i = 0; i < 200 && riuscito; ++i)
+            riuscito = c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("P%1").arg(i)},
+                                                               {QStringLiteral("note"), QString(500, QLatin1Char('x'))}});
+        ASSERT_FALSE(riuscito);
+        EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::DiscoPieno) << errori(c_);
+        return;
+    }
+    ASSERT_TRUE(c_.esegui(QStringLiteral("set statement_timeout = 50")));
+    EXPECT_FALSE(c_.esegui(QStringLiteral("select pg_sleep(2)")));
+    EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::TempoScaduto) << errori(c_);
+    ASSERT_TRUE(c_.esegui(QStringLiteral("set statement_timeout = 0")));
+    c_.pulisciErrori();
+    EXPECT_FALSE(c_.esegui(QStringLiteral("select pg_terminate_backend(pg_backend_pid())")));
+    EXPECT_FALSE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("C")}}));
+    EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::ConnessionePersa) << errori(c_);
+    for (const db::ErroreDb& e : c_.errori())
+        EXPECT_EQ(db::guastoDi(e), db::Guasto::ConnessionePersa) << e.descrizione.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, DbTest, ::testing::Values(Motore::Sqlite, Motore::Postgres), nomeMotore);
 
 // ---------------------------------------------------------------- opening and its errors

@@ -1,0 +1,97 @@
+// Which errors are failures of the database itself, and how they are told in Italian.
+#include "piattaforma/db/db.h"
+
+namespace db {
+
+namespace {
+
+Guasto guastoSqlite(const ErroreDb& e)
+{
+    if (e.erroreNativo == Nativo::PermessoNegato)  // SQLITE_READONLY: the file or its folder
+        return Guasto::SoloLettura;
+    switch (e.erroreNativo & 0xff) {
+    case 13:  // SQLITE_FULL: the disk, or the file size limit
+        return Guasto::DiscoPieno;
+    case 10:  // SQLITE_IOERR, whatever its extended code
+    case 14:  // SQLITE_CANTOPEN: a journal or companion file that cannot be made
+        return Guasto::ErroreDisco;
+    case 11:  // SQLITE_CORRUPT
+    case 26:  // SQLITE_NOTADB
+        return Guasto::Danneggiato;
+    default:
+        return Guasto::Nessuno;
+    }
+}
+
+Guasto guastoServer(const ErroreDb& e)
+{
+    if (e.erroreNativo == Nativo::ServerNonAttivo)
+        return Guasto::ConnessionePersa;
+    const QString& s = e.statoSql;
+    if (s == QLatin1String("57014"))  // a statement cancelled at its time limit
+        return Guasto::TempoScaduto;
+    if (s == QLatin1String("53100"))
+        return Guasto::DiscoPieno;
+    if (s == QLatin1String("25006"))  // a read-only session or a standby server
+        return Guasto::SoloLettura;
+    if (s == QLatin1String("58030"))
+        return Guasto::ErroreDisco;
+    if (s == QLatin1String("XX001") || s == QLatin1String("XX002"))
+        return Guasto::Danneggiato;
+    return Guasto::Nessuno;
+}
+
+}  // namespace
+
+Guasto guastoDi(const ErroreDb& e)
+{
+    if (e.numero == Codice::Connessione)
+        return e.erroreNativo == 0 || e.erroreNativo == Nativo::ServerNonAttivo ? Guasto::ConnessionePersa
+                                                                                : Guasto::Nessuno;
+    if (e.numero != Codice::Database)
+        return Guasto::Nessuno;
+    return e.origine == QLatin1String("QPSQL") ? guastoServer(e) : guastoSqlite(e);
+}
+
+Guasto guastoDi(const QList<ErroreDb>& errori)
+{
+    for (const ErroreDb& e : errori) {
+        const Guasto g = guastoDi(e);
+        if (g != Guasto::Nessuno)
+            return g;
+    }
+    return Guasto::Nessuno;
+}
+
+QString descrizioneGuasto(Guasto g)
+{
+    switch (g) {
+    case Guasto::Nessuno:
+        return {};
+    case Guasto::ConnessionePersa:
+        return QStringLiteral("La connessione con il database si è interrotta o il server non risponde.");
+    case Guasto::TempoScaduto:
+        return QStringLiteral("Il server del database non ha risposto entro il tempo massimo.");
+    case Guasto::DiscoPieno:
+        return QStringLiteral("Il disco del database è pieno (o il file ha raggiunto la dimensione massima consentita).");
+    case Guasto::SoloLettura:
+        return QStringLiteral("Il database non può essere scritto: il file o la cartella sono in sola lettura.");
+    case Guasto::ErroreDisco:
+        return QStringLiteral("Errore di lettura o scrittura sul disco del database.");
+    case Guasto::Danneggiato:
+        return QStringLiteral("Il file del database è danneggiato.");
+    }
+    return {};
+}
+
+QString testoErrore(const ErroreDb& e)
+{
+    const QString frase = descrizioneGuasto(guastoDi(e));
+    if (frase.isEmpty())
+        return e.descrizione;
+    if (e.descrizione.isEmpty())
+        return frase;
+    return frase + QLatin1Char('\n') + e.descrizione;
+}
+
+}  // namespace db
