@@ -486,8 +486,8 @@ private:
     {
         return QStringLiteral("Il server %1 ha fatto entrare l'utente '%2' senza chiedere la password, e la "
                               "connessione è stata chiusa: l'accesso deve dipendere dalla password digitata. "
-                              "Il tecnico richieda la password per i ruoli dei cassieri nel file pg_hba.conf "
-                              "del server (metodo scram-sha-256 al posto di trust o peer).")
+                              "Il tecnico deve richiedere la password per i ruoli dei cassieri nel file pg_hba.conf "
+                              "del server (metodo scram-sha-256, non trust né peer).")
             .arg(p.server.trimmed(), p.utente);
     }
 
