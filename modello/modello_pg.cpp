@@ -243,13 +243,12 @@ int prendiEsistente(const Opzioni& o, QSqlDatabase& server, const QString& nome,
 // database and loads the model into it; 0 when done, 1 after a message on err.
 int creaSulServer(const Opzioni& o, QSqlDatabase& server, const QString& nome, QTextStream& err, QTextStream& out) {
     QSqlQuery q(server);
-    if (!q.prepare("SELECT 1 FROM pg_database WHERE datname = ?")) {
-        err << "modello_pg: il server " << o.server << " non risponde al ruolo " << ruolo(o) << ": "
-            << testo(q.lastError()) << ". Nulla è stato cambiato.\n";
-        return 1;
+    bool letto = q.prepare("SELECT 1 FROM pg_database WHERE datname = ?");
+    if (letto) {
+        q.addBindValue(nome);
+        letto = q.exec();
     }
-    q.addBindValue(nome);
-    if (!q.exec()) {
+    if (!letto) {
         err << "modello_pg: il server " << o.server << " non risponde al ruolo " << ruolo(o) << ": "
             << testo(q.lastError()) << ". Nulla è stato cambiato.\n";
         return 1;
