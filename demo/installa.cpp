@@ -121,7 +121,7 @@ private:
     bool articoli(db::Connessione& c);
     bool moduliDelModello(db::Connessione& c);
     bool datiNegozio(db::Connessione& c);
-    bool scriviFileProgramma();
+    bool scriviFileProgramma(bool soloMancanti = false);
     bool fallisci(const QString& testo) {
         if (errore_.isEmpty())
             errore_ = testo;
@@ -166,8 +166,16 @@ EsitoInstallazione Installazione::esegui(QString* errore) {
         // On a server the file is a marker: the company is there only when the server
         // still has its database. A marker without it is reported, and left alone.
         db::Connessione c;
-        if (c.apri(parametri(NomeDatabaseDemo)))
+        if (c.apri(parametri(NomeDatabaseDemo))) {
+            // Another till's folder for the same server lists the company through its
+            // marker: it gets the program files the company's own folder got.
+            if (!scriviFileProgramma(true)) {
+                if (errore)
+                    *errore = errore_;
+                return EsitoInstallazione::Fallita;
+            }
             return EsitoInstallazione::GiaPresente;
+        }
         if (errore)
             *errore = c.ultimoErrore();
         return EsitoInstallazione::Fallita;
@@ -208,11 +216,13 @@ EsitoInstallazione Installazione::esegui(QString* errore) {
     return EsitoInstallazione::Fallita;
 }
 
-// www preselects the demo company at log-on; the payment texts and the row sound are
-// written only when the folder has none of its own.
-bool Installazione::scriviFileProgramma() {
+// www preselects the demo company at log-on (with soloMancanti only when the folder has
+// no www of its own); the payment texts and the row sound are written only when the
+// folder has none of its own.
+bool Installazione::scriviFileProgramma(bool soloMancanti) {
     const QDir d(cartella_);
-    if (!scriviFile(d.filePath(QStringLiteral("www")), NomeDatabaseDemo.toUtf8() + "\r\n"))
+    const QString www = d.filePath(QStringLiteral("www"));
+    if (!(soloMancanti && QFileInfo::exists(www)) && !scriviFile(www, NomeDatabaseDemo.toUtf8() + "\r\n"))
         return fallisci(QStringLiteral("file www non scritto"));
     const QString tippag = d.filePath(QStringLiteral("tippag.dat"));
     if (!QFileInfo::exists(tippag) && !scriviFile(tippag, PagamentiDemo.join(QStringLiteral("\r\n")).toUtf8() + "\r\n"))

@@ -3,9 +3,15 @@
 // Connects to the server's "postgres" database (without a user, with the server's own
 // authentication, as Travix does), creates the database "modello" and loads the model
 // into it. A "modello" already on the server is taken as it is (a second program folder
-// for the same server), unless --sostituisci asks to load it again. With --cartella it
-// also leaves the marker modello.mdf in DIR, the program folder, so that both programs
-// list the model as they list every database.
+// for the same server), unless --sostituisci asks to load it again; an empty one of the
+// same role (a first load that was cut off) is loaded again, and any other database of
+// that name that is not the model is refused, said, and left alone. With --cartella it
+// also lays DIR out as a program folder of that server: serv.dat naming it when DIR has
+// none (first, so that no marker ever stands in a folder without its server), the marker
+// modello.mdf, and a marker for every company database of the server (every database
+// with the model's tables that the role may connect to) that DIR does not list yet, so
+// that both programs list them as they list every database. DIR is made only then: a
+// refused load leaves no folder behind.
 //
 // A program folder serves one server: a DIR whose modello.mdf is a database file (the
 // embedded engine's model) or the marker of another server, or whose serv.dat names
@@ -13,10 +19,13 @@
 #include "modello/modello.h"
 
 #include "piattaforma/db/db.h"
+#include "piattaforma/db/dialetto.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,6 +41,7 @@ struct Opzioni {
     QString password;
     QString cartella;
     bool sostituisci = false;
+    QString ruolo;  // the role the server logged us on as, once connected
 };
 
 bool leggiOpzioni(const QStringList& argomenti, Opzioni* o) {
@@ -67,12 +77,14 @@ bool leggiOpzioni(const QStringList& argomenti, Opzioni* o) {
     return !o->host.isEmpty() && db::motoreDelServer(o->server) == db::Motore::Postgres;
 }
 
-// The role the server sees: the one given, else the client library's own choice.
+// The role the server logged us on as; before a connection, the one the client library
+// tries: the one given, else PGUSER, else the system user it really runs as ($USER may
+// name another one, or nobody).
 QString ruolo(const Opzioni& o) {
+    if (!o.ruolo.isEmpty()) return o.ruolo;
     if (!o.utente.isEmpty()) return o.utente;
-    for (const char* v : {"PGUSER", "USER", "LOGNAME"})
-        if (qEnvironmentVariableIsSet(v)) return qEnvironmentVariable(v);
-    return QStringLiteral("?");
+    if (!qEnvironmentVariable("PGUSER").isEmpty()) return qEnvironmentVariable("PGUSER");
+    return db::utenteSistema();
 }
 
 QString stessoServer(const QString& s) { return s.trimmed().toLower(); }
@@ -130,51 +142,125 @@ QString testo(const QSqlError& e) {
     return t.isEmpty() ? e.text().trimmed() : t;
 }
 
-// The model already on the server, taken as it is when it is one: its own company row.
-int prendiEsistente(const Opzioni& o, const QString& nome, QTextStream& err, QTextStream& out) {
-    QString errore;
-    bool modello = false;
+// What a database named as the model, already on the server, holds.
+enum class Contenuto { Modello, Vuoto, Altro, Illeggibile };
+
+// Whether it is the model (its own company row), an empty database (a first load cut off:
+// the load is one transaction, so it leaves nothing) or something else; *proprietario
+// receives its owner, *nostro whether that is the role logged on.
+Contenuto contenutoEsistente(const Opzioni& o, const QString& nome, QString* proprietario, bool* nostro,
+                             QString* errore) {
+    Contenuto c = Contenuto::Illeggibile;
     {
         QSqlDatabase db = connetti(o, "modello_pg_esistente", nome);
         if (!db.isOpen()) {
-            errore = testo(db.lastError());
+            *errore = testo(db.lastError());
         } else {
             QSqlQuery q(db);
-            q.prepare("SELECT count(*) FROM dati_azienda WHERE archivio = ?");
-            q.addBindValue(nome);
-            if (q.exec() && q.next())
-                modello = q.value(0).toLongLong() > 0;
-            else
-                errore = testo(q.lastError());
+            if (!q.exec("SELECT pg_catalog.pg_get_userbyid(d.datdba), d.datdba = r.oid, "
+                        "pg_catalog.to_regclass('dati_azienda') IS NOT NULL, "
+                        "(SELECT count(*) FROM pg_catalog.pg_class k JOIN pg_catalog.pg_namespace n "
+                        "ON n.oid = k.relnamespace WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                        "AND n.nspname NOT LIKE 'pg\\_%') "
+                        "+ (SELECT count(*) FROM pg_catalog.pg_extension WHERE extname <> 'plpgsql') "
+                        "FROM pg_catalog.pg_database d, pg_catalog.pg_roles r "
+                        "WHERE d.datname = current_database() AND r.rolname = current_user")
+                || !q.next()) {
+                *errore = testo(q.lastError());
+            } else {
+                *proprietario = q.value(0).toString();
+                *nostro = q.value(1).toBool();
+                const bool tabella = q.value(2).toBool();
+                const qint64 oggetti = q.value(3).toLongLong();
+                q.finish();
+                if (oggetti == 0) {
+                    c = Contenuto::Vuoto;
+                } else if (!tabella) {
+                    c = Contenuto::Altro;
+                } else if (!q.prepare("SELECT count(*) FROM dati_azienda WHERE archivio = ?")) {
+                    *errore = testo(q.lastError());
+                } else {
+                    q.addBindValue(nome);
+                    if (q.exec() && q.next())
+                        c = q.value(0).toLongLong() > 0 ? Contenuto::Modello : Contenuto::Altro;
+                    else
+                        *errore = testo(q.lastError());
+                }
+            }
         }
         db.close();
     }
     QSqlDatabase::removeDatabase("modello_pg_esistente");
-    if (!errore.isEmpty()) {
-        err << "modello_pg: il database " << nome << " è già sul server " << o.server << ", ma il ruolo " << ruolo(o)
-            << " non può leggerlo: " << errore << ". Nulla è stato cambiato.\n";
+    return c;
+}
+
+// The model already on the server: 0 when it is taken as it is, 1 after a message on err,
+// -1 when it is to be loaded again (an empty database of this role, dropped here).
+int prendiEsistente(const Opzioni& o, QSqlDatabase& server, const QString& nome, QTextStream& err,
+                    QTextStream& out) {
+    QString errore, proprietario;
+    bool nostro = false;
+    const Contenuto c = contenutoEsistente(o, nome, &proprietario, &nostro, &errore);
+    const QString gia = QStringLiteral("modello_pg: il database %1 è già sul server %2").arg(nome, o.server);
+    const QString sostituire =
+        QStringLiteral("Per sostituirlo con il modello: build/modello/modello_pg %1 --sostituisci, con il ruolo che "
+                       "ne è proprietario (%2); oppure l'amministratore del server lo elimina (DROP DATABASE %3) e "
+                       "si ripete il comando.\n")
+            .arg(o.server, proprietario, nome);
+    switch (c) {
+    case Contenuto::Illeggibile:
+        err << gia << ", ma il ruolo " << ruolo(o) << " non può leggerlo: " << errore << ". Nulla è stato cambiato.\n";
+        return 1;
+    case Contenuto::Modello:
+        out << gia << ": usato così com'è (ruolo " << ruolo(o) << ").\n";
+        return 0;
+    case Contenuto::Altro:
+        err << gia << ", ma non è il database modello (non ha la sua riga nella tabella dati_azienda): con il ruolo " << ruolo(o)
+            << " nulla è stato cambiato. " << sostituire;
+        return 1;
+    case Contenuto::Vuoto:
+        break;
+    }
+    if (!nostro) {
+        err << gia << ", ma è vuoto e appartiene al ruolo " << proprietario << ", non al ruolo " << ruolo(o)
+            << ": nulla è stato cambiato. " << sostituire;
         return 1;
     }
-    if (!modello) {
-        err << "modello_pg: il database " << nome << " è già sul server " << o.server
-            << ", ma non è il database modello (manca la sua riga in dati_azienda). Nulla è stato cambiato; "
-            << "con --sostituisci lo si ricrea.\n";
+    // Without FORCE: a load still under way from another folder keeps its connection, and
+    // the drop is refused rather than cutting it off.
+    QSqlQuery q(server);
+    if (!q.exec("DROP DATABASE " + nome)) {
+        err << gia << " ed è vuoto (un caricamento interrotto), ma non è stato possibile eliminarlo per caricarlo di "
+            << "nuovo: " << testo(q.lastError()) << ". Nulla è stato cambiato: ripetere il comando quando nessuno "
+            << "vi è collegato.\n";
         return 1;
     }
-    out << "modello_pg: il database " << nome << " è già sul server " << o.server << ": usato così com'è.\n";
-    return 0;
+    out << gia << ", ma era vuoto (un caricamento interrotto): viene caricato di nuovo.\n";
+    return -1;
 }
 
 // Creates the database NOME through the open connection to the server's "postgres"
 // database and loads the model into it; 0 when done, 1 after a message on err.
 int creaSulServer(const Opzioni& o, QSqlDatabase& server, const QString& nome, QTextStream& err, QTextStream& out) {
     QSqlQuery q(server);
-    q.prepare("SELECT 1 FROM pg_database WHERE datname = ?");
-    q.addBindValue(nome);
-    const bool esiste = q.exec() && q.next();
+    bool letto = q.prepare("SELECT 1 FROM pg_database WHERE datname = ?");
+    if (letto) {
+        q.addBindValue(nome);
+        letto = q.exec();
+    }
+    if (!letto) {
+        err << "modello_pg: il server " << o.server << " non risponde al ruolo " << ruolo(o) << ": "
+            << testo(q.lastError()) << ". Nulla è stato cambiato.\n";
+        return 1;
+    }
+    bool esiste = q.next();
     q.finish();
-    if (esiste && !o.sostituisci)
-        return prendiEsistente(o, nome, err, out);
+    if (esiste && !o.sostituisci) {
+        const int preso = prendiEsistente(o, server, nome, err, out);
+        if (preso >= 0)
+            return preso;
+        esiste = false;
+    }
     const QString rifiuto = QStringLiteral("modello_pg: il server %1 ha rifiutato il caricamento del modello al ruolo %2: ")
                                 .arg(o.server, ruolo(o));
     // Database names cannot be bound; NOME is the program's own constant.
@@ -207,6 +293,80 @@ int creaSulServer(const Opzioni& o, QSqlDatabase& server, const QString& nome, Q
     return 1;
 }
 
+bool scriviFile(const QString& percorso, const QByteArray& contenuto, QIODevice::OpenMode modo, QTextStream& err) {
+    QFile f(percorso);
+    if (f.open(QIODevice::WriteOnly | modo) && f.write(contenuto) == contenuto.size() && f.flush())
+        return true;
+    err << "modello_pg: impossibile scrivere " << percorso << ": " << f.errorString() << "\n";
+    return false;
+}
+
+// Whether the database NOME has every table of the model, for this role: a company
+// database. One that cannot be opened is none of the folder's.
+bool databaseAzienda(const Opzioni& o, const QString& nome) {
+    QSet<QString> trovate;
+    {
+        QSqlDatabase db = connetti(o, "modello_pg_azienda", nome);
+        if (db.isOpen()) {
+            QSqlQuery q(db);
+            if (q.exec("SELECT lower(c.relname) FROM pg_catalog.pg_class c WHERE c.relkind IN ('r', 'p') "
+                       "AND pg_catalog.pg_table_is_visible(c.oid)"))
+                while (q.next())
+                    trovate.insert(q.value(0).toString());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("modello_pg_azienda");
+    if (trovate.isEmpty())
+        return false;
+    for (const QString& t : modello::tabelle())
+        if (!trovate.contains(t.toLower()))
+            return false;
+    return true;
+}
+
+// The program folder of the server: serv.dat first when it has none, then the model's
+// marker, then a marker for every company database it does not list yet (one that
+// another folder's Travix made, or the demo company of the first till). A file already
+// there, in any letter case, is never replaced.
+int disponiCartella(const Opzioni& o, QSqlDatabase& server, const QString& nome, QTextStream& err,
+                    QTextStream& out) {
+    if (!QDir().mkpath(o.cartella)) {
+        err << "modello_pg: impossibile creare la cartella " << QDir(o.cartella).absolutePath() << "\n";
+        return 1;
+    }
+    const QString serv = QDir(o.cartella).filePath("serv.dat");
+    if (!QFileInfo::exists(serv) && !scriviFile(serv, o.server.toUtf8() + "\r\n", QIODevice::NewOnly, err))
+        return 1;
+    if (!scriviFile(db::fileDatabaseLocale(o.cartella, nome), db::amministrazione::testoMarcatore(nome, o.server),
+                    QIODevice::Truncate, err))
+        return 1;
+    QSqlQuery q(server);
+    if (!q.exec("SELECT datname FROM pg_catalog.pg_database WHERE datallowconn AND NOT datistemplate "
+                "AND pg_catalog.has_database_privilege(datname, 'CONNECT') ORDER BY datname")) {
+        err << "modello_pg: elenco dei database del server " << o.server << " non letto: " << testo(q.lastError())
+            << "\n";
+        return 1;
+    }
+    QStringList nomi;
+    while (q.next())
+        nomi << q.value(0).toString();
+    q = QSqlQuery();
+    for (const QString& d : std::as_const(nomi)) {
+        // A name that cannot be a file name of the folder is no database of it.
+        if (d.compare(nome, Qt::CaseInsensitive) == 0 || d.contains(QLatin1Char('/')) || d.startsWith(QLatin1Char('.')))
+            continue;
+        const QString file = db::fileDatabaseLocale(o.cartella, d);
+        if (QFileInfo::exists(file) || !databaseAzienda(o, d))
+            continue;
+        if (!scriviFile(file, db::amministrazione::testoMarcatore(d, o.server), QIODevice::NewOnly, err))
+            return 1;
+        out << "modello_pg: segnaposto " << QFileInfo(file).fileName() << " del database " << d << " sul server "
+            << o.server << ".\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,19 +390,16 @@ int main(int argc, char** argv) {
                 << "ruolo possa accedere (password nel file ~/.pgpass, o autenticazione peer sul socket).\n";
             esito = 1;
         } else {
+            QSqlQuery chi(server);
+            if (chi.exec("SELECT current_user") && chi.next())
+                o.ruolo = chi.value(0).toString();
+            chi = QSqlQuery();
             esito = creaSulServer(o, server, nome, err, out);
+            if (esito == 0 && !o.cartella.isEmpty())
+                esito = disponiCartella(o, server, nome, err, out);
             server.close();
         }
     }
     QSqlDatabase::removeDatabase("modello_pg_server");
-
-    if (esito == 0 && !o.cartella.isEmpty()) {
-        QFile marcatore(db::fileDatabaseLocale(o.cartella, nome));
-        if (!marcatore.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || marcatore.write(db::amministrazione::testoMarcatore(nome, o.server)) < 0 || !marcatore.flush()) {
-            err << "modello_pg: impossibile scrivere " << marcatore.fileName() << "\n";
-            return 1;
-        }
-    }
     return esito;
 }

@@ -28,6 +28,24 @@ server_del_file() {
   fi
 }
 
+# The first *.mdf of a folder that is the marker of a server database, as its file name
+# and the server it names, between them a tab; false when there is none.
+segnaposto_del_server() {
+  local f riga
+  for f in "$1"/*.mdf "$1"/*.MDF; do
+    if [ ! -f "$f" ] || [ "$(stat -c %s "$f")" -gt 4096 ]; then continue; fi
+    IFS= read -r riga <"$f" || true
+    case $riga in
+    'Database "'*'" sul server '*)
+      riga=${riga%$'\r'}
+      printf '%s\t%s' "${f##*/}" "${riga##* sul server }"
+      return 0
+      ;;
+    esac
+  done
+  return 1
+}
+
 # True for the embedded engine's name, in any letter case, blanks around it ignored.
 motore_locale() {
   local s
@@ -40,9 +58,11 @@ motore_locale() {
 # modello.mdf (kept when already there); on a server, modello_pg loads the model there
 # (or takes the one already there) and leaves its marker modello.mdf. A folder serves one
 # server: a folder laid out for a server keeps it, and a folder of another server or of
-# the embedded engine is refused, untouched. Sets $build, $cartella and $server ("" for
-# the embedded engine).
+# the embedded engine is refused, untouched, and so is a folder holding a server's
+# markers without serv.dat. $1 is the script's name for its messages. Sets $build,
+# $cartella and $server ("" for the embedded engine).
 prepara_cartella() {
+  local script=$1
   "$radice/scripts/setup.sh"
   "$radice/scripts/build.sh" "${ProgrammiCartella[@]}"
   build=${BUILD_DIR:-$radice/build}
@@ -60,6 +80,14 @@ prepara_cartella() {
     server=$attuale
   fi
   if [ -z "$server" ]; then
+    # Markers without serv.dat: a folder laid out for a server that lost its serv.dat. It
+    # is no folder of the embedded engine, and stays as it is.
+    local segnaposto
+    if segnaposto=$(segnaposto_del_server "$cartella"); then
+      echo "la cartella $cartella contiene il segnaposto ${segnaposto%%$'\t'*} di un database sul server ${segnaposto#*$'\t'}, ma non serv.dat, e resta com'è:" >&2
+      echo "per riprenderla con quel server: SERVER_PG=${segnaposto#*$'\t'} CARTELLA_PROGRAMMA=$cartella scripts/$script" >&2
+      exit 1
+    fi
     mkdir -p "$cartella"
     cp "$build/sellora/sellora" "$build/travix/travix" "$cartella/"
     printf '(locale)\r\n' >"$cartella/serv.dat"
@@ -76,9 +104,11 @@ prepara_cartella() {
     echo "per il server $server indicare un'altra cartella con CARTELLA_PROGRAMMA." >&2
     exit 1
   fi
-  mkdir -p "$cartella"
   # The model on the server with the server's own authentication, as Travix logs on; it
-  # refuses a folder whose modello.mdf is a database file or names another server.
+  # refuses a folder whose modello.mdf is a database file or names another server. Only
+  # once the model is there does it make the folder, with serv.dat before any marker, and
+  # a marker for every company database of the server (the demo company and those that
+  # another folder's Travix made): a refused load leaves no folder behind.
   "$build/modello/modello_pg" "$server" --cartella "$cartella" || exit 1
   cp "$build/sellora/sellora" "$build/travix/travix" "$cartella/"
   printf '%s\r\n' "$server" >"$cartella/serv.dat"

@@ -15,7 +15,7 @@ set -euo pipefail
 radice=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/cartella.sh
 . "$radice/scripts/cartella.sh"
-prepara_cartella
+prepara_cartella run.sh
 # The demo company: made once, left alone afterwards (delete demo.mdf to make it anew).
 "$build/demo/demo_installa" "$cartella"
 avvia_programma run.sh Sellora sellora "$@"

@@ -12,7 +12,7 @@ set -euo pipefail
 radice=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/cartella.sh
 . "$radice/scripts/cartella.sh"
-prepara_cartella
+prepara_cartella travix.sh
 # This year and the one before: the company year of an import must be this year for the
 # counter to accept today's sales, and the importer proposes this year.
 anno=$(date +%Y)

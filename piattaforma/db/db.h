@@ -93,6 +93,9 @@ struct ParametriConnessione {
     QString server;            // "(locale)", "host" or "host:porta"
     QString cartella;          // program folder: where NOME.mdf lives for "(locale)"
     QString database;          // company database name, without ".mdf"
+    // Without autenticazioneServer the log-on is decided by this password alone: the
+    // client library reads no password file, and a server that lets the role in without
+    // asking for the password (trust, peer) is refused.
     QString utente;            // empty with autenticazioneServer
     QString password;
     bool autenticazioneServer = false;  // the server's own authentication, no password

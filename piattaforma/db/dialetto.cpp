@@ -1,5 +1,7 @@
 #include "piattaforma/db/dialetto.h"
 
+#include "piattaforma/db/copia.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -17,6 +19,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <libpq-fe.h>
 
 namespace db {
 
@@ -340,10 +344,17 @@ public:
         }
         const int attesa = p.timeoutConnessione > 0 ? std::max(2, p.timeoutConnessione) : 15;
         db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(attesa));
+        if (!p.autenticazioneServer)
+            db.setConnectOptions(db.connectOptions() + soloPasswordDigitata(p.password));
         // NUMERIC arrives as its decimal text: fixed point is read without a double.
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!db.open()) {
             errori.append(erroreConnessione(db.lastError(), p, host, porta, attesa));
+            return false;
+        }
+        if (!p.autenticazioneServer && !passwordChiesta(db)) {
+            errori.append({Codice::Connessione, accessoSenzaPassword(p), driverQt(), QStringLiteral("28000"), 0});
+            db.close();
             return false;
         }
         // The wait for a row lock is bounded by the command timeout; the statement limit
@@ -450,6 +461,34 @@ private:
                               "preparata per un altro server. Controllare il server indicato in serv.dat, oppure "
                               "eliminare %3 e creare di nuovo il database. (%4)")
             .arg(p.database, p.server.trimmed(), QFileInfo(file).fileName(), testo);
+    }
+
+    // A user and a password log on only by the password typed: the client library gets no
+    // password of its own, neither from the password file (a path where no file can be)
+    // nor, when nothing was typed, from its environment (an empty password stands).
+    static QString soloPasswordDigitata(const QString& password)
+    {
+        QString o = QStringLiteral(";passfile=/dev/null/nessun_file");
+        if (password.isEmpty())
+            o += QStringLiteral(";password=''");
+        return o;
+    }
+
+    // Whether the server asked for the password before it let the connection in: with
+    // trust or peer authentication it did not, whatever was typed.
+    static bool passwordChiesta(QSqlDatabase& db)
+    {
+        PGconn* pg = connessioneServer(db);
+        return pg && PQconnectionUsedPassword(pg) == 1;
+    }
+
+    static QString accessoSenzaPassword(const ParametriConnessione& p)
+    {
+        return QStringLiteral("Il server %1 ha fatto entrare l'utente '%2' senza chiedere la password, e la "
+                              "connessione è stata chiusa: l'accesso deve dipendere dalla password digitata. "
+                              "Il tecnico deve richiedere la password per i ruoli dei cassieri nel file pg_hba.conf "
+                              "del server (metodo scram-sha-256, non trust né peer).")
+            .arg(p.server.trimmed(), p.utente);
     }
 
     static QString accessoNonRiuscito(const ParametriConnessione& p, const QString& testo)

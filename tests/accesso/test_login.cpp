@@ -1,6 +1,8 @@
 // The log-on dialog driven through its controls, on the embedded engine and on the
 // PostgreSQL test server.
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include <memory>
 
 #include "comune_prova.h"
+#include "piattaforma/db/dialetto.h"
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/login.h"
 
@@ -280,6 +283,72 @@ TEST_F(Accesso, PasswordErrataSulServer)
     EXPECT_TRUE(g.d.isVisible());
     ASSERT_TRUE(Stato.Connessione);
     EXPECT_TRUE(Stato.Connessione->errori().isEmpty());
+}
+
+// On a server only the password typed at the log-on lets a clerk in: not the password
+// file of the system user who runs the program, and not a server that asks for none
+// (peer authentication on the socket, or a trust line).
+TEST_F(Accesso, SulServerDecideLaPasswordDigitata)
+{
+    Azienda a(true);
+    RICHIEDE_AZIENDA(a);
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
+    const QString ruolo = QStringLiteral("cassa_%1").arg(QCoreApplication::applicationPid());
+    db::Connessione admin;
+    ASSERT_TRUE(admin.apri(a.parametri())) << admin.ultimoErrore().toStdString();
+    for (const char* s : {"DROP ROLE IF EXISTS %1", "CREATE ROLE %1 LOGIN PASSWORD 'giusta'",
+                          "GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1"})
+        ASSERT_TRUE(admin.esegui(QString::fromLatin1(s).arg(ruolo))) << admin.ultimoErrore().toStdString();
+    // The role's password in the password file, as the importer's is in the README.
+    QTemporaryDir casa;
+    const QString passfile = casa.filePath(QStringLiteral("pgpass"));
+    {
+        QFile f(passfile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("*:*:*:%1:giusta\n").arg(ruolo).toUtf8());
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const QByteArray primaPassfile = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", passfile.toUtf8());
+    const QString socket = qEnvironmentVariable("TEST_PG_SOCKET");
+    const QString porta = a.server().section(QLatin1Char(':'), -1);
+
+    struct Caso {
+        const char* nome;
+        QString server, utente, password;
+        bool entra;
+        const char* messaggio;   // part of a box of a refusal
+    };
+    const Caso casi[] = {
+        {"password file, nothing typed", a.server(), ruolo, QString(), false, "Nome utente o password errata"},
+        {"password typed", a.server(), ruolo, QStringLiteral("giusta"), true, ""},
+        {"peer on the socket", socket + QLatin1Char(':') + porta, db::utenteSistema(), QString(), false,
+         "pg_hba.conf"},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        if (k.server.startsWith(QLatin1Char(':')))
+            continue;   // no socket folder in this run
+        ui::prova::pulisci();
+        sellora::caricaAccesso(a.cartella());
+        const sellora::EsitoAccesso esito = sellora::eseguiAccesso(a.nome(), k.server, k.utente, k.password);
+        const QString tutti = testi().join(QLatin1Char('|'));
+        if (k.entra) {
+            EXPECT_EQ(esito, sellora::EsitoAccesso::Riuscito) << tutti.toStdString();
+            continue;
+        }
+        EXPECT_EQ(esito, sellora::EsitoAccesso::ErroreConnessione) << tutti.toStdString();
+        ASSERT_TRUE(Stato.Connessione);
+        EXPECT_FALSE(Stato.Connessione->aperta());
+        EXPECT_TRUE(tutti.contains(QString::fromUtf8(k.messaggio))) << tutti.toStdString();
+    }
+    Stato.Connessione.reset();
+    if (primaPassfile.isNull())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", primaPassfile);
+    EXPECT_TRUE(admin.esegui(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(ruolo)));
+    EXPECT_TRUE(admin.esegui(QStringLiteral("DROP ROLE %1").arg(ruolo))) << admin.ultimoErrore().toStdString();
 }
 
 TEST_F(Accesso, DatabaseInesistenteDelMotoreLocale)

@@ -9,9 +9,13 @@
 #    run (the demo installer), no display so it stops before starting Sellora;
 #  - a folder of the embedded engine or of another server refused and left as it was, a
 #    server folder keeping its server, a marker whose database is gone reported;
+#  - a "modello" on the server that is not the model refused, an empty one loaded again;
+#  - a second till's folder for the same server, a folder that a refused load does not
+#    leave behind, a server's marker without serv.dat refused and then taken up;
 #  - test_demo's server tests: a second import through Travix's window in the same
 #    folder (the model is "modello", though "demo" sorts first), then the clerk logs on
-#    to both companies and posts a sale with its stock movements.
+#    to both companies and posts a sale with its stock movements; the second till lists
+#    that company at its next run.sh, and the clerk sells from it.
 #   installazione_server.sh CHECKOUT BUILD TEST_DEMO
 set -euo pipefail
 radice=$1 build=$2 test_demo=$3
@@ -67,6 +71,22 @@ grep -q "ha rifiutato il caricamento del modello al ruolo $cassiere" "$lavoro/pg
 [ -z "$(ls -A "$rifiutata")" ] || fallisci "cartella toccata da un caricamento rifiutato"
 [ -z "$(admin -c "SELECT 1 FROM pg_database WHERE datname = 'modello'")" ] || fallisci "modello creato dal ruolo senza CREATEDB"
 
+# A "modello" on the server that is not the model: refused with the way to replace it,
+# naming the role really logged on (peer on the socket: the system user, whatever $USER
+# says), nothing changed. Emptied, as an interrupted first load leaves it, it is loaded
+# again by the next run.sh.
+admin -c "CREATE DATABASE modello OWNER $importatore"
+psql -h "$TEST_PG_SOCKET" -p "$porta" -U postgres -d modello -qAt -c "CREATE TABLE altro (a integer)"
+if env -u PGUSER USER=nessuno "$build/modello/modello_pg" "$TEST_PG_SOCKET:$porta" --cartella "$lavoro/nonmodello" \
+  2>"$lavoro/pg.err"; then fallisci "modello_pg ha preso un database che non è il modello"; fi
+for atteso in "non è il database modello" "--sostituisci" "ruolo $(id -un)"; do
+  grep -qF -- "$atteso" "$lavoro/pg.err" || { cat "$lavoro/pg.err" >&2; fallisci "messaggio del falso modello: $atteso"; }
+done
+[ ! -e "$lavoro/nonmodello" ] || fallisci "cartella creata per un falso modello"
+[ "$(psql -h "$TEST_PG_SOCKET" -p "$porta" -U postgres -d modello -qAt -c "SELECT count(*) FROM altro")" = 0 ] \
+  || fallisci "il falso modello è stato cambiato"
+psql -h "$TEST_PG_SOCKET" -p "$porta" -U postgres -d modello -qAt -c "DROP TABLE altro"
+
 cartella=$lavoro/programma
 esegui_run() {
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM BUILD_DIR="$build" CARTELLA_PROGRAMMA="$cartella" \
@@ -75,12 +95,39 @@ esegui_run() {
 # No display: run.sh lays everything out and stops before Sellora, saying why.
 if esegui_run SERVER_PG="$TEST_PG_SERVER"; then fallisci "run.sh senza display non si è fermato"; fi
 grep -q "nessun display" "$lavoro/run.err" || { cat "$lavoro/run.out" "$lavoro/run.err" >&2; fallisci "run.sh non ha preparato la cartella"; }
+grep -q "era vuoto" "$lavoro/run.out" || { cat "$lavoro/run.out" >&2; fallisci "il modello vuoto non è stato caricato di nuovo"; }
 [ "$(head -n1 "$cartella/serv.dat" | tr -d '\r')" = "$TEST_PG_SERVER" ] || fallisci "serv.dat non indica il server"
 for f in modello demo; do
   head -n1 "$cartella/$f.mdf" | grep -q "^Database \"$f\" sul server $TEST_PG_SERVER" || fallisci "$f.mdf non è un segnaposto"
 done
 [ "$(admin -c "SELECT r.rolname, r.rolsuper FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba WHERE d.datname = 'demo'")" = "$importatore|f" ] \
   || fallisci "demo non appartiene al ruolo dell'importatore"
+# A second till's folder for the same server: the model and the demo company as they are
+# on the server, with their markers and the program files.
+cassa2=$lavoro/programma-cassa2
+if esegui_run SERVER_PG="$TEST_PG_SERVER" CARTELLA_PROGRAMMA="$cassa2"; then fallisci "run.sh senza display non si è fermato"; fi
+grep -q "nessun display" "$lavoro/run.err" || { cat "$lavoro/run.out" "$lavoro/run.err" >&2; fallisci "seconda cassa non preparata"; }
+for f in modello.mdf demo.mdf serv.dat www tippag.dat suono.wav sellora travix; do
+  [ -f "$cassa2/$f" ] || fallisci "la seconda cassa non ha $f"
+done
+# A role that may not create databases, on a new folder: refused, and no folder left.
+if esegui_run SERVER_PG="$TEST_PG_SERVER" CARTELLA_PROGRAMMA="$lavoro/nuova" PGUSER="$cassiere"; then
+  fallisci "run.sh ha caricato il modello con un ruolo senza CREATEDB"
+fi
+[ ! -e "$lavoro/nuova" ] || fallisci "run.sh rifiutato ha lasciato la cartella $lavoro/nuova"
+# A server's marker without serv.dat (a layout cut off): refused untouched, and taken up
+# again when SERVER_PG names its server.
+monca=$lavoro/monca
+mkdir -p "$monca"
+cp "$cartella/modello.mdf" "$monca/"
+if esegui_run CARTELLA_PROGRAMMA="$monca"; then fallisci "cartella con un segnaposto senza serv.dat accettata"; fi
+grep -q "ma non serv.dat" "$lavoro/run.err" || { cat "$lavoro/run.err" >&2; fallisci "messaggio del segnaposto senza serv.dat"; }
+{ [ "$(ls -A "$monca")" = modello.mdf ] && cmp -s "$monca/modello.mdf" "$cartella/modello.mdf"; } \
+  || fallisci "cartella con un segnaposto senza serv.dat cambiata"
+esegui_run SERVER_PG="$TEST_PG_SERVER" CARTELLA_PROGRAMMA="$monca" || true
+grep -q "nessun display" "$lavoro/run.err" || { cat "$lavoro/run.err" >&2; fallisci "cartella monca non ripresa"; }
+[ -f "$monca/demo.mdf" ] || fallisci "la cartella ripresa non elenca demo"
+
 # run.sh again, without SERVER_PG: the folder keeps its server, the company stays.
 esegui_run || true
 grep -q "nessun display" "$lavoro/run.err" || { cat "$lavoro/run.err" >&2; fallisci "run.sh ripetuto non ha tenuto la cartella"; }
@@ -111,7 +158,16 @@ mkdir -p "$lavoro/seconda"
 
 # Travix's window and the clerk (not a superuser) at the counter.
 SECONDA=seconda_$$ CARTELLA_SERVER="$cartella" CASSIERE="$cassiere" PASSWORD_CASSIERE=vendo \
-  QT_QPA_PLATFORM=offscreen "$test_demo" --gtest_filter='Demo.DemoServer*'
+  QT_QPA_PLATFORM=offscreen "$test_demo" --gtest_filter='Demo.DemoServerTravixEIlCassiere'
+
+# The second till at its next run.sh lists the company that Travix made from the first
+# folder, and a clerk sells from it.
+esegui_run CARTELLA_PROGRAMMA="$cassa2" || true
+grep -q "nessun display" "$lavoro/run.err" || { cat "$lavoro/run.err" >&2; fallisci "seconda cassa non ripresa"; }
+head -n1 "$cassa2/seconda_$$.mdf" | grep -q "^Database \"seconda_$$\" sul server $TEST_PG_SERVER" \
+  || fallisci "la seconda cassa non elenca il database importato dalla prima cartella"
+SECONDA=seconda_$$ CARTELLA_SERVER="$cassa2" CASSIERE="$cassiere" PASSWORD_CASSIERE=vendo \
+  QT_QPA_PLATFORM=offscreen "$test_demo" --gtest_filter='Demo.DemoServerSecondaCassa'
 
 # A marker whose database the server no longer has: reported in Italian, left alone.
 admin -c "DROP DATABASE demo WITH (FORCE)"

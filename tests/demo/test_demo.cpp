@@ -354,7 +354,8 @@ TEST_F(Demo, FailedInstallationLeavesNoDatabase) {
 // after scripts/run.sh laid out a folder for the test server (CARTELLA_SERVER) with the
 // demo company, the importer's role in PGUSER and its password file: a second import
 // through Travix's window in the same folder, then a clerk's role that is no superuser
-// (CASSIERE, PASSWORD_CASSIERE) logs on to both companies and sells on the demo.
+// (CASSIERE, PASSWORD_CASSIERE) logs on to both companies (the sale on the demo company
+// is made from the second till's folder, DemoServerSecondaCassa).
 TEST_F(Demo, DemoServerTravixEIlCassiere) {
     const QString cartella = qEnvironmentVariable("CARTELLA_SERVER");
     if (cartella.isEmpty())
@@ -363,7 +364,10 @@ TEST_F(Demo, DemoServerTravixEIlCassiere) {
     const QString cassiere = qEnvironmentVariable("CASSIERE");
     const QString password = qEnvironmentVariable("PASSWORD_CASSIERE");
     const sellora::CaricamentoAccesso caricamento = sellora::caricaAccesso(cartella);
-    ASSERT_EQ(caricamento.database, QStringList({demo::NomeDatabaseDemo, QStringLiteral("modello")}));
+    // The folder lists every company database of the server, those of other tests too.
+    ASSERT_TRUE(caricamento.database.contains(demo::NomeDatabaseDemo)) << caricamento.database.join(' ').toStdString();
+    ASSERT_TRUE(caricamento.database.contains(QStringLiteral("modello")));
+    ASSERT_FALSE(caricamento.database.contains(seconda));
 
     {
         // Travix's own run: "demo" sorts first, the model is still "modello".
@@ -389,18 +393,33 @@ TEST_F(Demo, DemoServerTravixEIlCassiere) {
         ui::prova::ferma();
     }
 
-    // The clerk logs on to the company Travix has just made...
-    ui::prova::avvia();
-    sellora::caricaAccesso(cartella);
-    EXPECT_EQ(sellora::eseguiAccesso(seconda, caricamento.server, cassiere, password), sellora::EsitoAccesso::Riuscito)
-        << testi().join(u'\n').toStdString();
-    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testi().join(u'\n').toStdString();
-    ui::prova::ferma();
-    sellora::azzeraStato();
+    // The clerk logs on to the company Travix has just made, and to the demo company.
+    for (const QString& azienda : {seconda, demo::NomeDatabaseDemo}) {
+        SCOPED_TRACE(azienda.toStdString());
+        ui::prova::avvia();
+        sellora::caricaAccesso(cartella);
+        EXPECT_EQ(sellora::eseguiAccesso(azienda, caricamento.server, cassiere, password), sellora::EsitoAccesso::Riuscito)
+            << testi().join(u'\n').toStdString();
+        EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testi().join(u'\n').toStdString();
+        ui::prova::ferma();
+        sellora::azzeraStato();
+    }
+}
 
-    // ...and sells on the demo company.
-    sellora::caricaAccesso(cartella);
-    vendi(demo::NomeDatabaseDemo, caricamento.server, cassiere, password);
+// A second till's folder for the same server (CARTELLA_SERVER), laid out by run.sh before
+// Travix made SECONDA from the first folder and run again after: it lists both companies,
+// preselects the demo company, and the clerk sells there.
+TEST_F(Demo, DemoServerSecondaCassa) {
+    const QString cartella = qEnvironmentVariable("CARTELLA_SERVER");
+    if (cartella.isEmpty())
+        GTEST_SKIP() << "eseguito da installazione_server.sh";
+    const sellora::CaricamentoAccesso caricamento = sellora::caricaAccesso(cartella);
+    EXPECT_TRUE(caricamento.database.contains(qEnvironmentVariable("SECONDA")))
+        << caricamento.database.join(' ').toStdString();
+    ASSERT_GE(caricamento.selezionato, 0);
+    EXPECT_EQ(caricamento.database[caricamento.selezionato], demo::NomeDatabaseDemo);
+    vendi(demo::NomeDatabaseDemo, caricamento.server, qEnvironmentVariable("CASSIERE"),
+          qEnvironmentVariable("PASSWORD_CASSIERE"));
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ DatabaseProva::~DatabaseProva()
             QSqlDatabase a = amministratore(QStringLiteral("amm_") + nome_, QStringLiteral("postgres"));
             if (a.open()) {
                 QSqlQuery q(a);
-                q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(nome_));
+                q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nome_));
             }
         }
         QSqlDatabase::removeDatabase(QStringLiteral("amm_") + nome_);
