@@ -574,8 +574,9 @@ QStringList chiaviAccentate()
     return molte;
 }
 
-// Each key found as the engine compares it: itself through the key's index and the
-// description's, and not its other case (the keys differ from it by an accented letter).
+// Each key found as the engine compares keys: itself, through the key's index and the
+// description's; and a key that starts with an accented letter is not what its other
+// case finds (that is another key, or none).
 int trovateComeIlMotore(Connessione& c, const QStringList& chiavi)
 {
     int trovate = 0;
