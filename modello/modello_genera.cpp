@@ -2,7 +2,6 @@
 // The file is made afresh (an older one is replaced), so the build always ships the
 // schema of the current description.
 #include "modello/modello.h"
-#include "piattaforma/db/db.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,13 +26,10 @@ int main(int argc, char** argv) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "modello_genera");
         db.setDatabaseName(temporaneo);
-        QSqlError e;
+        // A plain connection: the file's indexes are in the engine's own order of texts,
+        // as every SQLite tool keeps them.
         if (!db.open()) {
             errore = db.lastError().text();
-        } else if (!db::preparaTestiSqlite(db, &e)) {
-            // Built in the programs' order of texts (and marked so), the model is never
-            // reindexed by a program that opens it.
-            errore = e.text();
         } else {
             ok = modello::creaModello(db, false, &errore);
             db.close();

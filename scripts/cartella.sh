@@ -8,9 +8,10 @@
 #                       programma-server/ for a server)
 #   BUILD_DIR           the build folder (default: build/ in the checkout)
 
-# What the scripts start or run to lay out a folder: only these are built, so that the
-# first start does not wait for the tests and benchmarks (scripts/test.sh builds all).
-ProgrammiCartella=(sellora travix modello_mdf modello_pg demo_installa demo_archivi)
+# What the scripts start or run to lay out a folder, and the extension the README loads
+# into the sqlite3 shell: only these are built, so that the first start does not wait for
+# the tests and benchmarks (scripts/test.sh builds all).
+ProgrammiCartella=(sellora travix modello_mdf modello_pg demo_installa demo_archivi testi_sqlite)
 
 # First field of a serv.dat as the programs read it (up to a comma or the end of the
 # first line, leading blanks skipped, quotes removed); empty when the file is missing.

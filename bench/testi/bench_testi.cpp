@@ -1,11 +1,11 @@
-// What the every-letter comparison of texts costs on the embedded engine. One company
-// file of 100,000 articles whose descriptions hold accented small letters (no capital
-// outside A to Z, so both comparisons order the file alike) is read through two
-// connections: one with the engine's own NOCASE and LIKE, which fold A to Z only (arg
-// layer:0), and one of the database layer, which folds every letter (layer:1). A search
-// is a LIKE of one word inside the description over every article; a lookup finds 1,000
-// codes typed in small letters through the code's index; the index build reorders the
-// description's index, as the first open of an older file does.
+// What the every-letter LIKE costs on the embedded engine. One company file of 100,000
+// articles whose descriptions hold accented small letters is read through two
+// connections: one with the engine's own LIKE, which folds A to Z only (arg layer:0), and
+// one of the database layer, whose LIKE folds every letter (layer:1); keys compare with
+// the engine's own NOCASE on both. A search is a LIKE of one word inside the description
+// over every article; a lookup finds 1,000 codes typed in small letters through the
+// code's index; the index build reorders the description's index, as the first open of a
+// file in the earlier builds' every-letter order does.
 #include "bench/supporto/database_bench.h"
 #include "piattaforma/db/db.h"
 

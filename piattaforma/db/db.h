@@ -323,14 +323,15 @@ QString serverDellaCartella(const QString& cartella);
 // Path of the embedded database NOME.mdf in the program folder.
 QString fileDatabaseLocale(const QString& cartella, const QString& nome);
 
-// Gives an open QSQLITE connection the embedded engine's text comparisons of the layer:
-// NOCASE and LIKE without regard to the case of any letter (À = à), as the server's citext
-// compares. A writable file whose indexes were built with the engine's ASCII-only NOCASE
-// is reindexed once and marked (PRAGMA user_version 1); a read-only one that is not marked
-// keeps the ASCII-only order. Every open of the layer calls it; a connection opened
-// outside the layer that writes a company or model file (the model's build, a test's own
-// connection) calls it too, so that its writes keep the indexes in the same order.
-// False, with the engine's error in *errore, when the file cannot be locked to reindex.
+// Gives an open QSQLITE connection of the layer its texts: LIKE without regard to the
+// case of any letter (À = à), as the server's citext compares, while keys keep the
+// engine's own NOCASE (A to Z only), the order of what the file's indexes hold. A file of
+// the earlier builds in their every-letter order (PRAGMA user_version 1) is put back in the
+// engine's order once, at its first writable open, under the write lock, and marked
+// (user_version 2); opened read-only it is read from a copy in memory put in order there,
+// and left as it is. Every open of the layer calls it. False, with the reason in Italian
+// and the engine's error number in *errore, when such a file cannot be put in order (its
+// write lock held past the wait); nothing of it is then changed.
 bool preparaTestiSqlite(QSqlDatabase& db, QSqlError* errore = nullptr);
 
 // Administration (what creating a company database needs).

@@ -236,7 +236,8 @@ public:
         // opened only to be read keeps its file as it is.
         if (!p.soloLettura)
             q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        // Letter case for every letter, as the server compares texts.
+        // LIKE for every letter, as the server's searches; a file of the earlier builds'
+        // letter order put back in the engine's.
         q.finish();
         QSqlError testi;
         if (!preparaTestiSqlite(db, &testi)) {

@@ -1,17 +1,24 @@
-// Letter case on the embedded engine. The model declares every text TEXT COLLATE NOCASE
-// and the searches use LIKE, but the engine's own NOCASE and LIKE fold only the 26 ASCII
-// letters: "CITTÀ" and "città" would be two codes, and a search for "ÈPOCA" would miss
-// "època", where the server (citext) takes them as the same text. Every connection of
-// the layer therefore replaces NOCASE and LIKE with versions that fold every letter.
+// Letter case on the embedded engine. The model declares every text TEXT COLLATE NOCASE,
+// the engine's own comparison, which folds the 26 ASCII letters only: codes and other
+// keys compare that way ("CITTÀ" and "città" are two codes here, where the server's
+// citext takes them as one), and what a file keeps in its indexes is in that order. No
+// connection registers a function under the engine's name: an index does not record
+// which comparison ordered it, so any SQLite tool that writes a company file (the shell,
+// a script, a browser) must find its entries where the engine puts them.
 //
-// An index keeps its entries in the order of the comparison that wrote them, so a file
-// whose NOCASE indexes were built by the engine's own comparison is reindexed once, at
-// its first writable open, and marked in its header (user_version) as ordered by ours.
-// On texts without an accented capital (or any capital outside ASCII) the two
-// comparisons give the same order, so the engine's own tools still read such files
-// alike; a file holding accented capitals in its keys must be written only through the
-// programs, a connection that called preparaTestiSqlite, or the engine's own shell with
-// this file built as its extension (libtesti_sqlite, see the end).
+// The searches use LIKE, which no index stores: every connection of the layer replaces
+// it with one that folds every letter, so that a search for "ÈPOCA" finds "època" as on
+// the server. The engine's own shell gets the same LIKE from this file built as its
+// extension (libtesti_sqlite, see the end).
+//
+// Earlier builds did register an every-letter comparison under the name NOCASE and
+// marked their files with user_version 1: such a file's indexes are in that order. Its
+// first writable open puts them back in the engine's order, under the write lock, and
+// marks it (user_version 2) so that this is done once. Keys unique when every letter is
+// folded are unique when only A to Z is, so a whole file always takes the engine's order.
+// A read-only such file (the model of an earlier build, opened only to be copied) is left
+// as it is on disk: the connection reads a copy of it in memory, put in order there.
+
 #ifdef TESTI_SQLITE_ESTENSIONE
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
@@ -34,9 +41,6 @@ SQLITE_EXTENSION_INIT1
 namespace db {
 
 namespace {
-
-// The header mark of a file ordered by this comparison.
-constexpr int VersioneTesti = 1;
 
 // The next character of a UTF-8 text at *i; a byte that starts no valid sequence stands
 // for itself beyond the last code point, so distinct texts never compare equal by it.
@@ -75,29 +79,12 @@ char32_t carattere(const unsigned char* s, int n, int* i)
     return v;
 }
 
-// Small letters as the comparison's common form: for ASCII the engine's own NOCASE folds
-// the same way, so texts without capitals outside ASCII keep the engine's order.
+// Small letters as the common form of LIKE's texts and patterns.
 char32_t minuscola(char32_t c)
 {
     if (c < 0x80)
         return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
     return c < 0x110000 ? QChar::toLower(c) : c;
-}
-
-int confrontaSenzaMaiuscole(void*, int n1, const void* p1, int n2, const void* p2)
-{
-    const auto* a = static_cast<const unsigned char*>(p1);
-    const auto* b = static_cast<const unsigned char*>(p2);
-    int i = 0;
-    int j = 0;
-    while (i < n1 && j < n2) {
-        const char32_t x = minuscola(carattere(a, n1, &i));
-        const char32_t y = minuscola(carattere(b, n2, &j));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    // A text that is the start of the other comes first.
-    return (i < n1) - (j < n2);
 }
 
 // Into r, which keeps its room from call to call: a search calls LIKE for every row.
@@ -215,11 +202,6 @@ void somiglia(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_set_auxdata(ctx, 0, nuovo.release(), [](void* m) { delete static_cast<ModelloLike*>(m); });
 }
 
-bool nocase(sqlite3* s, int (*confronto)(void*, int, const void*, int, const void*))
-{
-    return sqlite3_create_collation(s, "NOCASE", SQLITE_UTF8, nullptr, confronto) == SQLITE_OK;
-}
-
 bool registraLike(sqlite3* s)
 {
     constexpr int Modo = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
@@ -229,26 +211,65 @@ bool registraLike(sqlite3* s)
 
 #ifndef TESTI_SQLITE_ESTENSIONE
 
-// The engine's own NOCASE (ASCII letters only), for a connection whose file could not be
-// reindexed: its indexes stay in the order they were built in.
-int confrontaAscii(void*, int n1, const void* p1, int n2, const void* p2)
-{
-    const auto* a = static_cast<const unsigned char*>(p1);
-    const auto* b = static_cast<const unsigned char*>(p2);
-    const int n = n1 < n2 ? n1 : n2;
-    for (int k = 0; k < n; ++k) {
-        const int x = a[k] >= 'A' && a[k] <= 'Z' ? a[k] + ('a' - 'A') : a[k];
-        const int y = b[k] >= 'A' && b[k] <= 'Z' ? b[k] + ('a' - 'A') : b[k];
-        if (x != y)
-            return x - y;
-    }
-    return n1 - n2;
-}
+// The header marks: the every-letter order of the earlier builds, and a file put back in
+// the engine's order from it. A file with any other mark was never out of the engine's order.
+constexpr int VersioneOgniLettera = 1;
+constexpr int VersioneMotore = 2;
 
 QSqlError erroreMotore(sqlite3* s, const char* cosa)
 {
     return QSqlError(QString::fromLatin1(cosa), QString::fromUtf8(sqlite3_errmsg(s)), QSqlError::ConnectionError,
                      QString::number(sqlite3_extended_errcode(s)));
+}
+
+// A failure to put a file back in the engine's order, in words, with the engine's own
+// message and number (a lock held past the wait stays a lock held).
+QSqlError erroreRiordino(const QSqlError& motore)
+{
+    const bool occupato = (motore.nativeErrorCode().toInt() & 0xff) == SQLITE_BUSY;
+    const QString testo = occupato
+        ? QStringLiteral("Il database è in uso su un'altra postazione e alla prima apertura con questa versione "
+                         "i suoi indici vanno rimessi nell'ordine del motore: riprovare quando è libero (%1).")
+        : QStringLiteral("Impossibile rimettere gli indici del database nell'ordine del motore (%1).");
+    return QSqlError(motore.driverText(), testo.arg(motore.databaseText()), QSqlError::ConnectionError,
+                     motore.nativeErrorCode());
+}
+
+// A read-only file in the every-letter order is read from a copy in memory, its indexes
+// rebuilt there in the engine's order; the file stays as it is. The copy is put in order
+// in a connection of its own and then handed to this one read-only, so that a write is
+// refused as it is on the file, never kept in memory and lost.
+bool leggiCopiaRiordinata(sqlite3* s, QSqlError* e)
+{
+    sqlite3_int64 n = 0;
+    unsigned char* pagine = sqlite3_serialize(s, "main", &n, 0);
+    if (!pagine)
+        return *e = erroreMotore(s, "copia"), false;
+    // Memory keeps no write-ahead log: the copy's header says it has none (bytes 18-19).
+    if (n > 19)
+        pagine[18] = pagine[19] = 1;
+    sqlite3* m = nullptr;
+    if (sqlite3_open_v2(":memory:", &m, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_free(pagine);
+        *e = erroreMotore(m, "copia");
+        sqlite3_close(m);
+        return false;
+    }
+    constexpr unsigned DaLiberare = SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE;
+    unsigned char* riordinata = nullptr;
+    if (sqlite3_deserialize(m, "main", pagine, n, n, DaLiberare) == SQLITE_OK
+        && sqlite3_exec(m, "REINDEX NOCASE", nullptr, nullptr, nullptr) == SQLITE_OK)
+        riordinata = sqlite3_serialize(m, "main", &n, 0);
+    if (!riordinata) {
+        *e = erroreRiordino(erroreMotore(m, "REINDEX"));
+        sqlite3_close(m);
+        return false;
+    }
+    sqlite3_close(m);
+    if (sqlite3_deserialize(s, "main", riordinata, n, n, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY)
+        != SQLITE_OK)
+        return *e = erroreMotore(s, "copia"), false;
+    return true;
 }
 
 #endif
@@ -270,39 +291,28 @@ bool preparaTestiSqlite(QSqlDatabase& db, QSqlError* errore)
             return e = erroreMotore(s, "like"), false;
 
         QSqlQuery q(db);
-        // A statement left open would keep the engine from changing the comparison.
+        // No statement may stay open: the engine could not replace the file's pages.
         auto versione = [&q] {
             const int v = q.exec(QStringLiteral("PRAGMA user_version")) && q.next() ? q.value(0).toInt() : -1;
             q.finish();
             return v;
         };
-        if (versione() == VersioneTesti)
-            return nocase(s, confrontaSenzaMaiuscole) || (e = erroreMotore(s, "NOCASE"), false);
-        // Read only (the model, opened to be copied): the file keeps the order it was
-        // built in, and so does this connection.
-        if (sqlite3_db_readonly(s, "main") == 1)
+        if (versione() != VersioneOgniLettera)
             return true;
-        // The write lock first: another workstation may be reindexing the same file.
+        if (sqlite3_db_readonly(s, "main") == 1)
+            return leggiCopiaRiordinata(s, &e);
+        // The write lock first: another workstation may be putting the same file in order.
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            return e = q.lastError(), false;
-        if (versione() == VersioneTesti) {
-            q.exec(QStringLiteral("COMMIT"));
-            return nocase(s, confrontaSenzaMaiuscole) || (e = erroreMotore(s, "NOCASE"), false);
-        }
-        if (!nocase(s, confrontaSenzaMaiuscole)) {
-            e = erroreMotore(s, "NOCASE");
-            q.exec(QStringLiteral("ROLLBACK"));
-            return false;
-        }
-        if (q.exec(QStringLiteral("REINDEX NOCASE"))
-            && q.exec(QStringLiteral("PRAGMA user_version = %1").arg(VersioneTesti))
+            return e = erroreRiordino(q.lastError()), false;
+        if ((versione() != VersioneOgniLettera
+             || (q.exec(QStringLiteral("REINDEX NOCASE"))
+                 && q.exec(QStringLiteral("PRAGMA user_version = %1").arg(VersioneMotore))))
             && q.exec(QStringLiteral("COMMIT")))
             return true;
-        // Two keys that differ only in the case of an accented letter cannot share a
-        // unique index under the new order: the file stays as it is, compared as before,
-        // rather than being refused.
+        // Nothing of it stays: the file keeps its order and its mark, and is not opened.
+        e = erroreRiordino(q.lastError());
         q.exec(QStringLiteral("ROLLBACK"));
-        return nocase(s, confrontaAscii) || (e = erroreMotore(s, "NOCASE"), false);
+        return false;
     }();
     if (!ok && errore)
         *errore = e;
@@ -316,17 +326,12 @@ bool preparaTestiSqlite(QSqlDatabase& db, QSqlError* errore)
 #ifdef TESTI_SQLITE_ESTENSIONE
 
 // The engine's own shell (sqlite3 FILE -cmd ".load libtesti_sqlite") with the programs'
-// comparisons: LIKE always, NOCASE where the file is ordered by it (its mark), so that
-// the shell's lookups and integrity check read such a file as the programs do.
+// LIKE, so that a search typed there finds what the article search finds. Keys still
+// compare as the engine does: nothing else is replaced.
 extern "C" int sqlite3_extension_init(sqlite3* s, char** errore, const sqlite3_api_routines* api)
 {
     SQLITE_EXTENSION_INIT2(api);
-    int versione = 0;
-    sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(s, "PRAGMA user_version", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
-        versione = sqlite3_column_int(q, 0);
-    sqlite3_finalize(q);
-    if (!db::registraLike(s) || (versione == db::VersioneTesti && !db::nocase(s, db::confrontaSenzaMaiuscole))) {
+    if (!db::registraLike(s)) {
         *errore = sqlite3_mprintf("%s", sqlite3_errmsg(s));
         return SQLITE_ERROR;
     }

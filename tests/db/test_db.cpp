@@ -4,6 +4,7 @@
 
 #include "comune/fisso.h"
 #include "piattaforma/db/dialetto.h"
+#include "tests/supporto/sqlite_grezzo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,9 +16,17 @@
 
 #include <functional>
 
+#include <sqlite3.h>
+
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 using db::Campo;
 using db::Connessione;
@@ -315,36 +324,45 @@ TEST_P(DbTest, ITestiChiaveNonDistinguonoMaiuscole)
                            QStringLiteral("prnumero"), QStringLiteral("prdata")}));
 }
 
-// Every letter, accented ones included, in either case: a key stored in one case is
-// found, matched by LIKE and refused as a duplicate in the other; an accent is not a case.
+// Accented letters in either case. LIKE folds every letter on both engines; a key does
+// on the server (citext), while the embedded engine's own comparison, which orders what
+// its indexes keep, folds A to Z only: there a key stored in one case is found, and
+// refused as a duplicate, in the other only when no other letter differs by case. An
+// accent is not a case on either engine.
 TEST_P(DbTest, LeLettereAccentateNonDistinguonoMaiuscole)
 {
     struct Caso {
         const char* salvato;
         const char* cercato;
-        bool uguali;
+        bool uguali;         // LIKE, and keys on the server
+        bool chiaveSqlite;   // keys on the embedded engine
     };
     const Caso casi[] = {
-        {"Città", "CITTÀ", true},   {"ÈPOCA", "època", true},   {"perché", "PERCHÉ", true},
-        {"ùLTIMO", "Ùltimo", true}, {"ÒRA-1", "òra-1", true},   {"Ìndice", "ìNDICE", true},
-        {"ÇA", "ça", true},         {"ÆRE", "ære", true},       {"straße", "STRASSE", false},
-        {"caffè", "caffe", false},  {"CAFFÉ1", "caffè1", false}, {"È2", "E2", false},
+        {"Città", "CITTÀ", true, false},   {"ÈPOCA", "època", true, false},    {"perché", "PERCHÉ", true, false},
+        {"ùLTIMO", "Ùltimo", true, false}, {"ÒRA-1", "òra-1", true, false},    {"Ìndice", "ìNDICE", true, false},
+        {"ÇA", "ça", true, false},         {"ÆRE", "ære", true, false},        {"caffè2", "CAFFè2", true, true},
+        {"straße", "STRASSE", false, false}, {"caffè", "caffe", false, false}, {"CAFFÉ1", "caffè1", false, false},
+        {"È2", "E2", false, false},
     };
     for (const Caso& k : casi) {
         const QString salvato = QString::fromUtf8(k.salvato);
         const QString cercato = QString::fromUtf8(k.cercato);
+        const bool chiaveUguale = GetParam() == Motore::Sqlite ? k.chiaveSqlite : k.uguali;
         SCOPED_TRACE(k.salvato);
         ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), salvato}})) << errori(c_);
         EXPECT_EQ(c_.valore(QStringLiteral("select codice from articoli where codice = ?"), {cercato}).testo(),
-                  k.uguali ? salvato : QString());
+                  chiaveUguale ? salvato : QString());
         EXPECT_EQ(c_.valore(QStringLiteral("select count(*) from articoli where codice like ?"),
                             {cercato + QStringLiteral("%")}).intero(), k.uguali ? 1 : 0);
-        EXPECT_EQ(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), cercato}}), !k.uguali);
+        EXPECT_EQ(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), cercato}}), !chiaveUguale);
         c_.pulisciErrori();
+        EXPECT_EQ(c_.valore(QStringLiteral("select count(*) from articoli where codice like ?"),
+                            {salvato}).intero(), chiaveUguale || !k.uguali ? 1 : 2);
     }
     if (GetParam() == Motore::Sqlite) {
-        const Campo esito = c_.valore(QStringLiteral("pragma integrity_check"));
-        EXPECT_EQ(esito.testo(), QStringLiteral("ok"));
+        const QString file = db::fileDatabaseLocale(database_->parametri().cartella, database_->nome());
+        EXPECT_EQ(c_.valore(QStringLiteral("pragma integrity_check")).testo(), QStringLiteral("ok"));
+        EXPECT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
     }
 }
 
@@ -562,28 +580,40 @@ TEST(ApriSqlite, IlNomeDelFileInAltreMaiuscoleEInCartelleConSpaziECancelletti)
               QStringList{QStringLiteral("Azienda 2024.MDF")});
 }
 
-// A company-like file written through a connection that folds only ASCII letters (an
-// earlier build, the engine's own shell): a text key with its index and an indexed text.
-void scriviFileVecchio(const QString& file, const QStringList& chiavi)
+// The order of the builds that gave NOCASE every letter (their files carry the mark 1):
+// texts in small letters, compared character by character.
+int confrontoOgniLettera(void*, int n1, const void* p1, int n2, const void* p2)
 {
-    {
-        QSqlDatabase v = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vecchio"));
-        v.setDatabaseName(file);
-        ASSERT_TRUE(v.open());
-        QSqlQuery q(v);
-        ASSERT_TRUE(q.exec(QStringLiteral("create table t (codice TEXT COLLATE NOCASE PRIMARY KEY, "
-                                          "descrizione TEXT COLLATE NOCASE)")));
-        ASSERT_TRUE(q.exec(QStringLiteral("create index ix_t on t (descrizione)")));
-        ASSERT_TRUE(v.transaction());
-        for (const QString& c : chiavi) {
-            ASSERT_TRUE(q.prepare(QStringLiteral("insert into t values (?, ?)")));
-            q.addBindValue(c);
-            q.addBindValue(c);
-            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        }
-        ASSERT_TRUE(v.commit());
+    const QString a = QString::fromUtf8(static_cast<const char*>(p1), n1).toLower();
+    const QString b = QString::fromUtf8(static_cast<const char*>(p2), n2).toLower();
+    return QString::compare(a, b);
+}
+
+// A company-like file (a text key with its index and an indexed text) written by a
+// connection of the engine's own library, as such a build left it (ogniLettera: its
+// comparison under the engine's name, the mark 1, the write-ahead log) or as any other
+// SQLite tool writes it.
+void scriviFile(const QString& file, const QStringList& chiavi, bool ogniLettera)
+{
+    QFile vuoto(file);
+    ASSERT_TRUE(vuoto.open(QIODevice::WriteOnly));
+    vuoto.close();
+    prova_supporto::SqliteGrezzo g(file);
+    ASSERT_TRUE(g.aperto());
+    if (ogniLettera) {
+        ASSERT_EQ(sqlite3_create_collation(g.maniglia(), "NOCASE", SQLITE_UTF8, nullptr, confrontoOgniLettera),
+                  SQLITE_OK);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("vecchio"));
+    QStringList righe;
+    for (const QString& c : chiavi)
+        righe << QStringLiteral("('%1', '%1')").arg(c);
+    ASSERT_EQ(g.esegui(QStringLiteral("pragma journal_mode = wal; pragma user_version = %1; "
+                                      "create table t (codice TEXT COLLATE NOCASE PRIMARY KEY, "
+                                      "descrizione TEXT COLLATE NOCASE); create index ix_t on t (descrizione); "
+                                      "insert into t values %2;")
+                          .arg(ogniLettera ? 1 : 0)
+                          .arg(righe.join(QLatin1Char(',')))),
+              QStringLiteral("wal"));
 }
 
 // Keys whose order differs between the two comparisons: accented capitals among others.
@@ -596,61 +626,151 @@ QStringList chiaviAccentate()
     return molte;
 }
 
-// A file written by a connection that folds only ASCII letters (an earlier build, the
-// engine's own tools): its first open by the layer reorders its indexes once, so every
-// accented key is found in the other case and the file passes its integrity check. Two
-// keys that differ only in the case of an accented letter cannot share that order: such
-// a file opens and compares as it did.
-TEST(ApriSqlite, UnFileScrittoSenzaLeLettereAccentateVieneRiordinato)
+// Each key found as the engine compares keys: itself, through the key's index and the
+// description's; and a key that starts with an accented letter is not what its other
+// case finds (that is another key, or none).
+int trovateComeIlMotore(Connessione& c, const QStringList& chiavi)
+{
+    int trovate = 0;
+    for (const QString& chiave : chiavi) {
+        const QString altra = chiave.isUpper() ? chiave.toLower() : chiave.toUpper();
+        trovate += c.valore(QStringLiteral("select count(*) from t where codice = ?"), {chiave}).intero() == 1
+                   && c.valore(QStringLiteral("select count(*) from t where descrizione = ?"), {chiave}).intero() == 1
+                   && (chiave.at(0).unicode() < 0x80
+                       || c.valore(QStringLiteral("select codice from t where codice = ?"), {altra}).testo() != chiave);
+    }
+    return trovate;
+}
+
+// A file in the every-letter order of the earlier builds is put back in the engine's own
+// order at its first writable open, under the write lock (while another holds it the open
+// fails, saying why, and leaves the file as it was), and marked so that it is done once:
+// afterwards any SQLite tool finds it whole, and an open while another connection holds
+// the write lock (a till posting) writes nothing. A file already in the engine's order,
+// even with two keys that differ only in an accented letter's case, is never reindexed.
+TEST(ApriSqlite, UnFileNellOrdineDiOgniLetteraVieneRiordinatoUnaVolta)
 {
     struct Caso {
         const char* nome;
         QStringList chiavi;
+        bool ogniLettera;
         int versione;   // the file's mark after the open
-        bool altroCaso; // whether each key is found in the other case
     };
     const Caso casi[] = {
-        {"chiavi accentate", chiaviAccentate(), 1, true},
-        {"stessa chiave in due casi", {QString::fromUtf8("CITTÀ"), QString::fromUtf8("città"), QStringLiteral("Roma")}, 0,
-         false},
+        {"ordine di ogni lettera", chiaviAccentate(), true, 2},
+        {"ordine del motore", {QString::fromUtf8("CITTÀ"), QString::fromUtf8("città"), QStringLiteral("Roma")}, false, 0},
     };
     for (const Caso& k : casi) {
         SCOPED_TRACE(k.nome);
         QTemporaryDir cartella;
         const QString file = cartella.filePath(QStringLiteral("vecchio.mdf"));
-        scriviFileVecchio(file, k.chiavi);
+        scriviFile(file, k.chiavi, k.ogniLettera);
+        EXPECT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma integrity_check")) == QStringLiteral("ok"),
+                  !k.ogniLettera);
+        db::ParametriConnessione p = prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("vecchio"));
+        p.timeoutComando = 1;
 
-        for (int volta = 0; volta < 2; ++volta) {
+        for (int volta = 0; volta < 3; ++volta) {
+            SCOPED_TRACE(volta);
+            prova_supporto::SqliteGrezzo cassa(file);
+            const bool bloccato = volta != 1;
+            if (bloccato) {
+                ASSERT_EQ(cassa.esegui(QStringLiteral("begin immediate")), QString());
+            }
             Connessione c;
-            ASSERT_TRUE(c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("vecchio"))))
-                << prova::testo(c.errori()).toStdString();
+            QElapsedTimer t;
+            t.start();
+            const bool aperta = c.apri(p);
+            EXPECT_LT(t.elapsed(), 5000);
+            if (volta == 0 && k.ogniLettera) {
+                EXPECT_FALSE(aperta);
+                EXPECT_TRUE(prova::haNativo(c.errori(), db::Nativo::AttesaBloccoScaduta)) << prova::testo(c.errori()).toStdString();
+                EXPECT_TRUE(prova::testo(c.errori()).contains(QString::fromUtf8("ordine"))) << prova::testo(c.errori()).toStdString();
+                EXPECT_EQ(cassa.esegui(QStringLiteral("rollback; pragma user_version")), QStringLiteral("1"));
+                continue;
+            }
+            ASSERT_TRUE(aperta) << prova::testo(c.errori()).toStdString();
+            if (bloccato) {
+                EXPECT_EQ(cassa.esegui(QStringLiteral("rollback")), QString());
+            }
             EXPECT_EQ(c.valore(QStringLiteral("pragma user_version")).intero(), k.versione);
             EXPECT_EQ(c.valore(QStringLiteral("pragma integrity_check")).testo(), QStringLiteral("ok"));
+            EXPECT_EQ(cassa.esegui(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
             EXPECT_EQ(c.valore(QStringLiteral("select count(*) from t")).intero(), k.chiavi.size());
-            int trovate = 0;
-            for (const QString& chiave : k.chiavi) {
-                const QString altra = chiave.isUpper() ? chiave.toLower() : chiave.toUpper();
-                trovate += c.valore(QStringLiteral("select count(*) from t where codice = ?"), {altra}).intero() == 1
-                           && c.valore(QStringLiteral("select count(*) from t where descrizione = ?"), {altra}).intero() == 1;
-            }
-            if (k.altroCaso) {
-                EXPECT_EQ(trovate, k.chiavi.size());
-            }
+            EXPECT_EQ(trovateComeIlMotore(c, k.chiavi), k.chiavi.size());
             EXPECT_TRUE(c.errori().isEmpty()) << prova::testo(c.errori()).toStdString();
         }
     }
 }
 
-// The engine's own shell reads and writes a reordered file as the programs do once it
-// loads their comparisons (libtesti_sqlite); without them its integrity check finds the
-// accented keys out of place.
+// A file of the every-letter order that another tool wrote before the programs put it
+// back in order can hold two keys the engine takes as one: the index it wrote was out of
+// its order, so its check for a duplicate missed. Such a file is not opened as if whole:
+// the open says why, and the file keeps its rows, its order and its mark.
+TEST(ApriSqlite, ChiaviDoppieNonSiRiordinanoInSilenzio)
+{
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("vecchio.mdf"));
+    scriviFile(file, {QString::fromUtf8("àm"), QString::fromUtf8("ÁA")}, true);
+    ASSERT_EQ(prova_supporto::sqliteGrezzo(file, QString::fromUtf8("insert into t values ('Áa', 'Áa')")), QString());
+
+    Connessione c;
+    EXPECT_FALSE(c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("vecchio"))));
+    ASSERT_EQ(c.errori().size(), 1);
+    EXPECT_EQ(c.errori().first().descrizione,
+              QStringLiteral("Impossibile rimettere gli indici del database nell'ordine del motore "
+                             "(UNIQUE constraint failed: t.codice)."));
+    EXPECT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma user_version; select count(*) from t")),
+              QStringLiteral("1\n3"));
+}
+
+// A file in the every-letter order opened only to be read (the model of an earlier
+// build, copied into a new company) stays byte for byte as it was, and is still read
+// whole: every key found through its index as the engine compares it.
+TEST(ApriSqlite, UnFileNellOrdineDiOgniLetteraSoloDaLeggere)
+{
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("modello.mdf"));
+    const QStringList chiavi = chiaviAccentate();
+    scriviFile(file, chiavi, true);
+    // As the build made the model: without the write-ahead log.
+    ASSERT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma journal_mode = delete")), QStringLiteral("delete"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray prima = f.readAll();
+    f.close();
+
+    {
+        db::ParametriConnessione p = prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("modello"));
+        p.soloLettura = true;
+        Connessione c;
+        ASSERT_TRUE(c.apri(p)) << prova::testo(c.errori()).toStdString();
+        EXPECT_EQ(c.valore(QStringLiteral("pragma integrity_check")).testo(), QStringLiteral("ok"));
+        EXPECT_EQ(c.valore(QStringLiteral("select count(*) from t")).intero(), chiavi.size());
+        EXPECT_EQ(trovateComeIlMotore(c, chiavi), chiavi.size());
+        EXPECT_EQ(c.valore(QStringLiteral("select count(*) from t where descrizione like ?"), {QString::fromUtf8("à1%")})
+                      .intero(),
+                  17);
+        EXPECT_TRUE(c.errori().isEmpty()) << prova::testo(c.errori()).toStdString();
+        // Read only as before: a write is refused, not kept somewhere and lost.
+        EXPECT_FALSE(c.esegui(QStringLiteral("insert into t values ('nuova', 'nuova')")));
+        EXPECT_TRUE(prova::haNativo(c.errori(), db::Nativo::PermessoNegato)) << prova::testo(c.errori()).toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == prima);
+    EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files), QStringList{QStringLiteral("modello.mdf")});
+}
+
+// The engine's own shell reads and writes a company file as it is, with nothing loaded;
+// with the programs' extension loaded (libtesti_sqlite) its LIKE also folds every letter,
+// as the article search does, while keys still compare as the engine does.
 TEST(ApriSqlite, LaShellDelMotoreConLeComparazioniDeiProgrammi)
 {
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     ASSERT_FALSE(shell.isEmpty()) << "manca il programma sqlite3";
     QTemporaryDir cartella;
     const QString file = cartella.filePath(QStringLiteral("vecchio.mdf"));
-    scriviFileVecchio(file, chiaviAccentate());
+    scriviFile(file, chiaviAccentate(), true);
     {
         Connessione c;
         ASSERT_TRUE(c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("vecchio"))));
@@ -665,16 +785,21 @@ TEST(ApriSqlite, LaShellDelMotoreConLeComparazioniDeiProgrammi)
         EXPECT_TRUE(p.waitForFinished(30000));
         return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
     };
-    EXPECT_NE(esegui(false, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
-    EXPECT_EQ(esegui(true, QString::fromUtf8("pragma integrity_check; select count(*) from t where codice = 'à0'; "
+    EXPECT_EQ(esegui(false, QString::fromUtf8("insert into t values ('ÈZZ', 'Èzz'), ('èzz', 'èzz'); "
+                                              "select count(*) from t where descrizione like 'À1%'; "
+                                              "pragma integrity_check;")),
+              QStringLiteral("8\nok"));
+    EXPECT_EQ(esegui(true, QString::fromUtf8("select count(*) from t where codice = 'à0'; "
                                              "select count(*) from t where descrizione like 'À1%'; "
-                                             "insert into t values ('ÈZZ', 'Èzz'); pragma integrity_check;")),
-              QStringLiteral("ok\n1\n17\nok"));
+                                             "insert into t values ('ÀZZ', 'Àzz'); pragma integrity_check;")),
+              QStringLiteral("0\n17\nok"));
     Connessione c;
     ASSERT_TRUE(c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("vecchio"))));
     EXPECT_EQ(c.valore(QStringLiteral("pragma integrity_check")).testo(), QStringLiteral("ok"));
     EXPECT_EQ(c.valore(QStringLiteral("select descrizione from t where codice = ?"), {QString::fromUtf8("èzz")}).testo(),
-              QString::fromUtf8("Èzz"));
+              QString::fromUtf8("èzz"));
+    EXPECT_EQ(c.valore(QStringLiteral("select count(*) from t where codice like ?"), {QString::fromUtf8("èzz")}).intero(),
+              2);
 }
 
 // A port where nothing listens.

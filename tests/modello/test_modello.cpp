@@ -6,6 +6,7 @@
 // a table or a column left out of the model.
 #include "modello/modello.h"
 #include "tests/supporto/server_prova.h"
+#include "tests/supporto/sqlite_grezzo.h"
 
 #include <gtest/gtest.h>
 
@@ -583,19 +584,15 @@ INSTANTIATE_TEST_SUITE_P(Motori, ModelloTest, ::testing::Values(Motore::Sqlite, 
                              return i.param == Motore::Sqlite ? "SQLite" : "PostgreSQL";
                          });
 
-// The shipped file is built in the order of the programs' letter-case comparison (the
-// mark the layer reads), so no program reindexes the model when it opens it.
-TEST(FileModello, OrdinatoNelConfrontoDeiProgrammi) {
-    {
-        QSqlDatabase s = QSqlDatabase::addDatabase("QSQLITE", "test_modello_versione");
-        s.setDatabaseName(QStringLiteral(MODELLO_MDF));
-        s.setConnectOptions("QSQLITE_OPEN_READONLY");
-        ASSERT_TRUE(s.open()) << s.lastError().text().toStdString();
-        QSqlQuery q(s);
-        ASSERT_TRUE(q.exec("PRAGMA user_version") && q.next());
-        EXPECT_EQ(q.value(0).toInt(), 1);
-    }
-    QSqlDatabase::removeDatabase("test_modello_versione");
+// The shipped file is built in the engine's own order of texts, so any SQLite tool finds
+// it whole, and it carries no mark of the every-letter order that a program would put
+// back at its open.
+TEST(FileModello, NellOrdineDelMotore) {
+    QTemporaryDir cartella;
+    const QString copia = cartella.filePath("modello.mdf");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MODELLO_MDF), copia));
+    EXPECT_EQ(prova_supporto::sqliteGrezzo(copia, "PRAGMA integrity_check"), "ok");
+    EXPECT_NE(prova_supporto::sqliteGrezzo(copia, "PRAGMA user_version"), "1");
 }
 
 // The description itself, and the all-or-nothing load.

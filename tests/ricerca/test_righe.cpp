@@ -5,6 +5,7 @@
 
 #include "sellora/ricerca/ricerca.h"
 #include "sellora/vendita/articolo.h"
+#include "tests/supporto/sqlite_grezzo.h"
 
 using namespace prova_ricerca;
 using namespace ricerca;
@@ -165,9 +166,11 @@ TEST_P(Ricerche, ListinoConIlCodiceDueVolte)
               QStringLiteral("MAT01|MATITA HB|LEGNO||CANCELLERIA|BIANCHI||2,50|4,00||7,00|0,00|0,00|7,00|"));
 }
 
-// Accented letters compare in either case, in the words of a search and in a code the
-// counter looks up (with its price kept under the code in other letters); an accent is
-// not a case, so a word without it finds nothing.
+// Accented letters compare in either case in the words of a search, on both engines. A
+// code the counter looks up compares as the engine compares keys: every letter on the
+// server (with its price kept under the code in other letters), A to Z only on the
+// embedded engine, where "caffè" is another code than "CAFFÈ". An accent is not a case,
+// so a word without it finds nothing.
 TEST_P(Ricerche, LettereAccentateInOgniMaiuscola)
 {
     Banco b(GetParam());
@@ -193,14 +196,76 @@ TEST_P(Ricerche, LettereAccentateInOgniMaiuscola)
 
     vendita::ArticoloTrovato a;
     QString errore;
-    ASSERT_EQ(vendita::cercaArticolo(b.connessione(), QString::fromUtf8("caffè"), 1, &a, &errore),
+    const bool server = GetParam();
+    ASSERT_EQ(vendita::cercaArticolo(b.connessione(), QString::fromUtf8(server ? "caffè" : "caffÈ"), 1, &a, &errore),
               vendita::EsitoRicerca::Trovato)
         << errore.toStdString();
     EXPECT_EQ(a.codice, QString::fromUtf8("CAFFÈ"));
-    EXPECT_EQ(a.prezzo, 3.5);
+    EXPECT_EQ(a.prezzo, server ? 3.5 : 0);
+    EXPECT_EQ(vendita::cercaArticolo(b.connessione(), QString::fromUtf8("caffè"), 1, &a, &errore),
+              server ? vendita::EsitoRicerca::Trovato : vendita::EsitoRicerca::NonTrovato);
     EXPECT_EQ(vendita::cercaArticolo(b.connessione(), QStringLiteral("CAFFE"), 1, &a, &errore),
               vendita::EsitoRicerca::NonTrovato);
     EXPECT_TRUE(b.connessione().errori().isEmpty());
+}
+
+// A shop loads articles with another SQLite tool (the shell, a script, a browser) into a
+// file the programs made, with accented keys in both cases; the programs then open it and
+// write it again. The file stays whole for every tool; the counter finds each code as the
+// engine compares keys (A to Z in either case: "ÈPOCA" and "època" are two articles, each
+// with its own price), and the search finds both in either case.
+TEST(RicercheSqlite, ArticoliCaricatiDaUnAltroStrumento)
+{
+    Banco b(false);
+    RICHIEDE_BANCO(b);
+    const db::ParametriConnessione p = b.connessione().parametri();
+    const QString file = db::fileDatabaseLocale(p.cartella, p.database);
+    EXPECT_EQ(prova_supporto::sqliteGrezzo(file, QString::fromUtf8(
+                  "insert into magazanag (codice, descrizione, iva) values ('ÈPOCA', 'x', '22'), ('època', 'y', '22'), "
+                  "('àz', 'àz', '22'); pragma integrity_check")),
+              QStringLiteral("ok"));
+
+    db::Connessione c;
+    ASSERT_TRUE(c.apri(p)) << c.ultimoErrore().toStdString();
+    ASSERT_TRUE(c.esegui(QStringLiteral("insert into magazanag (codice, descrizione, iva) values (?, ?, '22')"),
+                         {QString::fromUtf8("ÀZ"), QString::fromUtf8("ÀZ")}))
+        << c.ultimoErrore().toStdString();
+    ASSERT_TRUE(c.esegui(QStringLiteral("insert into magazlistini (codice, numero, listino) values (?, 1, 2.5)"),
+                         {QString::fromUtf8("època")}))
+        << c.ultimoErrore().toStdString();
+    EXPECT_EQ(c.valore(QStringLiteral("pragma integrity_check")).testo(), QStringLiteral("ok"));
+    EXPECT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+
+    struct Codice {
+        const char* scritto;
+        const char* trovato;   // "" when no article has it
+        double prezzo;
+    };
+    const Codice codiciCercati[] = {
+        {"ÈPOCA", "ÈPOCA", 0}, {"Època", "ÈPOCA", 0}, {"època", "època", 2.5}, {"èPOCA", "època", 2.5},
+        {"àz", "àz", 0},       {"àZ", "àz", 0},       {"ÀZ", "ÀZ", 0},         {"Àz", "ÀZ", 0},
+        {"ÉPOCA", "", 0},
+    };
+    for (const Codice& k : codiciCercati) {
+        vendita::ArticoloTrovato a;
+        QString errore;
+        const vendita::EsitoRicerca esito = vendita::cercaArticolo(c, QString::fromUtf8(k.scritto), 1, &a, &errore);
+        EXPECT_EQ(esito, *k.trovato ? vendita::EsitoRicerca::Trovato : vendita::EsitoRicerca::NonTrovato)
+            << k.scritto << " " << errore.toStdString();
+        if (*k.trovato) {
+            EXPECT_EQ(a.codice, QString::fromUtf8(k.trovato)) << k.scritto;
+            EXPECT_EQ(a.prezzo, k.prezzo) << k.scritto;
+        }
+    }
+    const Caso casi[] = {
+        {"època", "100000", "ÈPOCA època"},
+        {"ÈPOCA", "100000", "ÈPOCA època"},
+        {"àz", "110000", "ÀZ àz"},
+        {"ÀZ", "010000", "ÀZ àz"},
+    };
+    for (const Caso& k : casi)
+        EXPECT_EQ(codici(c, k.testo, k.campi), QString::fromUtf8(k.atteso)) << k.testo << " [" << k.campi << "]";
+    EXPECT_TRUE(c.errori().isEmpty()) << c.ultimoErrore().toStdString();
 }
 
 // A query that cannot run lists nothing and reports nothing; the connection's error list

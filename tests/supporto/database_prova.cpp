@@ -43,12 +43,6 @@ DatabaseModello::DatabaseModello(bool postgres, QString nome)
             errore_ = db.lastError().text();
             return;
         }
-        // The fixture's rows go into the indexes in the programs' order of texts.
-        QSqlError e;
-        if (!db::preparaTestiSqlite(db, &e)) {
-            errore_ = e.text();
-            return;
-        }
     }
     QSqlDatabase db = qt();
     pronto_ = modello::creaModello(db, postgres_, &errore_);
