@@ -13,6 +13,7 @@
 #include "sellora/accesso/login.h"
 #include "sellora/accesso/stato.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -136,7 +137,12 @@ TEST_P(ImportazioneInterrotta, OgniAziendaLasciataERifiutataOIntera)
     sellora::impostaTerminazione([](int) {});
 
     // A run that completes: the company every other run must equal, and its length.
-    const QString intera = imp.nomeUnico(QStringLiteral("_intera"));
+    // Named to sort after the model: on the server the fixture's model is not named
+    // "modello", and a folder without one seeds from its first database.
+    auto nomeAzienda = [](const QString& suffisso) {
+        return QStringLiteral("vendite%1_%2").arg(QCoreApplication::applicationPid()).arg(suffisso);
+    };
+    const QString intera = nomeAzienda(QStringLiteral("intera"));
     imp.daEliminare(intera);
     QElapsedTimer orologio;
     orologio.start();
@@ -158,7 +164,7 @@ TEST_P(ImportazioneInterrotta, OgniAziendaLasciataERifiutataOIntera)
     constexpr int Giri = 8;
     int rifiutate = 0;
     for (int giro = 0; giro < Giri; ++giro) {
-        const QString nome = imp.nomeUnico(QStringLiteral("_%1").arg(giro));
+        const QString nome = nomeAzienda(QString::number(giro));
         imp.daEliminare(nome);
         // Moments spread over the whole run, the creation and the schema copy included.
         const qint64 momento = caso.bounded(durata);
