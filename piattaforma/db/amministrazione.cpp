@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -131,7 +132,11 @@ bool creaFileSegnato(const QString& file, const QString& nome, QList<ErroreDb>* 
         return aggiungi(errori, Codice::FileDatabase,
                         QStringLiteral("Impossibile creare il file %1: %2.").arg(file, motivo), OrigineCrea);
     }
-    e = ::link(p.constData(), QFile::encodeName(file).constData()) == 0 ? 0 : errno;
+    const QByteArray f = QFile::encodeName(file);
+    e = ::link(p.constData(), f.constData()) == 0 ? 0 : errno;
+    // A file system without hard links may still rename without replacing.
+    if (e != 0 && e != EEXIST && ::renameat2(AT_FDCWD, p.constData(), AT_FDCWD, f.constData(), RENAME_NOREPLACE) == 0)
+        e = 0;
     ::unlink(p.constData());
     if (e != 0)
         return erroreFile(errori, nome, file, e);
