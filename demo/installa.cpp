@@ -122,6 +122,7 @@ private:
     bool moduliDelModello(db::Connessione& c);
     bool datiNegozio(db::Connessione& c);
     bool scriviFileProgramma(bool soloMancanti = false);
+    bool concludi();
     bool fallisci(const QString& testo) {
         if (errore_.isEmpty())
             errore_ = testo;
@@ -196,8 +197,9 @@ EsitoInstallazione Installazione::esegui(QString* errore) {
     registro::installa(nullptr);
     registro::PulisciElenco();
 
+    // The demo company is whole only with its shop: the import's mark goes after it.
     const bool riuscita = prepara() && scegliAzienda() && apriModello() && importa() && aggiungiNegozio() &&
-                          scriviFileProgramma();
+                          concludi() && scriviFileProgramma();
 
     archivi::ImpostaMessaggio({});
     ui::impostaPresentatore({});
@@ -214,6 +216,14 @@ EsitoInstallazione Installazione::esegui(QString* errore) {
     if (errore)
         *errore = errore_;
     return EsitoInstallazione::Fallita;
+}
+
+bool Installazione::concludi() {
+    QList<db::ErroreDb> errori;
+    if (db::amministrazione::concludiImportazione(parametri(QString()), NomeDatabaseDemo, &errori))
+        return true;
+    return fallisci(QStringLiteral("fine dell'importazione non registrata: ") +
+                    (errori.isEmpty() ? QString() : errori.first().descrizione));
 }
 
 // www preselects the demo company at log-on (with soloMancanti only when the folder has

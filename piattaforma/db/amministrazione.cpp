@@ -3,14 +3,18 @@
 
 #include "piattaforma/db/dialetto.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace db::amministrazione {
@@ -20,6 +24,15 @@ namespace {
 const QString OrigineCrea = QStringLiteral("creaDatabase");
 const QString OrigineCopia = QStringLiteral("copiaSchema");
 const QString OrigineElimina = QStringLiteral("eliminaDatabase");
+const QString OrigineConcludi = QStringLiteral("concludiImportazione");
+
+// The mark of an import that has not completed. The embedded engine keeps it in the
+// file's header (the application id, which no program of ours uses otherwise and which
+// changes inside the transaction that writes it); the server keeps it as the database's
+// comment, in its catalogue. Neither is part of the schema, so the schema copy never
+// carries it from a model to a company.
+constexpr int MarcaFile = 0x494D5030;  // "IMP0"
+const QString MarcaServer = QStringLiteral("Importazione non completata");  // no quote: it goes into SQL as is
 
 bool aggiungi(QList<ErroreDb>* errori, long numero, const QString& testo, const QString& origine,
               long nativo = 0)
@@ -84,6 +97,56 @@ bool erroreFile(QList<ErroreDb>* errori, const QString& nome, const QString& per
                     QStringLiteral("Impossibile creare il file %1: %2.")
                         .arg(percorso, QString::fromLocal8Bit(std::strerror(e))),
                     OrigineCrea, permesso ? Nativo::PermessoNegato : 0);
+}
+
+// Makes the embedded file NOME.mdf already marked: the empty database is written and
+// marked under a hidden name that no program lists, then linked to its own name, which
+// fails when anything of that name is there (as the exclusive creation does). Whenever
+// the run stops, the folder holds either no NOME.mdf or one that carries the mark.
+bool creaFileSegnato(const QString& file, const QString& nome, QList<ErroreDb>* errori)
+{
+    const QFileInfo info(file);
+    QString provvisorio;
+    int e = EEXIST;
+    for (int prova = 0; prova < 5 && e == EEXIST; ++prova) {
+        provvisorio = info.dir().filePath(QStringLiteral(".%1.nuovo-%2-%3")
+                                              .arg(info.fileName())
+                                              .arg(QCoreApplication::applicationPid())
+                                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (creaEsclusivo(provvisorio, QByteArray(), &e))
+            e = 0;
+    }
+    if (e != 0)
+        return erroreFile(errori, nome, file, e);
+    const QByteArray p = QFile::encodeName(provvisorio);
+    sqlite3* s = nullptr;
+    QString motivo;
+    if (sqlite3_open_v2(p.constData(), &s, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_exec(s, QStringLiteral("PRAGMA application_id = %1").arg(MarcaFile).toLatin1().constData(),
+                        nullptr, nullptr, nullptr)
+               != SQLITE_OK)
+        motivo = QString::fromUtf8(sqlite3_errmsg(s));
+    sqlite3_close(s);
+    if (!motivo.isEmpty()) {
+        ::unlink(p.constData());
+        return aggiungi(errori, Codice::FileDatabase,
+                        QStringLiteral("Impossibile creare il file %1: %2.").arg(file, motivo), OrigineCrea);
+    }
+    const QByteArray f = QFile::encodeName(file);
+    e = ::link(p.constData(), f.constData()) == 0 ? 0 : errno;
+    // A file system without hard links may still rename without replacing.
+    if (e != 0 && e != EEXIST && ::renameat2(AT_FDCWD, p.constData(), AT_FDCWD, f.constData(), RENAME_NOREPLACE) == 0)
+        e = 0;
+    ::unlink(p.constData());
+    if (e != 0)
+        return erroreFile(errori, nome, file, e);
+    // The new name reaches the disk before anything is written under it.
+    const int cartella = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (cartella >= 0) {
+        ::fsync(cartella);
+        ::close(cartella);
+    }
+    return true;
 }
 
 // The maintenance database of the server, with the caller's log-on.
@@ -394,7 +457,7 @@ QByteArray testoMarcatore(const QString& nome, const QString& server)
     return QStringLiteral("Database \"%1\" sul server %2\n").arg(nome, server.trimmed()).toUtf8();
 }
 
-bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori)
+bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori, Creazione scopo)
 {
     QString motivo;
     if (!nomeValido(nome, &motivo))
@@ -411,6 +474,8 @@ bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<Erro
     if (motoreDelServer(p.server) == Motore::Sqlite) {
         // An empty file is an empty database for the engine; O_EXCL makes the creation
         // fail rather than take over a file that appeared meanwhile.
+        if (scopo == Creazione::Importazione)
+            return creaFileSegnato(file, nome, errori);
         int e = 0;
         if (!creaEsclusivo(file, QByteArray(), &e))
             return erroreFile(errori, nome, file, e);
@@ -427,6 +492,15 @@ bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<Erro
                 x.numero = Codice::PermessoCreazione;
         if (errori)
             errori->append(e);
+        return false;
+    }
+    // The mark comes before the marker file: the programs list the database only once it
+    // is marked. A run stopped in between leaves a database that no folder lists.
+    if (scopo == Creazione::Importazione
+        && !c.esegui(QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(virgolette(nome), MarcaServer))) {
+        if (errori)
+            errori->append(c.errori());
+        c.esegui(QStringLiteral("DROP DATABASE IF EXISTS ") + virgolette(nome));
         return false;
     }
     int e = 0;
@@ -463,6 +537,53 @@ bool copiaSchema(Connessione& modello, Connessione& nuovo)
     for (qsizetype i = erroriModello; i < modello.errori().size(); ++i)
         nuovo.aggiungiErrore(modello.errori()[i]);
     return ok;
+}
+
+bool concludiImportazione(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori)
+{
+    Connessione c;
+    bool ok = false;
+    if (motoreDelServer(p.server) == Motore::Sqlite) {
+        ParametriConnessione q = p;
+        q.database = nome;
+        ok = c.apri(q) && c.esegui(QStringLiteral("PRAGMA application_id = 0"));
+    } else {
+        if (!apriManutenzione(c, p, errori))
+            return false;
+        // The server only warns when the database is not there.
+        const Campo esiste = c.valore(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_database WHERE datname = ?"),
+                                      {nome}, &ok);
+        if (ok && esiste.intero() == 0) {
+            ok = false;
+            c.erroreLayer(Codice::Connessione, QStringLiteral("Il database \"%1\" non esiste sul server.").arg(nome),
+                          OrigineConcludi, Nativo::DatabaseInesistente);
+        }
+        ok = ok && c.esegui(QStringLiteral("COMMENT ON DATABASE %1 IS NULL").arg(virgolette(nome)));
+    }
+    if (!ok && errori)
+        errori->append(c.errori());
+    return ok;
+}
+
+std::optional<bool> importazioneIncompleta(Connessione& c)
+{
+    bool ok = false;
+    const Campo marca =
+        c.motore() == Motore::Sqlite
+            ? c.valore(QStringLiteral("PRAGMA application_id"), {}, &ok)
+            : c.valore(QStringLiteral("SELECT pg_catalog.shobj_description(d.oid, 'pg_database') "
+                                      "FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database()"),
+                       {}, &ok);
+    if (!ok)
+        return std::nullopt;
+    return c.motore() == Motore::Sqlite ? marca.intero() == MarcaFile : marca.testo() == MarcaServer;
+}
+
+QString testoImportazioneIncompleta(const QString& nome)
+{
+    return QStringLiteral("L'importazione del database \"%1\" non è stata completata: i suoi dati sono incompleti "
+                          "e non può essere usato. Importare di nuovo l'azienda.")
+        .arg(nome);
 }
 
 bool eliminaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori)

@@ -357,11 +357,32 @@ TipoFile tipoFile(const QString& percorso, QString* server = nullptr);
 // The content of the marker of the server database NOME.
 QByteArray testoMarcatore(const QString& nome, const QString& server);
 
+// What a new company database is for. Importazione: an import is about to fill it, and
+// until concludiImportazione the database says that its import has not completed, so that
+// neither program takes what a stopped, killed or powered-off import left for a whole
+// company. The mark is there from the moment the programs can list the database.
+enum class Creazione { Vuota, Importazione };
+
 // Creates an empty company database. SQLite: the file NOME.mdf in the program folder,
 // created exclusively (an existing file is never reused). PostgreSQL: the database on the
 // server, then the marker file NOME.mdf in the program folder. The connection p names the
 // server, the folder and the credentials; its database field is ignored.
-bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori);
+bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori,
+                  Creazione scopo = Creazione::Vuota);
+
+// Records that the import into the database nome has completed: its mark goes, in a
+// transaction of its own. The caller calls it once every write of the import is
+// committed. p as for creaDatabase.
+bool concludiImportazione(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori);
+
+// Whether the database of the open connection carries the mark of an import that has not
+// completed (see Creazione). Nothing, with the error in the connection's list, when the
+// mark cannot be read. Reads no table of the company: a database the import left before
+// or during its schema copy answers too.
+std::optional<bool> importazioneIncompleta(Connessione& c);
+
+// What both programs say of such a database.
+QString testoImportazioneIncompleta(const QString& nome);
 
 // Copies the schema of the open model database into the open new one, without data:
 // tables with their column order, types, defaults, keys, indexes and views; on a server

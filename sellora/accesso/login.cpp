@@ -192,6 +192,20 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
         MostraErroriConnessione(conn, conn.aperta() ? 1 : 2);
         return EsitoAccesso::ErroreConnessione;
     }
+    // What an import left unfinished is never opened as a whole company.
+    const std::optional<bool> incompleta = db::amministrazione::importazioneIncompleta(conn);
+    if (incompleta.value_or(true)) {
+        const QString testo = incompleta ? db::amministrazione::testoImportazioneIncompleta(database)
+                                         : conn.ultimoErrore();
+        Stato.Connessione.reset();
+        if (!incompleta) {
+            erroreLettura(testo);
+            return EsitoAccesso::ErroreLettura;
+        }
+        ui::beep();
+        ui::mostra(testo, ui::Stile::Esclamazione);
+        return EsitoAccesso::ImportazioneIncompleta;
+    }
     Stato.nome_database = database;
 
     try {
@@ -338,6 +352,7 @@ void LOGIN::command1_Click()
         break;
     case EsitoAccesso::DatabaseMancante:
     case EsitoAccesso::ErroreConnessione:
+    case EsitoAccesso::ImportazioneIncompleta:
         break;
     }
 }

@@ -36,6 +36,7 @@ enum class EsitoAccesso {
     ErroreConnessione,   // reported by MostraErroriConnessione; the dialog stays
     ErroreLettura,       // company or counter row unreadable; the server box opens
     ProgrammaTerminato,  // no company row: the program has been ended
+    ImportazioneIncompleta,  // the company's import did not complete: the dialog stays
     Riuscito,            // state filled, parameters loaded: the dialog closes
 };
 

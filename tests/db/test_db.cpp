@@ -528,6 +528,62 @@ TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
         EXPECT_EQ(db::guastoDi(e), db::Guasto::ConnessionePersa) << e.descrizione.toStdString();
 }
 
+// A database made for an import says so from the moment it exists until the import is
+// concluded; one made otherwise never does, nor does a copy of a marked database's schema.
+TEST_P(DbTest, LImportazioneSegnaIlDatabaseFinoAllaSuaConclusione)
+{
+    namespace amm = db::amministrazione;
+    auto incompleta = [this](const QString& nome) -> std::optional<bool> {
+        Connessione c;
+        if (!c.apri(prova::parametri(GetParam(), cartella_.path(), nome))) {
+            ADD_FAILURE() << errori(c);
+            return std::nullopt;
+        }
+        return amm::importazioneIncompleta(c);
+    };
+    EXPECT_EQ(amm::importazioneIncompleta(c_), std::optional<bool>(false)) << errori(c_);
+
+    const db::ParametriConnessione p = prova::parametri(GetParam(), cartella_.path());
+    const QString nome = prova::nomeUnico("importa'ta");
+    QList<db::ErroreDb> e;
+    ASSERT_TRUE(amm::creaDatabase(p, nome, &e, amm::Creazione::Importazione)) << prova::testo(e).toStdString();
+    EXPECT_EQ(incompleta(nome), std::optional<bool>(true));
+    // Only the database itself is left in the folder, whatever the engine wrote on the way.
+    EXPECT_EQ(QDir(cartella_.path()).entryList(QDir::Files | QDir::Hidden).filter(nome), QStringList{nome + ".mdf"});
+    // Never over an existing name, marked or not.
+    e.clear();
+    EXPECT_FALSE(amm::creaDatabase(p, nome, &e, amm::Creazione::Importazione));
+    EXPECT_TRUE(prova::haNativo(e, db::Nativo::DatabaseEsistente)) << prova::testo(e).toStdString();
+    e.clear();
+    EXPECT_FALSE(amm::creaDatabase(p, database_->nome(), &e, amm::Creazione::Importazione));
+    EXPECT_TRUE(prova::haNativo(e, db::Nativo::DatabaseEsistente)) << prova::testo(e).toStdString();
+    EXPECT_EQ(incompleta(database_->nome()), std::optional<bool>(false));
+
+    {
+        // The schema copy keeps the mark of its target and does not carry its source's.
+        Connessione marcato;
+        ASSERT_TRUE(marcato.apri(prova::parametri(GetParam(), cartella_.path(), nome))) << errori(marcato);
+        ASSERT_TRUE(amm::copiaSchema(c_, marcato)) << errori(marcato);
+        EXPECT_EQ(amm::importazioneIncompleta(marcato), std::optional<bool>(true));
+        prova::Database copia(GetParam(), cartella_.path(), "dalmarcato");
+        ASSERT_TRUE(copia.creato()) << copia.errori().toStdString();
+        Connessione c;
+        ASSERT_TRUE(c.apri(copia.parametri())) << errori(c);
+        ASSERT_TRUE(amm::copiaSchema(marcato, c)) << errori(c);
+        EXPECT_EQ(amm::importazioneIncompleta(c), std::optional<bool>(false));
+    }
+
+    e.clear();
+    ASSERT_TRUE(amm::concludiImportazione(p, nome, &e)) << prova::testo(e).toStdString();
+    EXPECT_EQ(incompleta(nome), std::optional<bool>(false));
+    e.clear();
+    EXPECT_TRUE(amm::eliminaDatabase(p, nome, &e)) << prova::testo(e).toStdString();
+    // A database that is not there cannot be concluded.
+    e.clear();
+    EXPECT_FALSE(amm::concludiImportazione(p, nome, &e));
+    EXPECT_FALSE(e.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, DbTest, ::testing::Values(Motore::Sqlite, Motore::Postgres), nomeMotore);
 
 // ---------------------------------------------------------------- opening and its errors

@@ -259,11 +259,14 @@ void Form1::SceltaAzienda() {
     Combo2->setCurrentIndex(static_cast<int>(anni.indexOf(QString::number(annoCorrente_()).rightJustified(4, QLatin1Char('0')))));
 }
 
-bool Form1::esisteDatabase(const QString& nome) const {
+bool Form1::esisteDatabase(const QString& nome, QString* trovato) const {
     const QString cercato = nome + QStringLiteral(".mdf");
     for (const QString& f : QDir(cartella_).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        if (f.compare(cercato, Qt::CaseInsensitive) == 0)
+        if (f.compare(cercato, Qt::CaseInsensitive) == 0) {
+            if (trovato)
+                *trovato = f.chopped(4);
             return true;
+        }
     return false;
 }
 
@@ -300,8 +303,10 @@ bool Form1::controllaRichiesta() {
         text50->setFocus();
         return false;
     }
-    if (esisteDatabase(nome))
-        return rifiuta(QStringLiteral("Esiste già un database con lo stesso nome"));
+    if (QString esistente; esisteDatabase(nome, &esistente))
+        return rifiuta(NuovoDatabase::ImportazioneIncompleta(text1->text(), cartella_, esistente)
+                           ? db::amministrazione::testoImportazioneIncompleta(esistente)
+                           : QStringLiteral("Esiste già un database con lo stesso nome"));
     if (Combo1->currentText().isEmpty())
         return rifiuta(QStringLiteral("Non risulta installato nessun database di Corvale 9. L'installazione di Corvale 9 non è stata eseguita correttamente. L'aggiornamento non può essere eseguito."));
     // Check 8 reads the company again; a refusal leaves "dataz" closed.
@@ -424,6 +429,7 @@ void Form1::EseguiOperazione() {
     // must not leave the new database held open.
     if (nuovo_.ConnNuovo.aperta())
         nuovo_.ConnNuovo.chiudi();
+    if (!nuovo_.ConcludiImportazione()) return ferma();
 
     list1->addItem(QStringLiteral("Fine aggiornamento"));
     list1->setCurrentRow(list1->count() - 1);

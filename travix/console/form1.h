@@ -78,7 +78,7 @@ private:
     bool controllaRichiesta();
     void bloccaRichiesta(bool inCorso);
     void termina();
-    bool esisteDatabase(const QString& nome) const;
+    bool esisteDatabase(const QString& nome, QString* trovato = nullptr) const;
     void aggiungiPasso(const QString& riga);
 
     QString cartella_;

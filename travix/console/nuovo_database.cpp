@@ -59,7 +59,7 @@ long NuovoDatabase::numeroErroreCreazione(const db::ErroreDb& e, const QString& 
 void NuovoDatabase::CreaDatabase() {
     ErroreCreazione = 0;
     QList<db::ErroreDb> errori;
-    if (db::amministrazione::creaDatabase(parametri(QString()), nome, &errori))
+    if (db::amministrazione::creaDatabase(parametri(QString()), nome, &errori, db::amministrazione::Creazione::Importazione))
         return;
     ErroreCreazione = 1;
     ui::beep();
@@ -115,6 +115,30 @@ void NuovoDatabase::ApriNuovoDatabase() {
         ConnNuovo.chiudi();
     ui::beep();
     Messaggio(descrizione, 48, QStringLiteral("Errore scrittura sul database"));
+}
+
+bool NuovoDatabase::ConcludiImportazione() {
+    QList<db::ErroreDb> errori;
+    if (db::amministrazione::concludiImportazione(parametri(QString()), nome, &errori))
+        return true;
+    ui::beep();
+    ripristinaPuntatore();
+    Messaggio(QStringLiteral("La fine dell'importazione non è stata registrata nel database \"%1\", che resta "
+                             "incompleto: %2")
+                  .arg(nome, primoErrore(errori, QStringLiteral("errore sconosciuto")).descrizione),
+              48, QStringLiteral("Errore scrittura sul database"));
+    return false;
+}
+
+bool NuovoDatabase::ImportazioneIncompleta(const QString& server, const QString& cartella, const QString& nome) {
+    NuovoDatabase n;
+    n.NomeServer = server;
+    n.cartella = cartella;
+    db::ParametriConnessione p = n.parametri(nome);
+    p.soloLettura = true;
+    p.timeoutConnessione = 10;
+    db::Connessione c;
+    return c.apri(p) && db::amministrazione::importazioneIncompleta(c).value_or(false);
 }
 
 }  // namespace travix

@@ -33,9 +33,18 @@ public:
     qint16 ErroreConnessione = 0;
     db::Connessione ConnNuovo;
 
+    // The database is created with the mark of an import not yet completed; the run
+    // clears it with ConcludiImportazione once the transfer has ended.
     void CreaDatabase();
     void CopiaStruttura();
     void ApriNuovoDatabase();
+    // Records in the new database that its import has completed. A failure shows its box
+    // and returns false: the database keeps its mark and the run has not completed.
+    bool ConcludiImportazione();
+
+    // Whether the database nome of the program folder is one whose import did not
+    // complete (false when that cannot be told: the database cannot be opened).
+    static bool ImportazioneIncompleta(const QString& server, const QString& cartella, const QString& nome);
 
     // The connection parameters of the server with its own authentication.
     db::ParametriConnessione parametri(const QString& database) const;
