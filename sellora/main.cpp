@@ -10,11 +10,14 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sellora"));
 
+    // On every return the state is released before the application goes: its connection
+    // must leave Qt's registry of connections while that still exists.
+    struct Rilascio {
+        ~Rilascio() { sellora::azzeraStato(); }
+    } rilascio;
     vendita::DOCDOC finestra;
     if (!finestra.Form_Load())
         return 0;
     finestra.show();
-    const int esito = app.exec();
-    sellora::Stato.Connessione.reset();
-    return esito;
+    return app.exec();
 }
