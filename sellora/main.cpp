@@ -2,11 +2,13 @@
 // modally; the counter window asks before it closes.
 #include <QApplication>
 
+#include "piattaforma/ui/processo.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/vendita/docdoc.h"
 
 int main(int argc, char* argv[])
 {
+    ui::ignoraLimiteDimensioneFile();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sellora"));
 

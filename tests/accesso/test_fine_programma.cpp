@@ -1,53 +1,16 @@
 // Every way out of the built programs, run as themselves in a program folder of their
 // own and driven to their end by the clerk's hands (pilota.cpp): the process ends by
 // itself, without a crash, with the status its way out means.
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include "comune_prova.h"
+#include "tests/supporto/programma_prova.h"
 
 namespace {
 
 using prova_accesso::Azienda;
-
-struct Esito {
-    QProcess::ExitStatus stato = QProcess::CrashExit;
-    int codice = -1;
-    QString errori;   // standard error: the pilot's lines among them
-};
-
-// Copies the program into the folder (its folder is the program folder), starts it there
-// with the pilot's steps and waits for its end (bounded; a program still running then
-// is killed and the case fails).
-Esito esegui(const QString& programma, const QString& cartella, const QString& passi)
-{
-    const QString copia = cartella + QLatin1Char('/') + QFileInfo(programma).fileName();
-    QFile::remove(copia);
-    EXPECT_TRUE(QFile::copy(programma, copia));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(PILOTA));
-    env.insert(QStringLiteral("PILOTA"), passi);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(cartella);
-    p.start(copia, {});
-    Esito e;
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << "non avviato: " << programma.toStdString();
-        return e;
-    }
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        ADD_FAILURE() << "ancora in esecuzione dopo 30 s";
-    }
-    e.stato = p.exitStatus();
-    e.codice = p.exitCode();
-    e.errori = QString::fromUtf8(p.readAllStandardError());
-    return e;
-}
+using prova_supporto::eseguiProgramma;
+using prova_supporto::EsitoProgramma;
 
 struct CasoSellora {
     const char* nome;
@@ -87,13 +50,12 @@ TEST_P(FineSellora, SenzaCrashConIlSuoCodice)
                                          "LOGIN:clic=command1;")
                           + QString::fromUtf8(caso.passi);
 
-    const Esito e = esegui(QStringLiteral(SELLORA), a.cartella(), passi);
+    const EsitoProgramma e = eseguiProgramma(QStringLiteral(SELLORA), a.cartella(), passi);
     EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
     EXPECT_EQ(e.codice, caso.codice) << e.errori.toStdString();
-    EXPECT_FALSE(e.errori.contains(QStringLiteral("passo non eseguibile"))) << e.errori.toStdString();
+    EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
     if (*caso.messaggio) {
-        EXPECT_TRUE(e.errori.contains(QStringLiteral("pilota: ") + QString::fromUtf8(caso.messaggio)))
-            << e.errori.toStdString();
+        EXPECT_TRUE(e.mostrato(QString::fromUtf8(caso.messaggio))) << e.errori.toStdString();
     }
 }
 
@@ -111,7 +73,7 @@ TEST_P(FineTravix, SenzaCrashConCodiceZero)
 {
     QTemporaryDir cartella;
     ASSERT_TRUE(cartella.isValid());
-    const Esito e = esegui(QStringLiteral(TRAVIX), cartella.path(), QString::fromLatin1(GetParam()));
+    const EsitoProgramma e = eseguiProgramma(QStringLiteral(TRAVIX), cartella.path(), QString::fromLatin1(GetParam()));
     EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
     EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
 }
