@@ -622,6 +622,12 @@ void ValoreCampo()
     }
 }
 
+bool CampoNumerico(const QString& codice)
+{
+    const int n = numeroCodice(codice);
+    return n != 0 && valoreCodice(n, 0).numero;
+}
+
 void AccodaCampo()
 {
     const int codice = numeroCodice(StatoStampa.codice_campo);
