@@ -1,6 +1,7 @@
 // The built importer under a file size limit (ulimit -f), run as itself and driven by the
-// user's hands: the new database cannot be written past the limit and the run does not
-// end as done; the program lives on and ends with its own status when the user closes it.
+// user's hands: the new database cannot be written past the limit, the run says so and
+// does not end as done; the program lives on and ends with its own status when the user
+// closes it (confirming the end of the stopped run when asked).
 #include "impianto.h"
 
 #include <QDir>
@@ -29,9 +30,14 @@ TEST(LimiteFile, ImportazioneOltreIlLimiteFallisceEProgrammaVivo)
     EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
     EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
     EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
-    EXPECT_TRUE(e.mostrato(QStringLiteral("Terminare l'aggiornamento ed uscire dal programma?")))
-        << e.errori.toStdString();
     EXPECT_FALSE(e.mostrato(QStringLiteral("Operazione effettuata"))) << e.errori.toStdString();
+    // The failure was told: a box besides the run's confirmation and the exit question.
+    QStringList avvisi;
+    for (const QString& r : e.errori.split(QLatin1Char('\n')))
+        if (r.startsWith(QStringLiteral("pilota: ")) && !r.contains(QStringLiteral("Confermare l'operazione"))
+            && !r.contains(QStringLiteral("Terminare l'aggiornamento")))
+            avvisi << r;
+    EXPECT_FALSE(avvisi.isEmpty()) << e.errori.toStdString();
 }
 
 }  // namespace
