@@ -489,9 +489,11 @@ QString conBlanco(double v)
     return v >= 0 ? QLatin1Char(' ') + testoSemplice(v) : testoSemplice(v);
 }
 
-// The piece that code `codice` appends to a text line.
-QString pezzoTesto(int codice, const Larghezza& l)
+// The piece that code `codice` appends to a text line; *numero tells whether it is a
+// number.
+QString pezzoTesto(int codice, const Larghezza& l, bool* numero)
 {
+    *numero = false;
     const int w = l.larghezza;
     const TestataStampaDoc& t = Stato.TestataStampa;
     StatoStampaRec& s = StatoStampa;
@@ -499,7 +501,9 @@ QString pezzoTesto(int codice, const Larghezza& l)
 
     switch (codice) {
     case 8: return testoSemplice(t.registro) + QStringLiteral("   ");
-    case 10: return adatta(conBlanco(s.numero_pagina), l, true);
+    case 10:
+        *numero = true;
+        return adatta(conBlanco(s.numero_pagina), l, true);
     case 49:
     case 50: {
         if (!rigaValida(riga))
@@ -511,10 +515,12 @@ QString pezzoTesto(int codice, const Larghezza& l)
     }
     case 111: case 112: case 113: case 114: case 115: {
         const double a = s.castelletto_iva[static_cast<std::size_t>(codice - 110)].aliquota;
+        *numero = true;
         return a == 0 ? bianchi(w) : adatta(conBlanco(a), l, true);
     }
     case 199: {
         const Valore v = valoreCodice(codice, riga);
+        *numero = v.numero;
         return s.quantita_totale == 0 ? bianchi(w) : adatta(v.testo, l, v.numero);
     }
     case 217: return bianchi(w);
@@ -548,6 +554,7 @@ QString pezzoTesto(int codice, const Larghezza& l)
         return adatta(s.codice_quantita, l);
     default: {
         const Valore v = valoreCodice(codice, riga);
+        *numero = v.numero;
         return v.vuoto ? bianchi(w) : adatta(v.testo, l, v.numero);
     }
     }
@@ -632,8 +639,21 @@ void AccodaCampo()
 {
     const int codice = numeroCodice(StatoStampa.codice_campo);
     const Larghezza& l = larghezze()[static_cast<std::size_t>(codice)];
-    if (l.allineamento != Allineamento::Nessuno)
-        StatoStampa.testo_campo += pezzoTesto(codice, l);
+    if (l.allineamento != Allineamento::Nessuno) {
+        bool numero = false;
+        QString pezzo = pezzoTesto(codice, l, &numero);
+        // The line is cut to its width once built: a number whose digits would cross that
+        // edge prints as marks instead (a text keeps its first characters).
+        const int riga = StatoStampa.ModelloTipo2.num_colonne;
+        if (numero && riga > 0) {
+            qsizetype ultima = pezzo.size() - 1;
+            while (ultima >= 0 && pezzo[ultima] == QLatin1Char(' '))
+                --ultima;
+            if (ultima >= 0 && StatoStampa.testo_campo.size() + ultima >= riga)
+                pezzo = segniTraboccamento(static_cast<int>(pezzo.size()));
+        }
+        StatoStampa.testo_campo += pezzo;
+    }
     Stato.contatore1 = static_cast<qint16>(Stato.contatore1 + l.avanzamento);
 }
 

@@ -357,6 +357,37 @@ TEST_F(CodiciCampo, OgniCodiceOccupaLaSuaLarghezzaSullaRiga)
     }
 }
 
+// A field that crosses the end of its line (cut to the layout's width once built): a
+// number whose digits would be cut prints as marks, blanks after a number and a text's
+// last characters go with the cut as before.
+TEST_F(CodiciCampo, UnNumeroOltreLaFineDellaRigaStampaSegni)
+{
+    struct Caso {
+        const char* codice;
+        const char* prima;    // the line built so far
+        const char* pezzo;    // what the field appends
+    };
+    const Caso casi[] = {
+        {"074", "12345678", "**********"},     // "  15431,25": its digits cross column 12
+        {"074", "12", "  15431,25"},           // ends on column 12: whole
+        {"074", "123", "**********"},          // its last digit on column 13
+        {"162", "1234567890", "12   "},        // left-aligned, only its blanks cross
+        {"162", "12345678901", "*****"},       // its second digit crosses
+        {"048", "1234567890", "Consegna al piano             "},   // a text: cut later
+    };
+    for (const Caso& c : casi) {
+        SetUp();
+        StatoStampa.ModelloTipo2.num_colonne = 12;
+        Stato.TestataStampa.bv = 12;
+        Stato.contatore4 = std::string(c.codice) == "048" ? 2 : 1;
+        StatoStampa.codice_campo = QString::fromLatin1(c.codice);
+        StatoStampa.testo_campo = QString::fromLatin1(c.prima);
+        sellora::AccodaCampo();
+        EXPECT_EQ(StatoStampa.testo_campo, QString::fromLatin1(c.prima) + QString::fromLatin1(c.pezzo))
+            << c.codice << " dopo " << c.prima;
+    }
+}
+
 TEST_F(CodiciCampo, SullaRigaLeDateDiTrasportoVuoteDiventanoBianchiNelDocumento)
 {
     StatoStampa.codice_campo = QStringLiteral("158");
