@@ -2,19 +2,24 @@
 // modally; the counter window asks before it closes.
 #include <QApplication>
 
+#include "piattaforma/ui/processo.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/vendita/docdoc.h"
 
 int main(int argc, char* argv[])
 {
+    ui::ignoraLimiteDimensioneFile();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sellora"));
 
+    // On every return the state is released before the application goes: its connection
+    // must leave Qt's registry of connections while that still exists.
+    struct Rilascio {
+        ~Rilascio() { sellora::azzeraStato(); }
+    } rilascio;
     vendita::DOCDOC finestra;
     if (!finestra.Form_Load())
         return 0;
     finestra.show();
-    const int esito = app.exec();
-    sellora::Stato.Connessione.reset();
-    return esito;
+    return app.exec();
 }

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 
+#include "piattaforma/ui/processo.h"
+
 int main(int argc, char** argv) {
+    ui::ignoraLimiteDimensioneFile();
     QApplication app(argc, argv);
     QApplication::setApplicationName(travix::TitoloApplicazione);
     travix::InstallaMessagg();

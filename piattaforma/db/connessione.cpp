@@ -2,6 +2,7 @@
 
 #include "comune/numeri.h"
 #include "piattaforma/db/dialetto.h"
+#include "piattaforma/db/istruzione_sqlite.h"
 
 #include <QDir>
 #include <QFile>
@@ -678,7 +679,7 @@ void Connessione::erroreLayer(long numero, const QString& descrizione, const QSt
 void Connessione::registraErrore(const QSqlError& e, const QString& origine)
 {
     if (dialetto_)
-        errori_.append(dialetto_->errore(e, origine, parametri_));
+        errori_.append(dialetto_->errore(motore_ == Motore::Sqlite ? erroreSqlite(e, db_) : e, origine, parametri_));
     else
         errori_.append({Codice::Database, e.text(), origine, QString(), 0});
 }

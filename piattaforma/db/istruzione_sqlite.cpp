@@ -2,8 +2,11 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 
 #include <sqlite3.h>
+
+#include <cerrno>
 
 namespace db {
 
@@ -22,8 +25,20 @@ bool inAscii(const QString& t, std::string& b)
     return tutti < 0x80;
 }
 
-// The engine's current message, as the driver reads it into its errors.
-QString messaggio(sqlite3* s) { return QString(reinterpret_cast<const QChar*>(sqlite3_errmsg16(s))); }
+// Whether the engine's last error is a write past the process's file size limit.
+bool oltreIlLimite(sqlite3* s)
+{
+    return (sqlite3_errcode(s) & 0xff) == SQLITE_IOERR && sqlite3_system_errno(s) == EFBIG;
+}
+
+// The engine's current message, as the driver reads it into its errors (a write past the
+// file size limit as a full database: see erroreSqlite).
+QString messaggio(sqlite3* s)
+{
+    if (oltreIlLimite(s))
+        return QString::fromUtf8(sqlite3_errstr(SQLITE_FULL));
+    return QString(reinterpret_cast<const QChar*>(sqlite3_errmsg16(s)));
+}
 
 }  // namespace
 
@@ -33,6 +48,17 @@ sqlite3* manigliaSqlite(const QSqlDatabase& d)
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(v.constData());
+}
+
+QSqlError erroreSqlite(const QSqlError& e, const QSqlDatabase& d)
+{
+    sqlite3* s = d.isOpen() ? manigliaSqlite(d) : nullptr;
+    bool ok = false;
+    const long codice = e.nativeErrorCode().toLong(&ok);
+    if (!s || !ok || (codice & 0xff) != SQLITE_IOERR || !oltreIlLimite(s))
+        return e;
+    return QSqlError(e.driverText(), QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)), e.type(),
+                     QString::number(SQLITE_FULL));
 }
 
 std::unique_ptr<IstruzioneSqlite> IstruzioneSqlite::prepara(QSqlDatabase& d, const QString& sql, QString* errore)

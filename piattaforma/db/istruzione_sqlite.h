@@ -17,6 +17,7 @@
 #include <vector>
 
 class QSqlDatabase;
+class QSqlError;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -24,6 +25,13 @@ namespace db {
 
 // The engine's own handle under a Qt connection of the embedded engine, or null.
 sqlite3* manigliaSqlite(const QSqlDatabase& d);
+
+// An error of the engine on connection d as its callers read it. A write the system
+// refused for the process's file size limit (EFBIG) reaches the engine as an I/O error;
+// it is the same want of room as a full disk, so it is given as the engine's own
+// full-database error (code and message), as a full disk gives it. Any other error
+// comes back as it is.
+QSqlError erroreSqlite(const QSqlError& e, const QSqlDatabase& d);
 
 class IstruzioneSqlite {
 public:

@@ -255,7 +255,12 @@ bool scriviPdf(const Documento& d, const QString& file, QString* errore) {
         pdf.setCreator(QStringLiteral("Sellora"));
         riuscito = disegnaDocumento(d, pdf, &perche);
     }
-    if (riuscito && uscita.size() == 0) {
+    // A write that failed (a full disk, a file size limit) leaves the file short or empty:
+    // that is a file that could not be written, not an empty document.
+    if (riuscito && (!uscita.flush() || uscita.error() != QFileDevice::NoError)) {
+        riuscito = false;
+        perche = QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, uscita.errorString());
+    } else if (riuscito && uscita.size() == 0) {
         riuscito = false;
         perche = QStringLiteral("Il file %1 è vuoto.").arg(file);
     }

@@ -399,7 +399,8 @@ bool MotoreStampa::impostaTabella(int codice, int riga1, int colonna1, int riga2
     }
     case TabGrassetto:
     case TabCorsivo:
-    case TabSottolineato: {
+    case TabSottolineato:
+    case TabNumero: {
         const auto b = vero(valore);
         if (!b) return rifiuta();
         v = *b;
@@ -460,6 +461,7 @@ void MotoreStampa::Stato::disponiTabella(const Tabella& t) {
         QString contenuto;
         QImage immagine;
         Allineamento allineamentoImmagine = Allineamento::Sinistra;
+        bool numero = false;
     };
     Formato base;
     base.carattere = carattere;
@@ -493,6 +495,7 @@ void MotoreStampa::Stato::disponiTabella(const Tabella& t) {
                 case TabCorsivo: f.carattere.corsivo = imp.valore.toBool(); break;
                 case TabSottolineato: f.carattere.sottolineato = imp.valore.toBool(); break;
                 case TabImmagine: f.immagine = imp.valore.value<QImage>(); break;
+                case TabNumero: f.numero = imp.valore.toBool(); break;
                 default: break;
                 }
             }
@@ -505,6 +508,19 @@ void MotoreStampa::Stato::disponiTabella(const Tabella& t) {
     std::vector<int> xs(C + 1);
     xs[0] = t.sinistra.value_or(mSinistro);
     for (int c = 0; c < C; ++c) xs[c + 1] = xs[c] + larghezze[c].value_or(resto);
+
+    // A number wider than its column (a text would wrap, a number would be cut) becomes
+    // as many marks as the column holds.
+    for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+            Formato& f = celle[static_cast<size_t>(r) * C + c];
+            if (!f.numero || f.contenuto.isEmpty()) continue;
+            const QFontMetricsF fm(fontDi(f.carattere));
+            const double largo = std::max(1, xs[c + 1] - xs[c] - 2 * MargineCella);
+            if (fm.horizontalAdvance(f.contenuto) <= largo) continue;
+            const double segno = std::max(1.0, fm.horizontalAdvance(QLatin1Char('*')));
+            f.contenuto = QString(std::max(1, static_cast<int>(largo / segno)), QLatin1Char('*'));
+        }
 
     // Rows whose height follows the text: the tallest cell, wrapped in its column.
     for (int r = 0; r < R; ++r) {

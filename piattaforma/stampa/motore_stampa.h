@@ -191,6 +191,9 @@ public:
     static constexpr int TabSottolineato = 27;
     static constexpr int TabImmagine = 29;        // QImage (or QPixmap); null = none
     static constexpr int TabAllineamentoImmagine = 30;  // codes of 19
+    // True: the cell's text is a number, which is never cut to its column: wider than
+    // the column it shows as marks across it ('*'), as a money field of a window does.
+    static constexpr int TabNumero = 100;
 
     explicit MotoreStampa(QObject* parent = nullptr);
     ~MotoreStampa() override;

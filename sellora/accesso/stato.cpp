@@ -27,6 +27,11 @@ void terminaProgramma(int codice)
         g(codice);
         return;
     }
+    // What the state holds goes first, while the application and Qt's registry of database
+    // connections still exist: the process's static objects are destroyed after Qt's, and
+    // a connection released then would outlive the registry it has to leave. Closing it
+    // here also rolls back what it left open and lets the engine close its file.
+    azzeraStato();
     std::fflush(nullptr);
     std::exit(codice);
 }

@@ -173,11 +173,12 @@ struct StatoSellora : LavoroStampa {
 // The state of this process.
 extern StatoSellora Stato;
 
-// Back to the state of a fresh process (tests; the connection is released).
+// Back to the state of a fresh process (the connection is released): before every end of
+// the program, and in tests.
 void azzeraStato();
 
 // Ends the program on the spot: no further window event runs and nothing is saved; the
-// connection ends with the process. Used by the log-on's "&Termina", a missing company
+// state is released (its connection closed) before the process ends. Used by the log-on's "&Termina", a missing company
 // row and the exit dialog's "SI". Tests install their own handler, which records the call
 // and returns; callers return right after calling it.
 void terminaProgramma(int codice = 0);

@@ -25,14 +25,22 @@ using dati_stampa::testoSemplice;
 
 // A code's value: its text, and whether the catalogue's blank condition holds (a zero
 // amount, a text row), in which case a graphic layout prints "" and a text line blanks.
+// A number is never cut to a field: wider than its field it prints as marks.
 struct Valore {
     QString testo;
     bool vuoto = false;
+    bool numero = false;
 };
 
 Valore numero(double v, const char* maschera, bool vuotoSeZero = true)
 {
-    return {comune::FormattaMaschera(v, QLatin1String(maschera)), vuotoSeZero && v == 0};
+    return {comune::FormattaMaschera(v, QLatin1String(maschera)), vuotoSeZero && v == 0, true};
+}
+
+// A whole number as plain digits (a page, a warehouse).
+Valore cifre(double v)
+{
+    return {testoSemplice(v), false, true};
 }
 
 Valore importo(comune::Fisso f, const char* maschera, bool vuotoSeZero = true)
@@ -228,8 +236,8 @@ Valore valoreCodice(int codice, int riga)
     case 7: return testo(s.data_testo);
     case 8: return testo(testoSemplice(t.registro));
     case 9: return testo(testoSemplice(t.registro) + QLatin1Char('/') + numeroDocumentoComeNumero());
-    case 10: return testo(testoSemplice(s.numero_pagina));
-    case 23: return testo(testoSemplice(t.magazzino));
+    case 10: return cifre(s.numero_pagina);
+    case 23: return cifre(t.magazzino);
     case 226: return testo(numeroDocumento() + QLatin1Char('/') + Stato.anno_esercizio);
     case 227:
         return testo(testoSemplice(t.registro) + QLatin1Char('-') + numeroDocumento() + QLatin1Char('/')
@@ -442,9 +450,28 @@ QString bianchi(int n)
     return QString(n, QLatin1Char(' '));
 }
 
-QString adatta(const QString& v, const Larghezza& l)
+// A number wider than its field, as the window's money fields show it: marks across the
+// field that cannot be read as a number, never cut digits.
+QString segniTraboccamento(int larghezza)
+{
+    return QString(larghezza, QLatin1Char('*'));
+}
+
+// The value fitted to its field: padded, a text cut to its first characters, a number
+// (numero) that does not fit as marks. The blank a number may carry before it for its
+// sign is not one of its digits, and goes first.
+QString adatta(const QString& v, const Larghezza& l, bool numero = false)
 {
     const int w = l.larghezza;
+    const bool fisso = l.allineamento == Allineamento::Sinistra || l.allineamento == Allineamento::Destra;
+    if (numero && fisso && v.size() > w) {
+        qsizetype primo = 0;
+        while (primo < v.size() && v[primo] == QLatin1Char(' '))
+            ++primo;
+        if (v.size() - primo > w)
+            return segniTraboccamento(w);
+        return adatta(v.mid(primo), l);
+    }
     switch (l.allineamento) {
     case Allineamento::Sinistra:
         return v.size() >= w ? v.left(w) : v.leftJustified(w, QLatin1Char(' '));
@@ -462,9 +489,11 @@ QString conBlanco(double v)
     return v >= 0 ? QLatin1Char(' ') + testoSemplice(v) : testoSemplice(v);
 }
 
-// The piece that code `codice` appends to a text line.
-QString pezzoTesto(int codice, const Larghezza& l)
+// The piece that code `codice` appends to a text line; *numero tells whether it is a
+// number.
+QString pezzoTesto(int codice, const Larghezza& l, bool* numero)
 {
+    *numero = false;
     const int w = l.larghezza;
     const TestataStampaDoc& t = Stato.TestataStampa;
     StatoStampaRec& s = StatoStampa;
@@ -472,7 +501,9 @@ QString pezzoTesto(int codice, const Larghezza& l)
 
     switch (codice) {
     case 8: return testoSemplice(t.registro) + QStringLiteral("   ");
-    case 10: return adatta(conBlanco(s.numero_pagina), l);
+    case 10:
+        *numero = true;
+        return adatta(conBlanco(s.numero_pagina), l, true);
     case 49:
     case 50: {
         if (!rigaValida(riga))
@@ -484,10 +515,14 @@ QString pezzoTesto(int codice, const Larghezza& l)
     }
     case 111: case 112: case 113: case 114: case 115: {
         const double a = s.castelletto_iva[static_cast<std::size_t>(codice - 110)].aliquota;
-        return a == 0 ? bianchi(w) : adatta(conBlanco(a), l);
+        *numero = true;
+        return a == 0 ? bianchi(w) : adatta(conBlanco(a), l, true);
     }
-    case 199:
-        return s.quantita_totale == 0 ? bianchi(w) : adatta(valoreCodice(codice, riga).testo, l);
+    case 199: {
+        const Valore v = valoreCodice(codice, riga);
+        *numero = v.numero;
+        return s.quantita_totale == 0 ? bianchi(w) : adatta(v.testo, l, v.numero);
+    }
     case 217: return bianchi(w);
     case 227:
         return testoSemplice(t.registro) + QLatin1Char('-') + numeroDocumentoComeNumero() + QLatin1Char('/')
@@ -519,7 +554,8 @@ QString pezzoTesto(int codice, const Larghezza& l)
         return adatta(s.codice_quantita, l);
     default: {
         const Valore v = valoreCodice(codice, riga);
-        return v.vuoto ? bianchi(w) : adatta(v.testo, l);
+        *numero = v.numero;
+        return v.vuoto ? bianchi(w) : adatta(v.testo, l, v.numero);
     }
     }
 }
@@ -593,12 +629,31 @@ void ValoreCampo()
     }
 }
 
+bool CampoNumerico(const QString& codice)
+{
+    const int n = numeroCodice(codice);
+    return n != 0 && valoreCodice(n, 0).numero;
+}
+
 void AccodaCampo()
 {
     const int codice = numeroCodice(StatoStampa.codice_campo);
     const Larghezza& l = larghezze()[static_cast<std::size_t>(codice)];
-    if (l.allineamento != Allineamento::Nessuno)
-        StatoStampa.testo_campo += pezzoTesto(codice, l);
+    if (l.allineamento != Allineamento::Nessuno) {
+        bool numero = false;
+        QString pezzo = pezzoTesto(codice, l, &numero);
+        // The line is cut to its width once built: a number whose digits would cross that
+        // edge prints as marks instead (a text keeps its first characters).
+        const int riga = StatoStampa.ModelloTipo2.num_colonne;
+        if (numero && riga > 0) {
+            qsizetype ultima = pezzo.size() - 1;
+            while (ultima >= 0 && pezzo[ultima] == QLatin1Char(' '))
+                --ultima;
+            if (ultima >= 0 && StatoStampa.testo_campo.size() + ultima >= riga)
+                pezzo = segniTraboccamento(static_cast<int>(pezzo.size()));
+        }
+        StatoStampa.testo_campo += pezzo;
+    }
     Stato.contatore1 = static_cast<qint16>(Stato.contatore1 + l.avanzamento);
 }
 

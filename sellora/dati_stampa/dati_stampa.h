@@ -24,6 +24,10 @@ struct ErroreScadenze {
 // the transport date and time of the print document.
 void ValoreCampo();
 
+// Whether the three-character field code (as ValoreCampo leaves codice_campo) gives a
+// number, which is never cut to its field: too wide for it, it prints as marks.
+bool CampoNumerico(const QString& codice);
+
 // Field code of a text-line layout: codice_campo holds the three characters after the
 // "[", Stato.contatore1 the column of that "[", Stato.contatore4 the document row of the
 // row codes, StatoStampa.riga_corrente the row of the quantity letter code. Appends the

@@ -96,6 +96,7 @@ private:
     void casella(const CampoModuloRec& c);
     void griglia();
     void linea(const CampoModuloRec& c);
+    void testoCampo(int riga, int colonna, const QString& codice);
     void elementi(qint16 linea, qint16 testaCoda);
 
     const ModelloTipo1Rec& modello() const { return StatoStampa.ModelloTipo1; }
@@ -193,7 +194,7 @@ void StampaGrafica::casella(const CampoModuloRec& c)
     if (c.campo_codice_testo == 2)
         m_.impostaTabella(MotoreStampa::TabTesto, c.campo_testo);
     else if (c.campo_codice_testo == 1)
-        m_.impostaTabella(MotoreStampa::TabTesto, stampanti::valoreCampo(c.campo_codice));
+        testoCampo(1, 1, c.campo_codice);
     m_.fineTabella();
 }
 
@@ -249,10 +250,19 @@ void StampaGrafica::griglia()
             if (col.riga_codice_testo == 2)
                 m_.impostaTabella(MotoreStampa::TabTesto, r, c, col.riga_testo);
             else if (col.riga_codice_testo == 1)
-                m_.impostaTabella(MotoreStampa::TabTesto, r, c, stampanti::valoreCampo(col.riga_codice));
+                testoCampo(r, c, col.riga_codice);
         }
     }
     m_.fineTabella();
+}
+
+// A cell's field code: its value, marked as a number when it is one, so that a number
+// too wide for its cell prints as marks and never as cut digits.
+void StampaGrafica::testoCampo(int riga, int colonna, const QString& codice)
+{
+    bool numero = false;
+    m_.impostaTabella(MotoreStampa::TabTesto, riga, colonna, stampanti::valoreCampo(codice, &numero));
+    m_.impostaTabella(MotoreStampa::TabNumero, riga, colonna, numero);
 }
 
 void StampaGrafica::linea(const CampoModuloRec& c)

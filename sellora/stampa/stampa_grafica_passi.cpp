@@ -15,6 +15,7 @@
 #else
 namespace sellora {
 void ValoreCampo();
+bool CampoNumerico(const QString& codice);
 void AccodaCampo();
 }  // namespace sellora
 #endif
@@ -183,7 +184,7 @@ QImage caricaImmagine(const QString& nome)
     return QImage(percorso);
 }
 
-QString valoreCampo(const QString& token)
+QString valoreCampo(const QString& token, bool* numero)
 {
     StatoStampa.codice_campo = token;
     try {
@@ -191,6 +192,8 @@ QString valoreCampo(const QString& token)
     } catch (...) {
         // The resolver never fails towards the printer: whatever it left is printed.
     }
+    if (numero)
+        *numero = CampoNumerico(StatoStampa.codice_campo);
     return StatoStampa.testo_campo;
 }
 

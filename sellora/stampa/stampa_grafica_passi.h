@@ -43,7 +43,7 @@ QString passoArticolo(int riga, Anagrafica anagrafica);
 QImage caricaImmagine(const QString& nome);
 
 // The field value of a token through the field-code resolver (codice_campo in,
-// testo_campo out).
-QString valoreCampo(const QString& token);
+// testo_campo out); *numero (when given) tells whether the value is a number.
+QString valoreCampo(const QString& token, bool* numero = nullptr);
 
 }  // namespace sellora::stampanti

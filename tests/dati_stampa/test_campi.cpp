@@ -271,13 +271,22 @@ TEST_F(CodiciCampo, OgniCodiceOccupaLaSuaLarghezzaSullaRiga)
         {"011", 0, QStringLiteral("123456789012345678901234567890"), 30,
          [] { Stato.Nominativo.Descrizione = QStringLiteral("123456789012345678901234567890abc"); }},
         {"010", 0, QStringLiteral(" 3   "), 5, {}},
+        {"010", 0, QStringLiteral("12345"), 5, [] { StatoStampa.numero_pagina = 12345; }},
+        {"023", 0, QStringLiteral("*****"), 5, [] { Stato.TestataStampa.magazzino = -12345; }},
+        {"162", 0, QStringLiteral("*****"), 5, [] { Stato.TestataStampa.bv = 123456; }},
         {"006", 0, QStringLiteral("23   "), 5, {}},
-        // Right-aligned numbers: the mask's width; a longer text keeps its first characters.
+        // Right-aligned numbers: the mask's width; a wider number prints as marks across
+        // the width, never as cut digits (the blank before a number is not a digit).
         {"037", 0, b(10) + QStringLiteral("0,00"), 14, {}},
         {"038", 0, QStringLiteral("  1.234.567,50"), 14, {}},
         {"057", 1, QStringLiteral("    13"), 6, {}},
         {"057", 3, b(6), 6, {}},
-        {"062", 1, QStringLiteral("123.456.789"), 11, [] { Stato.righe_stampa[1].prezzo = 123456789012.0; }},
+        {"062", 1, QStringLiteral("***********"), 11, [] { Stato.righe_stampa[1].prezzo = 123456789012.0; }},
+        {"074", 1, QStringLiteral("**********"), 10, [] { Stato.righe_stampa[1].importo = f(12345678.92); }},
+        {"074", 1, QStringLiteral("**********"), 10, [] { Stato.righe_stampa[1].importo = f(-1234567.89); }},
+        {"074", 1, QStringLiteral("9999999,99"), 10, [] { Stato.righe_stampa[1].importo = f(9999999.99); }},
+        {"075", 1, QStringLiteral("1.234.567,92"), 12, [] { Stato.righe_stampa[1].importo = f(1234567.92); }},
+        {"100", 0, QStringLiteral("**************"), 14, [] { StatoStampa.totale_doc = 1234567890123.0; }},
         {"068", 1, QStringLiteral("+10 +5"), 6, {}},
         {"069", 1, QStringLiteral("+10 +5   "), 9, {}},
         {"080", 0, QStringLiteral("     1.500,00"), 13, {}},
@@ -286,7 +295,8 @@ TEST_F(CodiciCampo, OgniCodiceOccupaLaSuaLarghezzaSullaRiga)
         {"129", 0, b(14), 14, {}},
         {"111", 0, QStringLiteral("   22"), 5, {}},
         {"112", 0, QStringLiteral(" 10.5"), 5, {}},
-        {"112", 0, QStringLiteral(" 10.5"), 5, [] { StatoStampa.castelletto_iva[2].aliquota = 10.55; }},
+        {"112", 0, QStringLiteral("10.55"), 5, [] { StatoStampa.castelletto_iva[2].aliquota = 10.55; }},
+        {"112", 0, QStringLiteral("*****"), 5, [] { StatoStampa.castelletto_iva[2].aliquota = 10.555; }},
         {"113", 0, b(5), 5, {}},
         {"166", 0, QStringLiteral("      0,00"), 10, {}},
         {"172", 0, b(6), 6, {}},
@@ -344,6 +354,37 @@ TEST_F(CodiciCampo, OgniCodiceOccupaLaSuaLarghezzaSullaRiga)
         sellora::AccodaCampo();
         EXPECT_EQ(StatoStampa.testo_campo, QStringLiteral("|") + c.pezzo) << c.codice << " riga " << c.riga;
         EXPECT_EQ(Stato.contatore1, 7 + c.avanzamento) << c.codice;
+    }
+}
+
+// A field that crosses the end of its line (cut to the layout's width once built): a
+// number whose digits would be cut prints as marks, blanks after a number and a text's
+// last characters go with the cut as before.
+TEST_F(CodiciCampo, UnNumeroOltreLaFineDellaRigaStampaSegni)
+{
+    struct Caso {
+        const char* codice;
+        const char* prima;    // the line built so far
+        const char* pezzo;    // what the field appends
+    };
+    const Caso casi[] = {
+        {"074", "12345678", "**********"},     // "  15431,25": its digits cross column 12
+        {"074", "12", "  15431,25"},           // ends on column 12: whole
+        {"074", "123", "**********"},          // its last digit on column 13
+        {"162", "1234567890", "12   "},        // left-aligned, only its blanks cross
+        {"162", "12345678901", "*****"},       // its second digit crosses
+        {"048", "1234567890", "Consegna al piano             "},   // a text: cut later
+    };
+    for (const Caso& c : casi) {
+        SetUp();
+        StatoStampa.ModelloTipo2.num_colonne = 12;
+        Stato.TestataStampa.bv = 12;
+        Stato.contatore4 = std::string(c.codice) == "048" ? 2 : 1;
+        StatoStampa.codice_campo = QString::fromLatin1(c.codice);
+        StatoStampa.testo_campo = QString::fromLatin1(c.prima);
+        sellora::AccodaCampo();
+        EXPECT_EQ(StatoStampa.testo_campo, QString::fromLatin1(c.prima) + QString::fromLatin1(c.pezzo))
+            << c.codice << " dopo " << c.prima;
     }
 }
 

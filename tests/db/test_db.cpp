@@ -14,10 +14,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <csignal>
 #include <functional>
 
 #include <sqlite3.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -587,6 +589,38 @@ TEST_P(DbTest, LImportazioneSegnaIlDatabaseFinoAllaSuaConclusione)
 INSTANTIATE_TEST_SUITE_P(Motori, DbTest, ::testing::Values(Motore::Sqlite, Motore::Postgres), nomeMotore);
 
 // ---------------------------------------------------------------- opening and its errors
+
+// A write past the process's file size limit (ulimit -f, with SIGXFSZ ignored as the
+// programs do) is refused like a write to a full disk: the engine's full-database error,
+// not a generic I/O error; nothing of the statement is written.
+TEST(ApriSqlite, UnLimiteDellaDimensioneDeiFileComeUnDiscoPieno)
+{
+    QTemporaryDir cartella;
+    prova::Database d(Motore::Sqlite, cartella.path());
+    ASSERT_TRUE(d.creato()) << d.errori().toStdString();
+    Connessione c;
+    ASSERT_TRUE(c.apri(d.parametri())) << prova::testo(c.errori()).toStdString();
+    ASSERT_TRUE(c.esegui(QStringLiteral("create table t (x text)")));
+    const QString grande(200000, QLatin1Char('x'));
+
+    rlimit prima{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &prima), 0);
+    rlimit stretto = prima;
+    stretto.rlim_cur = 64 * 1024;
+    const auto segnale = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stretto), 0);
+    const bool scritto = c.esegui(QStringLiteral("insert into t (x) values (?)"), {grande});
+    setrlimit(RLIMIT_FSIZE, &prima);
+    std::signal(SIGXFSZ, segnale);
+
+    EXPECT_FALSE(scritto);
+    ASSERT_FALSE(c.errori().isEmpty());
+    // The engine's full-database code (SQLITE_FULL), with what it says of a full disk.
+    EXPECT_EQ(c.errori().last().erroreNativo, 13) << prova::testo(c.errori()).toStdString();
+    EXPECT_FALSE(c.errori().last().descrizione.contains(QStringLiteral("I/O"))) << prova::testo(c.errori()).toStdString();
+    c.pulisciErrori();
+    EXPECT_EQ(c.valore(QStringLiteral("select count(*) from t")).intero(), 0) << prova::testo(c.errori()).toStdString();
+}
 
 TEST(ApriSqlite, UnFileMancanteNonVieneCreato)
 {

@@ -15,12 +15,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "piattaforma/stampa/motore_stampa.h"
 #include "piattaforma/ui/campi.h"
 #include "sellora/stampa/antep.h"
 #include "sellora/stampa/moduli.h"
 #include "sellora/stampa/stampamodulo.h"
 #include "sellora/vendita/docdoc.h"
+#include "sellora/vendita/documento.h"
+#include "sellora/vendita/registrazione.h"
+#include "sellora/vendita/riga.h"
 
 using namespace prova_stampa;
 using sellora::ANTEP;
@@ -104,6 +109,59 @@ TEST_P(Stampa, LaRicevutaRegistrataSiStampaSuiModuliDelModello)
     EXPECT_TRUE(t1.contains(QStringLiteral("Totale EUR")));
     EXPECT_TRUE(t1.contains(QStringLiteral("4,75")));
     EXPECT_EQ(StatoStampa.famiglia_modulo, 1);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+}
+
+// An amount wider than its field, on both of the model's layouts: never cut digits. On
+// the text lines of "Scontrino" the row's amount (10 wide) prints as marks while the
+// total (14 wide) prints whole; on "Ricevuta" an amount wider than its column does too.
+TEST_P(Stampa, ImportoPiuLargoDelCampoStampatoComeSegni)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    auto registra = [&](int numero, double prezzo) {
+        auto conn = n.apri();
+        vendita::Documento doc;
+        QString errore;
+        EXPECT_TRUE(doc.caricaCodiciIva(*conn, &errore)) << errore.toStdString();
+        const QList<vendita::RigaElenco> righe{
+            vendita::componiRiga(QStringLiteral("A100"), QStringLiteral("PENNA BLU"), 1, prezzo, 0)};
+        vendita::DatiRegistrazione dati;
+        dati.numero = numero;
+        dati.data = QStringLiteral("15/03/2011");
+        dati.pagamento = QStringLiteral("Contanti");
+        QString id;
+        EXPECT_TRUE(vendita::registra(*conn, doc, righe, dati, &id)) << testiMessaggi().join('|').toStdString();
+        return id.toInt();
+    };
+    auto riga = [](const QString& testo, const char* contiene) {
+        for (const QString& r : testo.split(QLatin1Char('\n')))
+            if (r.contains(QLatin1String(contiene)))
+                return r;
+        return QString();
+    };
+
+    const qint32 id = registra(7, 12345678.92);
+    stampaRegistrato(id);
+    ASSERT_EQ(stampati.size(), 1);
+    const QString t2 = testi(stampati[0]);
+    EXPECT_TRUE(riga(t2, "PENNA BLU").contains(QStringLiteral(" **********"))) << t2.toStdString();
+    EXPECT_FALSE(t2.contains(QStringLiteral("12345678,9"))) << t2.toStdString();
+    EXPECT_TRUE(riga(t2, "TOTALE").contains(QStringLiteral("12.345.678,92"))) << t2.toStdString();
+
+    const qint32 grande = registra(8, 123456789012.34);
+    n.sql(QStringLiteral("update documenti set a4 = 'tipo 1 - Ricevuta' where iddocumento in (?, ?)"), {id, grande});
+    stampaRegistrato(id);
+    stampaRegistrato(grande);
+    ASSERT_EQ(stampati.size(), 3);
+    EXPECT_TRUE(testi(stampati[1]).contains(QStringLiteral("12.345.678,92"))) << testi(stampati[1]).toStdString();
+    const QStringList celle = stampati[2].testi(1);
+    EXPECT_FALSE(celle.join(QLatin1Char('|')).contains(QStringLiteral("456.789"))) << celle.join('|').toStdString();
+    const auto segni = std::find_if(celle.begin(), celle.end(), [](const QString& c) {
+        return c.size() > 3 && c == QString(c.size(), QLatin1Char('*'));
+    });
+    EXPECT_NE(segni, celle.end()) << celle.join('|').toStdString();
     EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
 }
 

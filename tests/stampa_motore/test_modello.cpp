@@ -2,7 +2,10 @@
 // breaks, tables with their settings, borders and flow, pictures, preview state.
 #include "piattaforma/stampa/motore_stampa.h"
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
+
+#include "piattaforma/stampa/interno.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +301,40 @@ TEST(Tabelle, AltezzaCheSegueIlTesto) {
     EXPECT_LE(celle[0].altezza, riga + 80);
     EXPECT_GE(celle[1].altezza, 3 * riga);  // wrapped on three lines or more
     EXPECT_EQ(celle[1].y, celle[0].altezza);
+}
+
+// A number never shows cut digits: wider than its column it becomes marks across the
+// column; a number that fits, and a text (which wraps), stay as they are.
+TEST(Tabelle, NumeroPiuLargoDellaColonnaComeSegni) {
+    MotoreStampa m;
+    m.azione(MotoreStampa::AvviaDocumento);
+    m.setPosizioneVerticale("0");
+    m.iniziaTabella();
+    m.impostaTabella(MotoreStampa::TabColonne, 1);
+    m.impostaTabella(MotoreStampa::TabRighe, 4);
+    m.impostaTabella(MotoreStampa::TabLarghezzaColonna, "2cm");
+    m.impostaTabella(MotoreStampa::TabCarattere, "Arial");
+    m.impostaTabella(MotoreStampa::TabDimensione, 10);
+    m.impostaTabella(MotoreStampa::TabAllineamento, 2);
+    m.impostaTabella(MotoreStampa::TabNumero, 1, 1, 3, 1, true);
+    m.impostaTabella(MotoreStampa::TabTesto, 1, 1, "12.345.678.901,92");
+    m.impostaTabella(MotoreStampa::TabTesto, 2, 1, "1.234,50");
+    m.impostaTabella(MotoreStampa::TabTesto, 3, 1, "");
+    m.impostaTabella(MotoreStampa::TabTesto, 4, 1, "12.345.678.901,92");
+    EXPECT_FALSE(m.impostaTabella(MotoreStampa::TabNumero, "forse"));
+    m.fineTabella();
+
+    const QStringList t = m.documento().testi(1);
+    ASSERT_EQ(t.size(), 4);
+    EXPECT_FALSE(t[0].isEmpty());
+    EXPECT_EQ(t[0], QString(t[0].size(), '*'));
+    const auto celle = diTipo(m, Tipo::Cella);
+    const QFontMetricsF fm(fontDi(celle[0].carattere));
+    EXPECT_LE(fm.horizontalAdvance(t[0]), celle[0].larghezza - 2 * MargineCella);
+    EXPECT_GT(fm.horizontalAdvance(t[0] + '*'), celle[0].larghezza - 2 * MargineCella);   // across the column
+    EXPECT_EQ(t[1], "1.234,50");
+    EXPECT_EQ(t[2], "");
+    EXPECT_EQ(t[3], "12.345.678.901,92");
 }
 
 // A table taller than what is left of the page goes on with its next rows at the top

@@ -151,8 +151,9 @@ TEST(Pdf, FileNonScrivibileSegnalato) {
 }
 
 // A PDF over an existing file: the earlier file is replaced only by a whole new one. A
-// write that fails half way (here the process may not write files larger than 4 KB)
-// is reported and leaves the earlier file as it was, with no half file beside it.
+// write that fails (here the process may not write files larger than the limit: 0 as on
+// a full disk, where not a byte goes out, or 4 KB, half way) is reported as a file that
+// could not be written and leaves the earlier file as it was, with no half file beside it.
 TEST(Pdf, IlFilePrecedenteSiSostituisceSoloConUnPdfIntero) {
     QTemporaryDir dir;
     MotoreStampa m;
@@ -170,11 +171,12 @@ TEST(Pdf, IlFilePrecedenteSiSostituisceSoloConUnPdfIntero) {
     };
 
     scriviPrecedente();
-    {
+    for (const rlim_t limite : {rlim_t{0}, rlim_t{4096}}) {
+        SCOPED_TRACE(limite);
         rlimit prima{};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &prima), 0);
         rlimit stretto = prima;
-        stretto.rlim_cur = 4096;
+        stretto.rlim_cur = limite;
         const auto segnale = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stretto), 0);
         QString errore;
@@ -182,10 +184,10 @@ TEST(Pdf, IlFilePrecedenteSiSostituisceSoloConUnPdfIntero) {
         setrlimit(RLIMIT_FSIZE, &prima);
         std::signal(SIGXFSZ, segnale);
         EXPECT_FALSE(riuscito);
-        EXPECT_FALSE(errore.isEmpty());
+        EXPECT_TRUE(errore.startsWith("Impossibile scrivere il file " + file)) << errore.toStdString();
+        EXPECT_EQ(contenuto(), precedente);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ricevuta.pdf"});
     }
-    EXPECT_EQ(contenuto(), precedente);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ricevuta.pdf"});
 
     QString errore;
     ASSERT_TRUE(convertiInPdf(m, file, &errore)) << errore.toStdString();
