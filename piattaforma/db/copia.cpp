@@ -14,9 +14,6 @@
 
 namespace db {
 
-namespace {
-
-// The client library's connection under a server connection of Qt, or null.
 PGconn* connessioneServer(QSqlDatabase& d)
 {
     if (!d.isOpen() || !d.driver())
@@ -27,6 +24,8 @@ PGconn* connessioneServer(QSqlDatabase& d)
         return nullptr;
     return *static_cast<PGconn* const*>(h.constData());
 }
+
+namespace {
 
 // Qt's driver may leave the results of a statement unread; the client library takes no
 // new command before they are gone (the driver itself clears them the same way).

@@ -19,6 +19,7 @@
 
 class QSqlDatabase;
 class QSqlDriver;
+struct pg_conn;
 
 namespace db {
 
@@ -42,6 +43,9 @@ bool copiaDentro(QSqlDatabase& d, const QString& tabella, const QStringList& col
 bool inviaCopia(QSqlDatabase& d, const QString& tabella, const QStringList& colonne, const QByteArray& righe,
                 QString* errore);
 bool fineCopia(QSqlDatabase& d, QString* errore);
+
+// The client library's connection under a server connection of Qt, or null.
+pg_conn* connessioneServer(QSqlDatabase& d);
 
 // The rows of a query in COPY text format (the counterpart of copiaDentro).
 bool copiaFuori(QSqlDatabase& d, const QString& query, QByteArray* righe, QString* errore);

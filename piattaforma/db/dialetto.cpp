@@ -339,7 +339,15 @@ public:
             db.setPassword(p.password);
         }
         const int attesa = p.timeoutConnessione > 0 ? std::max(2, p.timeoutConnessione) : 15;
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(attesa));
+        // A peer that vanishes (a machine off, a cable out) is noticed by the system within
+        // the command time, idle or not, rather than after its own TCP time-outs.
+        const int comando = p.timeoutComando > 0 ? p.timeoutComando : 30;
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                            "keepalives_interval=%3;keepalives_count=3;tcp_user_timeout=%4")
+                                 .arg(attesa)
+                                 .arg(std::max(1, comando / 2))
+                                 .arg(std::max(1, comando / 6))
+                                 .arg(comando * 1000));
         // NUMERIC arrives as its decimal text: fixed point is read without a double.
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!db.open()) {

@@ -180,8 +180,9 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
     p.database = database;
     p.utente = utente;
     p.password = password;
-    p.timeoutConnessione = 30;
-    p.timeoutComando = 300;
+    // A counter never waits on the server longer than this (see db::Connessione::apri).
+    p.timeoutConnessione = 20;
+    p.timeoutComando = 20;
     bool aperta = false;
     {
         ui::CursoreAttesa attesa;

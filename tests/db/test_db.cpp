@@ -504,10 +504,13 @@ TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
     ASSERT_TRUE(c_.esegui(QStringLiteral("set statement_timeout = 0")));
     c_.pulisciErrori();
     EXPECT_FALSE(c_.esegui(QStringLiteral("select pg_terminate_backend(pg_backend_pid())")));
-    EXPECT_FALSE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("C")}}));
     EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::ConnessionePersa) << errori(c_);
     for (const db::ErroreDb& e : c_.errori())
         EXPECT_EQ(db::guastoDi(e), db::Guasto::ConnessionePersa) << e.descrizione.toStdString();
+    // The next operation opens the connection again, with the same parameters.
+    c_.pulisciErrori();
+    EXPECT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("C")}}))
+        << errori(c_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, DbTest, ::testing::Values(Motore::Sqlite, Motore::Postgres), nomeMotore);
