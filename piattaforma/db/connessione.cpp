@@ -802,7 +802,9 @@ void Connessione::registraErrore(const QSqlError& e, const QString& origine)
 
 bool Connessione::interrotta()
 {
-    if (motore_ != Motore::Postgres || !db_.isValid() || !db_.isOpen())
+    // Opened by us (cache_) and lost since: Qt's driver closes itself when it finds the
+    // connection gone.
+    if (motore_ != Motore::Postgres || !cache_)
         return false;
     PGconn* pg = connessioneServer(db_);
     return !pg || PQstatus(pg) == CONNECTION_BAD;
