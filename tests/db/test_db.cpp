@@ -13,8 +13,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <functional>
+#include <QThread>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <csignal>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -511,6 +516,45 @@ TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
     c_.pulisciErrori();
     EXPECT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("C")}}))
         << errori(c_);
+}
+
+// A server that does not answer at all (its process stopped): the wait ends past the
+// statement limit with the connection given up, said in Italian, and the next operation
+// goes on on a new connection. The process is resumed after 15 s in any case, so that a
+// wait without bound ends too, and fails the test.
+TEST_P(DbTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "only the server can stop answering";
+    Connessione c;
+    ASSERT_TRUE(apri(c, 1)) << errori(c);   // statements end at 2 s, the wait at 4 s
+    const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+    if (::kill(static_cast<pid_t>(processo), 0) != 0)
+        GTEST_SKIP() << "the test server's processes are not on this machine";
+    ASSERT_EQ(::kill(static_cast<pid_t>(processo), SIGSTOP), 0);
+    std::atomic<bool> fatto{false};
+    std::thread riprendi([&] {
+        for (int i = 0; i < 150 && !fatto; ++i)
+            QThread::msleep(100);
+        ::kill(static_cast<pid_t>(processo), SIGCONT);
+    });
+    QElapsedTimer orologio;
+    orologio.start();
+    EXPECT_FALSE(c.esegui(QStringLiteral("update prog set prnumero = prnumero + 1")));
+    const qint64 attesa = orologio.elapsed();
+    fatto = true;
+    riprendi.join();
+    EXPECT_GE(attesa, 3000);
+    EXPECT_LT(attesa, 8000);
+    EXPECT_EQ(db::guastoDi(c.errori()), db::Guasto::ConnessionePersa) << errori(c);
+    EXPECT_TRUE(db::testoErrori(c.errori()).startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa)))
+        << db::testoErrori(c.errori()).toStdString();
+
+    c.pulisciErrori();
+    EXPECT_TRUE(c.esegui(QStringLiteral("update prog set prnumero = prnumero + 1"))) << errori(c);
+    EXPECT_NE(c.valore(QStringLiteral("select pg_backend_pid()")).intero(), processo);
+    // (The stopped process, once resumed, may still run the first statement it was sent.)
+    EXPECT_GE(c.valore(QStringLiteral("select prnumero from prog")).intero(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, DbTest, ::testing::Values(Motore::Sqlite, Motore::Postgres), nomeMotore);
