@@ -24,6 +24,7 @@
 #include <thread>
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace db {
@@ -807,7 +808,17 @@ bool Connessione::interrotta()
     if (motore_ != Motore::Postgres || !cache_)
         return false;
     PGconn* pg = connessioneServer(db_);
-    return !pg || PQstatus(pg) == CONNECTION_BAD;
+    if (!pg)
+        return true;
+    // An idle connection that the server has closed since (a restart, its process ended)
+    // has the server's farewell or the end of the stream waiting on its socket: read now,
+    // without waiting, it marks the connection lost before a statement is sent on it.
+    if (PQstatus(pg) == CONNECTION_OK && PQsocket(pg) >= 0) {
+        pollfd pf{PQsocket(pg), POLLIN, 0};
+        if (::poll(&pf, 1, 0) > 0)
+            PQconsumeInput(pg);
+    }
+    return PQstatus(pg) == CONNECTION_BAD;
 }
 
 bool Connessione::verificaAperta(const QString& origine)
@@ -823,13 +834,19 @@ bool Connessione::verificaAperta(const QString& origine)
                     origine, Nativo::ServerNonAttivo);
         return false;
     }
-    if (riapribile_) {
+    // Only between operations: one under way holds statements of this connection.
+    if (riapribile_ && attese_ == 0) {
         // Lost (the server restarted, the network went down): opened again as it was.
         const ParametriConnessione p = parametri_;
         const bool riaperta = apri(p);
         riapribile_ = true;
         if (riaperta)
             return true;
+        return false;
+    }
+    if (riapribile_) {
+        erroreLayer(Codice::Connessione, QStringLiteral("La connessione al database si è interrotta."), origine,
+                    Nativo::ServerNonAttivo);
         return false;
     }
     erroreLayer(Codice::Connessione, QStringLiteral("La connessione al database non è aperta."), origine);

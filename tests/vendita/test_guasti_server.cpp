@@ -79,7 +79,7 @@ void ammetti(Negozio& n, bool si)
         << errore.toStdString();
 }
 
-class CommitInterrotto : public ::testing::Test {
+class ServerPerso : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -167,7 +167,7 @@ protected:
     std::atomic<bool> tagliato_{false};
 };
 
-TEST_F(CommitInterrotto, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
+TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
 {
     enum class Dopo { Registrata, NonRegistrata, Ignoto };
     struct Caso {
@@ -262,6 +262,42 @@ TEST_F(CommitInterrotto, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
         sellora::Stato.Connessione.reset();
         chiudiDefinizioni(n);
     }
+}
+
+// The server restarted under an idle counter (its process ended) and not taking
+// connections yet: one Italian message says so and the sale stays on screen; once the
+// server is back the next attempt opens a new connection and posts.
+TEST_F(ServerPerso, DopoIlRiavvioDelServerLaCassaRegistraAncora)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    apri(n);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    ASSERT_EQ(lista()->count(), 1);
+    ui::prova::pulisci();
+    const qint64 processo = sellora::Stato.Connessione->valore(QStringLiteral("select pg_backend_pid()")).intero();
+    ammetti(n, false);
+    QString errore;
+    ASSERT_TRUE(prova_supporto::eseguiSulServer(QStringLiteral("termina_") + n.nome(),
+                                                QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(processo),
+                                                &errore))
+        << errore.toStdString();
+
+    registra();
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa))) << detto[0].toStdString();
+    EXPECT_EQ(lista()->count(), 1);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
+
+    ammetti(n, true);
+    ui::prova::pulisci();
+    registra();
+    EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_EQ(lista()->count(), 0);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+    f.reset();
+    sellora::Stato.Connessione.reset();
 }
 
 }  // namespace
