@@ -199,6 +199,14 @@ public:
                           QStringLiteral("Impossibile aprire il database \"%1\": permesso negato sul file %2.")
                               .arg(p.database, file),
                           Nativo::PermessoNegato);
+        // Every write also makes the engine's companion files beside the database: a
+        // folder that cannot be written is said now, not at the first posting.
+        if (!p.soloLettura && !QFileInfo(info.absolutePath()).isWritable())
+            return rifiuta(Codice::FileDatabase,
+                          QStringLiteral("Impossibile aprire il database \"%1\": la cartella %2 non può essere "
+                                         "scritta, e il database vi scrive i suoi file di appoggio.")
+                              .arg(p.database, info.absolutePath()),
+                          Nativo::PermessoNegato);
 
         // mode=rw: even if the file vanishes between the test and the open, nothing is created.
         db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)

@@ -16,6 +16,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -555,6 +557,49 @@ TEST_P(DbTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
     EXPECT_NE(c.valore(QStringLiteral("select pg_backend_pid()")).intero(), processo);
     // (The stopped process, once resumed, may still run the first statement it was sent.)
     EXPECT_GE(c.valore(QStringLiteral("select prnumero from prog")).intero(), 1);
+}
+
+// A company file, or its folder, that the user cannot write is said when the database is
+// opened, not at the first posting. Tried as an ordinary user (a child process that gives
+// up the test's rights), since the superuser writes whatever the permissions say.
+TEST_P(DbTest, UnFileOUnaCartellaSenzaScritturaSonoDettiAllApertura)
+{
+    if (GetParam() != Motore::Sqlite)
+        GTEST_SKIP() << "the server's files are the server's";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the test gives up the superuser's rights";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const db::ParametriConnessione p = database_->parametri();
+    const QString file = db::fileDatabaseLocale(p.cartella, p.database);
+    struct Caso {
+        QFile::Permissions cartella;
+        QFile::Permissions file;
+        const char* detto;
+    };
+    const QFile::Permissions tutti = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner
+                                     | QFile::ExeGroup | QFile::ExeOther;
+    const QFile::Permissions scrivibile = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const Caso casi[] = {
+        {tutti, tutti | scrivibile, "la cartella .* non pu"},
+        {tutti | scrivibile, tutti, "permesso negato sul file"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.detto);
+        ASSERT_TRUE(QFile::setPermissions(p.cartella, c.cartella));
+        ASSERT_TRUE(QFile::setPermissions(file, c.file));
+        EXPECT_EXIT(
+            {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    std::_Exit(3);
+                Connessione ordinaria;
+                const bool aperta = ordinaria.apri(p);
+                std::fprintf(stderr, "%s\n", ordinaria.ultimoErrore().toUtf8().constData());
+                std::_Exit(aperta ? 1 : db::guastoDi(ordinaria.errori()) == db::Guasto::Nessuno ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), c.detto);
+        QFile::setPermissions(p.cartella, tutti | QFile::WriteOwner);
+        QFile::setPermissions(file, tutti | QFile::WriteOwner);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, DbTest, ::testing::Values(Motore::Sqlite, Motore::Postgres), nomeMotore);
