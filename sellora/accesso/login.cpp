@@ -180,9 +180,11 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
     p.database = database;
     p.utente = utente;
     p.password = password;
-    // A counter never waits on the server longer than this (see db::Connessione::apri).
-    p.timeoutConnessione = 20;
-    p.timeoutComando = 20;
+    // A counter never waits on the server for long (see db::Connessione::apri): at most
+    // 18 s for an answer, and 10 s more to open the connection again, as the settling of
+    // a posting cut at its COMMIT does.
+    p.timeoutConnessione = 10;
+    p.timeoutComando = 15;
     bool aperta = false;
     {
         ui::CursoreAttesa attesa;
