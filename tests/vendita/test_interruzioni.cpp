@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -224,6 +225,11 @@ TEST(ServerFermato, CioCheLaCassaDiceDiOgniVenditaEVeroSulServer)
         return QString::fromUtf8(p.readAllStandardOutput());
     };
     script({QStringLiteral("start"), cartella, QString::number(porta), QStringLiteral("durevole")});
+    // Removed whatever happens to the test.
+    struct Rimozione {
+        std::function<void()> f;
+        ~Rimozione() { f(); }
+    } rimozione{[&] { script({QStringLiteral("stop"), cartella}); }};
     // The shop is made on that cluster (the fixture reads the server from the environment).
     const QByteArray serverComune = qgetenv("TEST_PG_SERVER");
     qputenv("TEST_PG_SERVER", QStringLiteral("127.0.0.1:%1").arg(porta).toUtf8());
@@ -301,7 +307,6 @@ TEST(ServerFermato, CioCheLaCassaDiceDiOgniVenditaEVeroSulServer)
                   << alCommit << " interrotte al COMMIT\n";
     }();
     qputenv("TEST_PG_SERVER", serverComune);
-    script({QStringLiteral("stop"), cartella});
 }
 
 }  // namespace
