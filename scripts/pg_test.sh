@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL 15 cluster for the tests.
-#   pg_test.sh start DIR PORT   -> prints the environment lines to source
+#   pg_test.sh start DIR PORT [durevole]   -> prints the environment lines to source
 #   pg_test.sh stop DIR
+#   pg_test.sh arresta DIR      -> stops the server at once (as a crash), keeping the cluster
+#   pg_test.sh riavvia DIR      -> starts it again, as it was started
+# The cluster is fast and not durable (fsync and synchronous commit off), unless started
+# "durevole": then a commit reported to a client survives an immediate stop, which a test
+# that stops the server and checks what survives needs.
 # The cluster lives in DIR, listens on 127.0.0.1:PORT and on a Unix socket in DIR.
 # Roles: "sellora_test" (password "sellora_test", used for log-ons with user and password)
 # and the operating-system user, who logs on with the server's own authentication
@@ -24,8 +29,12 @@ local all all peer
 host all all 127.0.0.1/32 scram-sha-256
 host all all ::1/128 scram-sha-256
 HBA
-  come_pg "$bin/pg_ctl" -D "$dir/dati" -l "$dir/server.log" -w -t 60 \
-    -o "-p $porta -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" start >/dev/null
+  opzioni="-p $porta -k $dir -c listen_addresses=127.0.0.1 -c max_connections=200"
+  if [ "${4:-}" != durevole ]; then
+    opzioni="$opzioni -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  fi
+  echo "$opzioni" >"$dir/opzioni"
+  come_pg "$bin/pg_ctl" -D "$dir/dati" -l "$dir/server.log" -w -t 60 -o "$opzioni" start >/dev/null
   psql_pg() { come_pg psql -h "$dir" -p "$porta" -U postgres -d postgres -v ON_ERROR_STOP=1 -q "$@"; }
   psql_pg -c "CREATE ROLE sellora_test LOGIN SUPERUSER PASSWORD 'sellora_test'"
   if [ "$utente_os" != postgres ]; then
@@ -41,6 +50,12 @@ HBA
   echo "export TEST_PG_SOCKET=$dir"
   echo "export PGPASSFILE=$passfile"
   echo "export TEST_PG_REQUIRED=1"
+  ;;
+arresta)
+  come_pg "$bin/pg_ctl" -D "$dir/dati" -m immediate stop >/dev/null
+  ;;
+riavvia)
+  come_pg "$bin/pg_ctl" -D "$dir/dati" -l "$dir/server.log" -w -t 60 -o "$(cat "$dir/opzioni")" start >/dev/null
   ;;
 stop)
   if [ -d "$dir/dati" ]; then

@@ -1,10 +1,12 @@
 #include "piattaforma/db/db.h"
 
 #include "comune/numeri.h"
+#include "piattaforma/db/copia.h"
 #include "piattaforma/db/dialetto.h"
 #include "piattaforma/db/istruzione_sqlite.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -12,9 +14,19 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace db {
 
@@ -26,6 +38,108 @@ struct Connessione::Istruzione {
     std::optional<QSqlQuery> q;
     bool inUso = false;
     bool inCache = false;
+};
+
+// Bounds every wait on the server from this side. The server ends a slow statement at
+// its own limit, but a server that does not answer at all (its processes stopped, its
+// machine lost on the network) would hold the program until the system gives up on the
+// socket, minutes later: past the bound the socket is shut down, so that the client
+// library's wait ends at once as a lost connection.
+struct Connessione::Sorvegliante {
+    std::mutex m;
+    std::condition_variable cv;
+    bool fine = false;
+    bool armato = false;
+    bool scattato = false;
+    int fd = -1;
+    std::chrono::steady_clock::time_point scadenza;
+    std::thread filo{[this] { sorveglia(); }};
+
+    ~Sorvegliante()
+    {
+        {
+            std::lock_guard l(m);
+            fine = true;
+        }
+        cv.notify_all();
+        filo.join();
+    }
+    void arma(int socket, std::chrono::milliseconds limite)
+    {
+        {
+            std::lock_guard l(m);
+            fd = socket;
+            scadenza = std::chrono::steady_clock::now() + limite;
+            armato = true;
+            scattato = false;
+        }
+        cv.notify_all();
+    }
+    // Whether the bound ran out while armed.
+    bool disarma()
+    {
+        std::lock_guard l(m);
+        armato = false;
+        return scattato;
+    }
+    void sorveglia()
+    {
+        std::unique_lock l(m);
+        while (!fine) {
+            if (!armato) {
+                cv.wait(l);
+                continue;
+            }
+            // The socket stays open while armed: its owner is waiting inside the library.
+            if (cv.wait_until(l, scadenza) == std::cv_status::timeout && armato
+                && std::chrono::steady_clock::now() >= scadenza) {
+                ::shutdown(fd, SHUT_RDWR);
+                scattato = true;
+                armato = false;
+            }
+        }
+    }
+};
+
+// One operation that may wait on the server, from its first statement to its last:
+// nested operations share the outermost one's bound.
+class Connessione::Attesa {
+public:
+    Attesa(Connessione& c, const QString& origine) : c_(c), origine_(origine)
+    {
+        if (c_.attese_++ > 0 || c_.motore_ != Motore::Postgres)
+            return;
+        PGconn* pg = connessioneServer(c_.db_);
+        const int fd = pg ? PQsocket(pg) : -1;
+        if (fd < 0)
+            return;
+        if (!c_.sorvegliante_)
+            c_.sorvegliante_ = std::make_unique<Sorvegliante>();
+        const int comando = c_.parametri_.timeoutComando > 0 ? c_.parametri_.timeoutComando : 30;
+        c_.sorvegliante_->arma(fd, std::chrono::milliseconds((comando + 1) * 1000 + MargineMs));
+        armata_ = true;
+    }
+    ~Attesa()
+    {
+        --c_.attese_;
+        if (armata_ && c_.sorvegliante_->disarma()) {
+            const int comando = c_.parametri_.timeoutComando > 0 ? c_.parametri_.timeoutComando : 30;
+            c_.erroreLayer(Codice::Connessione,
+                           QStringLiteral("Il server del database non ha risposto entro %1 secondi: la connessione "
+                                          "è stata chiusa.")
+                               .arg(comando + 1 + MargineMs / 1000),
+                           origine_, Nativo::ServerNonAttivo);
+        }
+    }
+    Attesa(const Attesa&) = delete;
+    Attesa& operator=(const Attesa&) = delete;
+
+private:
+    // Past the server's own statement limit: a server that answers ends the statement itself.
+    static constexpr int MargineMs = 2000;
+    Connessione& c_;
+    QString origine_;
+    bool armata_ = false;
 };
 
 struct Connessione::InfoTabella {
@@ -532,6 +646,7 @@ bool Lettura::aggiorna(const QList<std::pair<QString, QVariant>>& valori)
         d_->indirizzo.isValid() ? d_->indirizzo : d_->ist->q->value(d_->nascosta);
     parametri.append(indirizzo);
 
+    Connessione::Attesa attesa(c, origine);
     std::shared_ptr<Connessione::Istruzione> ist = c.prendi(sql, origine);
     if (!ist)
         return false;
@@ -632,11 +747,13 @@ bool Connessione::apri(const ParametriConnessione& p)
     }
     cache_ = std::make_unique<Cache>();
     vita_ = std::make_shared<int>(0);
+    riapribile_ = true;
     return true;
 }
 
 void Connessione::chiudi()
 {
+    riapribile_ = false;
     if (cache_) {
         // Statements still held by reads are closed here: those reads then just end.
         for (const auto& ist : std::as_const(cache_->istruzioni))
@@ -648,7 +765,8 @@ void Connessione::chiudi()
     }
     vita_.reset();
     if (db_.isValid()) {
-        if (db_.isOpen() && inTransazione_) {
+        if (db_.isOpen() && inTransazione_ && !interrotta()) {
+            Attesa attesa(*this, QStringLiteral("chiudi"));
             QSqlQuery q(db_);
             q.exec(QStringLiteral("ROLLBACK"));
         }
@@ -684,10 +802,54 @@ void Connessione::registraErrore(const QSqlError& e, const QString& origine)
         errori_.append({Codice::Database, e.text(), origine, QString(), 0});
 }
 
+bool Connessione::interrotta()
+{
+    // Opened by us (cache_) and lost since: Qt's driver closes itself when it finds the
+    // connection gone.
+    if (motore_ != Motore::Postgres || !cache_)
+        return false;
+    PGconn* pg = connessioneServer(db_);
+    if (!pg)
+        return true;
+    // An idle connection that the server has closed since (a restart, its process ended)
+    // has the server's farewell or the end of the stream waiting on its socket: read now,
+    // without waiting, it marks the connection lost before a statement is sent on it.
+    if (PQstatus(pg) == CONNECTION_OK && PQsocket(pg) >= 0) {
+        pollfd pf{PQsocket(pg), POLLIN, 0};
+        if (::poll(&pf, 1, 0) > 0)
+            PQconsumeInput(pg);
+    }
+    return PQstatus(pg) == CONNECTION_BAD;
+}
+
 bool Connessione::verificaAperta(const QString& origine)
 {
-    if (aperta())
+    if (aperta() && !interrotta())
         return true;
+    if (inTransazione_) {
+        // The server rolled the transaction back with the connection; a new connection
+        // would run the transaction's remaining statements outside of it.
+        erroreLayer(Codice::Connessione,
+                    QStringLiteral("La connessione al database si è interrotta durante una transazione, che "
+                                   "non è stata completata."),
+                    origine, Nativo::ServerNonAttivo);
+        return false;
+    }
+    // Only between operations: one under way holds statements of this connection.
+    if (riapribile_ && attese_ == 0) {
+        // Lost (the server restarted, the network went down): opened again as it was.
+        const ParametriConnessione p = parametri_;
+        const bool riaperta = apri(p);
+        riapribile_ = true;
+        if (riaperta)
+            return true;
+        return false;
+    }
+    if (riapribile_) {
+        erroreLayer(Codice::Connessione, QStringLiteral("La connessione al database si è interrotta."), origine,
+                    Nativo::ServerNonAttivo);
+        return false;
+    }
     erroreLayer(Codice::Connessione, QStringLiteral("La connessione al database non è aperta."), origine);
     return false;
 }
@@ -767,6 +929,7 @@ bool Connessione::esegui(const QString& sql, const QVariantList& valori, int* ri
         *righe = 0;
     if (!verificaAperta(origine))
         return false;
+    Attesa attesa(*this, origine);
     if (valori.isEmpty()) {
         // Without values the text goes as it is: schema statements, and on the server
         // several statements in one text.
@@ -803,6 +966,7 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
     l.d_ = std::make_unique<Lettura::Dati>();
     if (!verificaAperta(origine))
         return l;
+    Attesa attesa(*this, origine);
     Lettura::Dati& d = *l.d_;
     d.c = this;
     d.vita = vita_;
@@ -959,6 +1123,7 @@ bool Connessione::inserisci(const InfoTabella& t, const QList<int>& posizioni, c
             cache_->inserimenti.clear();
         it = cache_->inserimenti.insert(chiave, sql);
     }
+    Attesa attesa(*this, origine);
     std::shared_ptr<Istruzione> ist = prendi(*it, origine);
     if (!ist)
         return false;
@@ -989,6 +1154,7 @@ std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, bool 
     QSqlQuery& q = *k.ultimaIstruzione->q;
     for (int i = 0; i < valori.size(); ++i)
         q.bindValue(i, dialetto_->perVincolo(valori[i].second));
+    Attesa attesa(*this, origine);
     const bool ok = q.exec();
     if (!ok)
         registraErrore(q.lastError(), origine);
@@ -1090,6 +1256,8 @@ bool Connessione::iniziaTransazione()
                     origine);
         return false;
     }
+    confermaIncerta_ = false;
+    Attesa attesa(*this, origine);
     QSqlQuery q(db_);
     if (!q.exec(dialetto_->inizioTransazione())) {
         registraErrore(q.lastError(), origine);
@@ -1102,12 +1270,16 @@ bool Connessione::iniziaTransazione()
 bool Connessione::confermaTransazione()
 {
     const QString origine = QStringLiteral("confermaTransazione");
-    if (!verificaAperta(origine))
+    confermaIncerta_ = false;
+    if (!verificaAperta(origine)) {
+        inTransazione_ = false;
         return false;
+    }
     if (!inTransazione_) {
         erroreLayer(Codice::Uso, QStringLiteral("Nessuna transazione in corso da confermare."), origine);
         return false;
     }
+    Attesa attesa(*this, origine);
     QSqlQuery q(db_);
     // On the server a failed statement spoils the transaction and its COMMIT silently
     // rolls back: the commit would look like a success with nothing written.
@@ -1122,9 +1294,15 @@ bool Connessione::confermaTransazione()
     }
     if (!q.exec(QStringLiteral("COMMIT"))) {
         registraErrore(q.lastError(), origine);
+        inTransazione_ = false;
+        // The connection lost while the COMMIT was under way: the server may have
+        // committed before it went, and only it can tell (esitoTransazione).
+        if (interrotta()) {
+            confermaIncerta_ = true;
+            return false;
+        }
         // What was not committed does not stay half-open: it is rolled back.
         q.exec(QStringLiteral("ROLLBACK"));
-        inTransazione_ = false;
         return false;
     }
     inTransazione_ = false;
@@ -1134,6 +1312,11 @@ bool Connessione::confermaTransazione()
 bool Connessione::annullaTransazione()
 {
     const QString origine = QStringLiteral("annullaTransazione");
+    // A transaction that ended with its connection has been rolled back by the server.
+    if (inTransazione_ && interrotta()) {
+        inTransazione_ = false;
+        return true;
+    }
     if (!verificaAperta(origine))
         return false;
     if (!inTransazione_) {
@@ -1141,6 +1324,7 @@ bool Connessione::annullaTransazione()
         return false;
     }
     inTransazione_ = false;
+    Attesa attesa(*this, origine);
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("ROLLBACK"))) {
         registraErrore(q.lastError(), origine);
@@ -1207,6 +1391,87 @@ Lettura Connessione::leggiBloccando(const QString& sql, const QVariantList& valo
     if (!per.isEmpty() && !testo.trimmed().endsWith(per.trimmed(), Qt::CaseInsensitive))
         testo += per;
     return leggiInterna(testo, valori, origine);
+}
+
+bool Connessione::idTransazione(IdTransazione* id)
+{
+    *id = IdTransazione();
+    if (motore_ != Motore::Postgres)
+        return true;
+    if (!inTransazione_) {
+        erroreLayer(Codice::Uso, QStringLiteral("L'identificativo di una transazione richiede una transazione in corso."),
+                    QStringLiteral("idTransazione"));
+        return false;
+    }
+    Lettura l = leggi(QStringLiteral(
+        "select pg_current_xact_id()::text, pg_backend_pid(), pg_postmaster_start_time()::text"));
+    if (!l.valida() || l.fine())
+        return false;
+    id->id = l.campo(0).testo();
+    id->processo = l.campo(1).intero();
+    id->avvio = l.campo(2).testo();
+    return true;
+}
+
+EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
+                                  const std::function<std::optional<bool>(Connessione&)>& traccia)
+{
+    if (!id.valido() || c.motore() != Motore::Postgres)
+        return EsitoTransazione::Ignoto;
+    bool ok = false;
+    const QString avvio = c.valore(QStringLiteral("select pg_postmaster_start_time()::text"), {}, &ok).testo();
+    if (!ok)
+        return EsitoTransazione::Ignoto;
+    const bool riavviato = avvio != id.avvio;
+    auto stato = [&]() -> std::optional<QString> {
+        const int prima = static_cast<int>(c.errori().size());
+        db::Lettura l = c.leggi(QStringLiteral("select pg_xact_status(cast(? as text)::xid8)"), {id.id});
+        if (l.valida() && !l.fine())
+            return l.campo(0).nullo() ? QStringLiteral("?") : l.campo(0).testo();
+        // An id past the last one the server knows never reached its log: the crash that
+        // followed took the transaction with it.
+        for (int i = prima; i < c.errori().size(); ++i)
+            if (c.errori().at(i).statoSql == QLatin1String("22023")) {
+                c.pulisciErrori();
+                return QStringLiteral("aborted");
+            }
+        return std::nullopt;
+    };
+    std::optional<QString> s = stato();
+    if (s && *s == QLatin1String("in progress") && !riavviato) {
+        // The COMMIT may still be running (slow, or its answer lost on the way): it is
+        // given a few moments to end; then its process, which has not noticed that the
+        // client is gone, is ended, which settles the transaction one way or the other.
+        const int comando = c.parametri().timeoutComando > 0 ? c.parametri().timeoutComando : 30;
+        const int attesaMs = std::min(5000, comando * 500);
+        QElapsedTimer orologio;
+        orologio.start();
+        while (s && *s == QLatin1String("in progress") && orologio.elapsed() < attesaMs) {
+            QThread::msleep(100);
+            s = stato();
+        }
+        if (s && *s == QLatin1String("in progress")) {
+            c.valore(QStringLiteral("select pg_terminate_backend(pid, ?) from pg_stat_activity "
+                                    "where pid = ? and backend_xid = cast(? as text)::xid8::xid"),
+                     {attesaMs, id.processo, id.id}, &ok);
+            s = stato();
+        }
+    }
+    if (!s)
+        return EsitoTransazione::Ignoto;
+    if (*s == QLatin1String("committed")) {
+        if (!riavviato)
+            return EsitoTransazione::Confermata;
+        const std::optional<bool> scritto = traccia ? traccia(c) : std::nullopt;
+        if (!scritto)
+            return EsitoTransazione::Ignoto;
+        return *scritto ? EsitoTransazione::Confermata : EsitoTransazione::Annullata;
+    }
+    // After a restart whatever is not committed was rolled back by the crash, even an id
+    // now in progress again (given to another transaction).
+    if (*s == QLatin1String("aborted") || riavviato)
+        return EsitoTransazione::Annullata;
+    return EsitoTransazione::Ignoto;
 }
 
 QString Connessione::limite(int n) const

@@ -47,6 +47,9 @@ bool inviaCopia(QSqlDatabase& d, const QString& tabella, const QStringList& colo
                 QString* errore);
 bool fineCopia(QSqlDatabase& d, QString* errore);
 
+// The client library's connection under a server connection of Qt, or null.
+pg_conn* connessioneServer(QSqlDatabase& d);
+
 // The rows of a query in COPY text format (the counterpart of copiaDentro).
 bool copiaFuori(QSqlDatabase& d, const QString& query, QByteArray* righe, QString* errore);
 

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -86,8 +87,16 @@ Guasto guastoDi(const QList<ErroreDb>& errori);
 // What happened, in one Italian sentence for the clerk or a run's log; "" for Nessuno.
 QString descrizioneGuasto(Guasto g);
 // An error as a user reads it: for a failure of the database itself the Italian sentence,
-// then the engine's own text for the technician; any other error is its description.
+// then the engine's own text for the technician; a table the database does not have is
+// said in Italian too (the database is not a company database, or was left unfinished);
+// any other error is its description.
 QString testoErrore(const ErroreDb& e);
+// A connection's error list as a user reads it (see testoErrore): the failure of the
+// database itself when there is one, with the last error's text when that differs;
+// otherwise the last error. "" for an empty list.
+QString testoErrori(const QList<ErroreDb>& errori);
+// The table named by an error of the engine that says it does not exist; "" otherwise.
+QString tabellaMancante(const ErroreDb& e);
 
 struct ParametriConnessione {
     QString server;            // "(locale)", "host" or "host:porta"
@@ -108,6 +117,29 @@ struct ParametriConnessione {
 };
 
 class Connessione;
+
+// A transaction of the server as another connection can find it again: its id, the
+// server process that runs it, and when the server started. An id names one transaction
+// only within one run of the server: after a crash, an id that never reached the log
+// may be given again.
+struct IdTransazione {
+    QString id;          // pg_current_xact_id()
+    qint64 processo = 0; // pg_backend_pid()
+    QString avvio;       // pg_postmaster_start_time()
+    bool valido() const { return !id.isEmpty(); }
+};
+
+// What became of a transaction whose COMMIT got no answer.
+enum class EsitoTransazione { Confermata, Annullata, Ignoto };
+
+// Asks the server, on the connection c (another one than the transaction's, open on the
+// same database), what became of the transaction id. A transaction still in progress
+// there (its process has not noticed yet that its client is gone) is ended first, which
+// settles it. Ignoto while the server cannot be asked or the answer is not final. When
+// the server has restarted since, a committed id may be another transaction's: traccia
+// then reads whether what the transaction wrote is there (nothing read: Ignoto).
+EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
+                                  const std::function<std::optional<bool>(Connessione&)>& traccia = {});
 
 // What a column holds, as the catalogue of either engine declares it, so that a value is
 // made ready for it the same way on both (valorePerColonna).
@@ -223,9 +255,19 @@ public:
     Connessione& operator=(const Connessione&) = delete;
 
     // Opens the company database. On failure the error list says why (see Nativo).
+    //
+    // On the server no wait is unbounded: a statement ends at the server's own limit
+    // (timeoutComando, one second later than the wait for a row lock), and a server that
+    // does not answer at all is given up two seconds after that, the connection then
+    // being lost. A connection lost outside a transaction (the server restarted, the
+    // network down) is opened again, with the same parameters, by the next operation;
+    // one lost inside a transaction fails its remaining statements, since the server
+    // has rolled the transaction back.
     bool apri(const ParametriConnessione& p);
     void chiudi();
     bool aperta() const;
+    // Open, or lost and to be opened again by the next operation (see apri).
+    bool utilizzabile() const { return aperta() || riapribile_; }
     Motore motore() const { return motore_; }
     const ParametriConnessione& parametri() const { return parametri_; }
 
@@ -263,6 +305,13 @@ public:
     bool confermaTransazione();
     bool annullaTransazione();
     bool inTransazione() const { return inTransazione_; }
+    // The current transaction's id on the server, so that a COMMIT whose answer is lost
+    // can be settled (esitoTransazione). Empty on the embedded engine, whose COMMIT
+    // leaves no such doubt. False with the error when it cannot be read.
+    bool idTransazione(IdTransazione* id);
+    // After a failed confermaTransazione: the connection was lost while the COMMIT was
+    // under way, so whether it was committed is not known here.
+    bool confermaIncerta() const { return confermaIncerta_; }
     // Savepoints, so that inside a long transaction one failing statement fails alone.
     bool puntoSalvataggio(const QString& nome);
     bool tornaAlPunto(const QString& nome);
@@ -285,6 +334,8 @@ public:
 
     struct Cache;
     struct Istruzione;
+    struct Sorvegliante;
+    class Attesa;
 
 private:
     friend class Lettura;
@@ -294,6 +345,7 @@ private:
     bool esegui(Istruzione& ist, const QVariantList& valori, const QString& origine);
     Lettura leggiInterna(const QString& sql, const QVariantList& valori, const QString& origine);
     bool verificaAperta(const QString& origine);
+    bool interrotta();
     struct InfoTabella;
     const InfoTabella* infoTabella(const QString& nome, bool erroreSeManca, const QString& origine);
     bool inserisci(const InfoTabella& t, const QList<int>& posizioni, const QVariantList& valori,
@@ -312,6 +364,10 @@ private:
     QSqlDatabase db_;
     QList<ErroreDb> errori_;
     bool inTransazione_ = false;
+    bool confermaIncerta_ = false;
+    bool riapribile_ = false;   // opened once: a lost connection is opened again
+    std::unique_ptr<Sorvegliante> sorvegliante_;
+    int attese_ = 0;            // nesting of Attesa
 };
 
 // Motore of a server name: "(locale)" (any letter case, blanks trimmed) is SQLite.

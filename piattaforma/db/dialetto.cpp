@@ -203,6 +203,14 @@ public:
                           QStringLiteral("Impossibile aprire il database \"%1\": permesso negato sul file %2.")
                               .arg(p.database, file),
                           Nativo::PermessoNegato);
+        // Every write also makes the engine's companion files beside the database: a
+        // folder that cannot be written is said now, not at the first posting.
+        if (!p.soloLettura && !QFileInfo(info.absolutePath()).isWritable())
+            return rifiuta(Codice::FileDatabase,
+                          QStringLiteral("Impossibile aprire il database \"%1\": la cartella %2 non può essere "
+                                         "scritta, e il database vi scrive i suoi file di appoggio.")
+                              .arg(p.database, info.absolutePath()),
+                          Nativo::PermessoNegato);
 
         // mode=rw: even if the file vanishes between the test and the open, nothing is created.
         db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
@@ -344,7 +352,15 @@ public:
             db.setPassword(p.password);
         }
         const int attesa = p.timeoutConnessione > 0 ? std::max(2, p.timeoutConnessione) : 15;
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(attesa));
+        // A peer that vanishes (a machine off, a cable out) is noticed by the system within
+        // the command time, idle or not, rather than after its own TCP time-outs.
+        const int comando = p.timeoutComando > 0 ? p.timeoutComando : 30;
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                            "keepalives_interval=%3;keepalives_count=3;tcp_user_timeout=%4")
+                                 .arg(attesa)
+                                 .arg(std::max(1, comando / 2))
+                                 .arg(std::max(1, comando / 6))
+                                 .arg(comando * 1000));
         if (!p.autenticazioneServer)
             db.setConnectOptions(db.connectOptions() + soloPasswordDigitata(p.password));
         // NUMERIC arrives as its decimal text: fixed point is read without a double.

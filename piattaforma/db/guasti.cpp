@@ -1,6 +1,8 @@
 // Which errors are failures of the database itself, and how they are told in Italian.
 #include "piattaforma/db/db.h"
 
+#include <QRegularExpression>
+
 namespace db {
 
 namespace {
@@ -84,14 +86,46 @@ QString descrizioneGuasto(Guasto g)
     return {};
 }
 
+QString tabellaMancante(const ErroreDb& e)
+{
+    if (e.numero != Codice::Database)
+        return {};
+    static const QRegularExpression server(QStringLiteral("relation \"([^\"]+)\" does not exist"));
+    static const QRegularExpression locale(QStringLiteral("no such table: ([^\\s]+)"));
+    const bool suServer = e.origine == QLatin1String("QPSQL");
+    if (suServer && e.statoSql != QLatin1String("42P01"))
+        return {};
+    const QRegularExpressionMatch m = (suServer ? server : locale).match(e.descrizione);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 QString testoErrore(const ErroreDb& e)
 {
+    if (const QString tabella = tabellaMancante(e); !tabella.isEmpty())
+        return QStringLiteral("Il database non contiene la tabella %1: non è un database aziendale, oppure la sua "
+                              "creazione non è stata completata.\n%2")
+            .arg(tabella, e.descrizione);
     const QString frase = descrizioneGuasto(guastoDi(e));
     if (frase.isEmpty())
         return e.descrizione;
     if (e.descrizione.isEmpty())
         return frase;
     return frase + QLatin1Char('\n') + e.descrizione;
+}
+
+QString testoErrori(const QList<ErroreDb>& errori)
+{
+    if (errori.isEmpty())
+        return {};
+    // The failure of the database itself comes first: what follows it is its consequence.
+    for (const ErroreDb& e : errori)
+        if (guastoDi(e) != Guasto::Nessuno) {
+            QString t = testoErrore(e);
+            if (const QString& ultimo = errori.last().descrizione; &errori.last() != &e && !t.contains(ultimo))
+                t += QLatin1Char('\n') + ultimo;
+            return t;
+        }
+    return testoErrore(errori.last());
 }
 
 }  // namespace db

@@ -91,7 +91,7 @@ db::Campo campo(db::Connessione& conn, const db::Lettura& l, const QString& colo
     bool ok = true;
     db::Campo c = l.campo(colonna, &ok);
     if (!ok) {
-        const QString d = conn.ultimoErrore();
+        const QString d = db::testoErrori(conn.errori());
         throw ErroreLettura{d.isEmpty() ? QStringLiteral("Colonna non trovata (%1)").arg(colonna) : d};
     }
     return c;
@@ -100,7 +100,7 @@ db::Campo campo(db::Connessione& conn, const db::Lettura& l, const QString& colo
 void controllaLettura(db::Connessione& conn, const db::Lettura& l, const QString& sql)
 {
     if (!l.valida()) {
-        const QString d = conn.ultimoErrore();
+        const QString d = db::testoErrori(conn.errori());
         throw ErroreLettura{d.isEmpty() ? QStringLiteral("Lettura non riuscita: %1").arg(sql) : d};
     }
 }

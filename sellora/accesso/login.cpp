@@ -180,8 +180,11 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
     p.database = database;
     p.utente = utente;
     p.password = password;
-    p.timeoutConnessione = 30;
-    p.timeoutComando = 300;
+    // A counter never waits on the server for long (see db::Connessione::apri): at most
+    // 18 s for an answer, and 10 s more to open the connection again, as the settling of
+    // a posting cut at its COMMIT does.
+    p.timeoutConnessione = 10;
+    p.timeoutComando = 15;
     bool aperta = false;
     {
         ui::CursoreAttesa attesa;

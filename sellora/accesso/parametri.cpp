@@ -267,7 +267,7 @@ public:
         const int prima = conn_.errori().size();
         l.prossima();
         if (conn_.errori().size() > prima)
-            throw ErroreLettura{conn_.ultimoErrore()};
+            throw ErroreLettura{db::testoErrori(conn_.errori())};
     }
 
 private:

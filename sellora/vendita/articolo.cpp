@@ -8,7 +8,7 @@ namespace {
 EsitoRicerca errore(db::Connessione& c, QString* descrizione)
 {
     if (descrizione)
-        *descrizione = c.ultimoErrore().isEmpty() ? QStringLiteral("Errore del database") : c.ultimoErrore();
+        *descrizione = c.errori().isEmpty() ? QStringLiteral("Errore del database") : db::testoErrori(c.errori());
     c.pulisciErrori();
     return EsitoRicerca::Errore;
 }

@@ -61,18 +61,19 @@ void erroreConMessaggio(const QString& descrizione)
     ui::mostra(descrizione, ui::Stile::Esclamazione, TitoloErrore);
 }
 
-// The connection of the log-on, when there is one that is open.
+// The connection of the log-on, when there is one: open, or lost and opened again by its
+// next statement (a server restart does not end the counter).
 db::Connessione* connessione()
 {
     db::Connessione* c = Stato.Connessione.get();
-    return c && c->aperta() ? c : nullptr;
+    return c && c->utilizzabile() ? c : nullptr;
 }
 const QString SenzaConnessione = QStringLiteral("Connessione al database non disponibile");
 
 // Error description of the connection, and the list cleared for the next report.
 QString erroreDi(db::Connessione& c)
 {
-    QString d = c.ultimoErrore();
+    QString d = db::testoErrori(c.errori());
     c.pulisciErrori();
     return d.isEmpty() ? QStringLiteral("Errore del database") : d;
 }
@@ -783,6 +784,51 @@ void DOCDOC::Registrazione()
         return;
     }
     Text1->conferma();
+    // A posting whose fate the server could not tell is settled before anything else is
+    // posted: the sale it posted must not be posted a second time.
+    QStringList righe;
+    for (const RigaElenco& r : std::as_const(elenco_))
+        righe << r.linea;
+    if (sospesa_.presente()) {
+        const bool stessa = righe == righeSospese_;
+        QString iddoc;
+        switch (verificaSospesa(*c, sospesa_, &iddoc)) {
+        case EsitoRegistrazione::Registrata: {
+            const int numero = sospesa_.numero;
+            sospesa_ = RegistrazioneSospesa();
+            c->pulisciErrori();
+            ui::mostra(QStringLiteral("La vendita rimasta in sospeso è stata registrata con il numero %1.").arg(numero),
+                       ui::Stile::Informazione, QStringLiteral("Attenzione"));
+            if (stessa) {
+                // The sale on the screen: the window moves on as after its posting.
+                Text1->impostaValore(numero);
+                iddoc_registrato = iddoc;
+                return;
+            }
+            break;
+        }
+        case EsitoRegistrazione::NonRegistrata:
+            c->pulisciErrori();
+            if (!stessa)
+                ui::mostra(QStringLiteral("La vendita rimasta in sospeso (numero %1) NON è stata registrata.")
+                               .arg(sospesa_.numero),
+                           ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
+            sospesa_ = RegistrazioneSospesa();
+            break;
+        case EsitoRegistrazione::Sospesa: {
+            QString t = QStringLiteral("Il server del database non risponde ancora: non si sa se la vendita rimasta "
+                                       "in sospeso (numero %1) è stata registrata.\n"
+                                       "NON inserirla di nuovo: sarà verificata al prossimo tentativo di "
+                                       "registrazione.")
+                            .arg(sospesa_.numero);
+            if (!c->errori().isEmpty())
+                t += QStringLiteral("\n\n") + erroreDi(*c);
+            erroreConMessaggio(t);
+            errore_registrazione = 1;
+            return;
+        }
+        }
+    }
     DatiRegistrazione dati;
     dati.numero = static_cast<int>(Text1->valore());
     dati.data = text2->testo();
@@ -791,7 +837,9 @@ void DOCDOC::Registrazione()
     dati.magazzino = Stato.magazzino_corrente;
     const int numero = dati.numero;
     QString iddoc;
-    const bool riuscita = registra(*c, documento_, elenco_, dati, &iddoc);
+    const bool riuscita = registra(*c, documento_, elenco_, dati, &iddoc, &sospesa_);
+    if (sospesa_.presente())
+        righeSospese_ = righe;
     if (dati.numero != numero)
         Text1->impostaValore(dati.numero);
     if (riuscita)

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "sellora/vendita/documento.h"
+#include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/riga.h"
 
 class QCheckBox;
@@ -60,6 +61,7 @@ public:
     QString codice_trovato;
     QString descrizione_trovata;
     int suoniRiprodotti() const { return suoni_; }
+    bool venditaSospesa() const { return sospesa_.presente(); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -132,6 +134,9 @@ private:
     QLabel* Image2 = nullptr;
 
     QList<RigaElenco> elenco_;   // the values beside each line of List1, in the same order
+    // A posting whose fate the server could not tell yet, and the lines of its sale.
+    RegistrazioneSospesa sospesa_;
+    QStringList righeSospese_;
     Documento documento_;
     QWidget* conFuoco_ = nullptr;
     int suoni_ = 0;

@@ -73,7 +73,7 @@ bool Documento::caricaCodiciIva(db::Connessione& c, QString* errore)
     db::Lettura l = c.leggi(QStringLiteral("select * from codici_iva "));
     if (!l.valida()) {
         if (errore)
-            *errore = c.ultimoErrore();
+            *errore = db::testoErrori(c.errori());
         return false;
     }
     for (; !l.fine(); l.prossima()) {
@@ -134,7 +134,7 @@ bool Documento::calcola3(db::Connessione& c)
                                                "where codice in (%1)").arg(segnaposto.join(u',')),
                                 valori);
         if (!l.valida()) {
-            segnalaErrore(c.ultimoErrore());
+            segnalaErrore(db::testoErrori(c.errori()));
             c.pulisciErrori();
             return false;
         }

@@ -36,12 +36,22 @@ const QString LeggiContatore = QStringLiteral("select * from prog where IDprog =
 const QString ScriviContatore = QStringLiteral("update prog set prnumero = ? where IDprog = ?");
 
 // One posting: its steps share the connection and the way they fail.
+// The engine's own texts of the error list, for the technician, after a blank line.
+QString testiMotore(const db::Connessione& c)
+{
+    QStringList t;
+    for (const db::ErroreDb& e : c.errori())
+        if (!e.descrizione.isEmpty() && !t.contains(e.descrizione))
+            t << e.descrizione;
+    return t.isEmpty() ? QString() : QStringLiteral("\n\n") + t.join(QLatin1Char('\n'));
+}
+
 class Registratore {
 public:
     Registratore(db::Connessione& c, Documento& doc, DatiRegistrazione& dati)
         : c_(c), doc_(doc), dati_(dati) {}
 
-    bool esegui(const QList<RigaElenco>& elenco, QString* iddoc);
+    bool esegui(const QList<RigaElenco>& elenco, QString* iddoc, RegistrazioneSospesa* sospesa);
 
 private:
     // A failure: the reason, shown once the transaction is rolled back.
@@ -51,7 +61,8 @@ private:
             descrizione_ = descrizione;
         return false;
     }
-    // A failure of the database: its own description, or the lock-wait text.
+    // A failure of the database: its own description, or the lock-wait text; a failure
+    // of the database itself is said in Italian first, with the engine's text after it.
     bool erroreDb()
     {
         for (const db::ErroreDb& e : c_.errori())
@@ -59,6 +70,9 @@ private:
                 return errore(QStringLiteral(
                     "Un'altra cassa sta registrando una vendita e non ha terminato in tempo.\n"
                     "La vendita non è stata registrata: riprovare fra qualche istante."));
+        if (const db::Guasto g = db::guastoDi(c_.errori()); g != db::Guasto::Nessuno)
+            return errore(db::descrizioneGuasto(g) + QStringLiteral("\nLa vendita non è stata registrata.")
+                          + testiMotore(c_));
         const QString d = c_.ultimoErrore();
         return errore(d.isEmpty() ? QStringLiteral("Errore del database") : d);
     }
@@ -328,7 +342,7 @@ bool Registratore::ultimoNumero()
     return true;
 }
 
-bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc)
+bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, RegistrazioneSospesa* sospesa)
 {
     c_.pulisciErrori();
     doc_.caricaRighe(elenco);
@@ -360,11 +374,13 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc)
 
     qint64 iddocumento = 0;
     bool riuscita = false;
+    db::IdTransazione id;
     {
         db::Transazione transazione(c_);
         riuscita = (transazione.iniziata() || erroreDb())
                    && (sqlite || c_.esegui(QStringLiteral("SET LOCAL lock_timeout = %1").arg(attesaMs))
                        || erroreDb())
+                   && (c_.idTransazione(&id) || erroreDb())
                    && bloccaENumera()
                    && magazzino()
                    && testata(&iddocumento)
@@ -376,6 +392,43 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc)
     }
     if (sqlite)
         c_.esegui(QStringLiteral("PRAGMA busy_timeout = %1").arg(comando * 1000));
+    if (!riuscita && c_.confermaIncerta()) {
+        // The COMMIT was under way when the connection was lost: the server tells.
+        const QString motore = testiMotore(c_);
+        c_.pulisciErrori();
+        RegistrazioneSospesa s{id, iddocumento, dati_.numero, dati_.data, dati_.pagamento, dati_.riga_note,
+                               doc_.totale_generale};
+        QString registrato;
+        switch (verificaSospesa(c_, s, &registrato)) {
+        case EsitoRegistrazione::Registrata:
+            cursore.ripristina();
+            c_.pulisciErrori();
+            ui::mostra(QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
+                                      "registrata, ma il server conferma che la vendita è stata registrata con "
+                                      "il numero %1.")
+                           .arg(dati_.numero),
+                       ui::Stile::Informazione, QStringLiteral("Attenzione"));
+            if (iddoc)
+                *iddoc = registrato;
+            return true;
+        case EsitoRegistrazione::NonRegistrata:
+            descrizione_ = QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
+                                          "registrata: la vendita NON è stata registrata.\n"
+                                          "La vendita resta sullo schermo: registrarla di nuovo.")
+                           + motore;
+            break;
+        case EsitoRegistrazione::Sospesa:
+            descrizione_ = QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
+                                          "registrata e il server non risponde: non si sa ancora se la vendita è "
+                                          "stata registrata.\n"
+                                          "NON inserirla di nuovo: la vendita resta sullo schermo e sarà verificata "
+                                          "al prossimo tentativo di registrazione, prima di registrare altro.")
+                           + motore;
+            if (sospesa)
+                *sospesa = s;
+            break;
+        }
+    }
     cursore.ripristina();
     if (!riuscita) {
         ui::beep();
@@ -390,10 +443,39 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc)
 
 }  // namespace
 
-bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
-              DatiRegistrazione& dati, QString* iddoc)
+EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc)
 {
-    return Registratore(c, doc, dati).esegui(elenco, iddoc);
+    // After a server restart the id may be another transaction's: the header the posting
+    // wrote, with its number, total, date, payment and note, tells whether it is there.
+    auto traccia = [&s](db::Connessione& cc) -> std::optional<bool> {
+        bool ok = false;
+        const db::Campo n = cc.valore(
+            QStringLiteral("select count(*) from documenti where iddocumento = ? and RR = ? and data_rr = ? "
+                           "and pagamento = ? and riga_note = ? and totale_fattura = ?"),
+            {s.iddocumento, chiaveRicevuta(s.numero).toLongLong(), QVariant(s.data), QVariant(s.pagamento),
+             QVariant(s.riga_note), v(s.totale)},
+            &ok);
+        if (!ok)
+            return std::nullopt;
+        return n.intero() > 0;
+    };
+    switch (db::esitoTransazione(c, s.transazione, traccia)) {
+    case db::EsitoTransazione::Confermata:
+        if (iddoc)
+            *iddoc = QString::number(s.iddocumento);
+        return EsitoRegistrazione::Registrata;
+    case db::EsitoTransazione::Annullata:
+        return EsitoRegistrazione::NonRegistrata;
+    case db::EsitoTransazione::Ignoto:
+        break;
+    }
+    return EsitoRegistrazione::Sospesa;
+}
+
+bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
+              DatiRegistrazione& dati, QString* iddoc, RegistrazioneSospesa* sospesa)
+{
+    return Registratore(c, doc, dati).esegui(elenco, iddoc, sospesa);
 }
 
 }  // namespace vendita

@@ -15,12 +15,10 @@
 #include <QList>
 #include <QString>
 
+#include "comune/fisso.h"
+#include "piattaforma/db/db.h"
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/riga.h"
-
-namespace db {
-class Connessione;
-}
 
 namespace vendita {
 
@@ -36,12 +34,40 @@ struct DatiRegistrazione {
 // The receipt key of number n: "1" followed by n with at least five digits (42 -> 100042).
 QString chiaveRicevuta(int n);
 
+// A posting whose COMMIT was under way when the connection to the server was lost, and
+// whose fate the server could not be asked yet: what it takes to settle it later (the
+// transaction, and the header the posting wrote, to recognise it).
+struct RegistrazioneSospesa {
+    db::IdTransazione transazione;
+    qint64 iddocumento = 0;
+    int numero = 0;
+    QString data;
+    QString pagamento;
+    QString riga_note;
+    comune::Fisso totale;
+    bool presente() const { return transazione.valido(); }
+};
+
+enum class EsitoRegistrazione { Registrata, NonRegistrata, Sospesa };
+
+// Settles a pending posting by asking the server (on c, opened again when it was lost).
+// Registrata with its iddocumento in *iddoc; NonRegistrata; Sospesa while the server
+// cannot tell. Shows no message.
+EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc);
+
 // Posts the sale. The row store of doc is rebuilt from elenco and broken down by VAT;
 // each article row receives its stock-movement id in rif_mov_mag. On success returns
 // true with the new iddocumento in *iddoc. On failure everything written is rolled back,
 // the failure has been reported in a message box, and false comes back; dati.numero may
 // show the advanced receipt number.
+//
+// When the connection is lost while the COMMIT is under way, the server is asked what
+// became of it before the clerk is told: registered with its number (true, as after any
+// posting), not registered (false: post it again), or, while the server cannot be
+// reached, not known yet: false, the clerk is told not to enter the sale again, and
+// *sospesa (when given) receives what settles it later (verificaSospesa), before
+// anything else is posted.
 bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
-              DatiRegistrazione& dati, QString* iddoc);
+              DatiRegistrazione& dati, QString* iddoc, RegistrazioneSospesa* sospesa = nullptr);
 
 }  // namespace vendita

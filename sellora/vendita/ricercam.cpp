@@ -93,7 +93,7 @@ void Ricercam::Form_Load()
         : QStringLiteral("select codice, descrizione from MagazAnag where codice >= ? order by codice");
     db::Lettura l = c->leggi(sql + c->limite(massimo), {Stato.testo_ricerca.isNull() ? QStringLiteral("") : Stato.testo_ricerca});
     if (!l.valida()) {
-        const QString d = c->ultimoErrore();
+        const QString d = db::testoErrori(c->errori());
         c->pulisciErrori();
         return fallisce(d);
     }

@@ -258,6 +258,31 @@ TEST_P(AccessoMotore, NullInUnaColonnaAziendale)
     EXPECT_TRUE(Stato.maschera_data.isEmpty());
 }
 
+// A database without the company table (not a company database, or one whose creation
+// stopped half-way): the clerk reads so in Italian, with the engine's text after it.
+TEST_P(AccessoMotore, SenzaTabellaAziendaLoDiceInItaliano)
+{
+    Azienda a(GetParam());
+    RICHIEDE_AZIENDA(a);
+    {
+        db::Connessione c;
+        ASSERT_TRUE(c.apri(a.parametri())) << c.ultimoErrore().toStdString();
+        ASSERT_TRUE(c.esegui(QStringLiteral("drop table dati_azienda"))) << c.ultimoErrore().toStdString();
+    }
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
+    Dialogo g(a.cartella());
+    g.accedi(a);
+
+    ASSERT_EQ(ui::prova::messaggi().size(), 1) << testi().join(u'\n').toStdString();
+    const QString t = ui::prova::messaggi().front().testo;
+    EXPECT_TRUE(t.startsWith(QStringLiteral("Il database non contiene la tabella dati_azienda: non è un database "
+                                            "aziendale, oppure la sua creazione non è stata completata.\n")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("dati_azienda"), Qt::CaseInsensitive));
+    EXPECT_TRUE(g.d.isVisible());
+    EXPECT_TRUE(terminazioni.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, AccessoMotore, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "PostgreSQL" : "SQLite"; });
 

@@ -14,8 +14,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QThread>
+
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -524,10 +530,95 @@ TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
     ASSERT_TRUE(c_.esegui(QStringLiteral("set statement_timeout = 0")));
     c_.pulisciErrori();
     EXPECT_FALSE(c_.esegui(QStringLiteral("select pg_terminate_backend(pg_backend_pid())")));
-    EXPECT_FALSE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("C")}}));
     EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::ConnessionePersa) << errori(c_);
     for (const db::ErroreDb& e : c_.errori())
         EXPECT_EQ(db::guastoDi(e), db::Guasto::ConnessionePersa) << e.descrizione.toStdString();
+    // The next operation opens the connection again, with the same parameters.
+    c_.pulisciErrori();
+    EXPECT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("C")}}))
+        << errori(c_);
+}
+
+// A server that does not answer at all (its process stopped): the wait ends past the
+// statement limit with the connection given up, said in Italian, and the next operation
+// goes on on a new connection. The process is resumed after 15 s in any case, so that a
+// wait without bound ends too, and fails the test.
+TEST_P(DbTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "only the server can stop answering";
+    Connessione c;
+    ASSERT_TRUE(apri(c, 1)) << errori(c);   // statements end at 2 s, the wait at 4 s
+    const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+    if (::kill(static_cast<pid_t>(processo), 0) != 0)
+        GTEST_SKIP() << "the test server's processes are not on this machine";
+    ASSERT_EQ(::kill(static_cast<pid_t>(processo), SIGSTOP), 0);
+    std::atomic<bool> fatto{false};
+    std::thread riprendi([&] {
+        for (int i = 0; i < 150 && !fatto; ++i)
+            QThread::msleep(100);
+        ::kill(static_cast<pid_t>(processo), SIGCONT);
+    });
+    QElapsedTimer orologio;
+    orologio.start();
+    EXPECT_FALSE(c.esegui(QStringLiteral("update prog set prnumero = prnumero + 1")));
+    const qint64 attesa = orologio.elapsed();
+    fatto = true;
+    riprendi.join();
+    EXPECT_GE(attesa, 3000);
+    EXPECT_LT(attesa, 8000);
+    EXPECT_EQ(db::guastoDi(c.errori()), db::Guasto::ConnessionePersa) << errori(c);
+    EXPECT_TRUE(db::testoErrori(c.errori()).startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa)))
+        << db::testoErrori(c.errori()).toStdString();
+
+    c.pulisciErrori();
+    EXPECT_TRUE(c.esegui(QStringLiteral("update prog set prnumero = prnumero + 1"))) << errori(c);
+    EXPECT_NE(c.valore(QStringLiteral("select pg_backend_pid()")).intero(), processo);
+    // (The stopped process, once resumed, may still run the first statement it was sent.)
+    EXPECT_GE(c.valore(QStringLiteral("select prnumero from prog")).intero(), 1);
+}
+
+// A company file, or its folder, that the user cannot write is said when the database is
+// opened, not at the first posting. Tried as an ordinary user (a child process that gives
+// up the test's rights), since the superuser writes whatever the permissions say.
+TEST_P(DbTest, UnFileOUnaCartellaSenzaScritturaSonoDettiAllApertura)
+{
+    if (GetParam() != Motore::Sqlite)
+        GTEST_SKIP() << "the server's files are the server's";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the test gives up the superuser's rights";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const db::ParametriConnessione p = database_->parametri();
+    const QString file = db::fileDatabaseLocale(p.cartella, p.database);
+    struct Caso {
+        QFile::Permissions cartella;
+        QFile::Permissions file;
+        const char* detto;
+    };
+    const QFile::Permissions tutti = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner
+                                     | QFile::ExeGroup | QFile::ExeOther;
+    const QFile::Permissions scrivibile = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const Caso casi[] = {
+        {tutti, tutti | scrivibile, "la cartella .* non pu"},
+        {tutti | scrivibile, tutti, "permesso negato sul file"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.detto);
+        ASSERT_TRUE(QFile::setPermissions(p.cartella, c.cartella));
+        ASSERT_TRUE(QFile::setPermissions(file, c.file));
+        EXPECT_EXIT(
+            {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    std::_Exit(3);
+                Connessione ordinaria;
+                const bool aperta = ordinaria.apri(p);
+                std::fprintf(stderr, "%s\n", ordinaria.ultimoErrore().toUtf8().constData());
+                std::_Exit(aperta ? 1 : db::guastoDi(ordinaria.errori()) == db::Guasto::Nessuno ? 0 : 2);
+            },
+            ::testing::ExitedWithCode(0), c.detto);
+        QFile::setPermissions(p.cartella, tutti | QFile::WriteOwner);
+        QFile::setPermissions(file, tutti | QFile::WriteOwner);
+    }
 }
 
 // A database made for an import says so from the moment it exists until the import is

@@ -88,6 +88,13 @@ bool Negozio::apriStato()
     return Stato.Connessione->aperta();
 }
 
+bool Negozio::riapri()
+{
+    QSqlDatabase d = qt();
+    d.close();
+    return d.open();
+}
+
 QVariant Negozio::valore(const QString& testo, const QVariantList& valori)
 {
     QSqlQuery q(qt());

@@ -31,6 +31,8 @@ public:
     // Fills the shared state as the log-on does (connection, folder, year, warehouse).
     bool apriStato();
 
+    // The fixture's own connection opened again, after the server was stopped under it.
+    bool riapri();
     // The fixture's own connection, for reading results.
     QVariant valore(const QString& testo, const QVariantList& valori = {});
     qint64 intero(const QString& testo, const QVariantList& valori = {});

@@ -6,6 +6,7 @@
 #include "vendita_prova.h"
 #include "vendite_cassa.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPair>
@@ -16,8 +17,15 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace prova_vendita;
 
@@ -179,5 +187,126 @@ TEST_P(CasseInterrotte, OgniRicevutaRegistrataEInteraENumerataUnaVolta)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, CasseInterrotte, ::testing::Bool(), nomeMotore);
+
+// The server stopped at once (as a crash) and started again, several times, while three
+// counters post: whatever a counter was told of a sale is true on the server. A sale told
+// registered is there, whole and once, under the number told; a sale told not registered
+// is not there; the counters go on posting after every restart. The server is a cluster
+// of its own that never reports a commit it could lose in such a stop.
+TEST(ServerFermato, CioCheLaCassaDiceDiOgniVenditaEVeroSulServer)
+{
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    constexpr int Casse = 3;
+    constexpr int Fermate = 5;
+    // A free port for the cluster.
+    int porta = 0;
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t l = sizeof a;
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+        porta = ntohs(a.sin_port);
+        ::close(s);
+    }
+    const QString cartella = QStringLiteral("/tmp/pgfermate-%1").arg(QCoreApplication::applicationPid());
+    auto script = [&](const QStringList& argomenti) {
+        QProcess p;
+        p.start(QStringLiteral(SCRIPT_PG_TEST), argomenti);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << argomenti.join(u' ').toStdString() << ": "
+                                   << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    script({QStringLiteral("start"), cartella, QString::number(porta), QStringLiteral("durevole")});
+    // Removed whatever happens to the test.
+    struct Rimozione {
+        std::function<void()> f;
+        ~Rimozione() { f(); }
+    } rimozione{[&] { script({QStringLiteral("stop"), cartella}); }};
+    // The shop is made on that cluster (the fixture reads the server from the environment).
+    const QByteArray serverComune = qgetenv("TEST_PG_SERVER");
+    qputenv("TEST_PG_SERVER", QStringLiteral("127.0.0.1:%1").arg(porta).toUtf8());
+    [&] {
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        const quint32 seme = QRandomGenerator::global()->generate();
+        SCOPED_TRACE(testing::Message() << "seme " << seme);
+        QRandomGenerator caso(seme);
+
+        std::vector<std::unique_ptr<QProcess>> casse;
+        for (int i = 0; i < Casse; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral(CASSA_PROVA), {n.parametri().server, n.cartella(), n.nome(),
+                                                   QStringLiteral("100000"), QString::number(i),
+                                                   QStringLiteral("fermate")});
+            ASSERT_TRUE(p->waitForStarted());
+            casse.push_back(std::move(p));
+        }
+        for (int giro = 0; giro < Fermate; ++giro) {
+            QThread::msleep(static_cast<unsigned long>(caso.bounded(300, 700)));
+            script({QStringLiteral("arresta"), cartella});
+            QThread::msleep(static_cast<unsigned long>(caso.bounded(100, 400)));
+            script({QStringLiteral("riavvia"), cartella});
+        }
+        QThread::msleep(500);   // the counters post again after the last restart
+        n.scriviFile(QStringLiteral("fine"), {});
+        QMap<QString, QString> registrate;   // payment -> receipt number told
+        QStringList nonRegistrate, ignote;
+        int alCommit = 0;   // sales whose COMMIT was cut under way, settled by asking the server
+        QList<int> dopoUltima(Casse, 0);
+        for (int i = 0; i < Casse; ++i) {
+            QProcess& p = *casse[static_cast<std::size_t>(i)];
+            ASSERT_TRUE(p.waitForFinished(60000)) << "cassa " << i;
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 0) << "cassa " << i << ": " << p.readAllStandardError().toStdString();
+            const QStringList righe = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            for (const QString& r : righe) {
+                const QString pagamento = r.mid(2).section(u'|', 0, 0);
+                alCommit += r.endsWith(QStringLiteral("|*"));
+                if (r.startsWith(u'R'))
+                    registrate.insert(pagamento, r.section(u'|', 1, 1));
+                else if (r.startsWith(u'F'))
+                    nonRegistrate << pagamento;
+                else
+                    ignote << pagamento;
+            }
+            // The last line: this counter posted after the last restart.
+            ASSERT_FALSE(righe.isEmpty());
+            EXPECT_TRUE(righe.last().startsWith(u'R')) << "cassa " << i << ": " << righe.last().toStdString();
+        }
+        EXPECT_TRUE(ignote.isEmpty()) << ignote.join(u' ').toStdString();
+        ASSERT_TRUE(n.riapri());
+
+        QMap<QString, QString> sulServer;   // payment -> receipt number
+        for (const QString& r : n.righe(QStringLiteral("select pagamento, RR - 100000 from documenti"))) {
+            const QString pagamento = r.section(u'|', 0, 0);
+            EXPECT_FALSE(sulServer.contains(pagamento)) << "posted twice: " << pagamento.toStdString();
+            sulServer.insert(pagamento, QString::number(r.section(u'|', 1).toLongLong()));
+        }
+        QStringList perse, inattese;
+        for (auto it = registrate.cbegin(); it != registrate.cend(); ++it)
+            if (sulServer.value(it.key()) != it.value())
+                perse << it.key() + QStringLiteral(" n. ") + it.value() + QStringLiteral(" -> ")
+                             + sulServer.value(it.key(), QStringLiteral("assente"));
+        for (const QString& p : std::as_const(nonRegistrate))
+            if (sulServer.contains(p))
+                inattese << p;
+        EXPECT_TRUE(perse.isEmpty()) << "told registered, not on the server as told: " << perse.join(u'\n').toStdString();
+        EXPECT_TRUE(inattese.isEmpty()) << "told not registered, on the server: " << inattese.join(u' ').toStdString();
+        EXPECT_EQ(sulServer.size(), registrate.size()) << "on the server, never told registered";
+        EXPECT_GT(nonRegistrate.size(), 0) << "the stops did not fall on any sale";
+        controllaNumerazione(n, sulServer.size());
+        std::cout << registrate.size() << " vendite registrate, " << nonRegistrate.size() << " non registrate, "
+                  << alCommit << " interrotte al COMMIT\n";
+    }();
+    qputenv("TEST_PG_SERVER", serverComune);
+}
 
 }  // namespace

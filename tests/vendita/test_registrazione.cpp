@@ -349,6 +349,40 @@ TEST_P(Registrazione, LockWaitIsBoundedAndWritesNothing)
         << testiMessaggi().join(u'\n').toStdString();
 }
 
+// A full disk (the file's page limit on the embedded engine gives the very error of a
+// full file system): the clerk reads in Italian what happened and that the sale was not
+// registered, then the engine's text; nothing is written.
+TEST(RegistrazioneDiscoPieno, IlCassiereLeggeCheCosaEAccadutoInItaliano)
+{
+    sellora::azzeraStato();
+    ui::prova::avvia();
+    Negozio n(false);
+    RICHIEDE_NEGOZIO(n);
+    const QStringList prima = istantanea(n);
+    auto c = n.apri();
+    ASSERT_TRUE(c->esegui(QStringLiteral("pragma max_page_count = ")
+                          + QString::number(c->valore(QStringLiteral("pragma page_count")).intero())));
+    vendita::Documento doc;
+    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    QList<vendita::RigaElenco> righe;
+    for (int i = 0; i < 100; ++i)
+        righe << vendita_({{"A100", "PENNA BLU", 1, 1.20}});
+    vendita::DatiRegistrazione d;
+    d.numero = 1;
+    d.data = oggi();
+    d.pagamento = QStringLiteral("Contanti");
+    EXPECT_FALSE(vendita::registra(*c, doc, righe, d, nullptr));
+    ASSERT_EQ(ui::prova::messaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
+    const QString t = ui::prova::messaggi().first().testo;
+    EXPECT_TRUE(t.startsWith(db::descrizioneGuasto(db::Guasto::DiscoPieno)
+                             + QStringLiteral("\nLa vendita non è stata registrata.\n\n")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("database or disk is full"))) << "the engine's text, for the technician";
+    c.reset();
+    EXPECT_EQ(istantanea(n), prima);
+    ui::prova::ferma();
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, Registrazione, ::testing::Bool(), nomeMotore);
 INSTANTIATE_TEST_SUITE_P(Motori, NumeroRicevuta, ::testing::Bool(), nomeMotore);
 

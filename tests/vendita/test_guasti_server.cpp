@@ -1,0 +1,303 @@
+// The server lost while a sale's COMMIT is under way, made deterministic with a deferred
+// trigger of the test database that runs inside the COMMIT: the counter window asks the
+// server what became of the sale before it tells the clerk, keeps a sale whose fate the
+// server cannot tell yet, and settles it at the next attempt before anything else is
+// posted. Whatever happened, the sale ends up on the server exactly once.
+#include "vendita_prova.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include <libpq-fe.h>
+#include <sys/socket.h>
+
+#include "piattaforma/db/copia.h"
+#include "piattaforma/ui/campi.h"
+#include "sellora/stampa/stampamodulo.h"
+#include "sellora/vendita/docdoc.h"
+
+using namespace prova_vendita;
+using vendita::DOCDOC;
+
+namespace {
+
+// Inside the COMMIT of every posting, as guasto_prova.modo says: 'termina' ends the
+// posting's own server process (the transaction is rolled back with it), 'attendi' holds
+// the COMMIT half a second, long enough for the test to cut the connection under it,
+// after which the server commits with no client to answer.
+const char* const Guasto[] = {
+    "create table guasto_prova (modo text)",
+    "insert into guasto_prova values ('')",
+    "create function guasto_prova() returns trigger language plpgsql as $$ "
+    "declare m text; begin select modo into m from guasto_prova; "
+    "if m = 'termina' then perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(5); end if; "
+    "if m = 'attendi' then perform pg_sleep(0.5); end if; return null; end $$",
+    "create constraint trigger guasto_prova after insert on documenti deferrable initially deferred "
+    "for each row execute function guasto_prova()",
+};
+
+// Statements that cannot be prepared (definitions, ALTER DATABASE), on a connection of
+// their own to the shop's database.
+void definisci(Negozio& n, const QString& testo)
+{
+    const QString conn = QStringLiteral("definizioni_") + n.nome();
+    {
+        QSqlDatabase d = QSqlDatabase::contains(conn) ? QSqlDatabase::database(conn)
+                                                      : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+        if (!d.isOpen()) {
+            prova_supporto::indirizzoServer(d, n.nome());
+            ASSERT_TRUE(d.open()) << d.lastError().text().toStdString();
+        }
+        QSqlQuery q(d);
+        EXPECT_TRUE(q.exec(testo)) << testo.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+}
+
+void chiudiDefinizioni(Negozio& n)
+{
+    const QString conn = QStringLiteral("definizioni_") + n.nome();
+    QSqlDatabase::database(conn, false).close();
+    QSqlDatabase::removeDatabase(conn);
+}
+
+// Lets new connections into the shop's database, or not (those open stay).
+void ammetti(Negozio& n, bool si)
+{
+    QString errore;
+    EXPECT_TRUE(prova_supporto::eseguiSulServer(
+        QStringLiteral("ammetti_") + n.nome(),
+        QStringLiteral("alter database \"%1\" allow_connections %2").arg(n.nome(), si ? "true" : "false"), &errore))
+        << errore.toStdString();
+}
+
+class ServerPerso : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sellora::azzeraStato();
+        ui::prova::avvia();
+        sellora::provastampa::avvia();
+    }
+    void TearDown() override
+    {
+        if (taglio_.joinable())
+            taglio_.join();
+        f.reset();
+        DOCDOC::impostaAccesso({});
+        sellora::provastampa::ferma();
+        ui::prova::ferma();
+        sellora::azzeraStato();
+    }
+
+    void apri(Negozio& n)
+    {
+        ASSERT_TRUE(n.apriStato());
+        DOCDOC::impostaAccesso([] { return true; });
+        f = std::make_unique<DOCDOC>();
+        ASSERT_TRUE(f->Form_Load());
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        codice()->setFocus();
+        QCoreApplication::processEvents();
+    }
+    QLineEdit* codice() { return f->findChild<QLineEdit*>(QStringLiteral("Codice")); }
+    QListWidget* lista() { return f->findChild<QListWidget*>(QStringLiteral("List1")); }
+    void vendi(const QString& cod, const QString& quantita)
+    {
+        auto scrivi = [](QLineEdit* campo, const QString& testo) {
+            campo->setFocus();
+            campo->selectAll();
+            QTest::keyClicks(campo, testo);
+            QTest::keyClick(campo, Qt::Key_Return);
+        };
+        scrivi(codice(), cod);
+        scrivi(f->findChild<ui::CampoNumero*>(QStringLiteral("Quantita")), quantita);
+    }
+    // "Solo registrazione".
+    void registra() { f->findChild<QPushButton*>(QStringLiteral("Command2"))->click(); }
+
+    // While the next posting's COMMIT is held by the trigger: the database first closed to
+    // new connections (chiudi), then the posting's connection cut on the program's side.
+    void tagliaAlCommit(Negozio& n, bool chiudi)
+    {
+        db::Connessione& c = *sellora::Stato.Connessione;
+        const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+        const int socket = PQsocket(db::connessioneServer(c.qt()));
+        ASSERT_GE(socket, 0);
+        const QString nome = n.nome();
+        taglio_ = std::thread([this, processo, socket, nome, chiudi] {
+            const QString conn = QStringLiteral("taglio_%1").arg(nome);
+            {
+                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+                prova_supporto::indirizzoServer(d, QStringLiteral("postgres"));
+                if (d.open()) {
+                    QSqlQuery q(d);
+                    QElapsedTimer t;
+                    t.start();
+                    while (t.elapsed() < 5000) {
+                        q.exec(QStringLiteral("select count(*) from pg_stat_activity where pid = %1 "
+                                              "and wait_event = 'PgSleep'").arg(processo));
+                        if (q.next() && q.value(0).toInt() == 1) {
+                            if (chiudi)
+                                q.exec(QStringLiteral("alter database \"%1\" allow_connections false").arg(nome));
+                            ::shutdown(socket, SHUT_RDWR);
+                            tagliato_ = true;
+                            break;
+                        }
+                        QThread::msleep(10);
+                    }
+                }
+            }
+            QSqlDatabase::removeDatabase(conn);
+        });
+    }
+
+    std::unique_ptr<DOCDOC> f;
+    std::thread taglio_;
+    std::atomic<bool> tagliato_{false};
+};
+
+TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
+{
+    enum class Dopo { Registrata, NonRegistrata, Ignoto };
+    struct Caso {
+        const char* nome;
+        const char* modo;       // what the trigger does inside the COMMIT
+        bool taglia;            // the connection cut while the COMMIT is held
+        bool chiudi;            // ...and the database closed to new connections
+        bool confermata;        // what the server did
+        Dopo detto;             // what the clerk is told at once
+    };
+    const Caso casi[] = {
+        {"committed, answer lost", "attendi", true, false, true, Dopo::Registrata},
+        {"process ended in the commit", "termina", false, false, false, Dopo::NonRegistrata},
+        {"committed, server not reachable", "attendi", true, true, true, Dopo::Ignoto},
+        {"rolled back, server not reachable", "termina", false, true, false, Dopo::Ignoto},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        for (const char* s : Guasto)
+            definisci(n, QString::fromUtf8(s));
+        apri(n);
+        vendi(QStringLiteral("A100"), QStringLiteral("2"));
+        vendi(QStringLiteral("B200"), QStringLiteral("1"));
+        ASSERT_EQ(lista()->count(), 2);
+        ui::prova::pulisci();
+
+        definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(c.modo)));
+        if (c.taglia)
+            tagliaAlCommit(n, c.chiudi);
+        else if (c.chiudi)   // the process ends itself; no new connection is let in after it
+            ammetti(n, false);
+        QElapsedTimer orologio;
+        orologio.start();
+        registra();
+        if (taglio_.joinable())
+            taglio_.join();
+        EXPECT_LT(orologio.elapsed(), 10000);
+        EXPECT_EQ(tagliato_.exchange(false), c.taglia);
+        ammetti(n, true);
+        // The held COMMIT ends on the server whatever the program was told.
+        for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
+                                                             "wait_event = 'PgSleep' and datname = current_database()")) > 0;
+             ++i)
+            QThread::msleep(20);
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        const QString documenti = QStringLiteral("select count(*) from documenti");
+        EXPECT_EQ(n.intero(documenti), c.confermata ? 1 : 0);
+
+        const QStringList detto = testiMessaggi();
+        ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+        switch (c.detto) {
+        case Dopo::Registrata:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("è stata registrata con il numero 1"))) << detto[0].toStdString();
+            EXPECT_EQ(lista()->count(), 0) << "the window moves on as after any posting";
+            EXPECT_EQ(f->findChild<ui::CampoNumero*>(QStringLiteral("Text1"))->valore(), 2);
+            EXPECT_FALSE(f->venditaSospesa());
+            break;
+        case Dopo::NonRegistrata:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("NON è stata registrata"))) << detto[0].toStdString();
+            EXPECT_EQ(lista()->count(), 2) << "the sale stays on screen to post again";
+            EXPECT_FALSE(f->venditaSospesa());
+            break;
+        case Dopo::Ignoto:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("non si sa ancora se la vendita è stata registrata")))
+                << detto[0].toStdString();
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("NON inserirla di nuovo"))) << detto[0].toStdString();
+            EXPECT_EQ(lista()->count(), 2);
+            EXPECT_TRUE(f->venditaSospesa());
+            break;
+        }
+
+        // The next attempt, with the server back: the sale is on the server once, and the
+        // window has moved on.
+        ui::prova::pulisci();
+        registra();
+        EXPECT_EQ(n.intero(documenti), 1);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti_righe")), 2);
+        EXPECT_EQ(lista()->count(), 0);
+        EXPECT_FALSE(f->venditaSospesa());
+        const QStringList poi = testiMessaggi();
+        if (c.detto == Dopo::Ignoto && c.confermata) {
+            ASSERT_EQ(poi.size(), 1);
+            EXPECT_TRUE(poi[0].contains(QStringLiteral("rimasta in sospeso è stata registrata con il numero 1")))
+                << poi[0].toStdString();
+        } else {
+            EXPECT_TRUE(poi.isEmpty()) << poi.join(u'\n').toStdString();
+        }
+        controllaNumerazione(n, 1);
+        f.reset();
+        sellora::Stato.Connessione.reset();
+        chiudiDefinizioni(n);
+    }
+}
+
+// The server restarted under an idle counter (its process ended) and not taking
+// connections yet: one Italian message says so and the sale stays on screen; once the
+// server is back the next attempt opens a new connection and posts.
+TEST_F(ServerPerso, DopoIlRiavvioDelServerLaCassaRegistraAncora)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    apri(n);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    ASSERT_EQ(lista()->count(), 1);
+    ui::prova::pulisci();
+    const qint64 processo = sellora::Stato.Connessione->valore(QStringLiteral("select pg_backend_pid()")).intero();
+    ammetti(n, false);
+    QString errore;
+    ASSERT_TRUE(prova_supporto::eseguiSulServer(QStringLiteral("termina_") + n.nome(),
+                                                QStringLiteral("select pg_terminate_backend(%1, 5000)").arg(processo),
+                                                &errore))
+        << errore.toStdString();
+
+    registra();
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa))) << detto[0].toStdString();
+    EXPECT_EQ(lista()->count(), 1);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
+
+    ammetti(n, true);
+    ui::prova::pulisci();
+    registra();
+    EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_EQ(lista()->count(), 0);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+    f.reset();
+    sellora::Stato.Connessione.reset();
+}
+
+}  // namespace
