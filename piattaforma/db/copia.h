@@ -43,6 +43,11 @@ bool inviaCopia(QSqlDatabase& d, const QString& tabella, const QStringList& colo
                 QString* errore);
 bool fineCopia(QSqlDatabase& d, QString* errore);
 
+// Whether the client library has lost the server connection under d (the server stopped,
+// the session was ended, the network went down): nothing more can be sent on it. motivo
+// receives the library's last message.
+bool connessioneInterrotta(QSqlDatabase& d, QString* motivo = nullptr);
+
 // The rows of a query in COPY text format (the counterpart of copiaDentro).
 bool copiaFuori(QSqlDatabase& d, const QString& query, QByteArray* righe, QString* errore);
 

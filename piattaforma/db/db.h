@@ -232,6 +232,9 @@ public:
     // Description of the last error, "" when the list is empty.
     QString ultimoErrore() const;
     void aggiungiErrore(const ErroreDb& e) { errori_.append(e); }
+    // An error of the Qt connection (qt()) as the layer reports it, without adding it to
+    // the list: for callers that run statements on qt() themselves.
+    ErroreDb erroreDi(const QSqlError& e, const QString& origine = {}) const;
 
     // Statement with bound values ('?' placeholders). righe receives the rows affected.
     bool esegui(const QString& sql, const QVariantList& valori = {}, int* righe = nullptr);

@@ -35,6 +35,12 @@ sqlite3* manigliaSqlite(const QSqlDatabase& d)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+int codiceErroreSqlite(const QSqlDatabase& d)
+{
+    sqlite3* s = manigliaSqlite(d);
+    return s ? sqlite3_extended_errcode(s) : 0;
+}
+
 std::unique_ptr<IstruzioneSqlite> IstruzioneSqlite::prepara(QSqlDatabase& d, const QString& sql, QString* errore)
 {
     sqlite3* s = d.isOpen() ? manigliaSqlite(d) : nullptr;
@@ -121,6 +127,7 @@ IstruzioneSqlite::Esito IstruzioneSqlite::esegui(const QVariantList& valori, QSt
         }
         if (esito != SQLITE_OK) {
             *descrizione = messaggio(s_);
+            codice_ = sqlite3_extended_errcode(s_);
             sqlite3_reset(q_);
             return Esito::Rifiutata;
         }
@@ -135,8 +142,10 @@ IstruzioneSqlite::Esito IstruzioneSqlite::esegui(const QVariantList& valori, QSt
     if (esito == SQLITE_CONSTRAINT || esito == SQLITE_ERROR) {
         sqlite3_reset(q_);
         *descrizione = messaggio(s_);
+        codice_ = sqlite3_extended_errcode(s_);
     } else {
         *descrizione = messaggio(s_);
+        codice_ = sqlite3_extended_errcode(s_);
         sqlite3_reset(q_);
     }
     return Esito::Rifiutata;

@@ -1,12 +1,15 @@
 // The import run on both engines: the new database with the model's schema and no rows
 // before the seeding, the run log, the report; and every stop with its boxes.
 #include "impianto.h"
+#include "tests/supporto/messaggi_prova.h"
 
 #include "travix/console/form1.h"
 #include "travix/console/nuovo_database.h"
 #include "travix/console/registro.h"
 
+#include "travix/archivi/installazione.h"
 #include "travix/archivi/stato.h"
+#include "travix/trasferimento/record_trasferimento.h"
 
 #include "modello/modello.h"
 #include "piattaforma/db/db.h"
@@ -23,14 +26,18 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using prova_console::Impianto;
@@ -437,6 +444,149 @@ TEST_P(Esecuzione, UnoStopSulServerRimostraSalvaReportConIlNomeTentato) {
         EXPECT_EQ(r.readAll(), contenutoPrimo);
         r.close();
     }
+}
+
+// The run log seen by the test as well: the count label's running count is passed to
+// `alConteggio` before the run goes on.
+class SpiaRegistro : public registro::Destinazione {
+public:
+    explicit SpiaRegistro(Form1& f) : f_(f) { registro::installa(this); }
+    ~SpiaRegistro() override { registro::installa(&f_); }
+    std::function<void(int)> alConteggio;
+    void aggiungi(const QString& riga) override { f_.aggiungi(riga); }
+    void pulisci() override { f_.pulisci(); }
+    int conteggio() const override { return f_.conteggio(); }
+    QString riga(int i) const override { return f_.riga(i); }
+    void seleziona(int indice) override { f_.seleziona(indice); }
+    void mostraContatore(bool visibile) override { f_.mostraContatore(visibile); }
+    void scriviContatore(const QString& testo) override {
+        f_.scriviContatore(testo);
+        if (alConteggio)
+            alConteggio(testo.trimmed().toInt());
+    }
+    void elaboraEventi() override { f_.elaboraEventi(); }
+
+private:
+    Form1& f_;
+};
+
+// Files of this process may not grow past a size, as on a full disk, until the end of the
+// scope; the signal the kernel sends for it is ignored, so the writes fail instead.
+class LimiteFile {
+public:
+    LimiteFile() {
+        getrlimit(RLIMIT_FSIZE, &prima_);
+        segnale_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~LimiteFile() {
+        setrlimit(RLIMIT_FSIZE, &prima_);
+        std::signal(SIGXFSZ, segnale_);
+    }
+    bool imposta(qint64 byte) {
+        rlimit r = prima_;
+        r.rlim_cur = rlim_t(byte);
+        return setrlimit(RLIMIT_FSIZE, &r) == 0;
+    }
+
+private:
+    rlimit prima_{};
+    void (*segnale_)(int) = SIG_DFL;
+};
+
+// The database fails part way through the journal (2,500 records, stored in groups of a
+// thousand): on the embedded engine its file can grow no more in the second group; on the
+// server the connection is ended while the first group, already sent, awaits its commit.
+// The run stops there: no further line, no further step, the log's last line names the
+// step and the first record that is not stored, one box says the import did not complete,
+// and "Salva report" is offered.
+TEST_P(Esecuzione, UnGuastoDelDatabaseFermaLImportazioneSenzaDarlaPerFatta) {
+    std::vector<std::pair<QString, trasferimento::RecordMovimento>> mc;
+    for (int i = 1; i <= 2500; ++i) {
+        trasferimento::RecordMovimento m;
+        m.des = QStringLiteral("riga %1").arg(i);
+        m.dare = i;
+        mc.emplace_back(QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')), m);
+    }
+    archivi::Installazione(imp.sorgente).scrivi(archivi::Archivio::Mc, QStringLiteral("001"), QStringLiteral("2024"), mc);
+    const QString nome = imp.nomeUnico(QStringLiteral("_guasto"));
+    imp.daEliminare(nome);
+    db::Connessione amministra;
+    if (imp.postgres) {
+        ASSERT_TRUE(amministra.apri(imp.parametri(QStringLiteral("postgres")))) << amministra.ultimoErrore().toStdString();
+    }
+
+    auto f = prepara(nome);
+    SpiaRegistro spia(*f);
+    LimiteFile limite;
+    const QString fileNuovo = QDir(imp.programma).filePath(nome + ".mdf");
+    bool nelGiornale = false, guastato = false;
+    allAggiunta(*f, [&](const QString& riga) {
+        nelGiornale = riga == "Trasferimento mov.cont.";
+        // The write-ahead log starts empty: what the journal writes makes it grow.
+        if (nelGiornale && !imp.postgres) {
+            ASSERT_TRUE(f->nuovoDatabase().ConnNuovo.esegui("PRAGMA wal_checkpoint(TRUNCATE)"))
+                << f->nuovoDatabase().ConnNuovo.ultimoErrore().toStdString();
+        }
+    });
+    spia.alConteggio = [&](int n) {
+        if (!nelGiornale || n != 1500 || guastato)
+            return;
+        guastato = true;
+        if (!imp.postgres) {
+            ASSERT_TRUE(limite.imposta(QFileInfo(fileNuovo + "-wal").size() + 4096));
+            return;
+        }
+        ASSERT_TRUE(amministra.esegui("select pg_terminate_backend(pid) from pg_stat_activity "
+                                      "where datname = ? and pid <> pg_backend_pid()", {nome}))
+            << amministra.ultimoErrore().toStdString();
+        for (int i = 0; i < 250 && amministra.valore("select count(*) from pg_stat_activity where datname = ?", {nome}).intero() > 0; ++i)
+            QThread::msleep(20);
+    };
+    ui::prova::prossimaRisposta(6);
+    premiOk(*f);
+    limite.imposta(RLIM_INFINITY);
+    ASSERT_TRUE(guastato);
+
+    // The stop line closes the log right after the step's own line: the first record not
+    // stored is the second group's first on the embedded engine, and on the server the
+    // first group's first, whose commit was lost with the connection.
+    const QStringList log = righe(*f);
+    const qsizetype passo = log.indexOf("Trasferimento mov.cont.");
+    ASSERT_GE(passo, 0) << log.join('\n').toStdString();
+    ASSERT_EQ(log.size(), passo + 2) << log.mid(passo).join('\n').toStdString();
+    const QString fermata = log.last();
+    const QString primo = imp.postgres ? QStringLiteral("0000001") : QStringLiteral("0001001");
+    EXPECT_TRUE(fermata.contains("\"Trasferimento mov.cont.\"")) << fermata.toStdString();
+    EXPECT_TRUE(fermata.contains(QStringLiteral("record %1 ").arg(imp.postgres ? 1 : 1001))) << fermata.toStdString();
+    EXPECT_TRUE(fermata.contains("\"" + primo + "\"")) << fermata.toStdString();
+    EXPECT_TRUE(fermata.contains(imp.postgres ? "connessione" : "disco")) << fermata.toStdString();
+    EXPECT_FALSE(log.contains("Fine aggiornamento"));
+
+    // One box says so, the last one; never the completed run's.
+    const auto& m = ui::prova::messaggi();
+    const QString incompleta = "L'importazione non è stata completata";
+    EXPECT_EQ(prova_supporto::testiMessaggi().filter(incompleta).size(), 1);
+    EXPECT_EQ(indiceDi(Finale), -1);
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_TRUE(m.last().testo.startsWith(incompleta)) << m.last().testo.toStdString();
+    EXPECT_TRUE(m.last().testo.contains(nome)) << m.last().testo.toStdString();
+    EXPECT_EQ(m.last().stile, 16);
+
+    // A stop: "Salva report" offered with the log, the name kept, the database let go.
+    EXPECT_EQ(f->InCorso, 1);
+    EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+    EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isEnabled());
+    EXPECT_EQ(controllo<QLineEdit>(*f, "text50")->text(), nome);
+    EXPECT_FALSE(f->nuovoDatabase().ConnNuovo.aperta());
+    f->SalvaReport();
+    QFile r(QDir(imp.programma).filePath("report " + nome + ".txt"));
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(r.readAll()).endsWith(fermata + "\r\n"));
+
+    // What the database holds is what the line says.
+    db::Connessione c;
+    ASSERT_TRUE(c.apri(imp.parametri(nome))) << c.ultimoErrore().toStdString();
+    EXPECT_EQ(c.valore("select count(*) from mov_contabili").intero(), imp.postgres ? 0 : 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, Esecuzione, ::testing::Values(false, true),

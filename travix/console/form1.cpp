@@ -418,12 +418,24 @@ void Form1::EseguiOperazione() {
 
     aggiungiPasso(QStringLiteral("....."));
     if (terminato_) return;
-    trasferimento::TrasferisciArchivi(nuovo_.ConnNuovo);
+    const std::optional<registro::Interruzione> fermata = trasferimento::TrasferisciArchivi(nuovo_.ConnNuovo);
     if (terminato_) return;
     // The transfer closes the connection at its end; a transfer that returned early
     // must not leave the new database held open.
     if (nuovo_.ConnNuovo.aperta())
         nuovo_.ConnNuovo.chiudi();
+    if (fermata) {
+        // The database failed: the import is not complete, and is never told as done.
+        attesa.ripristina();
+        ripristinaPuntatore();
+        Messaggio(QStringLiteral("L'importazione non è stata completata: il database \"%1\" ha smesso di registrare "
+                                 "i dati al passo \"%2\".\n%3\nIl database \"%1\" è incompleto e non va usato. "
+                                 "Risolvere il problema e ripetere l'importazione; il report (Salva report) indica il "
+                                 "primo record non registrato.")
+                      .arg(nuovo_.nome, fermata->passo, fermata->motivo),
+                  16, QStringLiteral("Importazione non completata"));
+        return ferma();
+    }
 
     list1->addItem(QStringLiteral("Fine aggiornamento"));
     list1->setCurrentRow(list1->count() - 1);
