@@ -412,9 +412,26 @@ void Form1::EseguiOperazione() {
     nuovo_.ApriNuovoDatabase();
     if (nuovo_.ErroreConnessione == 1) return ferma();
 
+    // A failure of the database itself stops the run: the import is not complete, and is
+    // never told as done. The log's last line says where.
+    auto interrotta = [&](const registro::Interruzione& fermata) {
+        if (nuovo_.ConnNuovo.aperta())
+            nuovo_.ConnNuovo.chiudi();
+        attesa.ripristina();
+        ripristinaPuntatore();
+        Messaggio(QStringLiteral("L'importazione non è stata completata: il database \"%1\" ha smesso di registrare "
+                                 "i dati al passo \"%2\".\n%3\nIl database \"%1\" è incompleto e non va usato. "
+                                 "Risolvere il problema e ripetere l'importazione; il report (Salva report) indica il "
+                                 "primo record non registrato.")
+                      .arg(nuovo_.nome, fermata.passo, fermata.motivo),
+                  16, QStringLiteral("Importazione non completata"));
+        ferma();
+    };
+
     aggiungiPasso(QStringLiteral("Inizio aggiornamento"));
     if (terminato_) return;
-    iniziali::CaricaDatiIniziali(nuovo_.ConnNuovo, connModello_);
+    if (const auto fermata = iniziali::CaricaDatiIniziali(nuovo_.ConnNuovo, connModello_))
+        return interrotta(*fermata);
 
     aggiungiPasso(QStringLiteral("....."));
     if (terminato_) return;
@@ -424,18 +441,8 @@ void Form1::EseguiOperazione() {
     // must not leave the new database held open.
     if (nuovo_.ConnNuovo.aperta())
         nuovo_.ConnNuovo.chiudi();
-    if (fermata) {
-        // The database failed: the import is not complete, and is never told as done.
-        attesa.ripristina();
-        ripristinaPuntatore();
-        Messaggio(QStringLiteral("L'importazione non è stata completata: il database \"%1\" ha smesso di registrare "
-                                 "i dati al passo \"%2\".\n%3\nIl database \"%1\" è incompleto e non va usato. "
-                                 "Risolvere il problema e ripetere l'importazione; il report (Salva report) indica il "
-                                 "primo record non registrato.")
-                      .arg(nuovo_.nome, fermata->passo, fermata->motivo),
-                  16, QStringLiteral("Importazione non completata"));
-        return ferma();
-    }
+    if (fermata)
+        return interrotta(*fermata);
 
     list1->addItem(QStringLiteral("Fine aggiornamento"));
     list1->setCurrentRow(list1->count() - 1);
