@@ -125,9 +125,11 @@ struct TipoColonna {
 // column it is rounded to four decimals; a text loses its NUL characters, which the server
 // cannot store. A number the column cannot hold (an overflow, an infinity, not a number)
 // gives nothing, and *perche (when given) says so naming the table and the column: the
-// caller leaves the column as it was.
+// caller leaves the column as it was. letto, when given, is the text the number was read
+// from: *perche names it as its source holds it rather than the number it gave.
 std::optional<QVariant> valorePerColonna(const QVariant& v, const TipoColonna& tipo, const QString& tabella,
-                                         const QString& colonna, QString* perche = nullptr);
+                                         const QString& colonna, QString* perche = nullptr,
+                                         const QString& letto = QString());
 
 // A backend's message on one line: its lines (message, detail, hint) joined by a blank.
 QString unaRiga(const QString& testo);

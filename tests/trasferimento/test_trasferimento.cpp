@@ -770,7 +770,10 @@ TEST_P(Regole, ValoriNonScrivibiliInteriETestiUgualiSuEntrambiIMotori)
     const QStringList mastri = passo("Trasferimento mastri", "Trasferimento conti");
     ASSERT_EQ(mastri.size(), 4) << mastri.join(u'\n').toStdString();
     EXPECT_EQ(mastri.at(0), QStringLiteral("Overflow"));
-    EXPECT_TRUE(mastri.at(1).startsWith(QStringLiteral("Overflow: il valore infinito"))) << mastri.at(1).toStdString();
+    // The value named as the archive holds it, not as the number it gave.
+    EXPECT_TRUE(mastri.at(1).startsWith(QStringLiteral("Overflow: il valore \"2E400\" non rientra nella colonna idmastro "
+                                                       "della tabella mastri")))
+        << mastri.at(1).toStdString();
     EXPECT_TRUE(mastri.at(2).startsWith(QStringLiteral("Riga non scritta nella tabella mastri"))) << mastri.at(2).toStdString();
     EXPECT_EQ(db_->conta("mastri"), 0);
 
@@ -785,6 +788,15 @@ TEST_P(Regole, ValoriNonScrivibiliInteriETestiUgualiSuEntrambiIMotori)
         EXPECT_EQ(clienti.at(k - 1), premessa) << colonna;
     }
     EXPECT_EQ(clienti.count(premessa), 5) << clienti.join(u'\n').toStdString();
+    EXPECT_EQ(clienti.filter(QStringLiteral("Overflow: il valore \"1E400\" non rientra nella colonna agente1 della tabella "
+                                            "clienti")).size(), 1)
+        << clienti.join(u'\n').toStdString();
+    // A column is spelled the same on both engines (the catalogue of one keeps the
+    // model's capitals, the other's folds them).
+    const QStringList righeIva = passo("Trasferimento codici iva", "Trasferimento codici pag.");
+    EXPECT_EQ(righeIva.filter(QStringLiteral("Overflow: il valore \"1E10\" non rientra nella colonna ID della tabella "
+                                        "codici_iva")).size(), 1)
+        << righeIva.join(u'\n').toStdString();
     EXPECT_EQ(clienti.last(), QStringLiteral("Trasferiti: 2"));
     for (const QString& riga : r)
         EXPECT_FALSE(riga.contains(u'\n')) << riga.toStdString();

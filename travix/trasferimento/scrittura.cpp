@@ -893,6 +893,16 @@ void Tabella::nuova(bool salvaPendente)
 
 void Tabella::imposta(const QString& colonna, const QVariant& valore, bool silenzioso)
 {
+    impostaValore(colonna, valore, silenzioso, QString());
+}
+
+void Tabella::imposta(const QString& colonna, const Letto& valore)
+{
+    impostaValore(colonna, valore.valore, false, valore.testo);
+}
+
+void Tabella::impostaValore(const QString& colonna, const QVariant& valore, bool silenzioso, const QString& letto)
+{
     if (!aperta_) {
         if (!silenzioso)
             s_.errore(NonApertaTabella);
@@ -911,7 +921,7 @@ void Tabella::imposta(const QString& colonna, const QVariant& valore, bool silen
     }
     QString perche;
     const std::optional<QVariant> pronto =
-        db::valorePerColonna(valore, tipi_.at(std::size_t(i)), tabella_, colonne_.at(i), &perche);
+        db::valorePerColonna(valore, tipi_.at(std::size_t(i)), tabella_, colonna, &perche, letto);
     if (!pronto) {
         if (!silenzioso)
             s_.errore(perche);

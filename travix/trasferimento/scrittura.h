@@ -184,6 +184,12 @@ private:
     QHash<QString, QString> erroriTabella_;
 };
 
+// A number read from a text of the archive, with that text.
+struct Letto {
+    QVariant valore;
+    QString testo;
+};
+
 // The target table as the steps see it: opened on a table (rows added) or on the one row
 // a query finds (columns changed in place), columns set by name regardless of letter
 // case, a row saved by aggiorna. Every operation that cannot be done reports through the
@@ -206,9 +212,13 @@ public:
     // locking does.
     void nuova(bool salvaPendente = false);
     // Sets a column, with the value made ready for it as on either engine; a value the
-    // column cannot hold leaves it as it was, with a line. silenzioso passes a failure
-    // over without a line (the counters' date).
+    // column cannot hold leaves it as it was, with a line that names the column as the
+    // step spells it (the same on both engines). silenzioso passes a failure over without
+    // a line (the counters' date).
     void imposta(const QString& colonna, const QVariant& valore, bool silenzioso = false);
+    // The same with a number read from a text of the archive, which the line names as the
+    // archive holds it.
+    void imposta(const QString& colonna, const Letto& valore);
     // The value of a column of the current row, as set; false when it cannot be read.
     bool valore(const QString& colonna, QVariant* v);
     // Update: saves the current row.
@@ -223,6 +233,7 @@ private:
     int indice(const QString& colonna);
     // tieni: the row's values stay set after the save (Update), else they are let go.
     void salva(bool tieni = false);
+    void impostaValore(const QString& colonna, const QVariant& valore, bool silenzioso, const QString& letto);
 
     Scrittore& s_;
     QString tabella_;

@@ -26,7 +26,8 @@ QVariant intero(std::int16_t v) { return QVariant(int(v)); }
 // as a null string, and Qt binds a null string as Null.
 QVariant testo(const QString& t) { return QVariant(t.isNull() ? QStringLiteral("") : t); }
 QVariant nullo() { return QVariant(QMetaType::fromType<QString>()); }
-QVariant val(const QString& t) { return QVariant(comune::Val(t)); }
+// The number of a text as Val reads it, with the text for a line about it.
+Letto val(const QString& t) { return {QVariant(comune::Val(t)), t}; }
 
 QString primo(const QString& t) { return t.left(1); }
 QString ultimo(const QString& t) { return t.right(1); }
@@ -473,7 +474,7 @@ void Trasferimento::passoBeniAmm()
     fonte::Apri(Archivio::Ba);
     ciclo(Archivio::Ba, [&] {
         const auto& r = fonte::RecBa();
-        const QVariant idBene = val(fonte::ChiaveRecord());
+        const Letto idBene = val(fonte::ChiaveRecord());
         rs_.apri(QStringLiteral("beni_amm"));
         rs_.nuova();
         rs_.imposta(QStringLiteral("idbeni_amm"), idBene);
@@ -706,7 +707,10 @@ void Trasferimento::passoIvaSospesa(bool fornitori)
         const auto& r = fornitori ? fonte::RecIf() : fonte::RecIs();
         rs_.nuova();
         rs_.imposta(QStringLiteral("registro"), val(r.registro));
-        rs_.imposta(QStringLiteral("Numero"), fornitori ? testo(r.numero) : val(r.numero));
+        if (fornitori)
+            rs_.imposta(QStringLiteral("Numero"), testo(r.numero));
+        else
+            rs_.imposta(QStringLiteral("Numero"), val(r.numero));
         rs_.imposta(QStringLiteral("data_fattura"), testo(fonte::ConvertiData(r.data_fattura)));
         rs_.imposta(fornitori ? QStringLiteral("forn") : QStringLiteral("cliente"), val(r.cliente));
         rs_.imposta(QStringLiteral("registro_numero_data"), testo(r.registro_numero_data));
