@@ -88,6 +88,10 @@ QString descrizioneGuasto(Guasto g);
 // An error as a user reads it: for a failure of the database itself the Italian sentence,
 // then the engine's own text for the technician; any other error is its description.
 QString testoErrore(const ErroreDb& e);
+// The same for an error of a connection to the server named `server` (as serv.dat names
+// it): a server that cannot be reached at all is said so, with what to check on this
+// system, before the client library's own text.
+QString testoErrore(const ErroreDb& e, const QString& server);
 
 struct ParametriConnessione {
     QString server;            // "(locale)", "host" or "host:porta"

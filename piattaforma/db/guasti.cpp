@@ -84,6 +84,17 @@ QString descrizioneGuasto(Guasto g)
     return {};
 }
 
+QString testoErrore(const ErroreDb& e, const QString& server)
+{
+    if (e.numero != Codice::Connessione || e.erroreNativo != Nativo::ServerNonAttivo)
+        return testoErrore(e);
+    const QString frase = QStringLiteral("Il server del database %1 non risponde: verificare che il server PostgreSQL "
+                                         "sia avviato e raggiungibile da questo computer, e che il file serv.dat della "
+                                         "cartella del programma indichi il server giusto.")
+                              .arg(server.trimmed());
+    return e.descrizione.isEmpty() ? frase : frase + QLatin1Char('\n') + e.descrizione;
+}
+
 QString testoErrore(const ErroreDb& e)
 {
     const QString frase = descrizioneGuasto(guastoDi(e));

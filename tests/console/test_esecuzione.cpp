@@ -627,8 +627,13 @@ TEST_F(Fermata, UnDatabaseGiaSulServerFermaDopoLaCreazione) {
     ASSERT_EQ(m.size(), 2);
     EXPECT_EQ(m[1].titolo, "Errore creazione DataBase");
     EXPECT_EQ(m[1].stile, 48);
-    EXPECT_TRUE(m[1].testo.contains(nome)) << m[1].testo.toStdString();
-    EXPECT_FALSE(m[1].testo.endsWith(travix::ConsiglioAmministratore));
+    // What is wrong and what to do, in Italian, then the server's own text.
+    EXPECT_TRUE(m[1].testo.startsWith(QStringLiteral("Il nome \"%1\" è già quello di un database del server %2")
+                                          .arg(nome, imp.server)))
+        << m[1].testo.toStdString();
+    EXPECT_TRUE(m[1].testo.contains(QStringLiteral("scegliere un altro nome"))) << m[1].testo.toStdString();
+    EXPECT_TRUE(m[1].testo.contains(QStringLiteral("\"%1\" already exists").arg(nome))) << m[1].testo.toStdString();
+    EXPECT_FALSE(m[1].testo.contains(travix::ConsiglioAmministratore));
     EXPECT_EQ(f->InCorso, 1);
     EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
 }
@@ -749,8 +754,14 @@ TEST_F(Fermata, UnRuoloSenzaDirittiHaIlConsiglioEIlBoxDelPermesso) {
         const auto& m = ui::prova::messaggi();
         ASSERT_EQ(m.size(), 2);
         EXPECT_EQ(m[1].titolo, "Errore creazione DataBase");
-        EXPECT_TRUE(m[1].testo.endsWith(travix::ConsiglioAmministratore)) << m[1].testo.toStdString();
-        EXPECT_GT(m[1].testo.size(), travix::ConsiglioAmministratore.size());
+        // On a server the advice is this system's: the role needs the right to create
+        // databases; then the server's own text. No advice of another system.
+        EXPECT_TRUE(m[1].testo.startsWith(QStringLiteral("Il ruolo \"%1\" non ha il permesso di creare database sul "
+                                                         "server %2").arg(ruolo, imp.server)))
+            << m[1].testo.toStdString();
+        EXPECT_TRUE(m[1].testo.contains("CREATEDB")) << m[1].testo.toStdString();
+        EXPECT_TRUE(m[1].testo.contains("permission denied to create database")) << m[1].testo.toStdString();
+        EXPECT_FALSE(m[1].testo.contains(travix::ConsiglioAmministratore)) << m[1].testo.toStdString();
 
         // Without the right to read the model, the query's error is reported with the
         // permission's own box; the connection was open, so no summary follows.
@@ -826,6 +837,14 @@ TEST_F(Fermata, UnModelloCheNonSiApreMostraGliErroriDellaConnessione) {
     EXPECT_TRUE(righe(*f).isEmpty());
     const auto& m = ui::prova::messaggi();
     ASSERT_GE(m.size(), 3);
+    // Each box says in Italian that the server does not answer and what to check, before
+    // the client library's own text.
+    const QString nonRisponde = QStringLiteral("Il server del database 127.0.0.1:1 non risponde");
+    for (const ui::Messaggio& x : m) {
+        EXPECT_TRUE(x.testo.contains(nonRisponde)) << x.testo.toStdString();
+        EXPECT_TRUE(x.testo.contains("serv.dat")) << x.testo.toStdString();
+        EXPECT_GT(x.testo.indexOf("Connection refused"), x.testo.indexOf(nonRisponde)) << x.testo.toStdString();
+    }
     EXPECT_TRUE(m[0].testo.startsWith("Error Number: ")) << m[0].testo.toStdString();
     EXPECT_TRUE(m[0].testo.contains("  Description: "));
     EXPECT_TRUE(m[0].testo.contains("  Native Error: "));

@@ -327,7 +327,8 @@ void Form1::Avvia() {
     // are shown and "Salva report" comes back, as at every end of a run.
     auto fermaSulServer = [this](qint16 tipo) {
         TipoErroreAdo = tipo;
-        MostraErroriAdo(connModello_.ultimoErrore());
+        const QList<db::ErroreDb>& errori = connModello_.errori();
+        MostraErroriAdo(errori.isEmpty() ? QString() : db::testoErrore(errori.last(), text1->text()));
         Command3->show();
     };
 
@@ -473,9 +474,12 @@ void Form1::MostraErroriAdo(const QString& erroreIntercettato) {
         return;
     QString riepilogo = TipoErroreAdo == 2 ? QStringLiteral("Connessione non effettuata") : QString();
     for (const db::ErroreDb& e : errori) {
-        riepilogo += QLatin1Char(' ') + e.descrizione;
+        // A server that does not answer is said in Italian, with what to check, before the
+        // client library's text.
+        const QString descrizione = db::testoErrore(e, text1->text());
+        riepilogo += QLatin1Char(' ') + descrizione;
         const QString testo = QStringLiteral("Error Number: ") + QString::number(e.numero) +
-                              QStringLiteral("  Description: ") + e.descrizione +
+                              QStringLiteral("  Description: ") + db::unaRiga(descrizione) +
                               QStringLiteral("  Source: ") + e.origine +
                               QStringLiteral("  SQL State: ") + e.statoSql +
                               QStringLiteral("  Native Error: ") + QString::number(e.erroreNativo);
