@@ -51,6 +51,7 @@ void Scrittore::passo(const QString& nome)
     passo_ = nome;
     numeroRecord_ = 0;
     ultimoConfermato_ = 0;
+    incertiFino_ = 0;
     recordAperto_ = false;
     chiavi_.clear();
 }
@@ -126,6 +127,11 @@ QString Scrittore::fermata() const
                    .arg(chiavi_.front().second);
     else
         dove = QStringLiteral("dal record %1 dell'archivio in poi nessun record è stato registrato").arg(primo);
+    if (incertiFino_ >= primo)
+        dove += QStringLiteral(" (la conferma dei record da %1 a %2 si è interrotta con la connessione: il database "
+                               "potrebbe averli registrati)")
+                    .arg(primo)
+                    .arg(incertiFino_);
     return QStringLiteral("Importazione interrotta al passo \"%1\": %2. %3").arg(passo_, dove, motivoFermata());
 }
 
@@ -244,8 +250,12 @@ bool Scrittore::conferma(int finoAlRecord)
         // The driver keeps no result code of a failed commit on the embedded engine.
         if (!server_ && e.nativeErrorCode().isEmpty())
             e = QSqlError(e.driverText(), e.databaseText(), e.type(), QString::number(db::codiceErroreSqlite(c_.qt())));
-        if (guasto(e) || caricoInterrotto(e.databaseText()))
+        if (guasto(e) || caricoInterrotto(e.databaseText())) {
+            // The server may have committed before the connection went: no answer came.
+            if (server_)
+                incertiFino_ = finoAlRecord;
             return false;
+        }
         // What the commit lost is gone: say so once, the run goes on.
         registro::AggiungiRiga(descrizioneErrore(e));
         c_.qt().rollback();
