@@ -85,6 +85,8 @@ Guasto guastoDi(const ErroreDb& e);
 Guasto guastoDi(const QList<ErroreDb>& errori);
 // What happened, in one Italian sentence for the clerk or a run's log; "" for Nessuno.
 QString descrizioneGuasto(Guasto g);
+// The same on one line for a run's log, with the engine's own text after it in brackets.
+QString descrizioneGuasto(Guasto g, const QString& testoMotore);
 // An error as a user reads it: for a failure of the database itself the Italian sentence,
 // then the engine's own text for the technician; any other error is its description.
 QString testoErrore(const ErroreDb& e);

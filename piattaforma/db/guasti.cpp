@@ -84,6 +84,13 @@ QString descrizioneGuasto(Guasto g)
     return {};
 }
 
+QString descrizioneGuasto(Guasto g, const QString& testoMotore)
+{
+    const QString frase = descrizioneGuasto(g);
+    const QString testo = unaRiga(testoMotore);
+    return testo.isEmpty() ? frase : frase + QStringLiteral(" (") + testo + QLatin1Char(')');
+}
+
 QString testoErrore(const ErroreDb& e, const QString& server)
 {
     if (e.numero != Codice::Connessione || e.erroreNativo != Nativo::ServerNonAttivo)

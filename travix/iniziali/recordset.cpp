@@ -56,8 +56,7 @@ void Segnalazione::guasto(db::Guasto g, const QString& testo) {
 }
 
 QString Segnalazione::motivo() const {
-    const QString frase = db::descrizioneGuasto(guasto_);
-    return testo_.isEmpty() ? frase : frase + QStringLiteral(" (") + testo_ + QLatin1Char(')');
+    return db::descrizioneGuasto(guasto_, testo_);
 }
 
 // ---------------------------------------------------------------- transactions

@@ -111,8 +111,7 @@ void Scrittore::righeDi(const std::vector<Voce>& gruppo)
 
 QString Scrittore::motivoFermata() const
 {
-    const QString frase = db::descrizioneGuasto(guasto_);
-    return testoGuasto_.isEmpty() ? frase : frase + QStringLiteral(" (") + testoGuasto_ + QLatin1Char(')');
+    return db::descrizioneGuasto(guasto_, testoGuasto_);
 }
 
 QString Scrittore::fermata() const
