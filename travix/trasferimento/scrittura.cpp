@@ -72,9 +72,9 @@ bool Scrittore::guasto(const db::ErroreDb& e)
         return false;
     guasto_ = g;
     testoGuasto_ = e.descrizione;
-    // Nothing of a group that did not complete stays half written; on a lost connection
-    // the server has already undone it.
-    if (c_.aperta() && (inTransazione_ || server_))
+    // Nothing of a group that did not complete stays half written (a failed commit may
+    // leave its transaction open); on a lost connection the server has undone it.
+    if (c_.aperta())
         c_.qt().rollback();
     inTransazione_ = false;
     // The lines of the groups not stored keep their place before the stop line: the
