@@ -493,100 +493,121 @@ private:
     void (*segnale_)(int) = SIG_DFL;
 };
 
-// The database fails part way through the journal (2,500 records, stored in groups of a
-// thousand): on the embedded engine its file can grow no more in the second group; on the
+// The database fails part way through a step of 2,500 records, stored in groups of a
+// thousand: on the embedded engine its file can grow no more in the second group; on the
 // server the connection is ended while the first group, already sent, awaits its commit.
 // The run stops there: no further line, no further step, the log's last line names the
 // step and the first record that is not stored, one box says the import did not complete,
-// and "Salva report" is offered.
+// and "Salva report" is offered. The journal stores each record's row with the record;
+// the agenda stores it at the next record, so its thousandth record's row goes with the
+// second group.
 TEST_P(Esecuzione, UnGuastoDelDatabaseFermaLImportazioneSenzaDarlaPerFatta) {
     std::vector<std::pair<QString, trasferimento::RecordMovimento>> mc;
+    std::vector<std::pair<QString, trasferimento::RecordAgenda>> gg;
     for (int i = 1; i <= 2500; ++i) {
+        const QString chiave = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'));
         trasferimento::RecordMovimento m;
         m.des = QStringLiteral("riga %1").arg(i);
         m.dare = i;
-        mc.emplace_back(QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')), m);
+        mc.emplace_back(chiave, m);
+        trasferimento::RecordAgenda a;
+        a.testo = QStringLiteral("nota %1").arg(i);
+        gg.emplace_back(chiave, a);
     }
-    archivi::Installazione(imp.sorgente).scrivi(archivi::Archivio::Mc, QStringLiteral("001"), QStringLiteral("2024"), mc);
-    const QString nome = imp.nomeUnico(QStringLiteral("_guasto"));
-    imp.daEliminare(nome);
+    archivi::Installazione sorgente(imp.sorgente);
+    sorgente.scrivi(archivi::Archivio::Mc, QStringLiteral("001"), QStringLiteral("2024"), mc);
+    sorgente.scrivi(archivi::Archivio::Gg, QStringLiteral("001"), QStringLiteral("2024"), gg);
     db::Connessione amministra;
     if (imp.postgres) {
         ASSERT_TRUE(amministra.apri(imp.parametri(QStringLiteral("postgres")))) << amministra.ultimoErrore().toStdString();
     }
 
-    auto f = prepara(nome);
-    SpiaRegistro spia(*f);
-    LimiteFile limite;
-    const QString fileNuovo = QDir(imp.programma).filePath(nome + ".mdf");
-    bool nelGiornale = false, guastato = false;
-    allAggiunta(*f, [&](const QString& riga) {
-        nelGiornale = riga == "Trasferimento mov.cont.";
-        // The write-ahead log starts empty: what the journal writes makes it grow.
-        if (nelGiornale && !imp.postgres) {
-            ASSERT_TRUE(f->nuovoDatabase().ConnNuovo.esegui("PRAGMA wal_checkpoint(TRUNCATE)"))
-                << f->nuovoDatabase().ConnNuovo.ultimoErrore().toStdString();
-        }
-    });
-    spia.alConteggio = [&](int n) {
-        if (!nelGiornale || n != 1500 || guastato)
-            return;
-        guastato = true;
-        if (!imp.postgres) {
-            ASSERT_TRUE(limite.imposta(QFileInfo(fileNuovo + "-wal").size() + 4096));
-            return;
-        }
-        ASSERT_TRUE(amministra.esegui("select pg_terminate_backend(pid) from pg_stat_activity "
-                                      "where datname = ? and pid <> pg_backend_pid()", {nome}))
-            << amministra.ultimoErrore().toStdString();
-        for (int i = 0; i < 250 && amministra.valore("select count(*) from pg_stat_activity where datname = ?", {nome}).intero() > 0; ++i)
-            QThread::msleep(20);
+    struct Caso {
+        const char* passo;
+        const char* tabella;
+        int primoNonRegistrato;  // on the embedded engine; on the server the first group's first
     };
-    ui::prova::prossimaRisposta(6);
-    premiOk(*f);
-    limite.imposta(RLIM_INFINITY);
-    ASSERT_TRUE(guastato);
+    for (const Caso& caso : {Caso{"Trasferimento mov.cont.", "mov_contabili", 1001},
+                             Caso{"Trasferimento agenda", "agenda", 1000}}) {
+        SCOPED_TRACE(caso.passo);
+        ui::prova::pulisci();
+        const QString nome = imp.nomeUnico(QStringLiteral("_guasto_%1").arg(caso.tabella));
+        imp.daEliminare(nome);
+        auto f = prepara(nome);
+        SpiaRegistro spia(*f);
+        LimiteFile limite;
+        const QString fileNuovo = QDir(imp.programma).filePath(nome + ".mdf");
+        bool nelPasso = false, guastato = false;
+        allAggiunta(*f, [&](const QString& riga) {
+            nelPasso = riga == caso.passo;
+            // The write-ahead log starts empty: what the step writes makes it grow.
+            if (nelPasso && !imp.postgres) {
+                ASSERT_TRUE(f->nuovoDatabase().ConnNuovo.esegui("PRAGMA wal_checkpoint(TRUNCATE)"))
+                    << f->nuovoDatabase().ConnNuovo.ultimoErrore().toStdString();
+            }
+        });
+        spia.alConteggio = [&](int n) {
+            if (!nelPasso || n != 1500 || guastato)
+                return;
+            guastato = true;
+            if (!imp.postgres) {
+                ASSERT_TRUE(limite.imposta(QFileInfo(fileNuovo + "-wal").size() + 4096));
+                return;
+            }
+            ASSERT_TRUE(amministra.esegui("select pg_terminate_backend(pid) from pg_stat_activity "
+                                          "where datname = ? and pid <> pg_backend_pid()", {nome}))
+                << amministra.ultimoErrore().toStdString();
+            for (int i = 0; i < 250 && amministra.valore("select count(*) from pg_stat_activity where datname = ?", {nome}).intero() > 0; ++i)
+                QThread::msleep(20);
+        };
+        ui::prova::prossimaRisposta(6);
+        premiOk(*f);
+        limite.imposta(RLIM_INFINITY);
+        ASSERT_TRUE(guastato);
 
-    // The stop line closes the log right after the step's own line: the first record not
-    // stored is the second group's first on the embedded engine, and on the server the
-    // first group's first, whose commit was lost with the connection.
-    const QStringList log = righe(*f);
-    const qsizetype passo = log.indexOf("Trasferimento mov.cont.");
-    ASSERT_GE(passo, 0) << log.join('\n').toStdString();
-    ASSERT_EQ(log.size(), passo + 2) << log.mid(passo).join('\n').toStdString();
-    const QString fermata = log.last();
-    const QString primo = imp.postgres ? QStringLiteral("0000001") : QStringLiteral("0001001");
-    EXPECT_TRUE(fermata.contains("\"Trasferimento mov.cont.\"")) << fermata.toStdString();
-    EXPECT_TRUE(fermata.contains(QStringLiteral("record %1 ").arg(imp.postgres ? 1 : 1001))) << fermata.toStdString();
-    EXPECT_TRUE(fermata.contains("\"" + primo + "\"")) << fermata.toStdString();
-    EXPECT_TRUE(fermata.contains(imp.postgres ? "connessione" : "disco")) << fermata.toStdString();
-    EXPECT_FALSE(log.contains("Fine aggiornamento"));
+        // The stop line closes the log right after the step's own line: the first record
+        // not stored is in the second group on the embedded engine, and on the server the
+        // first group's first, whose commit was lost with the connection.
+        const QStringList log = righe(*f);
+        const qsizetype passo = log.indexOf(caso.passo);
+        ASSERT_GE(passo, 0) << log.join('\n').toStdString();
+        ASSERT_EQ(log.size(), passo + 2) << log.mid(passo).join('\n').toStdString();
+        const QString fermata = log.last();
+        const int primo = imp.postgres ? 1 : caso.primoNonRegistrato;
+        EXPECT_TRUE(fermata.contains(QStringLiteral("\"%1\"").arg(caso.passo))) << fermata.toStdString();
+        EXPECT_TRUE(fermata.contains(QStringLiteral("record %1 dell'archivio (chiave \"%2\")")
+                                         .arg(primo)
+                                         .arg(primo, 7, 10, QLatin1Char('0'))))
+            << fermata.toStdString();
+        EXPECT_TRUE(fermata.contains(imp.postgres ? "connessione" : "disco")) << fermata.toStdString();
+        EXPECT_FALSE(log.contains("Fine aggiornamento"));
 
-    // One box says so, the last one; never the completed run's.
-    const auto& m = ui::prova::messaggi();
-    const QString incompleta = "L'importazione non è stata completata";
-    EXPECT_EQ(prova_supporto::testiMessaggi().filter(incompleta).size(), 1);
-    EXPECT_EQ(indiceDi(Finale), -1);
-    ASSERT_FALSE(m.isEmpty());
-    EXPECT_TRUE(m.last().testo.startsWith(incompleta)) << m.last().testo.toStdString();
-    EXPECT_TRUE(m.last().testo.contains(nome)) << m.last().testo.toStdString();
-    EXPECT_EQ(m.last().stile, 16);
+        // One box says so, the last one; never the completed run's.
+        const auto& m = ui::prova::messaggi();
+        const QString incompleta = "L'importazione non è stata completata";
+        EXPECT_EQ(prova_supporto::testiMessaggi().filter(incompleta).size(), 1);
+        EXPECT_EQ(indiceDi(Finale), -1);
+        ASSERT_FALSE(m.isEmpty());
+        EXPECT_TRUE(m.last().testo.startsWith(incompleta)) << m.last().testo.toStdString();
+        EXPECT_TRUE(m.last().testo.contains(nome)) << m.last().testo.toStdString();
+        EXPECT_EQ(m.last().stile, 16);
 
-    // A stop: "Salva report" offered with the log, the name kept, the database let go.
-    EXPECT_EQ(f->InCorso, 1);
-    EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
-    EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isEnabled());
-    EXPECT_EQ(controllo<QLineEdit>(*f, "text50")->text(), nome);
-    EXPECT_FALSE(f->nuovoDatabase().ConnNuovo.aperta());
-    f->SalvaReport();
-    QFile r(QDir(imp.programma).filePath("report " + nome + ".txt"));
-    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(r.readAll()).endsWith(fermata + "\r\n"));
+        // A stop: "Salva report" offered with the log, the name kept, the database let go.
+        EXPECT_EQ(f->InCorso, 1);
+        EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+        EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isEnabled());
+        EXPECT_EQ(controllo<QLineEdit>(*f, "text50")->text(), nome);
+        EXPECT_FALSE(f->nuovoDatabase().ConnNuovo.aperta());
+        f->SalvaReport();
+        QFile r(QDir(imp.programma).filePath("report " + nome + ".txt"));
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(r.readAll()).endsWith(fermata + "\r\n"));
 
-    // What the database holds is what the line says.
-    db::Connessione c;
-    ASSERT_TRUE(c.apri(imp.parametri(nome))) << c.ultimoErrore().toStdString();
-    EXPECT_EQ(c.valore("select count(*) from mov_contabili").intero(), imp.postgres ? 0 : 1000);
+        // What the database holds is what the line says.
+        db::Connessione c;
+        ASSERT_TRUE(c.apri(imp.parametri(nome))) << c.ultimoErrore().toStdString();
+        EXPECT_EQ(c.valore(QStringLiteral("select count(*) from %1").arg(caso.tabella)).intero(), primo - 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, Esecuzione, ::testing::Values(false, true),

@@ -378,9 +378,9 @@ void Scrittore::scrivi(int istruzione, const QVariantList& valori)
     attesaConIstruzioni_ = true;
 }
 
-void Scrittore::fineRecord()
+void Scrittore::fineRecord(bool restaAperto)
 {
-    recordAperto_ = false;
+    recordAperto_ = restaAperto && numeroRecord_ > 0;
     if (fermo() || ++recordNelGruppo_ < righePerGruppo_)
         return;
     recordNelGruppo_ = 0;

@@ -92,8 +92,10 @@ public:
     int registra(const QString& sql, const QString& tabella = {}, const QStringList& colonne = {},
                  const std::vector<db::TipoColonna>& tipi = {});
     void scrivi(int istruzione, const QVariantList& valori);
-    // End of one source record: a group may be sent here.
-    void fineRecord();
+    // End of one source record: a group may be sent here. restaAperto: the record still
+    // has a row to write (saved when the next record begins, or at the step's end), so it
+    // does not count as stored with the group sent here.
+    void fineRecord(bool restaAperto = false);
     // Sends and commits everything pending, so the run log is complete and the database
     // holds every row written so far. Called before anything reads or reports.
     void svuota();

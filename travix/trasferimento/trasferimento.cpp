@@ -61,8 +61,9 @@ private:
     void conta();
     // The loop of the sequential steps: while the status is 0, the next record and, when
     // read, the body; a read that failed for another reason than the end is reported.
+    // salvaAlProssimo: each record's row is saved when the next record begins.
     template <class F>
-    void ciclo(Archivio a, F&& corpo);
+    void ciclo(Archivio a, F&& corpo, bool salvaAlProssimo = false);
     void segnalaLetturaChiave(Archivio a, int esitoApertura);
 
     void passoMastri();
@@ -130,7 +131,7 @@ void Trasferimento::conta()
 }
 
 template <class F>
-void Trasferimento::ciclo(Archivio a, F&& corpo)
+void Trasferimento::ciclo(Archivio a, F&& corpo, bool salvaAlProssimo)
 {
     const bool aperto = fonte::Esito() == 0;
     int esito = fonte::Esito();
@@ -140,7 +141,7 @@ void Trasferimento::ciclo(Archivio a, F&& corpo)
             s_.record(fonte::ChiaveRecord());
             corpo();
         }
-        s_.fineRecord();
+        s_.fineRecord(salvaAlProssimo);
     }
     if (aperto && !s_.fermo() && !fonte::FineNormale(esito, false)) {
         // Everything read before the failure is written and logged first.
@@ -437,7 +438,7 @@ void Trasferimento::passoAgenda()
         rs_.imposta(QStringLiteral("Testo"), testo(r.testo));
         rs_.imposta(QStringLiteral("testortf"), testo(r.testortf));
         conta();
-    });
+    }, true);
     fonte::Chiudi(Archivio::Gg);
     rs_.aggiornaTutto();
     rs_.chiudi();
