@@ -327,10 +327,13 @@ bool Installazione::importa() {
     if (nuovo.ErroreConnessione == 1)
         return fallisci(QStringLiteral("connessione al nuovo database non riuscita"));
 
-    iniziali::CaricaDatiIniziali(nuovo.ConnNuovo, modello_);
-    trasferimento::TrasferisciArchivi(nuovo.ConnNuovo);
+    std::optional<registro::Interruzione> fermata = iniziali::CaricaDatiIniziali(nuovo.ConnNuovo, modello_);
+    if (!fermata)
+        fermata = trasferimento::TrasferisciArchivi(nuovo.ConnNuovo);
     if (nuovo.ConnNuovo.aperta())
         nuovo.ConnNuovo.chiudi();
+    if (fermata)
+        return fallisci(QStringLiteral("importazione interrotta al passo \"%1\": %2").arg(fermata->passo, fermata->motivo));
     if (!boxes_.isEmpty())
         return fallisci(QStringLiteral("l'importazione ha segnalato %1 errori").arg(boxes_.size()));
     return controllaRegistro();

@@ -487,9 +487,24 @@ bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<Erro
         return false;
     if (!c.esegui(QStringLiteral("CREATE DATABASE ") + virgolette(nome))) {
         QList<ErroreDb> e = c.errori();
-        for (ErroreDb& x : e)
-            if (x.erroreNativo == Nativo::PermessoNegato)
+        // What is wrong and what to do on this system, in Italian, before the server's text.
+        const QString server = p.server.trimmed();
+        for (ErroreDb& x : e) {
+            if (x.erroreNativo == Nativo::PermessoNegato) {
                 x.numero = Codice::PermessoCreazione;
+                const QString ruolo = c.valore(QStringLiteral("SELECT current_user")).testo();
+                x.descrizione = QStringLiteral("Il ruolo \"%1\" non ha il permesso di creare database sul server %2: un "
+                                               "amministratore del server deve concederglielo (ALTER ROLE %3 "
+                                               "CREATEDB), poi ripetere l'importazione.\n%4")
+                                    .arg(ruolo, server, virgolette(ruolo), x.descrizione);
+            } else if (x.erroreNativo == Nativo::DatabaseEsistente) {
+                x.descrizione = QStringLiteral("Il nome \"%1\" è già quello di un database del server %2, anche se la "
+                                               "cartella del programma non ne ha il segnaposto %3: scegliere un altro "
+                                               "nome per il nuovo database, oppure eliminare quel database dal server "
+                                               "se non serve più.\n%4")
+                                    .arg(nome, server, QFileInfo(file).fileName(), x.descrizione);
+            }
+        }
         if (errori)
             errori->append(e);
         return false;

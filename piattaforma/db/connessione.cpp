@@ -796,10 +796,14 @@ void Connessione::erroreLayer(long numero, const QString& descrizione, const QSt
 
 void Connessione::registraErrore(const QSqlError& e, const QString& origine)
 {
+    errori_.append(erroreDi(e, origine));
+}
+
+ErroreDb Connessione::erroreDi(const QSqlError& e, const QString& origine) const
+{
     if (dialetto_)
-        errori_.append(dialetto_->errore(motore_ == Motore::Sqlite ? erroreSqlite(e, db_) : e, origine, parametri_));
-    else
-        errori_.append({Codice::Database, e.text(), origine, QString(), 0});
+        return dialetto_->errore(motore_ == Motore::Sqlite ? erroreSqlite(e, db_) : e, origine, parametri_);
+    return {Codice::Database, e.text(), origine, QString(), 0};
 }
 
 bool Connessione::interrotta()

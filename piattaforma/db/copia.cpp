@@ -16,7 +16,9 @@ namespace db {
 
 PGconn* connessioneServer(QSqlDatabase& d)
 {
-    if (!d.isOpen() || !d.driver())
+    // Not isOpen: the driver says closed as soon as the client library has lost the
+    // server, whose last message the library still holds.
+    if (!d.isValid() || !d.driver())
         return nullptr;
     const QVariant h = d.driver()->handle();
     // The driver declares the handle under the structure's own name.
@@ -243,6 +245,16 @@ bool copiaDentro(QSqlDatabase& d, const QString& tabella, const QStringList& col
                  QString* errore)
 {
     return inviaCopia(d, tabella, colonne, righe, errore) && fineCopia(d, errore);
+}
+
+bool connessioneInterrotta(QSqlDatabase& d, QString* motivo)
+{
+    PGconn* pg = connessioneServer(d);
+    if (!pg || PQstatus(pg) != CONNECTION_BAD)
+        return false;
+    if (motivo)
+        *motivo = testoErrore(pg, nullptr);
+    return true;
 }
 
 bool copiaFuori(QSqlDatabase& d, const QString& query, QByteArray* righe, QString* errore)

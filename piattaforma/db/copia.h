@@ -49,6 +49,10 @@ bool fineCopia(QSqlDatabase& d, QString* errore);
 
 // The client library's connection under a server connection of Qt, or null.
 pg_conn* connessioneServer(QSqlDatabase& d);
+// Whether the client library has lost the server connection under d (the server stopped,
+// the session was ended, the network went down): nothing more can be sent on it. motivo
+// receives the library's last message.
+bool connessioneInterrotta(QSqlDatabase& d, QString* motivo = nullptr);
 
 // The rows of a query in COPY text format (the counterpart of copiaDentro).
 bool copiaFuori(QSqlDatabase& d, const QString& query, QByteArray* righe, QString* errore);

@@ -86,6 +86,8 @@ Guasto guastoDi(const ErroreDb& e);
 Guasto guastoDi(const QList<ErroreDb>& errori);
 // What happened, in one Italian sentence for the clerk or a run's log; "" for Nessuno.
 QString descrizioneGuasto(Guasto g);
+// The same on one line for a run's log, with the engine's own text after it in brackets.
+QString descrizioneGuasto(Guasto g, const QString& testoMotore);
 // An error as a user reads it: for a failure of the database itself the Italian sentence,
 // then the engine's own text for the technician; a table the database does not have is
 // said in Italian too (the database is not a company database, or was left unfinished);
@@ -97,6 +99,10 @@ QString testoErrore(const ErroreDb& e);
 QString testoErrori(const QList<ErroreDb>& errori);
 // The table named by an error of the engine that says it does not exist; "" otherwise.
 QString tabellaMancante(const ErroreDb& e);
+// The same for an error of a connection to the server named `server` (as serv.dat names
+// it): a server that cannot be reached at all is said so, with what to check on this
+// system, before the client library's own text.
+QString testoErrore(const ErroreDb& e, const QString& server);
 
 struct ParametriConnessione {
     QString server;            // "(locale)", "host" or "host:porta"
@@ -160,9 +166,11 @@ struct TipoColonna {
 // column it is rounded to four decimals; a text loses its NUL characters, which the server
 // cannot store. A number the column cannot hold (an overflow, an infinity, not a number)
 // gives nothing, and *perche (when given) says so naming the table and the column: the
-// caller leaves the column as it was.
+// caller leaves the column as it was. letto, when given, is the text the number was read
+// from: *perche names it as its source holds it rather than the number it gave.
 std::optional<QVariant> valorePerColonna(const QVariant& v, const TipoColonna& tipo, const QString& tabella,
-                                         const QString& colonna, QString* perche = nullptr);
+                                         const QString& colonna, QString* perche = nullptr,
+                                         const QString& letto = QString());
 
 // A backend's message on one line: its lines (message, detail, hint) joined by a blank.
 QString unaRiga(const QString& testo);
@@ -277,6 +285,9 @@ public:
     // Description of the last error, "" when the list is empty.
     QString ultimoErrore() const;
     void aggiungiErrore(const ErroreDb& e) { errori_.append(e); }
+    // An error of the Qt connection (qt()) as the layer reports it, without adding it to
+    // the list: for callers that run statements on qt() themselves.
+    ErroreDb erroreDi(const QSqlError& e, const QString& origine = {}) const;
 
     // Statement with bound values ('?' placeholders). righe receives the rows affected.
     bool esegui(const QString& sql, const QVariantList& valori = {}, int* righe = nullptr);

@@ -99,6 +99,24 @@ QString tabellaMancante(const ErroreDb& e)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+QString descrizioneGuasto(Guasto g, const QString& testoMotore)
+{
+    const QString frase = descrizioneGuasto(g);
+    const QString testo = unaRiga(testoMotore);
+    return testo.isEmpty() ? frase : frase + QStringLiteral(" (") + testo + QLatin1Char(')');
+}
+
+QString testoErrore(const ErroreDb& e, const QString& server)
+{
+    if (e.numero != Codice::Connessione || e.erroreNativo != Nativo::ServerNonAttivo)
+        return testoErrore(e);
+    const QString frase = QStringLiteral("Il server del database %1 non risponde: verificare che il server PostgreSQL "
+                                         "sia avviato e raggiungibile da questo computer, e che il file serv.dat della "
+                                         "cartella del programma indichi il server giusto.")
+                              .arg(server.trimmed());
+    return e.descrizione.isEmpty() ? frase : frase + QLatin1Char('\n') + e.descrizione;
+}
+
 QString testoErrore(const ErroreDb& e)
 {
     if (const QString tabella = tabellaMancante(e); !tabella.isEmpty())

@@ -61,6 +61,12 @@ QSqlError erroreSqlite(const QSqlError& e, const QSqlDatabase& d)
                      QString::number(SQLITE_FULL));
 }
 
+int codiceErroreSqlite(const QSqlDatabase& d)
+{
+    sqlite3* s = manigliaSqlite(d);
+    return s ? sqlite3_extended_errcode(s) : 0;
+}
+
 std::unique_ptr<IstruzioneSqlite> IstruzioneSqlite::prepara(QSqlDatabase& d, const QString& sql, QString* errore)
 {
     sqlite3* s = d.isOpen() ? manigliaSqlite(d) : nullptr;
@@ -147,6 +153,7 @@ IstruzioneSqlite::Esito IstruzioneSqlite::esegui(const QVariantList& valori, QSt
         }
         if (esito != SQLITE_OK) {
             *descrizione = messaggio(s_);
+            codice_ = sqlite3_extended_errcode(s_);
             sqlite3_reset(q_);
             return Esito::Rifiutata;
         }
@@ -161,8 +168,10 @@ IstruzioneSqlite::Esito IstruzioneSqlite::esegui(const QVariantList& valori, QSt
     if (esito == SQLITE_CONSTRAINT || esito == SQLITE_ERROR) {
         sqlite3_reset(q_);
         *descrizione = messaggio(s_);
+        codice_ = sqlite3_extended_errcode(s_);
     } else {
         *descrizione = messaggio(s_);
+        codice_ = sqlite3_extended_errcode(s_);
         sqlite3_reset(q_);
     }
     return Esito::Rifiutata;

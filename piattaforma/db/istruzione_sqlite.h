@@ -25,6 +25,9 @@ namespace db {
 
 // The engine's own handle under a Qt connection of the embedded engine, or null.
 sqlite3* manigliaSqlite(const QSqlDatabase& d);
+// The engine's extended result code of the last failure on that connection (the driver
+// does not keep it for a failed commit), 0 without one.
+int codiceErroreSqlite(const QSqlDatabase& d);
 
 // An error of the engine on connection d as its callers read it. A write the system
 // refused for the process's file size limit (EFBIG) reaches the engine as an I/O error;
@@ -46,12 +49,15 @@ public:
     // Runs once with the values bound in order. Rifiutata: the engine's description is in
     // descrizione. DaDriver: a value is of a kind the driver binds its own way, nothing ran.
     Esito esegui(const QVariantList& valori, QString* descrizione);
+    // The engine's extended result code of the last refusal (a full disk, an I/O error...).
+    int codiceErrore() const { return codice_; }
 
 private:
     IstruzioneSqlite(sqlite3* s, sqlite3_stmt* q) : s_(s), q_(q) {}
     sqlite3* s_;
     sqlite3_stmt* q_;
     std::vector<std::string> ascii_;  // per value: a plain ASCII text bound from here
+    int codice_ = 0;
 };
 
 }  // namespace db

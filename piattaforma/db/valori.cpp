@@ -37,7 +37,8 @@ QString testoValore(const QVariant& v)
     return comune::TestoNumero(d).trimmed();
 }
 
-std::optional<QVariant> rifiuta(const QVariant& v, const QString& tabella, const QString& colonna, QString* perche)
+std::optional<QVariant> rifiuta(const QVariant& v, const QString& tabella, const QString& colonna, QString* perche,
+                                const QString& letto)
 {
     if (perche) {
         if (virgolaMobile(v) && std::isnan(v.toDouble()))
@@ -47,7 +48,8 @@ std::optional<QVariant> rifiuta(const QVariant& v, const QString& tabella, const
         else
             *perche = QStringLiteral("Overflow: il valore %1 non rientra nella colonna %2 della tabella %3, che "
                                      "non è stata scritta. Verificare il dato di origine.")
-                          .arg(testoValore(v), colonna, tabella);
+                          .arg(letto.isNull() ? testoValore(v) : QLatin1Char('"') + letto + QLatin1Char('"'),
+                               colonna, tabella);
     }
     return std::nullopt;
 }
@@ -68,7 +70,7 @@ bool oltreLaPrecisione(comune::Fisso f, const TipoColonna& t)
 }  // namespace
 
 std::optional<QVariant> valorePerColonna(const QVariant& v, const TipoColonna& tipo, const QString& tabella,
-                                         const QString& colonna, QString* perche)
+                                         const QString& colonna, QString* perche, const QString& letto)
 {
     using G = TipoColonna::Genere;
     if (v.isNull())
@@ -91,17 +93,17 @@ std::optional<QVariant> valorePerColonna(const QVariant& v, const TipoColonna& t
         if (interi) {
             const qint64 n = comeIntero(v, id);
             if (n < tipo.minimo || n > tipo.massimo)
-                return rifiuta(v, tabella, colonna, perche);
+                return rifiuta(v, tabella, colonna, perche, letto);
             return v;
         }
         const std::optional<qint64> n = comune::InteroVicino(comeDoppio(v, id), tipo.minimo, tipo.massimo);
         if (!n)
-            return rifiuta(v, tabella, colonna, perche);
+            return rifiuta(v, tabella, colonna, perche, letto);
         return QVariant(static_cast<qlonglong>(*n));
     }
     case G::Doppio:
         if (mobile && !std::isfinite(comeDoppio(v, id)))
-            return rifiuta(v, tabella, colonna, perche);
+            return rifiuta(v, tabella, colonna, perche, letto);
         return v;
     case G::Decimale: {
         // Whole numbers as far as four-decimal fixed point reaches.
@@ -112,7 +114,7 @@ std::optional<QVariant> valorePerColonna(const QVariant& v, const TipoColonna& t
         else if (const qint64 n = comeIntero(v, id); n >= -massimoIntero && n <= massimoIntero)
             f = comune::Fisso::daIntero(n);
         if (!f || oltreLaPrecisione(*f, tipo))
-            return rifiuta(v, tabella, colonna, perche);
+            return rifiuta(v, tabella, colonna, perche, letto);
         return mobile ? QVariant(f->aDouble()) : v;
     }
     case G::Testo:

@@ -1,12 +1,15 @@
 // The import run on both engines: the new database with the model's schema and no rows
 // before the seeding, the run log, the report; and every stop with its boxes.
 #include "impianto.h"
+#include "tests/supporto/messaggi_prova.h"
 
 #include "travix/console/form1.h"
 #include "travix/console/nuovo_database.h"
 #include "travix/console/registro.h"
 
+#include "travix/archivi/installazione.h"
 #include "travix/archivi/stato.h"
+#include "travix/trasferimento/record_trasferimento.h"
 
 #include "modello/modello.h"
 #include "piattaforma/db/db.h"
@@ -23,14 +26,18 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using prova_console::Impianto;
@@ -439,6 +446,170 @@ TEST_P(Esecuzione, UnoStopSulServerRimostraSalvaReportConIlNomeTentato) {
     }
 }
 
+// The run log seen by the test as well: the count label's running count is passed to
+// `alConteggio` before the run goes on.
+class SpiaRegistro : public registro::Destinazione {
+public:
+    explicit SpiaRegistro(Form1& f) : f_(f) { registro::installa(this); }
+    ~SpiaRegistro() override { registro::installa(&f_); }
+    std::function<void(int)> alConteggio;
+    void aggiungi(const QString& riga) override { f_.aggiungi(riga); }
+    void pulisci() override { f_.pulisci(); }
+    int conteggio() const override { return f_.conteggio(); }
+    QString riga(int i) const override { return f_.riga(i); }
+    void seleziona(int indice) override { f_.seleziona(indice); }
+    void mostraContatore(bool visibile) override { f_.mostraContatore(visibile); }
+    void scriviContatore(const QString& testo) override {
+        f_.scriviContatore(testo);
+        if (alConteggio)
+            alConteggio(testo.trimmed().toInt());
+    }
+    void elaboraEventi() override { f_.elaboraEventi(); }
+
+private:
+    Form1& f_;
+};
+
+// Files of this process may not grow past a size, as on a full disk, until the end of the
+// scope; the signal the kernel sends for it is ignored, so the writes fail instead.
+class LimiteFile {
+public:
+    LimiteFile() {
+        getrlimit(RLIMIT_FSIZE, &prima_);
+        segnale_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~LimiteFile() {
+        setrlimit(RLIMIT_FSIZE, &prima_);
+        std::signal(SIGXFSZ, segnale_);
+    }
+    bool imposta(qint64 byte) {
+        rlimit r = prima_;
+        r.rlim_cur = rlim_t(byte);
+        return setrlimit(RLIMIT_FSIZE, &r) == 0;
+    }
+
+private:
+    rlimit prima_{};
+    void (*segnale_)(int) = SIG_DFL;
+};
+
+// The database fails part way through a step of 2,500 records, stored in groups of a
+// thousand: on the embedded engine its file can grow no more in the second group; on the
+// server the connection is ended while the first group, already sent, awaits its commit.
+// The run stops there: no further line, no further step, the log's last line names the
+// step and the first record that is not stored, one box says the import did not complete,
+// and "Salva report" is offered. The journal stores each record's row with the record;
+// the agenda stores it at the next record, so its thousandth record's row goes with the
+// second group.
+TEST_P(Esecuzione, UnGuastoDelDatabaseFermaLImportazioneSenzaDarlaPerFatta) {
+    std::vector<std::pair<QString, trasferimento::RecordMovimento>> mc;
+    std::vector<std::pair<QString, trasferimento::RecordAgenda>> gg;
+    for (int i = 1; i <= 2500; ++i) {
+        const QString chiave = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'));
+        trasferimento::RecordMovimento m;
+        m.des = QStringLiteral("riga %1").arg(i);
+        m.dare = i;
+        mc.emplace_back(chiave, m);
+        trasferimento::RecordAgenda a;
+        a.testo = QStringLiteral("nota %1").arg(i);
+        gg.emplace_back(chiave, a);
+    }
+    archivi::Installazione sorgente(imp.sorgente);
+    sorgente.scrivi(archivi::Archivio::Mc, QStringLiteral("001"), QStringLiteral("2024"), mc);
+    sorgente.scrivi(archivi::Archivio::Gg, QStringLiteral("001"), QStringLiteral("2024"), gg);
+    db::Connessione amministra;
+    if (imp.postgres) {
+        ASSERT_TRUE(amministra.apri(imp.parametri(QStringLiteral("postgres")))) << amministra.ultimoErrore().toStdString();
+    }
+
+    struct Caso {
+        const char* passo;
+        const char* tabella;
+        int primoNonRegistrato;  // on the embedded engine; on the server the first group's first
+    };
+    for (const Caso& caso : {Caso{"Trasferimento mov.cont.", "mov_contabili", 1001},
+                             Caso{"Trasferimento agenda", "agenda", 1000}}) {
+        SCOPED_TRACE(caso.passo);
+        ui::prova::pulisci();
+        const QString nome = imp.nomeUnico(QStringLiteral("_guasto_%1").arg(caso.tabella));
+        imp.daEliminare(nome);
+        auto f = prepara(nome);
+        SpiaRegistro spia(*f);
+        LimiteFile limite;
+        const QString fileNuovo = QDir(imp.programma).filePath(nome + ".mdf");
+        bool nelPasso = false, guastato = false;
+        allAggiunta(*f, [&](const QString& riga) {
+            nelPasso = riga == caso.passo;
+            // The write-ahead log starts empty: what the step writes makes it grow.
+            if (nelPasso && !imp.postgres) {
+                ASSERT_TRUE(f->nuovoDatabase().ConnNuovo.esegui("PRAGMA wal_checkpoint(TRUNCATE)"))
+                    << f->nuovoDatabase().ConnNuovo.ultimoErrore().toStdString();
+            }
+        });
+        spia.alConteggio = [&](int n) {
+            if (!nelPasso || n != 1500 || guastato)
+                return;
+            guastato = true;
+            if (!imp.postgres) {
+                ASSERT_TRUE(limite.imposta(QFileInfo(fileNuovo + "-wal").size() + 4096));
+                return;
+            }
+            ASSERT_TRUE(amministra.esegui("select pg_terminate_backend(pid) from pg_stat_activity "
+                                          "where datname = ? and pid <> pg_backend_pid()", {nome}))
+                << amministra.ultimoErrore().toStdString();
+            for (int i = 0; i < 250 && amministra.valore("select count(*) from pg_stat_activity where datname = ?", {nome}).intero() > 0; ++i)
+                QThread::msleep(20);
+        };
+        ui::prova::prossimaRisposta(6);
+        premiOk(*f);
+        limite.imposta(RLIM_INFINITY);
+        ASSERT_TRUE(guastato);
+
+        // The stop line closes the log right after the step's own line: the first record
+        // not stored is in the second group on the embedded engine, and on the server the
+        // first group's first, whose commit was lost with the connection.
+        const QStringList log = righe(*f);
+        const qsizetype passo = log.indexOf(caso.passo);
+        ASSERT_GE(passo, 0) << log.join('\n').toStdString();
+        ASSERT_EQ(log.size(), passo + 2) << log.mid(passo).join('\n').toStdString();
+        const QString fermata = log.last();
+        const int primo = imp.postgres ? 1 : caso.primoNonRegistrato;
+        EXPECT_TRUE(fermata.contains(QStringLiteral("\"%1\"").arg(caso.passo))) << fermata.toStdString();
+        EXPECT_TRUE(fermata.contains(QStringLiteral("record %1 dell'archivio (chiave \"%2\")")
+                                         .arg(primo)
+                                         .arg(primo, 7, 10, QLatin1Char('0'))))
+            << fermata.toStdString();
+        EXPECT_TRUE(fermata.contains(imp.postgres ? "connessione" : "disco")) << fermata.toStdString();
+        EXPECT_FALSE(log.contains("Fine aggiornamento"));
+
+        // One box says so, the last one; never the completed run's.
+        const auto& m = ui::prova::messaggi();
+        const QString incompleta = "L'importazione non è stata completata";
+        EXPECT_EQ(prova_supporto::testiMessaggi().filter(incompleta).size(), 1);
+        EXPECT_EQ(indiceDi(Finale), -1);
+        ASSERT_FALSE(m.isEmpty());
+        EXPECT_TRUE(m.last().testo.startsWith(incompleta)) << m.last().testo.toStdString();
+        EXPECT_TRUE(m.last().testo.contains(nome)) << m.last().testo.toStdString();
+        EXPECT_EQ(m.last().stile, 16);
+
+        // A stop: "Salva report" offered with the log, the name kept, the database let go.
+        EXPECT_EQ(f->InCorso, 1);
+        EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+        EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isEnabled());
+        EXPECT_EQ(controllo<QLineEdit>(*f, "text50")->text(), nome);
+        EXPECT_FALSE(f->nuovoDatabase().ConnNuovo.aperta());
+        f->SalvaReport();
+        QFile r(QDir(imp.programma).filePath("report " + nome + ".txt"));
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(r.readAll()).endsWith(fermata + "\r\n"));
+
+        // What the database holds is what the line says.
+        db::Connessione c;
+        ASSERT_TRUE(c.apri(imp.parametri(nome))) << c.ultimoErrore().toStdString();
+        EXPECT_EQ(c.valore(QStringLiteral("select count(*) from %1").arg(caso.tabella)).intero(), primo - 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, Esecuzione, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "PostgreSQL" : "Sqlite"; });
 
@@ -477,8 +648,13 @@ TEST_F(Fermata, UnDatabaseGiaSulServerFermaDopoLaCreazione) {
     ASSERT_EQ(m.size(), 2);
     EXPECT_EQ(m[1].titolo, "Errore creazione DataBase");
     EXPECT_EQ(m[1].stile, 48);
-    EXPECT_TRUE(m[1].testo.contains(nome)) << m[1].testo.toStdString();
-    EXPECT_FALSE(m[1].testo.endsWith(travix::ConsiglioAmministratore));
+    // What is wrong and what to do, in Italian, then the server's own text.
+    EXPECT_TRUE(m[1].testo.startsWith(QStringLiteral("Il nome \"%1\" è già quello di un database del server %2")
+                                          .arg(nome, imp.server)))
+        << m[1].testo.toStdString();
+    EXPECT_TRUE(m[1].testo.contains(QStringLiteral("scegliere un altro nome"))) << m[1].testo.toStdString();
+    EXPECT_TRUE(m[1].testo.contains(QStringLiteral("\"%1\" already exists").arg(nome))) << m[1].testo.toStdString();
+    EXPECT_FALSE(m[1].testo.contains(travix::ConsiglioAmministratore));
     EXPECT_EQ(f->InCorso, 1);
     EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
 }
@@ -599,8 +775,14 @@ TEST_F(Fermata, UnRuoloSenzaDirittiHaIlConsiglioEIlBoxDelPermesso) {
         const auto& m = ui::prova::messaggi();
         ASSERT_EQ(m.size(), 2);
         EXPECT_EQ(m[1].titolo, "Errore creazione DataBase");
-        EXPECT_TRUE(m[1].testo.endsWith(travix::ConsiglioAmministratore)) << m[1].testo.toStdString();
-        EXPECT_GT(m[1].testo.size(), travix::ConsiglioAmministratore.size());
+        // On a server the advice is this system's: the role needs the right to create
+        // databases; then the server's own text. No advice of another system.
+        EXPECT_TRUE(m[1].testo.startsWith(QStringLiteral("Il ruolo \"%1\" non ha il permesso di creare database sul "
+                                                         "server %2").arg(ruolo, imp.server)))
+            << m[1].testo.toStdString();
+        EXPECT_TRUE(m[1].testo.contains("CREATEDB")) << m[1].testo.toStdString();
+        EXPECT_TRUE(m[1].testo.contains("permission denied to create database")) << m[1].testo.toStdString();
+        EXPECT_FALSE(m[1].testo.contains(travix::ConsiglioAmministratore)) << m[1].testo.toStdString();
 
         // Without the right to read the model, the query's error is reported with the
         // permission's own box; the connection was open, so no summary follows.
@@ -676,6 +858,14 @@ TEST_F(Fermata, UnModelloCheNonSiApreMostraGliErroriDellaConnessione) {
     EXPECT_TRUE(righe(*f).isEmpty());
     const auto& m = ui::prova::messaggi();
     ASSERT_GE(m.size(), 3);
+    // Each box says in Italian that the server does not answer and what to check, before
+    // the client library's own text.
+    const QString nonRisponde = QStringLiteral("Il server del database 127.0.0.1:1 non risponde");
+    for (const ui::Messaggio& x : m) {
+        EXPECT_TRUE(x.testo.contains(nonRisponde)) << x.testo.toStdString();
+        EXPECT_TRUE(x.testo.contains("serv.dat")) << x.testo.toStdString();
+        EXPECT_GT(x.testo.indexOf("Connection refused"), x.testo.indexOf(nonRisponde)) << x.testo.toStdString();
+    }
     EXPECT_TRUE(m[0].testo.startsWith("Error Number: ")) << m[0].testo.toStdString();
     EXPECT_TRUE(m[0].testo.contains("  Description: "));
     EXPECT_TRUE(m[0].testo.contains("  Native Error: "));

@@ -8,6 +8,7 @@
 #include "piattaforma/ui/messaggi.h"
 #include "travix/console/registro.h"
 #include "travix/archivi/stato.h"
+#include "travix/iniziali/iniziali.h"
 #include "travix/iniziali/recordset.h"
 
 #include <gtest/gtest.h>
@@ -453,17 +454,25 @@ TEST_P(Semina, UnaRigaRifiutataFallisceDaSolaNellaTransazioneDelPasso) {
     EXPECT_FALSE(b.nuovo.inTransazione());
 }
 
-TEST_P(Semina, UnDatabaseChiusoMostraUnBoxPerIstruzioneEArrivaInFondo) {
+// A database that cannot be written is no refused statement: the seeding stops at its
+// first step without a box of its own, and its stop names the step and the reason.
+TEST_P(Semina, UnDatabaseChiusoFermaLaSeminaSenzaUnBoxPerIstruzione) {
     Banco b(GetParam());
     PREPARA(b);
     b.scriviPc({{QStringLiteral("00001"), archivi::Mastro(QStringLiteral("Crediti"))}});
     const int aperti = isam::HandleAperti();
+    registro::PulisciElenco();
     b.nuovo.chiudi();
-    b.semina();
+    const std::optional<registro::Interruzione> fermata = iniziali::CaricaDatiIniziali(b.nuovo, b.modello);
 
-    EXPECT_GT(b.box().size(), 17);
-    for (const auto& x : b.box()) EXPECT_EQ(x.titolo, Titolo);
-    EXPECT_EQ(isam::HandleAperti(), aperti);  // the chart of accounts was closed again
+    EXPECT_TRUE(b.box().empty());
+    ASSERT_TRUE(fermata.has_value());
+    EXPECT_EQ(fermata->passo, QStringLiteral("Inizio aggiornamento (dati iniziali: mastri)"));
+    EXPECT_TRUE(fermata->motivo.startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa)));
+    ASSERT_EQ(registro::NumeroRighe(), 1);
+    EXPECT_TRUE(registro::Riga(0).startsWith(QStringLiteral("Importazione interrotta al passo \"Inizio aggiornamento "
+                                                            "(dati iniziali: mastri)\"")));
+    EXPECT_EQ(isam::HandleAperti(), aperti);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, Semina, ::testing::Values(false, true),

@@ -770,7 +770,10 @@ TEST_P(Regole, ValoriNonScrivibiliInteriETestiUgualiSuEntrambiIMotori)
     const QStringList mastri = passo("Trasferimento mastri", "Trasferimento conti");
     ASSERT_EQ(mastri.size(), 4) << mastri.join(u'\n').toStdString();
     EXPECT_EQ(mastri.at(0), QStringLiteral("Overflow"));
-    EXPECT_TRUE(mastri.at(1).startsWith(QStringLiteral("Overflow: il valore infinito"))) << mastri.at(1).toStdString();
+    // The value named as the archive holds it, not as the number it gave.
+    EXPECT_TRUE(mastri.at(1).startsWith(QStringLiteral("Overflow: il valore \"2E400\" non rientra nella colonna idmastro "
+                                                       "della tabella mastri")))
+        << mastri.at(1).toStdString();
     EXPECT_TRUE(mastri.at(2).startsWith(QStringLiteral("Riga non scritta nella tabella mastri"))) << mastri.at(2).toStdString();
     EXPECT_EQ(db_->conta("mastri"), 0);
 
@@ -785,29 +788,37 @@ TEST_P(Regole, ValoriNonScrivibiliInteriETestiUgualiSuEntrambiIMotori)
         EXPECT_EQ(clienti.at(k - 1), premessa) << colonna;
     }
     EXPECT_EQ(clienti.count(premessa), 5) << clienti.join(u'\n').toStdString();
+    EXPECT_EQ(clienti.filter(QStringLiteral("Overflow: il valore \"1E400\" non rientra nella colonna agente1 della tabella "
+                                            "clienti")).size(), 1)
+        << clienti.join(u'\n').toStdString();
+    // A column is spelled the same on both engines (the catalogue of one keeps the
+    // model's capitals, the other's folds them).
+    const QStringList righeIva = passo("Trasferimento codici iva", "Trasferimento codici pag.");
+    EXPECT_EQ(righeIva.filter(QStringLiteral("Overflow: il valore \"1E10\" non rientra nella colonna ID della tabella "
+                                        "codici_iva")).size(), 1)
+        << righeIva.join(u'\n').toStdString();
     EXPECT_EQ(clienti.last(), QStringLiteral("Trasferiti: 2"));
     for (const QString& riga : r)
         EXPECT_FALSE(riga.contains(u'\n')) << riga.toStdString();
 }
 
-// Without an open connection every database call fails with its own line, while the
-// archives are still read and every step logs its count.
-TEST_P(Regole, ConnessioneNonApertaContaComunque)
+// Without an open connection nothing can be stored: the run stops at its first step with
+// one line that names the step and the first record, and says it did not complete.
+TEST_P(Regole, ConnessioneNonApertaFermaIlTrasferimento)
 {
     sorgente_.inst().scrivi<RecordPianoConti>(Archivio::Pc, SorgenteProva::codice(), SorgenteProva::anno(),
                                               {{QStringLiteral("00051"), archivi::Mastro(QStringLiteral("Beni"))}});
     db_->conn().chiudi();
-    esegui();
+    const std::optional<registro::Interruzione> fermata = TrasferisciArchivi(db_->conn());
     const QStringList r = righe();
-    const qsizetype i = r.indexOf(QStringLiteral("Trasferimento mastri"));
-    const qsizetype j = r.indexOf(QStringLiteral("Trasferimento conti"));
-    ASSERT_GE(i, 0);
-    // open, add, seven columns, update, close; then the count.
-    EXPECT_EQ(j - i, 13);
-    EXPECT_EQ(r.at(j - 1), QStringLiteral("Trasferiti: 1"));
-    EXPECT_EQ(r.at(i + 1), QStringLiteral("Connessione al database non aperta."));
-    EXPECT_EQ(r.last(), QStringLiteral("Connessione al database non aperta."));
-    EXPECT_EQ(r.count(QStringLiteral("Trasferiti: 0")), 24);
+    ASSERT_EQ(r.size(), 2) << r.join(u'\n').toStdString();
+    EXPECT_EQ(r.at(0), QStringLiteral("Trasferimento mastri"));
+    EXPECT_TRUE(r.at(1).startsWith(QStringLiteral("Importazione interrotta al passo \"Trasferimento mastri\": dal record 1 "
+                                                  "dell'archivio in poi nessun record è stato registrato. La connessione")))
+        << r.at(1).toStdString();
+    ASSERT_TRUE(fermata.has_value());
+    EXPECT_EQ(fermata->passo, QStringLiteral("Trasferimento mastri"));
+    EXPECT_TRUE(fermata->motivo.startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa))) << fermata->motivo.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, Regole, ::testing::Values(db::Motore::Sqlite, db::Motore::Postgres),

@@ -332,7 +332,8 @@ void Form1::Avvia() {
     // are shown and "Salva report" comes back, as at every end of a run.
     auto fermaSulServer = [this](qint16 tipo) {
         TipoErroreAdo = tipo;
-        MostraErroriAdo(connModello_.ultimoErrore());
+        const QList<db::ErroreDb>& errori = connModello_.errori();
+        MostraErroriAdo(errori.isEmpty() ? QString() : db::testoErrore(errori.last(), text1->text()));
         Command3->show();
     };
 
@@ -417,18 +418,37 @@ void Form1::EseguiOperazione() {
     nuovo_.ApriNuovoDatabase();
     if (nuovo_.ErroreConnessione == 1) return ferma();
 
+    // A failure of the database itself stops the run: the import is not complete, and is
+    // never told as done. The log's last line says where.
+    auto interrotta = [&](const registro::Interruzione& fermata) {
+        if (nuovo_.ConnNuovo.aperta())
+            nuovo_.ConnNuovo.chiudi();
+        attesa.ripristina();
+        ripristinaPuntatore();
+        Messaggio(QStringLiteral("L'importazione non è stata completata: il database \"%1\" ha smesso di registrare "
+                                 "i dati al passo \"%2\".\n%3\nIl database \"%1\" è incompleto e non va usato. "
+                                 "Risolvere il problema e ripetere l'importazione; il report (Salva report) indica il "
+                                 "primo record non registrato.")
+                      .arg(nuovo_.nome, fermata.passo, fermata.motivo),
+                  16, QStringLiteral("Importazione non completata"));
+        ferma();
+    };
+
     aggiungiPasso(QStringLiteral("Inizio aggiornamento"));
     if (terminato_) return;
-    iniziali::CaricaDatiIniziali(nuovo_.ConnNuovo, connModello_);
+    if (const auto fermata = iniziali::CaricaDatiIniziali(nuovo_.ConnNuovo, connModello_))
+        return interrotta(*fermata);
 
     aggiungiPasso(QStringLiteral("....."));
     if (terminato_) return;
-    trasferimento::TrasferisciArchivi(nuovo_.ConnNuovo);
+    const std::optional<registro::Interruzione> fermata = trasferimento::TrasferisciArchivi(nuovo_.ConnNuovo);
     if (terminato_) return;
     // The transfer closes the connection at its end; a transfer that returned early
     // must not leave the new database held open.
     if (nuovo_.ConnNuovo.aperta())
         nuovo_.ConnNuovo.chiudi();
+    if (fermata)
+        return interrotta(*fermata);
     if (!nuovo_.ConcludiImportazione()) return ferma();
 
     list1->addItem(QStringLiteral("Fine aggiornamento"));
@@ -460,9 +480,12 @@ void Form1::MostraErroriAdo(const QString& erroreIntercettato) {
         return;
     QString riepilogo = TipoErroreAdo == 2 ? QStringLiteral("Connessione non effettuata") : QString();
     for (const db::ErroreDb& e : errori) {
-        riepilogo += QLatin1Char(' ') + e.descrizione;
+        // A server that does not answer is said in Italian, with what to check, before the
+        // client library's text.
+        const QString descrizione = db::testoErrore(e, text1->text());
+        riepilogo += QLatin1Char(' ') + descrizione;
         const QString testo = QStringLiteral("Error Number: ") + QString::number(e.numero) +
-                              QStringLiteral("  Description: ") + e.descrizione +
+                              QStringLiteral("  Description: ") + db::unaRiga(descrizione) +
                               QStringLiteral("  Source: ") + e.origine +
                               QStringLiteral("  SQL State: ") + e.statoSql +
                               QStringLiteral("  Native Error: ") + QString::number(e.erroreNativo);

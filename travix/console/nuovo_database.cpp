@@ -65,9 +65,12 @@ void NuovoDatabase::CreaDatabase() {
     ui::beep();
     ripristinaPuntatore();
     const db::ErroreDb e = primoErrore(errori, QStringLiteral("Creazione del database non riuscita"));
-    QString testo = e.descrizione;
+    QString testo = db::testoErrore(e, NomeServer);
     const long numero = numeroErroreCreazione(e, cartella);
-    if (numero == ErroreFileNegato || numero == ErrorePermessoCreazione)
+    // A server's refusal already says what to do on it (the role needs the right to
+    // create databases); the advice stays for a program folder that cannot be written.
+    const bool server = db::motoreDelServer(NomeServer) == db::Motore::Postgres;
+    if (numero == ErroreFileNegato || (numero == ErrorePermessoCreazione && !server))
         testo += ConsiglioAmministratore;
     Messaggio(testo, 48, QStringLiteral("Errore creazione DataBase"));
 }
@@ -87,11 +90,13 @@ void NuovoDatabase::CopiaStruttura() {
     db::ParametriConnessione pm = parametri(DatabaseModello);
     pm.soloLettura = true;
     if (!modello.apri(pm)) {
-        errore = primoErrore(modello.errori(), QString()).descrizione;
+        errore = db::testoErrore(primoErrore(modello.errori(), QString()), NomeServer);
     } else if (!db::amministrazione::copiaSchema(modello, nuovo)) {
         // The copy leaves its errors on either side.
-        errore = !nuovo.errori().isEmpty() ? nuovo.errori().first().descrizione
-                                           : primoErrore(modello.errori(), QStringLiteral("Copia della struttura non riuscita")).descrizione;
+        errore = db::testoErrore(!nuovo.errori().isEmpty()
+                                     ? nuovo.errori().first()
+                                     : primoErrore(modello.errori(), QStringLiteral("Copia della struttura non riuscita")),
+                                 NomeServer);
     } else {
         return;
     }
@@ -108,7 +113,8 @@ void NuovoDatabase::ApriNuovoDatabase() {
         return;
     }
     ErroreConnessione = 1;
-    const QString descrizione = primoErrore(ConnNuovo.errori(), QStringLiteral("Connessione non riuscita")).descrizione;
+    const QString descrizione =
+        db::testoErrore(primoErrore(ConnNuovo.errori(), QStringLiteral("Connessione non riuscita")), NomeServer);
     ui::beep();
     Messaggio(descrizione, 48, QStringLiteral("Errore connessione nuovo database"));
     if (ConnNuovo.aperta())

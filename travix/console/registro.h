@@ -56,6 +56,14 @@ bool ContaRecord();
 // Shows or hides the count label (the transfer shows it when it starts).
 void MostraContatore(bool visibile = true);
 
+// A run stopped by a failure of the database itself: at which step (its run-log line) and
+// what happened (in Italian, then the engine's own text). The run log's last line says
+// the same and names the first source record that was not stored.
+struct Interruzione {
+    QString passo;
+    QString motivo;
+};
+
 // A number as the run log writes it: one blank before it, or a minus sign when negative.
 QString NumeroConSegno(qint64 n);
 

@@ -8,6 +8,9 @@
 #include "piattaforma/db/db.h"
 #include "piattaforma/isam/isam.h"
 
+#include <functional>
+#include <utility>
+
 namespace iniziali {
 
 namespace {
@@ -29,8 +32,8 @@ Richiesta RichiestaCorrente(const db::Connessione& ConnNuovo) {
     return r;
 }
 
-void CaricaDatiIniziali(db::Connessione& ConnNuovo, db::Connessione& ConnModello) {
-    Semina(ConnNuovo, ConnModello, RichiestaCorrente(ConnNuovo)).esegui();
+std::optional<registro::Interruzione> CaricaDatiIniziali(db::Connessione& ConnNuovo, db::Connessione& ConnModello) {
+    return Semina(ConnNuovo, ConnModello, RichiestaCorrente(ConnNuovo)).esegui();
 }
 
 Semina::Semina(db::Connessione& ConnNuovo, db::Connessione& ConnModello, Richiesta richiesta,
@@ -42,22 +45,37 @@ Semina::Semina(db::Connessione& ConnNuovo, db::Connessione& ConnModello, Richies
       dst_(ConnNuovo, s_),
       src_(ConnModello, s_) {}
 
-void Semina::esegui() {
-    Mastri();
-    Conti();
-    Sottoconti();
-    Progressivi();
-    DatiAzienda();
-    CopiaTabellaModello(QStringLiteral("parametri"), 115, false);
-    CopiaTabellaModello(QStringLiteral("parnot"), 35, false);
-    NomiMagazzini();
-    Controllo();
-    Saldi();
-    CopiaTabellaModello(QStringLiteral("bilancio_pers"), 5, false);
-    CopiaTabellaModello(QStringLiteral("bilancio_pers_conti"), 5, false);
-    CopiaTabellaModello(QStringLiteral("moduli"), 6, true);
-    CopiaTabellaModello(QStringLiteral("modulo_campi"), 28, true);
-    CopiaTabellaModello(QStringLiteral("modulo_righe"), 13, true);
+std::optional<registro::Interruzione> Semina::esegui() {
+    // Each step with the table it fills, which names it in a stop.
+    const std::pair<const char*, std::function<void()>> passi[] = {
+        {"mastri", [this] { Mastri(); }},
+        {"conti", [this] { Conti(); }},
+        {"sottoconti", [this] { Sottoconti(); }},
+        {"prog", [this] { Progressivi(); }},
+        {"dati_azienda", [this] { DatiAzienda(); }},
+        {"parametri", [this] { CopiaTabellaModello(QStringLiteral("parametri"), 115, false); }},
+        {"parnot", [this] { CopiaTabellaModello(QStringLiteral("parnot"), 35, false); }},
+        {"NomeMagaz", [this] { NomiMagazzini(); }},
+        {"controllo", [this] { Controllo(); }},
+        {"saldi del piano dei conti", [this] { Saldi(); }},
+        {"bilancio_pers", [this] { CopiaTabellaModello(QStringLiteral("bilancio_pers"), 5, false); }},
+        {"bilancio_pers_conti", [this] { CopiaTabellaModello(QStringLiteral("bilancio_pers_conti"), 5, false); }},
+        {"moduli", [this] { CopiaTabellaModello(QStringLiteral("moduli"), 6, true); }},
+        {"modulo_campi", [this] { CopiaTabellaModello(QStringLiteral("modulo_campi"), 28, true); }},
+        {"modulo_righe", [this] { CopiaTabellaModello(QStringLiteral("modulo_righe"), 13, true); }},
+    };
+    for (const auto& [tabella, passo] : passi) {
+        passo();
+        if (!s_.fermo())
+            continue;
+        const QString nome = QStringLiteral("Inizio aggiornamento (dati iniziali: %1)").arg(QLatin1String(tabella));
+        registro::AggiungiRiga(QStringLiteral("Importazione interrotta al passo \"%1\": nessun record dell'archivio "
+                                              "è stato ancora trasferito. %2")
+                                   .arg(nome, s_.motivo()));
+        registro::ScorriElenco();
+        return registro::Interruzione{nome, s_.motivo()};
+    }
+    return std::nullopt;
 }
 
 void Semina::Mastri() {

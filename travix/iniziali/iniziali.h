@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <optional>
+
+#include "travix/console/registro.h"
+
 namespace db { class Connessione; }
 
 namespace iniziali {
@@ -11,8 +15,10 @@ namespace iniziali {
 // Runs the seeding on the new database (ConnNuovo), reading the model through
 // ConnModello and the source chart of accounts through the run state of the archive
 // layer (archivi::stato). Every failing statement beeps and is shown in a box titled
-// "Errore scrittura sul database", and the next one runs; the seeding never stops early.
-void CaricaDatiIniziali(db::Connessione& ConnNuovo, db::Connessione& ConnModello);
+// "Errore scrittura sul database", and the next one runs. A failure of the database itself
+// (a lost connection, a full disk...) stops the seeding instead, without a box: the stop
+// is returned, its line added to the run log, for the run to report.
+std::optional<registro::Interruzione> CaricaDatiIniziali(db::Connessione& ConnNuovo, db::Connessione& ConnModello);
 
 // What the company row takes from the request of the run.
 struct Richiesta {

@@ -28,17 +28,35 @@ Segnalazione::Segnalazione(Mostra mostra) : mostra_(std::move(mostra)) {
 }
 
 void Segnalazione::errore(const QString& descrizione) {
+    if (fermo())
+        return;
     ++conteggio_;
     ui::beep();
     mostra_(descrizione, 48, TitoloErrore);
 }
 
 void Segnalazione::erroreDb(db::Connessione& c, const QString& altrimenti) {
+    for (const db::ErroreDb& e : c.errori())
+        if (const db::Guasto g = db::guastoDi(e); g != db::Guasto::Nessuno) {
+            guasto(g, e.descrizione);
+            break;
+        }
     QString d = c.ultimoErrore();
     if (d.isEmpty())
         d = altrimenti;
     c.pulisciErrori();
     errore(d);
+}
+
+void Segnalazione::guasto(db::Guasto g, const QString& testo) {
+    if (fermo() || g == db::Guasto::Nessuno)
+        return;
+    guasto_ = g;
+    testo_ = testo;
+}
+
+QString Segnalazione::motivo() const {
+    return db::descrizioneGuasto(guasto_, testo_);
 }
 
 // ---------------------------------------------------------------- transactions
@@ -79,7 +97,7 @@ bool daSolo(db::Connessione& c, const std::function<bool()>& scrittura) {
 void Destinazione::collega() {
     collegata_ = c_.aperta();
     if (!collegata_)
-        s_.errore(ConnessioneChiusa);
+        s_.guasto(db::Guasto::ConnessionePersa, ConnessioneChiusa);
 }
 
 void Destinazione::apri(const QString& tabella) {

@@ -5,7 +5,8 @@
 // Segnalazione (a beep and a box titled "Errore scrittura sul database") and leaves what
 // it was to set unchanged, and the step carries on with its next statement. A table that
 // cannot be opened therefore costs one box for the open and one for every later
-// operation that needs it.
+// operation that needs it. A failure of the database itself (a lost connection, a full
+// disk...) is no refused statement: it stops the seeding, and the run reports it.
 //
 // Writes are grouped in one transaction per step (Passo), not one commit per row. On
 // PostgreSQL a refused statement would spoil the whole transaction, so there every write
@@ -43,11 +44,21 @@ public:
     // the connection's error list is cleared, the failure being reported here.
     void erroreDb(db::Connessione& c, const QString& altrimenti);
 
+    // A failure of the database itself: the first one stops the seeding without a box of
+    // its own (the run says the import did not complete), and whatever fails after it is
+    // its consequence and shows nothing.
+    void guasto(db::Guasto g, const QString& testo);
+    bool fermo() const { return guasto_ != db::Guasto::Nessuno; }
+    // What happened, in Italian, then the engine's own text.
+    QString motivo() const;
+
     int conteggio() const { return conteggio_; }
 
 private:
     Mostra mostra_;
     int conteggio_ = 0;
+    db::Guasto guasto_ = db::Guasto::Nessuno;
+    QString testo_;
 };
 
 // The writes of one step in one transaction on the new database. When the transaction

@@ -4,6 +4,10 @@
 #include "travix/iniziali/iniziali.h"
 #include "travix/iniziali/recordset.h"
 
+#include "travix/console/registro.h"
+
+#include <optional>
+
 namespace iniziali {
 
 class Semina {
@@ -11,8 +15,9 @@ public:
     Semina(db::Connessione& ConnNuovo, db::Connessione& ConnModello, Richiesta richiesta,
            Segnalazione::Mostra mostra = {});
 
-    // The 17 steps in order; no step looks at the outcome of another.
-    void esegui();
+    // The 17 steps in order; no step looks at the outcome of another. A failure of the
+    // database itself ends the seeding after the step it met: the stop is returned.
+    std::optional<registro::Interruzione> esegui();
 
     // Steps 1 to 3: the standard chart of accounts.
     void Mastri();

@@ -5,6 +5,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include "piattaforma/db/copia.h"
 #include "piattaforma/db/db.h"
 #include "travix/console/registro.h"
 
@@ -45,8 +46,98 @@ db::Connessione& Scrittore::connessione()
     return c_;
 }
 
+void Scrittore::passo(const QString& nome)
+{
+    passo_ = nome;
+    numeroRecord_ = 0;
+    ultimoConfermato_ = 0;
+    incertiFino_ = 0;
+    recordAperto_ = false;
+    chiavi_.clear();
+}
+
+void Scrittore::record(const QString& chiave)
+{
+    ++numeroRecord_;
+    recordAperto_ = true;
+    chiavi_.emplace_back(numeroRecord_, chiave);
+}
+
+bool Scrittore::guasto(const db::ErroreDb& e)
+{
+    if (fermo())
+        return true;
+    const db::Guasto g = db::guastoDi(e);
+    if (g == db::Guasto::Nessuno)
+        return false;
+    guasto_ = g;
+    testoGuasto_ = e.descrizione;
+    // Nothing of a group that did not complete stays half written (a failed commit may
+    // leave its transaction open); on a lost connection the server has undone it.
+    if (c_.aperta())
+        c_.qt().rollback();
+    inTransazione_ = false;
+    // The lines of the groups not stored keep their place before the stop line: the
+    // group sent first, here; a group being sent, by its sender; the one still waiting,
+    // at svuota.
+    std::vector<Voce> gruppo;
+    gruppo.swap(inVolo_);
+    righeDi(gruppo);
+    return true;
+}
+
+bool Scrittore::caricoInterrotto(const QString& descrizione)
+{
+    QString motivo;
+    if (!server_ || !db::connessioneInterrotta(c_.qt(), &motivo))
+        return false;
+    if (motivo.isEmpty())
+        motivo = descrizione;
+    return guasto(db::ErroreDb{db::Codice::Connessione, db::unaRiga(motivo), QStringLiteral("QPSQL"), QString(), 0});
+}
+
+void Scrittore::erroreDb(const QSqlError& e)
+{
+    if (!guasto(e))
+        errore(descrizioneErrore(e));
+}
+
+void Scrittore::righeDi(const std::vector<Voce>& gruppo)
+{
+    for (const Voce& v : gruppo)
+        if (v.istruzione < 0)
+            registro::AggiungiRiga(v.testo);
+}
+
+QString Scrittore::motivoFermata() const
+{
+    return db::descrizioneGuasto(guasto_, testoGuasto_);
+}
+
+QString Scrittore::fermata() const
+{
+    if (!fermo())
+        return {};
+    const int primo = ultimoConfermato_ + 1;
+    QString dove;
+    if (!chiavi_.empty() && chiavi_.front().first == primo)
+        dove = QStringLiteral("il record %1 dell'archivio (chiave \"%2\") e i successivi non sono stati registrati")
+                   .arg(primo)
+                   .arg(chiavi_.front().second);
+    else
+        dove = QStringLiteral("dal record %1 dell'archivio in poi nessun record è stato registrato").arg(primo);
+    if (incertiFino_ >= primo)
+        dove += QStringLiteral(" (la conferma dei record da %1 a %2 si è interrotta con la connessione: il database "
+                               "potrebbe averli registrati)")
+                    .arg(primo)
+                    .arg(incertiFino_);
+    return QStringLiteral("Importazione interrotta al passo \"%1\": %2. %3").arg(passo_, dove, motivoFermata());
+}
+
 void Scrittore::riga(const QString& testo)
 {
+    if (fermo())
+        return;
     if (server_ && (!attesa_.empty() || !inVolo_.empty())) {
         Voce v;
         v.testo = testo;
@@ -65,6 +156,8 @@ void Scrittore::righeErrore(const QString& premessa, const QString& descrizione)
 
 void Scrittore::errore(const QString& descrizione)
 {
+    if (fermo())
+        return;
     if (!premessa_.isEmpty())
         riga(premessa_);
     riga(descrizione);
@@ -91,6 +184,8 @@ QStringList Scrittore::colonne(const QString& tabella, QString* errore)
     if (!c_.aperta()) {
         if (errore)
             *errore = NonAperta;
+        if (!caricoInterrotto(NonAperta))
+            guasto(db::ErroreDb{db::Codice::Connessione, NonAperta, QString(), QString(), 0});
         return {};
     }
     completa();
@@ -113,6 +208,14 @@ QStringList Scrittore::colonne(const QString& tabella, QString* errore)
             nomi << r.fieldName(i);
     }
     if (nomi.isEmpty()) {
+        // A catalogue that cannot be read says nothing of the table: the database is
+        // asked once more, and a failure of its own stops the writer.
+        QSqlQuery prova(d);
+        if (!prova.exec(QStringLiteral("SELECT 1")) && guasto(prova.lastError())) {
+            if (errore)
+                errore->clear();
+            return {};
+        }
         const QString e = QStringLiteral("Tabella inesistente nel database: %1.").arg(tabella);
         erroriTabella_.insert(chiave, e);
         if (errore)
@@ -129,21 +232,39 @@ QStringList Scrittore::colonne(const QString& tabella, QString* errore)
 // transactions on the Qt connection itself.
 void Scrittore::inizia()
 {
-    if (inTransazione_ || !c_.aperta())
+    if (inTransazione_ || fermo() || !c_.aperta())
         return;
     inTransazione_ = c_.qt().transaction();
+    if (!inTransazione_ && !guasto(c_.qt().lastError()))
+        caricoInterrotto(c_.qt().lastError().databaseText());
 }
 
-void Scrittore::conferma()
+bool Scrittore::conferma(int finoAlRecord)
 {
     if (!inTransazione_)
-        return;
+        return !fermo();
     inTransazione_ = false;
     if (!c_.qt().commit()) {
+        QSqlError e = c_.qt().lastError();
+        // The driver keeps no result code of a failed commit on the embedded engine.
+        if (!server_ && e.nativeErrorCode().isEmpty())
+            e = QSqlError(e.driverText(), e.databaseText(), e.type(), QString::number(db::codiceErroreSqlite(c_.qt())));
+        if (guasto(e) || caricoInterrotto(e.databaseText())) {
+            // The server may have committed before the connection went: no answer came.
+            if (server_)
+                incertiFino_ = finoAlRecord;
+            return false;
+        }
         // What the commit lost is gone: say so once, the run goes on.
-        registro::AggiungiRiga(descrizioneErrore(c_.qt().lastError()));
+        registro::AggiungiRiga(descrizioneErrore(e));
         c_.qt().rollback();
+        return false;
     }
+    if (finoAlRecord > ultimoConfermato_)
+        ultimoConfermato_ = finoAlRecord;
+    while (!chiavi_.empty() && chiavi_.front().first <= ultimoConfermato_)
+        chiavi_.pop_front();
+    return true;
 }
 
 void Scrittore::annulla()
@@ -162,8 +283,14 @@ bool Scrittore::comando(const QString& sql)
 
 bool Scrittore::esegui(const Voce& v, QString* descrizione)
 {
+    if (fermo()) {
+        *descrizione = testoGuasto_;
+        return false;
+    }
     if (!c_.aperta()) {
         *descrizione = NonAperta;
+        if (!caricoInterrotto(NonAperta))
+            guasto(db::ErroreDb{db::Codice::Connessione, NonAperta, QString(), QString(), 0});
         return false;
     }
     Preparata& preparata = preparate_[std::size_t(v.istruzione)];
@@ -182,6 +309,8 @@ bool Scrittore::esegui(const Voce& v, QString* descrizione)
             return true;
         case db::IstruzioneSqlite::Esito::Rifiutata:
             *descrizione = descrizioneMotore(m);
+            guasto(c_.erroreDi(QSqlError(QString(), m, QSqlError::StatementError,
+                                         QString::number(preparata.diretta->codiceErrore()))));
             return false;
         case db::IstruzioneSqlite::Esito::DaDriver:
             break;
@@ -191,6 +320,7 @@ bool Scrittore::esegui(const Voce& v, QString* descrizione)
         auto q = std::make_unique<QSqlQuery>(c_.qt());
         if (!q->prepare(istruzioni_.at(v.istruzione))) {
             *descrizione = descrizioneErrore(q->lastError());
+            guasto(q->lastError());
             return false;
         }
         preparata.qt = std::move(q);
@@ -200,6 +330,7 @@ bool Scrittore::esegui(const Voce& v, QString* descrizione)
         q.bindValue(i, v.valori.at(i));
     if (!q.exec()) {
         *descrizione = descrizioneErrore(q.lastError());
+        guasto(q.lastError());
         q.finish();
         return false;
     }
@@ -234,10 +365,12 @@ void Scrittore::scrivi(int istruzione, const QVariantList& valori)
     v.istruzione = istruzione;
     v.valori = valori;
     v.premessa = premessa_;
+    if (fermo())
+        return;
     if (!server_) {
         inizia();
         QString d;
-        if (!esegui(v, &d))
+        if (!esegui(v, &d) && !fermo())
             righeErrore(v.premessa, d);
         return;
     }
@@ -245,35 +378,45 @@ void Scrittore::scrivi(int istruzione, const QVariantList& valori)
     attesaConIstruzioni_ = true;
 }
 
-void Scrittore::fineRecord()
+void Scrittore::fineRecord(bool restaAperto)
 {
-    if (++recordNelGruppo_ < righePerGruppo_)
+    recordAperto_ = restaAperto && numeroRecord_ > 0;
+    if (fermo() || ++recordNelGruppo_ < righePerGruppo_)
         return;
     recordNelGruppo_ = 0;
     if (server_)
         inviaGruppo();
     else
-        conferma();
+        conferma(recordCompleti());
 }
 
 void Scrittore::inviaGruppo()
 {
     completa();
-    if (attesa_.empty())
+    if (attesa_.empty() || fermo())
         return;
     std::vector<Voce> gruppo;
     gruppo.swap(attesa_);
     const bool conIstruzioni = attesaConIstruzioni_;
     attesaConIstruzioni_ = false;
+    const int fino = recordCompleti();
 
     if (conIstruzioni && c_.aperta()) {
-        switch (carica(gruppo)) {
+        switch (carica(gruppo, fino)) {
         case Carico::InVolo:
             return;
         case Carico::Rifiutato:
-            ripetiCaricando(gruppo);
+            if (fermo()) {
+                righeDi(gruppo);
+                return;
+            }
+            ripetiCaricando(gruppo, fino);
             return;
         case Carico::NonPossibile:
+            if (fermo()) {
+                righeDi(gruppo);
+                return;
+            }
             break;
         }
     }
@@ -282,7 +425,7 @@ void Scrittore::inviaGruppo()
     if (conIstruzioni && c_.aperta()) {
         inizia();
         for (const Voce& v : gruppo) {
-            if (v.istruzione < 0)
+            if (v.istruzione < 0 || fermo())
                 continue;
             QString d;
             if (!esegui(v, &d)) {
@@ -290,26 +433,28 @@ void Scrittore::inviaGruppo()
                 break;
             }
         }
+        if (fermo()) {
+            righeDi(gruppo);
+            return;
+        }
         if (riuscito)
-            conferma();
+            conferma(fino);
         else
             annulla();
     } else if (conIstruzioni) {
         riuscito = false;
     }
 
-    if (riuscito) {
-        for (const Voce& v : gruppo)
-            if (v.istruzione < 0)
-                registro::AggiungiRiga(v.testo);
+    if (riuscito || fermo()) {
+        righeDi(gruppo);
         return;
     }
-    ripeti(gruppo);
+    ripeti(gruppo, fino);
 }
 
 // Sent again one statement at a time, each behind its own savepoint, so that only the
 // refused ones are missing and their lines come out where they belong.
-void Scrittore::ripeti(const std::vector<Voce>& gruppo)
+void Scrittore::ripeti(const std::vector<Voce>& gruppo, int finoAlRecord)
 {
     if (c_.aperta())
         inizia();
@@ -319,10 +464,10 @@ void Scrittore::ripeti(const std::vector<Voce>& gruppo)
             continue;
         }
         QString d;
-        if (!daSola(v, &d))
+        if (!daSola(v, &d) && !fermo())
             righeErrore(v.premessa, d);
     }
-    conferma();
+    conferma(finoAlRecord);
 }
 
 // One statement behind its own savepoint, so that its refusal undoes only itself.
@@ -394,7 +539,7 @@ bool Scrittore::componi(const std::vector<Voce>& gruppo, std::vector<Lotto>& lot
 
 // The group in one transaction, the last lot left to the server while the transfer
 // reads on (completa reads its answer). A refused lot rolls the transaction back.
-Scrittore::Carico Scrittore::carica(std::vector<Voce>& gruppo)
+Scrittore::Carico Scrittore::carica(std::vector<Voce>& gruppo, int finoAlRecord)
 {
     std::vector<Lotto> lotti;
     if (!componi(gruppo, lotti))
@@ -404,13 +549,16 @@ Scrittore::Carico Scrittore::carica(std::vector<Voce>& gruppo)
         return Carico::NonPossibile;
     for (std::size_t k = 0; k < lotti.size(); ++k) {
         const Inserimento& ins = inserimenti_[std::size_t(lotti[k].istruzione)];
-        const bool inviato = db::inviaCopia(c_.qt(), ins.tabella, ins.colonne, lotti[k].righe, nullptr);
+        QString perche;
+        const bool inviato = db::inviaCopia(c_.qt(), ins.tabella, ins.colonne, lotti[k].righe, &perche);
         if (inviato && k + 1 == lotti.size()) {
             inVolo_.swap(gruppo);
+            finoInVolo_ = finoAlRecord;
             return Carico::InVolo;
         }
-        if (!inviato || !db::fineCopia(c_.qt(), nullptr)) {
-            annulla();
+        if (!inviato || !db::fineCopia(c_.qt(), &perche)) {
+            if (!caricoInterrotto(perche))
+                annulla();
             return Carico::Rifiutato;
         }
     }
@@ -420,24 +568,28 @@ Scrittore::Carico Scrittore::carica(std::vector<Voce>& gruppo)
 // A refused group again, in one transaction: each lot loaded whole behind a savepoint,
 // a refused one in halves, down to the rows that go alone, by statement. The lines come
 // out in the group's order, a refused row's where its statement stands.
-void Scrittore::ripetiCaricando(const std::vector<Voce>& gruppo)
+void Scrittore::ripetiCaricando(const std::vector<Voce>& gruppo, int finoAlRecord)
 {
     std::vector<Lotto> lotti;
     if (c_.aperta() && componi(gruppo, lotti))
         inizia();
+    if (fermo()) {
+        righeDi(gruppo);
+        return;
+    }
     if (!inTransazione_) {
-        ripeti(gruppo);
+        ripeti(gruppo, finoAlRecord);
         return;
     }
     std::vector<std::optional<QString>> rifiuti(gruppo.size());
     for (const Lotto& l : lotti)
         isola(l, 0, l.voci.size(), gruppo, rifiuti);
-    conferma();
+    conferma(finoAlRecord);
     for (std::size_t k = 0; k < gruppo.size(); ++k) {
         const Voce& v = gruppo[k];
         if (v.istruzione < 0)
             registro::AggiungiRiga(v.testo);
-        else if (rifiuti[k])
+        else if (rifiuti[k] && !fermo())
             righeErrore(v.premessa, *rifiuti[k]);
     }
 }
@@ -445,6 +597,8 @@ void Scrittore::ripetiCaricando(const std::vector<Voce>& gruppo)
 void Scrittore::isola(const Lotto& l, std::size_t da, std::size_t a, const std::vector<Voce>& gruppo,
                       std::vector<std::optional<QString>>& rifiuti)
 {
+    if (fermo())
+        return;
     if (a - da == 1) {
         QString d;
         if (!daSola(gruppo[l.voci[da]], &d))
@@ -454,10 +608,13 @@ void Scrittore::isola(const Lotto& l, std::size_t da, std::size_t a, const std::
     const Inserimento& ins = inserimenti_[std::size_t(l.istruzione)];
     const QByteArray righe = l.righe.mid(l.inizi[da], l.inizi[a] - l.inizi[da]);
     if (comando(QStringLiteral("SAVEPOINT lotto_trasferito"))) {
-        if (db::copiaDentro(c_.qt(), ins.tabella, ins.colonne, righe, nullptr)) {
+        QString perche;
+        if (db::copiaDentro(c_.qt(), ins.tabella, ins.colonne, righe, &perche)) {
             comando(QStringLiteral("RELEASE SAVEPOINT lotto_trasferito"));
             return;
         }
+        if (caricoInterrotto(perche))
+            return;
         comando(QStringLiteral("ROLLBACK TO SAVEPOINT lotto_trasferito"));
         comando(QStringLiteral("RELEASE SAVEPOINT lotto_trasferito"));
     }
@@ -472,27 +629,38 @@ void Scrittore::completa()
 {
     if (inVolo_.empty())
         return;
-    std::vector<Voce> gruppo;
-    gruppo.swap(inVolo_);
-    if (!db::fineCopia(c_.qt(), nullptr)) {
+    QString perche;
+    if (!db::fineCopia(c_.qt(), &perche)) {
+        if (caricoInterrotto(perche))
+            return;
+        std::vector<Voce> gruppo;
+        gruppo.swap(inVolo_);
         annulla();
-        ripetiCaricando(gruppo);
+        ripetiCaricando(gruppo, finoInVolo_);
         return;
     }
-    conferma();
-    for (const Voce& v : gruppo)
-        if (v.istruzione < 0)
-            registro::AggiungiRiga(v.testo);
+    // A commit lost with the connection leaves the group to the stop (guasto).
+    if (!conferma(finoInVolo_) && fermo())
+        return;
+    std::vector<Voce> gruppo;
+    gruppo.swap(inVolo_);
+    righeDi(gruppo);
 }
 
 void Scrittore::svuota()
 {
     recordNelGruppo_ = 0;
+    if (fermo()) {
+        std::vector<Voce> gruppo;
+        gruppo.swap(attesa_);
+        righeDi(gruppo);
+        return;
+    }
     if (server_) {
         inviaGruppo();
         completa();
     }
-    conferma();
+    conferma(recordCompleti());
 }
 
 void Scrittore::rilascia()
@@ -588,12 +756,12 @@ void Tabella::apriRiga(const QString& tabella, const QString& chiave, const QVar
     QSqlQuery q(conn.qt());
     const QString sql = QStringLiteral("select * from %1 where %2 = ?").arg(tabella, chiave);
     if (!q.prepare(sql)) {
-        s_.errore(descrizioneErrore(q.lastError()));
+        s_.erroreDb(q.lastError());
         return;
     }
     q.addBindValue(valore);
     if (!q.exec()) {
-        s_.errore(descrizioneErrore(q.lastError()));
+        s_.erroreDb(q.lastError());
         return;
     }
     assumi(c, true);
@@ -734,6 +902,16 @@ void Tabella::nuova(bool salvaPendente)
 
 void Tabella::imposta(const QString& colonna, const QVariant& valore, bool silenzioso)
 {
+    impostaValore(colonna, valore, silenzioso, QString());
+}
+
+void Tabella::imposta(const QString& colonna, const Letto& valore)
+{
+    impostaValore(colonna, valore.valore, false, valore.testo);
+}
+
+void Tabella::impostaValore(const QString& colonna, const QVariant& valore, bool silenzioso, const QString& letto)
+{
     if (!aperta_) {
         if (!silenzioso)
             s_.errore(NonApertaTabella);
@@ -752,7 +930,7 @@ void Tabella::imposta(const QString& colonna, const QVariant& valore, bool silen
     }
     QString perche;
     const std::optional<QVariant> pronto =
-        db::valorePerColonna(valore, tipi_.at(std::size_t(i)), tabella_, colonne_.at(i), &perche);
+        db::valorePerColonna(valore, tipi_.at(std::size_t(i)), tabella_, colonna, &perche, letto);
     if (!pronto) {
         if (!silenzioso)
             s_.errore(perche);

@@ -1,7 +1,7 @@
 // How the transfer writes into the new company database.
 //
-// The transfer goes on after every failure: a statement the database refuses costs its
-// lines in the run log and nothing else. Long imports must not take one commit per row,
+// The transfer goes on after a statement the database refuses: it costs its lines in the
+// run log and nothing else. A failure of the database itself stops it (see fermo). Long imports must not take one commit per row,
 // so the writes are grouped in transactions; one refused row must still fail alone:
 //  - on the embedded engine a refused statement undoes only itself, so statements run at
 //    once inside a transaction that is committed every few hundred rows;
@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,28 @@ public:
     // description. A statement keeps the handler that was active when it was given.
     void impostaPremessa(const QString& premessa) { premessa_ = premessa; }
 
+    // The step under way (its run-log line) and the source record whose writes follow,
+    // by its key: a failure of the database itself names them. passo starts the count of
+    // the step's records; the writes of the step before must have been sent (svuota).
+    void passo(const QString& nome);
+    void record(const QString& chiave);
+
+    // A failure of the database itself (a lost connection, a full disk, a database that
+    // cannot be written), as opposed to a row it refuses, stops the writer at once: what
+    // is not committed is rolled back, and nothing more is sent or logged, so that the
+    // transfer stops. fermata() is then the run-log line that says at which step, from
+    // which source record on nothing was stored (every record of a group whose commit did
+    // not complete counts), and why.
+    bool fermo() const { return guasto_ != db::Guasto::Nessuno; }
+    QString fermata() const;
+    const QString& passoCorrente() const { return passo_; }
+    // What happened, in Italian, then the engine's own text.
+    QString motivoFermata() const;
+    // A statement that failed on the connection outside the writer (a table's lookup of a
+    // row): a failure of the database stops the writer, any other is the active handler's
+    // lines.
+    void erroreDb(const QSqlError& e);
+
     // A line of the run log, in order with the writes around it.
     void riga(const QString& testo);
     // A failing statement that never reaches the database (a column that cannot be set,
@@ -69,8 +92,10 @@ public:
     int registra(const QString& sql, const QString& tabella = {}, const QStringList& colonne = {},
                  const std::vector<db::TipoColonna>& tipi = {});
     void scrivi(int istruzione, const QVariantList& valori);
-    // End of one source record: a group may be sent here.
-    void fineRecord();
+    // End of one source record: a group may be sent here. restaAperto: the record still
+    // has a row to write (saved when the next record begins, or at the step's end), so it
+    // does not count as stored with the group sent here.
+    void fineRecord(bool restaAperto = false);
     // Sends and commits everything pending, so the run log is complete and the database
     // holds every row written so far. Called before anything reads or reports.
     void svuota();
@@ -92,13 +117,22 @@ private:
         QString premessa;
     };
     bool esegui(const Voce& v, QString* descrizione);
+    // Whether e is a failure of the database itself; if so the writer stops.
+    bool guasto(const db::ErroreDb& e);
+    bool guasto(const QSqlError& e) { return guasto(c_.erroreDi(e)); }
+    // After a failed bulk load: whether the server connection was lost (the writer stops).
+    bool caricoInterrotto(const QString& descrizione);
+    void righeDi(const std::vector<Voce>& gruppo);
+    // The last record all of whose writes are sent: the one under way is not.
+    int recordCompleti() const { return recordAperto_ ? numeroRecord_ - 1 : numeroRecord_; }
     void righeErrore(const QString& premessa, const QString& descrizione);
     void inizia();
-    void conferma();
+    // Commits; on success every record up to finoAlRecord is stored.
+    bool conferma(int finoAlRecord);
     void annulla();
     bool comando(const QString& sql);
     void inviaGruppo();
-    void ripeti(const std::vector<Voce>& gruppo);
+    void ripeti(const std::vector<Voce>& gruppo, int finoAlRecord);
     bool daSola(const Voce& v, QString* descrizione);
     // Server: the rows of one statement in a group, as COPY lines.
     struct Lotto {
@@ -109,9 +143,9 @@ private:
     };
     bool componi(const std::vector<Voce>& gruppo, std::vector<Lotto>& lotti);
     enum class Carico { InVolo, Rifiutato, NonPossibile };
-    Carico carica(std::vector<Voce>& gruppo);
+    Carico carica(std::vector<Voce>& gruppo, int finoAlRecord);
     void completa();
-    void ripetiCaricando(const std::vector<Voce>& gruppo);
+    void ripetiCaricando(const std::vector<Voce>& gruppo, int finoAlRecord);
     void isola(const Lotto& l, std::size_t da, std::size_t a, const std::vector<Voce>& gruppo,
                std::vector<std::optional<QString>>& rifiuti);
 
@@ -124,6 +158,16 @@ private:
     std::vector<Voce> attesa_;   // PostgreSQL: the group not yet sent
     std::vector<Voce> inVolo_;   // PostgreSQL: the group sent, its answer not yet read
     bool attesaConIstruzioni_ = false;
+    int finoInVolo_ = 0;         // PostgreSQL: the last record of the group sent
+
+    QString passo_;
+    int numeroRecord_ = 0;       // records of the step read so far
+    bool recordAperto_ = false;  // the last of them is still being written
+    int ultimoConfermato_ = 0;   // the last record of the step all of whose writes are committed
+    int incertiFino_ = 0;        // a commit lost with the connection covered the records up to here
+    std::deque<std::pair<int, QString>> chiavi_;  // the keys of the records after it
+    db::Guasto guasto_ = db::Guasto::Nessuno;
+    QString testoGuasto_;        // the engine's own text of the failure
     QHash<QString, int> numeri_;                       // statement text -> number
     QStringList istruzioni_;                           // number -> statement text
     // number -> prepared, once it is: through the driver, and on the embedded engine also
@@ -141,6 +185,12 @@ private:
     std::vector<Inserimento> inserimenti_;             // number -> what it adds
     QHash<QString, QStringList> colonne_;
     QHash<QString, QString> erroriTabella_;
+};
+
+// A number read from a text of the archive, with that text.
+struct Letto {
+    QVariant valore;
+    QString testo;
 };
 
 // The target table as the steps see it: opened on a table (rows added) or on the one row
@@ -165,9 +215,13 @@ public:
     // locking does.
     void nuova(bool salvaPendente = false);
     // Sets a column, with the value made ready for it as on either engine; a value the
-    // column cannot hold leaves it as it was, with a line. silenzioso passes a failure
-    // over without a line (the counters' date).
+    // column cannot hold leaves it as it was, with a line that names the column as the
+    // step spells it (the same on both engines). silenzioso passes a failure over without
+    // a line (the counters' date).
     void imposta(const QString& colonna, const QVariant& valore, bool silenzioso = false);
+    // The same with a number read from a text of the archive, which the line names as the
+    // archive holds it.
+    void imposta(const QString& colonna, const Letto& valore);
     // The value of a column of the current row, as set; false when it cannot be read.
     bool valore(const QString& colonna, QVariant* v);
     // Update: saves the current row.
@@ -182,6 +236,7 @@ private:
     int indice(const QString& colonna);
     // tieni: the row's values stay set after the save (Update), else they are let go.
     void salva(bool tieni = false);
+    void impostaValore(const QString& colonna, const QVariant& valore, bool silenzioso, const QString& letto);
 
     Scrittore& s_;
     QString tabella_;

@@ -2,6 +2,7 @@
 
 #include <QVariant>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -25,7 +26,8 @@ QVariant intero(std::int16_t v) { return QVariant(int(v)); }
 // as a null string, and Qt binds a null string as Null.
 QVariant testo(const QString& t) { return QVariant(t.isNull() ? QStringLiteral("") : t); }
 QVariant nullo() { return QVariant(QMetaType::fromType<QString>()); }
-QVariant val(const QString& t) { return QVariant(comune::Val(t)); }
+// The number of a text as Val reads it, with the text for a line about it.
+Letto val(const QString& t) { return {QVariant(comune::Val(t)), t}; }
 
 QString primo(const QString& t) { return t.left(1); }
 QString ultimo(const QString& t) { return t.right(1); }
@@ -49,7 +51,7 @@ class Trasferimento {
 public:
     explicit Trasferimento(db::Connessione& c) : conn_(c), s_(c), rs_(s_), rsSottoconti_(s_), rsDest_(s_) {}
 
-    void esegui();
+    std::optional<registro::Interruzione> esegui();
 
 private:
     // The progress line and what follows it.
@@ -59,8 +61,9 @@ private:
     void conta();
     // The loop of the sequential steps: while the status is 0, the next record and, when
     // read, the body; a read that failed for another reason than the end is reported.
+    // salvaAlProssimo: each record's row is saved when the next record begins.
     template <class F>
-    void ciclo(Archivio a, F&& corpo);
+    void ciclo(Archivio a, F&& corpo, bool salvaAlProssimo = false);
     void segnalaLetturaChiave(Archivio a, int esitoApertura);
 
     void passoMastri();
@@ -103,6 +106,7 @@ private:
 void Trasferimento::inizioPasso(const QString& riga, Poi poi)
 {
     s_.svuota();
+    s_.passo(riga);
     s_.riga(riga);
     if (poi == Poi::Scorri)
         registro::ScorriElenco();
@@ -127,17 +131,19 @@ void Trasferimento::conta()
 }
 
 template <class F>
-void Trasferimento::ciclo(Archivio a, F&& corpo)
+void Trasferimento::ciclo(Archivio a, F&& corpo, bool salvaAlProssimo)
 {
     const bool aperto = fonte::Esito() == 0;
     int esito = fonte::Esito();
-    while (esito == 0) {
+    while (esito == 0 && !s_.fermo()) {
         esito = fonte::Prossimo(a);
-        if (esito == 0)
+        if (esito == 0) {
+            s_.record(fonte::ChiaveRecord());
             corpo();
-        s_.fineRecord();
+        }
+        s_.fineRecord(salvaAlProssimo);
     }
-    if (aperto && !fonte::FineNormale(esito, false)) {
+    if (aperto && !s_.fermo() && !fonte::FineNormale(esito, false)) {
         // Everything read before the failure is written and logged first.
         s_.svuota();
         fonte::SegnalaLettura(a, esito);
@@ -432,7 +438,7 @@ void Trasferimento::passoAgenda()
         rs_.imposta(QStringLiteral("Testo"), testo(r.testo));
         rs_.imposta(QStringLiteral("testortf"), testo(r.testortf));
         conta();
-    });
+    }, true);
     fonte::Chiudi(Archivio::Gg);
     rs_.aggiornaTutto();
     rs_.chiudi();
@@ -469,7 +475,7 @@ void Trasferimento::passoBeniAmm()
     fonte::Apri(Archivio::Ba);
     ciclo(Archivio::Ba, [&] {
         const auto& r = fonte::RecBa();
-        const QVariant idBene = val(fonte::ChiaveRecord());
+        const Letto idBene = val(fonte::ChiaveRecord());
         rs_.apri(QStringLiteral("beni_amm"));
         rs_.nuova();
         rs_.imposta(QStringLiteral("idbeni_amm"), idBene);
@@ -702,7 +708,10 @@ void Trasferimento::passoIvaSospesa(bool fornitori)
         const auto& r = fornitori ? fonte::RecIf() : fonte::RecIs();
         rs_.nuova();
         rs_.imposta(QStringLiteral("registro"), val(r.registro));
-        rs_.imposta(QStringLiteral("Numero"), fornitori ? testo(r.numero) : val(r.numero));
+        if (fornitori)
+            rs_.imposta(QStringLiteral("Numero"), testo(r.numero));
+        else
+            rs_.imposta(QStringLiteral("Numero"), val(r.numero));
         rs_.imposta(QStringLiteral("data_fattura"), testo(fonte::ConvertiData(r.data_fattura)));
         rs_.imposta(fornitori ? QStringLiteral("forn") : QStringLiteral("cliente"), val(r.cliente));
         rs_.imposta(QStringLiteral("registro_numero_data"), testo(r.registro_numero_data));
@@ -789,6 +798,7 @@ void Trasferimento::passoSaldiIva()
     inizioPasso(QStringLiteral("Trasferimento: saldi iva"), Poi::Scorri);
     const int aperto = fonte::Apri(Archivio::Si);
     if (fonte::PerChiave(Archivio::Si, QStringLiteral("1")) == 0) {
+        s_.record(fonte::ChiaveRecord());
         const auto& r = fonte::RecSi();
         rs_.apri(QStringLiteral("saldi_iva"));
         rs_.nuova();
@@ -905,6 +915,7 @@ void Trasferimento::passoTestoSolleciti()
     // empty lines, never the texts an earlier import in this session left in the buffer.
     static const RecordParametri nessuno{};
     const auto& r = letto == 0 ? fonte::RecParam() : nessuno;
+    s_.record(QStringLiteral("1"));
     rs_.apri(QStringLiteral("testo_soll"));
     for (int i = 1; i <= 12; ++i) {
         rs_.nuova();
@@ -983,6 +994,7 @@ void Trasferimento::passoParametri()
     fonte::Chiudi(Archivio::Param);
     // A record that could not be read is reported above and changes nothing.
     if (letto == 0) {
+        s_.record(QStringLiteral("1"));
         const auto& r = fonte::RecParam();
         rs_.apriRiga(QStringLiteral("parametri"), QStringLiteral("idparametri"), 1);
         rs_.imposta(QStringLiteral("carattere_stampa"), testo(r.carattere_stampa));
@@ -1054,6 +1066,7 @@ void Trasferimento::passoControllo()
     fonte::ErroreArchivio(5, 31, 110);
     fonte::Chiudi(Archivio::Ct);
     if (letto == 0) {
+        s_.record(QStringLiteral("1"));
         const auto& r = fonte::RecCt();
         rs_.apriRiga(QStringLiteral("controllo"), QStringLiteral("idcontrollo"), 1);
         rs_.imposta(QStringLiteral("idcontrollo"), intero(1));
@@ -1070,52 +1083,68 @@ void Trasferimento::passoControllo()
     finePasso(false);
 }
 
-void Trasferimento::esegui()
+std::optional<registro::Interruzione> Trasferimento::esegui()
 {
     registro::MostraContatore(true);
     registro::ContatoreRecord = 0;
 
-    passoMastri();
-    passoConti();
-    passoSottoconti();
-    passoAnagrafiche(true);
-    passoAnagrafiche(false);
-    passoAgenda();
-    passoCausali();
-    passoBeniAmm();
-    passoBilancioPrev();
-    passoCodiciIva();
-    passoCodiciPag();
-    passoTesti();
-    passoIvaAcquisti();
-    passoIvaCorrispettivi();
-    passoIvaVendite();
-    passoIvaSospesa(false);
-    passoIvaSospesa(true);
-    passoMovimenti();
-    passoRitenute();
-    passoSaldiIva();
-    passoScadenzeClienti();
-    passoScadenzeRb();
-    passoScadenzeFornitori();
-    passoSsff();
-    passoTestoSolleciti();
-    passoProgressivi();
-    passoParametri();
-    passoControllo();
+    const std::function<void()> passi[] = {
+        [&] { passoMastri(); },
+        [&] { passoConti(); },
+        [&] { passoSottoconti(); },
+        [&] { passoAnagrafiche(true); },
+        [&] { passoAnagrafiche(false); },
+        [&] { passoAgenda(); },
+        [&] { passoCausali(); },
+        [&] { passoBeniAmm(); },
+        [&] { passoBilancioPrev(); },
+        [&] { passoCodiciIva(); },
+        [&] { passoCodiciPag(); },
+        [&] { passoTesti(); },
+        [&] { passoIvaAcquisti(); },
+        [&] { passoIvaCorrispettivi(); },
+        [&] { passoIvaVendite(); },
+        [&] { passoIvaSospesa(false); },
+        [&] { passoIvaSospesa(true); },
+        [&] { passoMovimenti(); },
+        [&] { passoRitenute(); },
+        [&] { passoSaldiIva(); },
+        [&] { passoScadenzeClienti(); },
+        [&] { passoScadenzeRb(); },
+        [&] { passoScadenzeFornitori(); },
+        [&] { passoSsff(); },
+        [&] { passoTestoSolleciti(); },
+        [&] { passoProgressivi(); },
+        [&] { passoParametri(); },
+        [&] { passoControllo(); },
+    };
+    // A failure of the database itself ends the step it met and every step after it.
+    for (const auto& passo : passi) {
+        passo();
+        if (s_.fermo())
+            break;
+    }
 
     s_.rilascia();
+    if (s_.fermo()) {
+        registro::AggiungiRiga(s_.fermata());
+        registro::ScorriElenco();
+        const registro::Interruzione fermata{s_.passoCorrente(), s_.motivoFermata()};
+        conn_.chiudi();
+        return fermata;
+    }
     if (!conn_.aperta())
         s_.riga(QStringLiteral("Connessione al database non aperta."));
     conn_.chiudi();
+    return std::nullopt;
 }
 
 }  // namespace
 
-void TrasferisciArchivi(db::Connessione& ConnNuovo)
+std::optional<registro::Interruzione> TrasferisciArchivi(db::Connessione& ConnNuovo)
 {
     Trasferimento t(ConnNuovo);
-    t.esegui();
+    return t.esegui();
 }
 
 }  // namespace trasferimento

@@ -12,14 +12,23 @@
 //  - groups its writes in transactions (see scrittura.h), committed before every point
 //    where the window may take a click, so that ending the program mid-run keeps what the
 //    log shows as done.
+//
+// A failure of the database itself (a lost connection, a full disk, a database that cannot
+// be written), as opposed to a row it refuses, stops the run at once: one line ends the run
+// log, naming the step and the first source record that was not stored.
 #pragma once
+
+#include <optional>
+
+#include "travix/console/registro.h"
 
 namespace db { class Connessione; }
 
 namespace trasferimento {
 
 // Runs every step on ConnNuovo and closes it at the end. The run state of the archive
-// layer (source folder, company, year) must be set.
-void TrasferisciArchivi(db::Connessione& ConnNuovo);
+// layer (source folder, company, year) must be set. Returns the stop when a failure of
+// the database ended the run early, nothing when every step ran.
+std::optional<registro::Interruzione> TrasferisciArchivi(db::Connessione& ConnNuovo);
 
 }  // namespace trasferimento
