@@ -112,6 +112,11 @@ void Impianto::scegli(travix::Form1& f, const QString& azienda) {
     auto* combo = f.findChild<QComboBox*>(QStringLiteral("Combo10"));
     combo->setCurrentIndex(combo->findText(azienda));
     f.SceltaAzienda();
+    // The fixture's own model, as the technician picks it: on a server it is not named
+    // "modello", and a company an earlier case left can sort before it.
+    auto* modelli = f.findChild<QComboBox*>(QStringLiteral("Combo1"));
+    if (const int i = modello.isEmpty() ? -1 : modelli->findText(modello); i >= 0)
+        modelli->setCurrentIndex(i);
 }
 
 void SuImpianto::SetUp() {

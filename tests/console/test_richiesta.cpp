@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -139,6 +140,39 @@ TEST_P(ModelloDellaCartella, IlModelloSiChiamaModelloInQualsiasiMaiuscolo) {
         ASSERT_EQ(ui::prova::messaggi().size(), 1);
         EXPECT_EQ(ui::prova::messaggi()[0].testo, "Confermare l'operazione ?");
     }
+}
+
+// A folder without "modello" takes its first database as the model: when that is a company
+// whose import never completed, the run refuses it rather than seed a new company from a
+// half-made one.
+TEST_F(Richiesta, UnModelloDallImportazioneIncompletaERifiutato) {
+    imp.preparaSorgente();
+    imp.server = QString::fromLatin1(db::ServerLocale);
+    imp.scriviServ("(locale)\r\n");
+    QList<db::ErroreDb> errori;
+    ASSERT_TRUE(db::amministrazione::creaDatabase(imp.parametri(QString()), QStringLiteral("Alfa"), &errori,
+                                                  db::amministrazione::Creazione::Importazione));
+    {
+        db::ParametriConnessione pm = imp.parametri(QStringLiteral("modello"));
+        pm.cartella = QFileInfo(QStringLiteral(MODELLO_MDF)).absolutePath();
+        pm.soloLettura = true;
+        db::Connessione modello, alfa;
+        ASSERT_TRUE(modello.apri(pm)) << modello.ultimoErrore().toStdString();
+        ASSERT_TRUE(alfa.apri(imp.parametri(QStringLiteral("Alfa")))) << alfa.ultimoErrore().toStdString();
+        ASSERT_TRUE(db::amministrazione::copiaSchema(modello, alfa)) << alfa.ultimoErrore().toStdString();
+        ASSERT_TRUE(alfa.esegui(QStringLiteral("insert into dati_azienda (archivio) values ('Alfa')")))
+            << alfa.ultimoErrore().toStdString();
+    }
+    auto f = imp.finestra();
+    ASSERT_EQ(controllo<QComboBox>(*f, "Combo1")->currentText(), "Alfa");
+    imp.scegli(*f);
+    controllo<QLineEdit>(*f, "text50")->setText(imp.nomeUnico());
+    ui::prova::pulisci();
+    ui::prova::prossimaRisposta(7);
+    f->Avvia();
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, db::amministrazione::testoImportazioneIncompleta("Alfa"));
+    EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, ModelloDellaCartella, ::testing::Values(false, true),

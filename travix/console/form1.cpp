@@ -353,6 +353,14 @@ void Form1::Avvia() {
     }
     if (!aperta)
         return fermaSulServer(2);
+    // A folder without "modello" offers its first database, which can be a company whose
+    // import stopped half way: a new company is never seeded from it.
+    if (db::amministrazione::importazioneIncompleta(connModello_).value_or(false)) {
+        Messaggio(db::amministrazione::testoImportazioneIncompleta(Combo1->currentText()), 48, QString());
+        connModello_.chiudi();
+        Command3->show();
+        return;
+    }
     archivi::stato.DatabaseModello = Combo1->currentText();
     archivi::stato.NomeServer = text1->text();
 
