@@ -69,6 +69,11 @@ db::Connessione* connessione()
     return c && c->utilizzabile() ? c : nullptr;
 }
 const QString SenzaConnessione = QStringLiteral("Connessione al database non disponibile");
+// What became of a posting whose fate the server could not tell at once (%1 its number).
+const QString SospesaRegistrata = QStringLiteral("La vendita rimasta in sospeso è stata registrata con il numero %1.");
+const QString SospesaNonRegistrata = QStringLiteral("La vendita rimasta in sospeso (numero %1) NON è stata registrata.");
+const QString SospesaIgnota = QStringLiteral("Il server del database non risponde ancora: non si sa se la vendita "
+                                             "rimasta in sospeso (numero %1) è stata registrata.\n");
 
 // Error description of the connection, and the list cleared for the next report.
 QString erroreDi(db::Connessione& c)
@@ -475,8 +480,40 @@ void DOCDOC::uscita(QWidget* w)
         Sconto1->conferma();
 }
 
+// The clerk never leaves the counter without knowing what became of a sale whose fate
+// the server could not tell: it is asked once more, and while it cannot answer the clerk
+// is told which number to look for before entering the sale again. Answering "NO" at the
+// exit question keeps the sale to settle at the next attempt, as before.
+void DOCDOC::verificaSospesaAllUscita()
+{
+    if (!sospesa_.presente())
+        return;
+    db::Connessione* c = connessione();
+    QString iddoc;
+    switch (c ? verificaSospesa(*c, sospesa_, &iddoc) : EsitoRegistrazione::Sospesa) {
+    case EsitoRegistrazione::Registrata:
+        ui::mostra(SospesaRegistrata.arg(sospesa_.numero), ui::Stile::Informazione, QStringLiteral("Attenzione"));
+        sospesa_ = RegistrazioneSospesa();
+        break;
+    case EsitoRegistrazione::NonRegistrata:
+        ui::mostra(SospesaNonRegistrata.arg(sospesa_.numero), ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
+        sospesa_ = RegistrazioneSospesa();
+        break;
+    case EsitoRegistrazione::Sospesa:
+        ui::mostra(SospesaIgnota.arg(sospesa_.numero) +
+                       QStringLiteral("Prima di inserirla di nuovo, verificare se la vendita numero %1 è stata "
+                                      "registrata.")
+                           .arg(sospesa_.numero),
+                   ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
+        break;
+    }
+    if (c)
+        c->pulisciErrori();
+}
+
 void DOCDOC::closeEvent(QCloseEvent* e)
 {
+    verificaSospesaAllUscita();
     if (sellora::uscitaAnnullata(this))
         e->ignore();
     else
@@ -797,8 +834,7 @@ void DOCDOC::Registrazione()
             const int numero = sospesa_.numero;
             sospesa_ = RegistrazioneSospesa();
             c->pulisciErrori();
-            ui::mostra(QStringLiteral("La vendita rimasta in sospeso è stata registrata con il numero %1.").arg(numero),
-                       ui::Stile::Informazione, QStringLiteral("Attenzione"));
+            ui::mostra(SospesaRegistrata.arg(numero), ui::Stile::Informazione, QStringLiteral("Attenzione"));
             if (stessa) {
                 // The sale on the screen: the window moves on as after its posting.
                 Text1->impostaValore(numero);
@@ -810,17 +846,14 @@ void DOCDOC::Registrazione()
         case EsitoRegistrazione::NonRegistrata:
             c->pulisciErrori();
             if (!stessa)
-                ui::mostra(QStringLiteral("La vendita rimasta in sospeso (numero %1) NON è stata registrata.")
-                               .arg(sospesa_.numero),
-                           ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
+                ui::mostra(SospesaNonRegistrata.arg(sospesa_.numero), ui::Stile::Esclamazione,
+                           QStringLiteral("Attenzione"));
             sospesa_ = RegistrazioneSospesa();
             break;
         case EsitoRegistrazione::Sospesa: {
-            QString t = QStringLiteral("Il server del database non risponde ancora: non si sa se la vendita rimasta "
-                                       "in sospeso (numero %1) è stata registrata.\n"
-                                       "NON inserirla di nuovo: sarà verificata al prossimo tentativo di "
-                                       "registrazione.")
-                            .arg(sospesa_.numero);
+            QString t = SospesaIgnota.arg(sospesa_.numero) +
+                        QStringLiteral("NON inserirla di nuovo: sarà verificata al prossimo tentativo di "
+                                       "registrazione.");
             if (!c->errori().isEmpty())
                 t += QStringLiteral("\n\n") + erroreDi(*c);
             erroreConMessaggio(t);

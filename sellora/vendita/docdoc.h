@@ -68,6 +68,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void verificaSospesaAllUscita();
     void creaControlli();
     void caricaFinestra();
 

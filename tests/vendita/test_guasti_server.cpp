@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -22,6 +23,7 @@
 
 #include "piattaforma/db/copia.h"
 #include "piattaforma/ui/campi.h"
+#include "sellora/accesso/esci.h"
 #include "sellora/stampa/stampamodulo.h"
 #include "sellora/vendita/docdoc.h"
 
@@ -298,6 +300,57 @@ TEST_F(ServerPerso, DopoIlRiavvioDelServerLaCassaRegistraAncora)
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
     f.reset();
     sellora::Stato.Connessione.reset();
+}
+
+// A sale whose fate the server could not tell is settled when the clerk closes the
+// counter: while the server cannot be asked the clerk is told its number, to check it
+// before entering the sale again; once the server answers, what became of it.
+TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    for (const char* s : Guasto)
+        definisci(n, QString::fromUtf8(s));
+    apri(n);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    definisci(n, QStringLiteral("update guasto_prova set modo = 'attendi'"));
+    tagliaAlCommit(n, true);
+    registra();
+    taglio_.join();
+    ASSERT_TRUE(f->venditaSospesa());
+    for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
+                                                         "wait_event = 'PgSleep' and datname = current_database()")) > 0;
+         ++i)
+        QThread::msleep(20);
+    definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+
+    // The clerk closes the counter and answers "NO" at the exit question.
+    auto chiudiERimani = [this] {
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<sellora::ESCI*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+        });
+        ui::prova::pulisci();
+        f->close();
+        return testiMessaggi();
+    };
+    QStringList detto = chiudiERimani();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("non si sa se la vendita rimasta in sospeso (numero 1)")))
+        << detto[0].toStdString();
+    EXPECT_TRUE(f->venditaSospesa()) << "still to settle at the next attempt";
+
+    ammetti(n, true);
+    detto = chiudiERimani();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("rimasta in sospeso è stata registrata con il numero 1")))
+        << detto[0].toStdString();
+    EXPECT_FALSE(f->venditaSospesa());
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+    f.reset();
+    sellora::Stato.Connessione.reset();
+    chiudiDefinizioni(n);
 }
 
 }  // namespace
