@@ -162,12 +162,44 @@ EsitoInstallazione Installazione::esegui(QString* errore) {
     if (!server.isEmpty())
         server_ = server;
     if (esisteFile(cartella_, NomeDatabaseDemo + QStringLiteral(".mdf"))) {
-        if (db::motoreDelServer(server_) == db::Motore::Sqlite)
-            return EsitoInstallazione::GiaPresente;
-        // On a server the file is a marker: the company is there only when the server
-        // still has its database. A marker without it is reported, and left alone.
+        const bool locale = db::motoreDelServer(server_) == db::Motore::Sqlite;
         db::Connessione c;
-        if (c.apri(parametri(NomeDatabaseDemo))) {
+        const bool aperta = c.apri(parametri(NomeDatabaseDemo));
+        // An installation cut off (killed, the machine off) leaves the company with the
+        // mark of an import not completed, which the counter refuses: nobody can have used
+        // it, so it is made again. On a server, not while another session is on it: that
+        // is another folder's installation still under way.
+        if (aperta && db::amministrazione::importazioneIncompleta(c).value_or(false)) {
+            bool libera = locale;
+            if (!locale) {
+                bool ok = false;
+                const db::Campo altri = c.valore(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_stat_activity "
+                                                                "WHERE datname = pg_catalog.current_database() "
+                                                                "AND pid <> pg_catalog.pg_backend_pid()"),
+                                                 {}, &ok);
+                libera = ok && altri.intero() == 0;
+            }
+            c.chiudi();
+            if (!libera) {
+                if (errore)
+                    *errore = QStringLiteral("l'importazione dell'azienda dimostrativa non è completata ed è in corso "
+                                             "da un'altra postazione: ripetere il comando quando è finita");
+                return EsitoInstallazione::Fallita;
+            }
+            QList<db::ErroreDb> errori;
+            if (!db::amministrazione::eliminaDatabase(parametri(QString()), NomeDatabaseDemo, &errori)) {
+                if (errore)
+                    *errore = QStringLiteral("azienda dimostrativa incompleta non eliminata: ") +
+                              (errori.isEmpty() ? QString() : errori.first().descrizione);
+                return EsitoInstallazione::Fallita;
+            }
+            avvisa(QStringLiteral("l'importazione dell'azienda dimostrativa non era stata completata: l'azienda "
+                                  "viene creata di nuovo"));
+        } else if (locale) {
+            return EsitoInstallazione::GiaPresente;
+        } else if (aperta) {
+            // On a server the file is a marker: the company is there only when the server
+            // still has its database. A marker without it is reported, and left alone.
             // Another till's folder for the same server lists the company through its
             // marker: it gets the program files the company's own folder got.
             if (!scriviFileProgramma(true)) {
@@ -176,10 +208,11 @@ EsitoInstallazione Installazione::esegui(QString* errore) {
                 return EsitoInstallazione::Fallita;
             }
             return EsitoInstallazione::GiaPresente;
+        } else {
+            if (errore)
+                *errore = c.ultimoErrore();
+            return EsitoInstallazione::Fallita;
         }
-        if (errore)
-            *errore = c.ultimoErrore();
-        return EsitoInstallazione::Fallita;
     }
 
     // Every box of the run (the seeding's, the archive layer's, the new database's) is

@@ -55,7 +55,9 @@ const ArticoloDemo* ArticoliDemo(int* quanti);
 // server, with the server's own authentication, as Travix makes it). On a server a
 // demo.mdf whose database the server no longer has is a failure, and stays as it is; one
 // whose database is there (another till's folder of the server) gets the www, tippag.dat
-// and suono.wav that the folder lacks. The company year is the year of
+// and suono.wav that the folder lacks. A demo company whose import never completed (an
+// installation cut off) is deleted and made again; on a server only while no other
+// session is on it. The company year is the year of
 // `oggi`, so the counter's date check accepts today's sales: the installation is written
 // for that year and the one before, and that year is imported (the year the importer
 // itself proposes). Every box the run would have shown and every problem goes to

@@ -16,6 +16,7 @@ radice=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/cartella.sh
 . "$radice/scripts/cartella.sh"
 prepara_cartella run.sh
-# The demo company: made once, left alone afterwards (delete demo.mdf to make it anew).
+# The demo company: made once, left alone afterwards (delete demo.mdf to make it anew);
+# one whose installation was cut off is made again.
 "$build/demo/demo_installa" "$cartella"
 avvia_programma run.sh Sellora sellora "$@"

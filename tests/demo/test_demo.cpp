@@ -320,6 +320,36 @@ TEST_F(Demo, EveryArticleHasItsVatCodeStockAndPrices) {
     }
 }
 
+// An installation cut off (its process killed, the machine off) leaves a demo company
+// whose import never completed, which the counter refuses: the next run makes it again.
+TEST_F(Demo, AnInstallationCutOffIsMadeAgain) {
+    Cartella cartella;
+    db::ParametriConnessione p;
+    p.server = QString::fromLatin1(db::ServerLocale);
+    p.cartella = cartella.path();
+    // As the import leaves it right after the database is made.
+    QList<db::ErroreDb> errori;
+    ASSERT_TRUE(db::amministrazione::creaDatabase(p, demo::NomeDatabaseDemo, &errori,
+                                                  db::amministrazione::Creazione::Importazione));
+    QString errore;
+    QStringList avvisi;
+    ASSERT_EQ(installa(cartella, &errore, &avvisi), demo::EsitoInstallazione::Installata)
+        << errore.toStdString() << "\n" << avvisi.join(u'\n').toStdString();
+
+    p.database = demo::NomeDatabaseDemo;
+    db::Connessione c;
+    ASSERT_TRUE(c.apri(p)) << c.ultimoErrore().toStdString();
+    EXPECT_EQ(db::amministrazione::importazioneIncompleta(c), std::optional<bool>(false));
+    int quanti = 0;
+    demo::ArticoliDemo(&quanti);
+    EXPECT_EQ(c.valore(QStringLiteral("select count(*) from magazanag")).intero(), quanti);
+    c.chiudi();
+    sellora::caricaAccesso(cartella.path());
+    EXPECT_TRUE(sellora::eseguiAccesso(demo::NomeDatabaseDemo, QStringLiteral("(locale)"), QStringLiteral("sa"),
+                                       QString()) == sellora::EsitoAccesso::Riuscito)
+        << testi().join(u'\n').toStdString();
+}
+
 // A run that cannot finish cleanly fails, says why, and leaves no database behind, so
 // the next run starts again.
 TEST_F(Demo, FailedInstallationLeavesNoDatabase) {
