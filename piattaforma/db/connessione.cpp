@@ -101,46 +101,38 @@ struct Connessione::Sorvegliante {
     }
 };
 
-// One operation that may wait on the server, from its first statement to its last:
-// nested operations share the outermost one's bound.
-class Connessione::Attesa {
-public:
-    Attesa(Connessione& c, const QString& origine) : c_(c), origine_(origine)
-    {
-        if (c_.attese_++ > 0 || c_.motore_ != Motore::Postgres)
-            return;
-        PGconn* pg = connessioneServer(c_.db_);
-        const int fd = pg ? PQsocket(pg) : -1;
-        if (fd < 0)
-            return;
-        if (!c_.sorvegliante_)
-            c_.sorvegliante_ = std::make_unique<Sorvegliante>();
-        const int comando = c_.parametri_.timeoutComando > 0 ? c_.parametri_.timeoutComando : 30;
-        c_.sorvegliante_->arma(fd, std::chrono::milliseconds((comando + 1) * 1000 + MargineMs));
-        armata_ = true;
-    }
-    ~Attesa()
-    {
-        --c_.attese_;
-        if (armata_ && c_.sorvegliante_->disarma()) {
-            const int comando = c_.parametri_.timeoutComando > 0 ? c_.parametri_.timeoutComando : 30;
-            c_.erroreLayer(Codice::Connessione,
-                           QStringLiteral("Il server del database non ha risposto entro %1 secondi: la connessione "
-                                          "è stata chiusa.")
-                               .arg(comando + 1 + MargineMs / 1000),
-                           origine_, Nativo::ServerNonAttivo);
-        }
-    }
-    Attesa(const Attesa&) = delete;
-    Attesa& operator=(const Attesa&) = delete;
+namespace {
+// Past the server's own statement limit: a server that answers ends the statement itself.
+constexpr int MargineAttesaMs = 2000;
+}  // namespace
 
-private:
-    // Past the server's own statement limit: a server that answers ends the statement itself.
-    static constexpr int MargineMs = 2000;
-    Connessione& c_;
-    QString origine_;
-    bool armata_ = false;
-};
+Connessione::Attesa::Attesa(Connessione& c, const QString& origine) : c_(c), origine_(origine)
+{
+    if (c_.attese_++ > 0 || c_.motore_ != Motore::Postgres)
+        return;
+    PGconn* pg = connessioneServer(c_.db_);
+    const int fd = pg ? PQsocket(pg) : -1;
+    if (fd < 0)
+        return;
+    if (!c_.sorvegliante_)
+        c_.sorvegliante_ = std::make_unique<Sorvegliante>();
+    const int comando = c_.parametri_.timeoutComando > 0 ? c_.parametri_.timeoutComando : 30;
+    c_.sorvegliante_->arma(fd, std::chrono::milliseconds((comando + 1) * 1000 + MargineAttesaMs));
+    armata_ = true;
+}
+
+Connessione::Attesa::~Attesa()
+{
+    --c_.attese_;
+    if (armata_ && c_.sorvegliante_->disarma()) {
+        const int comando = c_.parametri_.timeoutComando > 0 ? c_.parametri_.timeoutComando : 30;
+        c_.erroreLayer(Codice::Connessione,
+                       QStringLiteral("Il server del database non ha risposto entro %1 secondi: la connessione "
+                                      "è stata chiusa.")
+                           .arg(comando + 1 + MargineAttesaMs / 1000),
+                       origine_, Nativo::ServerNonAttivo);
+    }
+}
 
 struct Connessione::InfoTabella {
     QString nome;     // as the catalogue spells it

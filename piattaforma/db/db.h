@@ -346,7 +346,23 @@ public:
     struct Cache;
     struct Istruzione;
     struct Sorvegliante;
-    class Attesa;
+    // One operation that may wait on the server, from its first statement to its last,
+    // bounded as every wait of this connection is (see apri): past the bound the
+    // connection is lost, so that the wait ends. Nested operations share the outermost
+    // one's bound, and a lost connection is not opened again while one is under way. For
+    // callers that run statements on qt() themselves; nothing on the embedded engine.
+    class Attesa {
+    public:
+        Attesa(Connessione& c, const QString& origine);
+        ~Attesa();
+        Attesa(const Attesa&) = delete;
+        Attesa& operator=(const Attesa&) = delete;
+
+    private:
+        Connessione& c_;
+        QString origine_;
+        bool armata_ = false;
+    };
 
 private:
     friend class Lettura;

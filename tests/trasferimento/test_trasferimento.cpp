@@ -11,8 +11,17 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <QElapsedTimer>
+
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
+
+#include <signal.h>
 
 #include "demo/archivi_trasferimento.h"
 #include "piattaforma/isam/isam.h"
@@ -544,6 +553,86 @@ TEST_P(Trasferimento, ArchivioDanneggiatoAMetaVieneSegnalato)
     EXPECT_EQ(r.at(i + 3), QStringLiteral("Trasferimento: r.a."));
     EXPECT_EQ(db_->conta("mov_contabili"), 2);
     EXPECT_TRUE(prova::MessaggiMostrati().join(u'\n').contains(QStringLiteral("ERRORE DISCO")));
+}
+
+// The server process of the transfer's connection stops answering (frozen, as a server
+// whose machine hangs) while the run waits on it: the wait ends at the connection's own
+// bound, and the run stops there as on a lost connection, naming the first record of the
+// group whose commit never came.
+TEST_P(Trasferimento, UnServerCheNonRispondeFermaIlTrasferimento)
+{
+    if (GetParam() != db::Motore::Postgres)
+        GTEST_SKIP() << "solo sul server";
+    std::vector<std::pair<QString, RecordMovimento>> mc;
+    for (int i = 1; i <= 2500; ++i) {
+        RecordMovimento m;
+        m.des = QStringLiteral("riga %1").arg(i);
+        mc.emplace_back(QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')), m);
+    }
+    sorgente_.inst().scrivi<RecordMovimento>(Archivio::Mc, SorgenteProva::codice(), SorgenteProva::anno(), mc);
+    // A short command time, so that the bound comes in seconds.
+    db::ParametriConnessione p = db_->conn().parametri();
+    p.timeoutComando = 2;
+    ASSERT_TRUE(db_->conn().apri(p)) << db_->conn().ultimoErrore().toStdString();
+    const qint64 processo =
+        db_->valore(QStringLiteral("select pid from pg_stat_activity where datname = current_database() "
+                                   "and pid <> pg_backend_pid()"))
+            .toLongLong();
+    ASSERT_GT(processo, 0);
+
+    // The log in memory; the process frozen at the 1500th journal record, while the first
+    // group awaits its commit. It is let go after 20 seconds whatever happens.
+    struct Spia final : registro::Destinazione {
+        QStringList righe;
+        bool mov = false;
+        std::function<void()> alMillecinquecento;
+        void aggiungi(const QString& r) override { righe << r; mov = r == QStringLiteral("Trasferimento mov.cont."); }
+        void pulisci() override { righe.clear(); }
+        int conteggio() const override { return int(righe.size()); }
+        QString riga(int i) const override { return righe.value(i); }
+        void seleziona(int) override {}
+        void mostraContatore(bool) override {}
+        void scriviContatore(const QString& t) override {
+            if (mov && t == QStringLiteral(" 1500") && alMillecinquecento)
+                std::exchange(alMillecinquecento, nullptr)();
+        }
+        void elaboraEventi() override {}
+    } spia;
+    std::mutex m;
+    std::condition_variable cv;
+    bool finito = false;
+    std::thread sblocco;
+    QElapsedTimer orologio;
+    spia.alMillecinquecento = [&] {
+        ASSERT_EQ(::kill(pid_t(processo), SIGSTOP), 0);
+        orologio.start();
+        sblocco = std::thread([&] {
+            std::unique_lock l(m);
+            cv.wait_for(l, std::chrono::seconds(20), [&] { return finito; });
+            ::kill(pid_t(processo), SIGCONT);
+        });
+    };
+    registro::installa(&spia);
+    esegui();
+    const qint64 durata = orologio.isValid() ? orologio.elapsed() : -1;
+    registro::installa(nullptr);
+    {
+        std::lock_guard l(m);
+        finito = true;
+    }
+    cv.notify_all();
+    if (sblocco.joinable())
+        sblocco.join();
+    ASSERT_GE(durata, 0) << "mai congelato";
+
+    EXPECT_LT(durata, 10000);
+    const qsizetype i = spia.righe.indexOf(QStringLiteral("Trasferimento mov.cont."));
+    ASSERT_GE(i, 0);
+    ASSERT_EQ(spia.righe.size(), i + 2) << spia.righe.mid(i).join(u'\n').toStdString();
+    EXPECT_TRUE(spia.righe.last().startsWith(QStringLiteral("Importazione interrotta al passo \"Trasferimento mov.cont.\": "
+                                                            "il record 1 dell'archivio (chiave \"0000001\")")))
+        << spia.righe.last().toStdString();
+    EXPECT_EQ(db_->conta("mov_contabili"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, Trasferimento, ::testing::Values(db::Motore::Sqlite, db::Motore::Postgres),

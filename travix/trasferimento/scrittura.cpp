@@ -188,6 +188,7 @@ QStringList Scrittore::colonne(const QString& tabella, QString* errore)
             guasto(db::ErroreDb{db::Codice::Connessione, NonAperta, QString(), QString(), 0});
         return {};
     }
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     completa();
     // The catalogue read does not disturb a transaction in progress on either engine.
     QSqlDatabase& d = c_.qt();
@@ -232,6 +233,7 @@ QStringList Scrittore::colonne(const QString& tabella, QString* errore)
 // transactions on the Qt connection itself.
 void Scrittore::inizia()
 {
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     if (inTransazione_ || fermo() || !c_.aperta())
         return;
     inTransazione_ = c_.qt().transaction();
@@ -241,6 +243,7 @@ void Scrittore::inizia()
 
 bool Scrittore::conferma(int finoAlRecord)
 {
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     if (!inTransazione_)
         return !fermo();
     inTransazione_ = false;
@@ -269,6 +272,7 @@ bool Scrittore::conferma(int finoAlRecord)
 
 void Scrittore::annulla()
 {
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     if (!inTransazione_)
         return;
     inTransazione_ = false;
@@ -277,12 +281,14 @@ void Scrittore::annulla()
 
 bool Scrittore::comando(const QString& sql)
 {
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     QSqlQuery q(c_.qt());
     return q.exec(sql);
 }
 
 bool Scrittore::esegui(const Voce& v, QString* descrizione)
 {
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     if (fermo()) {
         *descrizione = testoGuasto_;
         return false;
@@ -392,6 +398,7 @@ void Scrittore::fineRecord(bool restaAperto)
 
 void Scrittore::inviaGruppo()
 {
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     completa();
     if (attesa_.empty() || fermo())
         return;
@@ -473,6 +480,7 @@ void Scrittore::ripeti(const std::vector<Voce>& gruppo, int finoAlRecord)
 // One statement behind its own savepoint, so that its refusal undoes only itself.
 bool Scrittore::daSola(const Voce& v, QString* descrizione)
 {
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     const bool protetta = inTransazione_ && comando(QStringLiteral("SAVEPOINT riga_trasferita"));
     if (esegui(v, descrizione)) {
         if (protetta)
@@ -627,6 +635,7 @@ void Scrittore::isola(const Lotto& l, std::size_t da, std::size_t a, const std::
 // sent again down to its refused rows.
 void Scrittore::completa()
 {
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     if (inVolo_.empty())
         return;
     QString perche;
@@ -649,6 +658,7 @@ void Scrittore::completa()
 
 void Scrittore::svuota()
 {
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     recordNelGruppo_ = 0;
     if (fermo()) {
         std::vector<Voce> gruppo;
@@ -665,6 +675,7 @@ void Scrittore::svuota()
 
 void Scrittore::rilascia()
 {
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     svuota();
     for (auto& p : preparate_) {
         p.qt.reset();
@@ -753,6 +764,7 @@ void Tabella::apriRiga(const QString& tabella, const QString& chiave, const QVar
         return;
     }
     db::Connessione& conn = s_.connessione();
+    db::Connessione::Attesa attesa(conn, QStringLiteral("trasferimento"));
     QSqlQuery q(conn.qt());
     const QString sql = QStringLiteral("select * from %1 where %2 = ?").arg(tabella, chiave);
     if (!q.prepare(sql)) {

@@ -18,6 +18,9 @@
 //    instead of a few per row of the group.
 // The run-log lines of the writes (and any line added in between through Scrittore) come
 // out in the order of the statements either way.
+// Every wait on the server is bounded as the connection's own operations are
+// (db::Connessione::Attesa): a server that stops answering loses the connection, which
+// stops the transfer, rather than holding it for ever.
 #pragma once
 
 #include <QHash>
