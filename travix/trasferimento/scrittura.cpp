@@ -188,8 +188,8 @@ QStringList Scrittore::colonne(const QString& tabella, QString* errore)
             guasto(db::ErroreDb{db::Codice::Connessione, NonAperta, QString(), QString(), 0});
         return {};
     }
-    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     completa();
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     // The catalogue read does not disturb a transaction in progress on either engine.
     QSqlDatabase& d = c_.qt();
     QString nome = tabella;
@@ -398,7 +398,6 @@ void Scrittore::fineRecord(bool restaAperto)
 
 void Scrittore::inviaGruppo()
 {
-    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     completa();
     if (attesa_.empty() || fermo())
         return;
@@ -558,6 +557,7 @@ Scrittore::Carico Scrittore::carica(std::vector<Voce>& gruppo, int finoAlRecord)
     for (std::size_t k = 0; k < lotti.size(); ++k) {
         const Inserimento& ins = inserimenti_[std::size_t(lotti[k].istruzione)];
         QString perche;
+        db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
         const bool inviato = db::inviaCopia(c_.qt(), ins.tabella, ins.colonne, lotti[k].righe, &perche);
         if (inviato && k + 1 == lotti.size()) {
             inVolo_.swap(gruppo);
@@ -617,7 +617,12 @@ void Scrittore::isola(const Lotto& l, std::size_t da, std::size_t a, const std::
     const QByteArray righe = l.righe.mid(l.inizi[da], l.inizi[a] - l.inizi[da]);
     if (comando(QStringLiteral("SAVEPOINT lotto_trasferito"))) {
         QString perche;
-        if (db::copiaDentro(c_.qt(), ins.tabella, ins.colonne, righe, &perche)) {
+        bool copiate = false;
+        {
+            db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
+            copiate = db::copiaDentro(c_.qt(), ins.tabella, ins.colonne, righe, &perche);
+        }
+        if (copiate) {
             comando(QStringLiteral("RELEASE SAVEPOINT lotto_trasferito"));
             return;
         }
@@ -635,11 +640,15 @@ void Scrittore::isola(const Lotto& l, std::size_t da, std::size_t a, const std::
 // sent again down to its refused rows.
 void Scrittore::completa()
 {
-    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     if (inVolo_.empty())
         return;
     QString perche;
-    if (!db::fineCopia(c_.qt(), &perche)) {
+    bool finita = false;
+    {
+        db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
+        finita = db::fineCopia(c_.qt(), &perche);
+    }
+    if (!finita) {
         if (caricoInterrotto(perche))
             return;
         std::vector<Voce> gruppo;
@@ -658,7 +667,6 @@ void Scrittore::completa()
 
 void Scrittore::svuota()
 {
-    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     recordNelGruppo_ = 0;
     if (fermo()) {
         std::vector<Voce> gruppo;
@@ -675,8 +683,9 @@ void Scrittore::svuota()
 
 void Scrittore::rilascia()
 {
-    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     svuota();
+    // Letting a prepared statement go is a statement on the server.
+    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     for (auto& p : preparate_) {
         p.qt.reset();
         p.diretta.reset();
