@@ -92,7 +92,14 @@ prepara_cartella() {
     mkdir -p "$cartella"
     cp "$build/sellora/sellora" "$build/travix/travix" "$cartella/"
     printf '(locale)\r\n' >"$cartella/serv.dat"
-    [ -f "$cartella/modello.mdf" ] || cp "$build/modello/modello.mdf" "$cartella/modello.mdf"
+    # Copied under a hidden name and then renamed: a copy cut off (a full disk, the script
+    # stopped) leaves no modello.mdf that every later run would keep.
+    if [ ! -f "$cartella/modello.mdf" ]; then
+      local copia="$cartella/.modello.mdf.$$"
+      cp "$build/modello/modello.mdf" "$copia" || { rm -f "$copia"; exit 1; }
+      mv -n "$copia" "$cartella/modello.mdf"
+      rm -f "$copia"
+    fi
     return 0
   fi
   if [ -n "$attuale" ] && motore_locale "$attuale"; then

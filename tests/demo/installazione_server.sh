@@ -174,4 +174,22 @@ admin -c "DROP DATABASE demo WITH (FORCE)"
 if "$build/demo/demo_installa" "$cartella" 2>"$lavoro/demo.err"; then fallisci "demo_installa senza il database"; fi
 grep -q "non esiste sul server" "$lavoro/demo.err" || { cat "$lavoro/demo.err" >&2; fallisci "messaggio del segnaposto"; }
 [ -f "$cartella/demo.mdf" ] || fallisci "segnaposto eliminato"
+# A full disk while run.sh copies the model into a new folder of the embedded engine
+# (as root, on a small file system of its own): no cut-off modello.mdf stays to be kept by
+# every later run, and once there is room the next run.sh lays the folder out whole.
+piccolo=$lavoro/piccolo
+mkdir -p "$piccolo"
+posto=$((($(stat -c %s "$build/sellora/sellora") + $(stat -c %s "$build/travix/travix")) / 1024 + 200))
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=${posto}k tmpfs "$piccolo" 2>/dev/null; then
+  trap 'umount "$piccolo" 2>/dev/null || true; pulisci' EXIT
+  if esegui_run CARTELLA_PROGRAMMA="$piccolo/prog"; then fallisci "run.sh su un disco pieno non si è fermato"; fi
+  [ ! -e "$piccolo/prog/modello.mdf" ] || fallisci "run.sh ha lasciato un modello.mdf troncato ($(stat -c %s "$piccolo/prog/modello.mdf") byte)"
+  mount -o remount,size=200m "$piccolo"
+  esegui_run CARTELLA_PROGRAMMA="$piccolo/prog" || true
+  grep -q "nessun display" "$lavoro/run.err" || { cat "$lavoro/run.out" "$lavoro/run.err" >&2; fallisci "cartella non ripresa dopo il disco pieno"; }
+  [ -f "$piccolo/prog/demo.mdf" ] || fallisci "azienda dimostrativa non creata dopo il disco pieno"
+  umount "$piccolo"
+else
+  echo "disco pieno durante run.sh: non provato (serve root per un file system piccolo)"
+fi
 echo "installazione sul server: tutto come nel README"
