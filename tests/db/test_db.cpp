@@ -539,6 +539,34 @@ TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
         << errori(c_);
 }
 
+// A connection the server closed while idle (a restart, its process ended) is found lost
+// before the next operation sends anything, which then goes on on a new connection; a row
+// read before that is not changed on the new connection: the change fails in words.
+TEST_P(DbTest, UnaConnessioneChiusaDalServerSiRiapreAllaProssimaOperazione)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "only a server connection is lost";
+    Connessione altra;
+    ASSERT_TRUE(apri(altra)) << errori(altra);
+    auto termina = [&] {
+        const qint64 processo = c_.valore(QStringLiteral("select pg_backend_pid()")).intero();
+        ASSERT_TRUE(altra.esegui(QStringLiteral("select pg_terminate_backend(?)"), {processo})) << errori(altra);
+        QThread::msleep(200);
+        c_.pulisciErrori();
+    };
+    termina();
+    EXPECT_TRUE(c_.esegui(QStringLiteral("update prog set prnumero = 1"))) << errori(c_);
+
+    Lettura l = c_.leggi(QStringLiteral("select * from prog where IDprog = ?"), {QStringLiteral("xx")});
+    ASSERT_FALSE(l.fine()) << errori(c_);
+    termina();
+    EXPECT_FALSE(l.aggiorna({{QStringLiteral("prnumero"), 7}}));
+    EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::ConnessionePersa) << errori(c_);
+    EXPECT_EQ(altra.valore(QStringLiteral("select prnumero from prog")).intero(), 1);
+    c_.pulisciErrori();
+    EXPECT_EQ(c_.valore(QStringLiteral("select prnumero from prog")).intero(), 1) << errori(c_);
+}
+
 // A server that does not answer at all (its process stopped): the wait ends past the
 // statement limit with the connection given up, said in Italian, and the next operation
 // goes on on a new connection. The process is resumed after 15 s in any case, so that a
