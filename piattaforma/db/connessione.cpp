@@ -852,8 +852,10 @@ bool Connessione::verificaAperta(const QString& origine)
                     origine, Nativo::ServerNonAttivo);
         return false;
     }
-    // Only between operations: one under way holds statements of this connection.
-    if (riapribile_ && attese_ == 0) {
+    // Only between operations: one under way holds statements of this connection, and so
+    // does a read still being gone through, which the new connection would end as if its
+    // rows were all there.
+    if (riapribile_ && attese_ == 0 && !letturaInCorso()) {
         // Lost (the server restarted, the network went down): opened again as it was.
         const ParametriConnessione p = parametri_;
         const bool riaperta = apri(p);
@@ -868,6 +870,19 @@ bool Connessione::verificaAperta(const QString& origine)
         return false;
     }
     erroreLayer(Codice::Connessione, QStringLiteral("La connessione al database non è aperta."), origine);
+    return false;
+}
+
+bool Connessione::letturaInCorso() const
+{
+    if (!cache_)
+        return false;
+    for (const auto& ist : std::as_const(cache_->istruzioni))
+        if (ist->inUso)
+            return true;
+    for (const auto& w : cache_->prestate)
+        if (const auto ist = w.lock(); ist && ist->inUso)
+            return true;
     return false;
 }
 

@@ -357,6 +357,8 @@ private:
     Lettura leggiInterna(const QString& sql, const QVariantList& valori, const QString& origine);
     bool verificaAperta(const QString& origine);
     bool interrotta();
+    // Whether a read of this connection holds its statement (rows still to go through).
+    bool letturaInCorso() const;
     struct InfoTabella;
     const InfoTabella* infoTabella(const QString& nome, bool erroreSeManca, const QString& origine);
     bool inserisci(const InfoTabella& t, const QList<int>& posizioni, const QVariantList& valori,
