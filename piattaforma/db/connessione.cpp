@@ -758,6 +758,7 @@ bool Connessione::apri(const ParametriConnessione& p)
     cache_ = std::make_unique<Cache>();
     vita_ = std::make_shared<int>(0);
     riapribile_ = true;
+    direttamente_ = false;
     return true;
 }
 
@@ -854,8 +855,9 @@ bool Connessione::verificaAperta(const QString& origine)
     }
     // Only between operations: one under way holds statements of this connection, and so
     // does a read still being gone through, which the new connection would end as if its
-    // rows were all there.
-    if (riapribile_ && attese_ == 0 && !letturaInCorso()) {
+    // rows were all there. Nor under a caller that holds statements of its own on the
+    // Qt connection: they would run on one that is gone.
+    if (riapribile_ && attese_ == 0 && !letturaInCorso() && !direttamente_) {
         // Lost (the server restarted, the network went down): opened again as it was.
         const ParametriConnessione p = parametri_;
         const bool riaperta = apri(p);

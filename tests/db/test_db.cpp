@@ -603,6 +603,32 @@ TEST_P(DbTest, UnaLetturaInCorsoNonFinisceInSilenzioConLaConnessione)
     EXPECT_NE(c_.valore(QStringLiteral("select pg_backend_pid()")).intero(), processo);
 }
 
+// A caller that runs statements of its own on the Qt connection (qt()) holds them on that
+// connection: once it is lost, the layer does not open another one under them, where they
+// would fail as anything but a lost connection. The loss is said as such to the layer's
+// statements and to the caller's, and nothing the caller sends is stored.
+TEST_P(DbTest, UnaConnessioneUsataDirettamenteNonSiRiapreSottoLeSueIstruzioni)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "only a server connection is lost";
+    Connessione altra;
+    ASSERT_TRUE(apri(altra)) << errori(altra);
+    QSqlQuery q(c_.qt());
+    ASSERT_TRUE(q.prepare(QStringLiteral("update prog set prnumero = prnumero + 1")));
+    const qint64 processo = c_.valore(QStringLiteral("select pg_backend_pid()")).intero();
+    ASSERT_TRUE(altra.esegui(QStringLiteral("select pg_terminate_backend(?)"), {processo})) << errori(altra);
+    QThread::msleep(200);
+    c_.pulisciErrori();
+    bool ok = true;
+    c_.valore(QStringLiteral("select count(*) from prog"), {}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::ConnessionePersa) << errori(c_);
+    EXPECT_FALSE(q.exec());
+    EXPECT_EQ(db::guastoDi(c_.erroreDi(q.lastError())), db::Guasto::ConnessionePersa)
+        << q.lastError().text().toStdString();
+    EXPECT_EQ(altra.valore(QStringLiteral("select prnumero from prog")).intero(), 0);
+}
+
 // A server that does not answer at all (its process stopped): the wait ends past the
 // statement limit with the connection given up, said in Italian, and the next operation
 // goes on on a new connection. The process is resumed after 15 s in any case, so that a
