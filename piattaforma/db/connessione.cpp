@@ -613,6 +613,16 @@ bool Lettura::aggiorna(const QList<std::pair<QString, QVariant>>& valori)
     const Connessione::InfoTabella* t = c.infoTabella(d_->tabella, true, origine);
     if (!t)
         return false;
+    // A connection lost since the read is opened again by the catalogue read: the row's
+    // statement went with the old one, and a row read there is not changed on the new one.
+    if (!d_->viva()) {
+        c.erroreLayer(Codice::Connessione,
+                      QStringLiteral("La connessione al database si è interrotta dopo la lettura della riga della "
+                                     "tabella %1, che non è stata aggiornata.")
+                          .arg(t->nome),
+                      origine, Nativo::ServerNonAttivo);
+        return false;
+    }
     QStringList assegnazioni;
     for (const auto& [nome, v] : valori) {
         const auto it = t->posizione.constFind(minuscolo(nome));
@@ -740,6 +750,7 @@ bool Connessione::apri(const ParametriConnessione& p)
     cache_ = std::make_unique<Cache>();
     vita_ = std::make_shared<int>(0);
     riapribile_ = true;
+    direttamente_ = false;
     return true;
 }
 
@@ -809,11 +820,14 @@ bool Connessione::interrotta()
         return true;
     // An idle connection that the server has closed since (a restart, its process ended)
     // has the server's farewell or the end of the stream waiting on its socket: read now,
-    // without waiting, it marks the connection lost before a statement is sent on it.
-    if (PQstatus(pg) == CONNECTION_OK && PQsocket(pg) >= 0) {
+    // it marks the connection lost before a statement is sent on it. The farewell and the
+    // end come in separate reads (the client library takes the farewell for a notice), so
+    // once something was waiting the socket is read again, the end being a moment behind.
+    for (int i = 0, attesaMs = 0; i < 8 && PQstatus(pg) == CONNECTION_OK && PQsocket(pg) >= 0; ++i) {
         pollfd pf{PQsocket(pg), POLLIN, 0};
-        if (::poll(&pf, 1, 0) > 0)
-            PQconsumeInput(pg);
+        if (::poll(&pf, 1, attesaMs) <= 0 || !PQconsumeInput(pg))
+            break;
+        attesaMs = 100;
     }
     return PQstatus(pg) == CONNECTION_BAD;
 }
@@ -831,8 +845,11 @@ bool Connessione::verificaAperta(const QString& origine)
                     origine, Nativo::ServerNonAttivo);
         return false;
     }
-    // Only between operations: one under way holds statements of this connection.
-    if (riapribile_ && attese_ == 0) {
+    // Only between operations: one under way holds statements of this connection, and so
+    // does a read still being gone through, which the new connection would end as if its
+    // rows were all there. Nor under a caller that holds statements of its own on the
+    // Qt connection: they would run on one that is gone.
+    if (riapribile_ && attese_ == 0 && !letturaInCorso() && !direttamente_) {
         // Lost (the server restarted, the network went down): opened again as it was.
         const ParametriConnessione p = parametri_;
         const bool riaperta = apri(p);
@@ -847,6 +864,19 @@ bool Connessione::verificaAperta(const QString& origine)
         return false;
     }
     erroreLayer(Codice::Connessione, QStringLiteral("La connessione al database non è aperta."), origine);
+    return false;
+}
+
+bool Connessione::letturaInCorso() const
+{
+    if (!cache_)
+        return false;
+    for (const auto& ist : std::as_const(cache_->istruzioni))
+        if (ist->inUso)
+            return true;
+    for (const auto& w : cache_->prestate)
+        if (const auto ist = w.lock(); ist && ist->inUso)
+            return true;
     return false;
 }
 

@@ -268,7 +268,8 @@ public:
     // (timeoutComando, one second later than the wait for a row lock), and a server that
     // does not answer at all is given up two seconds after that, the connection then
     // being lost. A connection lost outside a transaction (the server restarted, the
-    // network down) is opened again, with the same parameters, by the next operation;
+    // network down) is opened again, with the same parameters, by the next operation
+    // (not while a read of it is being gone through, nor once qt() was handed out);
     // one lost inside a transaction fails its remaining statements, since the server
     // has rolled the transaction back.
     bool apri(const ParametriConnessione& p);
@@ -337,7 +338,17 @@ public:
     QString limite(int n) const;        // " LIMIT n" appended to a select (the pickers' "top n")
     QString perAggiornamento() const;   // " FOR UPDATE" or ""
 
-    QSqlDatabase& qt() { return db_; }
+    // The Qt connection, for a caller that runs statements of its own on it. Such a
+    // connection, once lost, is not opened again by the layer: the caller's statements
+    // stay on the lost one (see apri).
+    QSqlDatabase& qt()
+    {
+        direttamente_ = true;
+        return db_;
+    }
+    // A look at the Qt connection (its driver, its client library handle), for no
+    // statements of the caller's own.
+    const QSqlDatabase& qt() const { return db_; }
 
     // Errors of the layer itself (not of the backend).
     void erroreLayer(long numero, const QString& descrizione, const QString& origine,
@@ -373,6 +384,8 @@ private:
     Lettura leggiInterna(const QString& sql, const QVariantList& valori, const QString& origine);
     bool verificaAperta(const QString& origine);
     bool interrotta();
+    // Whether a read of this connection holds its statement (rows still to go through).
+    bool letturaInCorso() const;
     struct InfoTabella;
     const InfoTabella* infoTabella(const QString& nome, bool erroreSeManca, const QString& origine);
     bool inserisci(const InfoTabella& t, const QList<int>& posizioni, const QVariantList& valori,
@@ -395,6 +408,7 @@ private:
     bool riapribile_ = false;   // opened once: a lost connection is opened again
     std::unique_ptr<Sorvegliante> sorvegliante_;
     int attese_ = 0;            // nesting of Attesa
+    bool direttamente_ = false; // qt() handed out since the last apri
 };
 
 // Motore of a server name: "(locale)" (any letter case, blanks trimmed) is SQLite.

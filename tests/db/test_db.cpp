@@ -539,6 +539,96 @@ TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
         << errori(c_);
 }
 
+// A connection the server closed while idle (a restart, its process ended) is found lost
+// before the next operation sends anything, which then goes on on a new connection; a row
+// read before that is not changed on the new connection: the change fails in words.
+TEST_P(DbTest, UnaConnessioneChiusaDalServerSiRiapreAllaProssimaOperazione)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "only a server connection is lost";
+    Connessione altra;
+    ASSERT_TRUE(apri(altra)) << errori(altra);
+    auto termina = [&] {
+        const qint64 processo = c_.valore(QStringLiteral("select pg_backend_pid()")).intero();
+        ASSERT_TRUE(altra.esegui(QStringLiteral("select pg_terminate_backend(?)"), {processo})) << errori(altra);
+        QThread::msleep(200);
+        c_.pulisciErrori();
+    };
+    termina();
+    EXPECT_TRUE(c_.esegui(QStringLiteral("update prog set prnumero = 1"))) << errori(c_);
+
+    {
+        Lettura l = c_.leggi(QStringLiteral("select * from prog where IDprog = ?"), {QStringLiteral("xx")});
+        ASSERT_FALSE(l.fine()) << errori(c_);
+        termina();
+        EXPECT_FALSE(l.aggiorna({{QStringLiteral("prnumero"), 7}}));
+        EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::ConnessionePersa) << errori(c_);
+        EXPECT_EQ(altra.valore(QStringLiteral("select prnumero from prog")).intero(), 1);
+    }
+    c_.pulisciErrori();
+    EXPECT_EQ(c_.valore(QStringLiteral("select prnumero from prog")).intero(), 1) << errori(c_);
+}
+
+// A read still being gone through is part of an operation: a connection lost meanwhile
+// is not opened again under it by another statement (which would end the read as if its
+// rows were all there); that statement fails in words, the read gives all its rows, and
+// the operation after it goes on on a new connection.
+TEST_P(DbTest, UnaLetturaInCorsoNonFinisceInSilenzioConLaConnessione)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "only a server connection is lost";
+    for (const char* k : {"A", "B", "C"})
+        ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QString::fromLatin1(k)}}))
+            << errori(c_);
+    Connessione altra;
+    ASSERT_TRUE(apri(altra)) << errori(altra);
+    const qint64 processo = c_.valore(QStringLiteral("select pg_backend_pid()")).intero();
+    {
+        Lettura l = c_.leggi(QStringLiteral("select codice from articoli order by codice"));
+        ASSERT_FALSE(l.fine()) << errori(c_);
+        ASSERT_TRUE(altra.esegui(QStringLiteral("select pg_terminate_backend(?)"), {processo})) << errori(altra);
+        QThread::msleep(200);
+        c_.pulisciErrori();
+        bool ok = true;
+        c_.valore(QStringLiteral("select count(*) from prog"), {}, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::ConnessionePersa) << errori(c_);
+        QStringList codici{l.campo(0).testo()};
+        while (l.prossima())
+            codici << l.campo(0).testo();
+        EXPECT_EQ(codici, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    }
+    c_.pulisciErrori();
+    EXPECT_EQ(c_.valore(QStringLiteral("select count(*) from articoli")).intero(), 3) << errori(c_);
+    EXPECT_NE(c_.valore(QStringLiteral("select pg_backend_pid()")).intero(), processo);
+}
+
+// A caller that runs statements of its own on the Qt connection (qt()) holds them on that
+// connection: once it is lost, the layer does not open another one under them, where they
+// would fail as anything but a lost connection. The loss is said as such to the layer's
+// statements and to the caller's, and nothing the caller sends is stored.
+TEST_P(DbTest, UnaConnessioneUsataDirettamenteNonSiRiapreSottoLeSueIstruzioni)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "only a server connection is lost";
+    Connessione altra;
+    ASSERT_TRUE(apri(altra)) << errori(altra);
+    QSqlQuery q(c_.qt());
+    ASSERT_TRUE(q.prepare(QStringLiteral("update prog set prnumero = prnumero + 1")));
+    const qint64 processo = c_.valore(QStringLiteral("select pg_backend_pid()")).intero();
+    ASSERT_TRUE(altra.esegui(QStringLiteral("select pg_terminate_backend(?)"), {processo})) << errori(altra);
+    QThread::msleep(200);
+    c_.pulisciErrori();
+    bool ok = true;
+    c_.valore(QStringLiteral("select count(*) from prog"), {}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::ConnessionePersa) << errori(c_);
+    EXPECT_FALSE(q.exec());
+    EXPECT_EQ(db::guastoDi(c_.erroreDi(q.lastError())), db::Guasto::ConnessionePersa)
+        << q.lastError().text().toStdString();
+    EXPECT_EQ(altra.valore(QStringLiteral("select prnumero from prog")).intero(), 0);
+}
+
 // A server that does not answer at all (its process stopped): the wait ends past the
 // statement limit with the connection given up, said in Italian, and the next operation
 // goes on on a new connection. The process is resumed after 15 s in any case, so that a

@@ -134,7 +134,8 @@ protected:
     {
         db::Connessione& c = *sellora::Stato.Connessione;
         const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
-        const int socket = PQsocket(db::connessioneServer(c.qt()));
+        QSqlDatabase qt = std::as_const(c).qt();
+        const int socket = PQsocket(db::connessioneServer(qt));
         ASSERT_GE(socket, 0);
         const QString nome = n.nome();
         taglio_ = std::thread([this, processo, socket, nome, chiudi] {
