@@ -5,12 +5,16 @@
 // CARTELLA already holds demo.mdf. Boxes the run would have shown go to stderr; any of
 // them fails the installation, which then leaves no database behind.
 #include "demo/installa.h"
+#include "piattaforma/ui/processo.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTextStream>
 
 int main(int argc, char** argv) {
+    // A file size limit fails the write, which the installation reports, instead of
+    // killing the process half way.
+    ui::ignoraLimiteDimensioneFile();
     // The importer's code runs with a graphical application but shows no window: it
     // needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");

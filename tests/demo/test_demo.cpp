@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -34,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -378,6 +381,27 @@ TEST_F(Demo, FailedInstallationLeavesNoDatabase) {
         EXPECT_FALSE(cartella.haDemo());
         EXPECT_FALSE(QFile::exists(cartella.filePath(QStringLiteral("www"))));
     }
+}
+
+// The installer run as itself under a file size limit (ulimit -f), as on a disk that
+// fills up: it is not killed by the limit's signal, says that the demo company was not
+// made, and leaves none behind for the next run to take as made.
+TEST_F(Demo, AFileSizeLimitFailsTheInstallationWithoutKillingIt) {
+    Cartella cartella;
+    QProcess installa;
+    installa.setChildProcessModifier([] {
+        rlimit r{};
+        getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = 300 * 1024;
+        setrlimit(RLIMIT_FSIZE, &r);
+    });
+    installa.start(QStringLiteral(DEMO_INSTALLA), {cartella.path()});
+    ASSERT_TRUE(installa.waitForFinished(60000));
+    const QString errori = QString::fromUtf8(installa.readAllStandardError());
+    EXPECT_EQ(installa.exitStatus(), QProcess::NormalExit) << errori.toStdString();
+    EXPECT_EQ(installa.exitCode(), 1) << errori.toStdString();
+    EXPECT_TRUE(errori.contains(QStringLiteral("azienda dimostrativa non creata"))) << errori.toStdString();
+    EXPECT_FALSE(cartella.haDemo());
 }
 
 // The README's server path, run by installazione_server.sh (not by ctest's discovery)
