@@ -1193,6 +1193,9 @@ bool Connessione::aggiungi(const QString& tabella, const QList<std::pair<QString
     const QString origine = QStringLiteral("aggiungi");
     if (!verificaAperta(origine))
         return false;
+    // One operation from here: a loss found by the table's lookup is reported, not mended
+    // by a reopening that would replace the cache k refers to.
+    Attesa attesa(*this, origine);
     Cache& k = *cache_;
     if (const std::optional<bool> ok = ripetiInserimento(tabella, true, k.ultimiNomi, valori, origine))
         return *ok;
@@ -1231,6 +1234,9 @@ bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::
     const QString origine = QStringLiteral("aggiungiPerPosizione");
     if (!verificaAperta(origine))
         return false;
+    // One operation from here: a loss found by the table's lookup is reported, not mended
+    // by a reopening that would replace the cache k refers to.
+    Attesa attesa(*this, origine);
     Cache& k = *cache_;
     if (const std::optional<bool> ok = ripetiInserimento(tabella, false, k.ultimePosizioni, valori, origine))
         return *ok;
