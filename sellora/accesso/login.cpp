@@ -199,7 +199,7 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
     const std::optional<bool> incompleta = db::amministrazione::importazioneIncompleta(conn);
     if (incompleta.value_or(true)) {
         const QString testo = incompleta ? db::amministrazione::testoImportazioneIncompleta(database)
-                                         : conn.ultimoErrore();
+                                         : db::testoErrori(conn.errori());
         Stato.Connessione.reset();
         if (!incompleta) {
             erroreLettura(testo);
