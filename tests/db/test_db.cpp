@@ -803,6 +803,46 @@ TEST(ApriSqlite, UnLimiteDellaDimensioneDeiFileComeUnDiscoPieno)
     EXPECT_EQ(c.valore(QStringLiteral("select count(*) from t")).intero(), 0) << prova::testo(c.errori()).toStdString();
 }
 
+// A company file in the write-ahead log is read through the log's shared index, which the
+// engine makes beside it at the first open: with no room for it (a full disk, a file size
+// limit) the open fails, and says so in Italian before the engine's text; the file is
+// whole and opens as usual once there is room again.
+TEST(ApriSqlite, SenzaSpazioPerIFileDiAppoggioLAperturaLoDiceInItaliano)
+{
+    QTemporaryDir cartella;
+    prova::Database d(Motore::Sqlite, cartella.path());
+    ASSERT_TRUE(d.creato()) << d.errori().toStdString();
+    {
+        Connessione c;
+        ASSERT_TRUE(c.apri(d.parametri())) << prova::testo(c.errori()).toStdString();
+        ASSERT_TRUE(c.esegui(QStringLiteral("create table t (x text)")));
+    }
+    const QString file = db::fileDatabaseLocale(d.parametri().cartella, d.parametri().database);
+    ASSERT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma journal_mode")), QStringLiteral("wal"));
+    ASSERT_FALSE(QFile::exists(file + QStringLiteral("-shm")));
+
+    rlimit prima{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &prima), 0);
+    rlimit stretto = prima;
+    stretto.rlim_cur = 16 * 1024;   // less than the shared index's first 32 KiB
+    const auto segnale = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stretto), 0);
+    Connessione c;
+    const bool aperta = c.apri(d.parametri());
+    setrlimit(RLIMIT_FSIZE, &prima);
+    std::signal(SIGXFSZ, segnale);
+
+    EXPECT_FALSE(aperta);
+    const QString t = c.ultimoErrore();
+    EXPECT_TRUE(t.startsWith(QStringLiteral("Impossibile aprire il database \"%1\": Il disco del database è pieno")
+                                 .arg(d.nome())))
+        << t.toStdString();
+
+    Connessione dopo;
+    ASSERT_TRUE(dopo.apri(d.parametri())) << prova::testo(dopo.errori()).toStdString();
+    EXPECT_EQ(dopo.valore(QStringLiteral("pragma integrity_check")).testo(), QStringLiteral("ok"));
+}
+
 TEST(ApriSqlite, UnFileMancanteNonVieneCreato)
 {
     QTemporaryDir cartella;
@@ -829,6 +869,9 @@ TEST(ApriSqlite, UnFileCheNonEUnDatabaseEUnErrore)
     EXPECT_FALSE(c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("rotto"))));
     ASSERT_FALSE(c.errori().isEmpty());
     EXPECT_EQ(c.errori().first().erroreNativo, db::Nativo::DatabaseInesistente);
+    EXPECT_TRUE(c.ultimoErrore().startsWith(
+        QStringLiteral("Impossibile aprire il database \"rotto\": Il file del database è danneggiato.")))
+        << c.ultimoErrore().toStdString();
 }
 
 TEST(ApriSqlite, IlNomeDelFileInAltreMaiuscoleEInCartelleConSpaziECancelletti)
