@@ -260,6 +260,7 @@ public:
         QSqlError testi;
         if (!preparaTestiSqlite(db, &testi)) {
             ErroreDb e = errore(testi, QString(), p);
+            inItaliano(e);
             e.numero = Codice::Connessione;
             errori.append(e);
             q = QSqlQuery();

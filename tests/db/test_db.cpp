@@ -1038,6 +1038,39 @@ TEST(ApriSqlite, ChiaviDoppieNonSiRiordinanoInSilenzio)
               QStringLiteral("1\n3"));
 }
 
+// With no room to put a file of the every-letter order back in order (a full disk, a file
+// size limit) the open says so in Italian, and the file keeps its order and its mark.
+TEST(ApriSqlite, SenzaSpazioPerRiordinareLAperturaLoDice)
+{
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("vecchio.mdf"));
+    QStringList chiavi;
+    for (int volta = 0; volta < 20; ++volta)
+        for (const QString& k : chiaviAccentate())
+            chiavi << k + QLatin1Char('_') + QString::number(volta);
+    scriviFile(file, chiavi, true);
+    ASSERT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma wal_checkpoint(truncate)")),
+              QStringLiteral("0|0|0"));
+
+    rlimit prima{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &prima), 0);
+    rlimit stretto = prima;
+    stretto.rlim_cur = 64 * 1024;   // the shared index, not the log of the rebuilt indexes
+    const auto segnale = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stretto), 0);
+    Connessione c;
+    const bool aperta = c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("vecchio")));
+    setrlimit(RLIMIT_FSIZE, &prima);
+    std::signal(SIGXFSZ, segnale);
+
+    EXPECT_FALSE(aperta);
+    EXPECT_TRUE(c.ultimoErrore().startsWith(
+        QStringLiteral("Impossibile aprire il database \"vecchio\": Il disco del database è pieno")))
+        << c.ultimoErrore().toStdString();
+    EXPECT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma user_version; select count(*) from t")),
+              QStringLiteral("1\n%1").arg(chiavi.size()));
+}
+
 // A file in the every-letter order opened only to be read (the model of an earlier
 // build, copied into a new company) stays byte for byte as it was, and is still read
 // whole: every key found through its index as the engine compares it.
