@@ -843,6 +843,46 @@ TEST(ApriSqlite, SenzaSpazioPerIFileDiAppoggioLAperturaLoDiceInItaliano)
     EXPECT_EQ(dopo.valore(QStringLiteral("pragma integrity_check")).testo(), QStringLiteral("ok"));
 }
 
+// The same open on a file system that is really full: the engine's I/O error for the
+// shared index it could not make is the want of room it is, said as a full disk. Tried on
+// a small file system of its own, which only the superuser can mount.
+TEST(ApriSqlite, SuUnDiscoPienoLAperturaDiceCheIlDiscoEPieno)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs the superuser";
+    QTemporaryDir cartella;
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                   QStringLiteral("size=1m"), QStringLiteral("tmpfs"), cartella.path()})
+        != 0)
+        GTEST_SKIP() << "no small file system could be mounted here";
+    struct Smonta {
+        QString cartella;
+        ~Smonta() { QProcess::execute(QStringLiteral("umount"), {cartella}); }
+    } smonta{cartella.path()};
+    {
+        prova::Database d(Motore::Sqlite, cartella.path());
+        ASSERT_TRUE(d.creato()) << d.errori().toStdString();
+        Connessione c;
+        ASSERT_TRUE(c.apri(d.parametri())) << prova::testo(c.errori()).toStdString();
+        ASSERT_TRUE(c.esegui(QStringLiteral("create table t (x text)")));
+        c.chiudi();
+        // Every block left taken.
+        QFile pieno(cartella.filePath(QStringLiteral("pieno")));
+        ASSERT_TRUE(pieno.open(QIODevice::WriteOnly));
+        const QByteArray blocco(4096, 'x');
+        while (pieno.write(blocco) == blocco.size() && pieno.flush()) {
+        }
+        pieno.close();
+        ASSERT_FALSE(QFile::exists(db::fileDatabaseLocale(cartella.path(), d.nome()) + QStringLiteral("-shm")));
+
+        Connessione piena;
+        EXPECT_FALSE(piena.apri(d.parametri()));
+        EXPECT_TRUE(piena.ultimoErrore().startsWith(
+            QStringLiteral("Impossibile aprire il database \"%1\": Il disco del database è pieno").arg(d.nome())))
+            << piena.ultimoErrore().toStdString();
+    }
+}
+
 TEST(ApriSqlite, UnFileMancanteNonVieneCreato)
 {
     QTemporaryDir cartella;
