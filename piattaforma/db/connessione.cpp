@@ -353,6 +353,19 @@ QString serverDellaCartella(const QString& cartella)
     return virgola < 0 ? riga : riga.left(virgola);
 }
 
+bool stessaChiave(Motore m, const QString& a, const QString& b)
+{
+    if (m != Motore::Sqlite)
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    auto piccola = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (piccola(a[i].unicode()) != piccola(b[i].unicode()))
+            return false;
+    return true;
+}
+
 QString fileDatabaseLocale(const QString& cartella, const QString& nome)
 {
     const QDir dir(cartella.isEmpty() ? QStringLiteral(".") : cartella);

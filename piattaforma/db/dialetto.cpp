@@ -1,6 +1,7 @@
 #include "piattaforma/db/dialetto.h"
 
 #include "piattaforma/db/copia.h"
+#include "piattaforma/db/istruzione_sqlite.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -217,8 +218,16 @@ public:
                            + (p.soloLettura ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
                                  .arg(attesaMs(p)));
+        // A failure of the engine itself (no room for its companion files, a damaged file,
+        // a disk that fails) is said in Italian, the engine's text after it.
+        auto inItaliano = [&p](ErroreDb& e) {
+            if (const Guasto g = guastoDi(e); g != Guasto::Nessuno)
+                e.descrizione = QStringLiteral("Impossibile aprire il database \"%1\": %2")
+                                    .arg(p.database, descrizioneGuasto(g, e.descrizione));
+        };
         if (!db.open()) {
             ErroreDb e = errore(db.lastError(), QString(), p);
+            inItaliano(e);
             e.numero = Codice::Connessione;
             if (e.erroreNativo != Nativo::PermessoNegato)
                 e.erroreNativo = Nativo::DatabaseInesistente;
@@ -230,7 +239,8 @@ public:
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
             || !q.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
-            ErroreDb e = errore(q.lastError(), QString(), p);
+            ErroreDb e = errore(erroreSqlite(q.lastError(), db), QString(), p);
+            inItaliano(e);
             e.numero = Codice::Connessione;
             if (e.erroreNativo != Nativo::AttesaBloccoScaduta)
                 e.erroreNativo = Nativo::DatabaseInesistente;
@@ -250,6 +260,7 @@ public:
         QSqlError testi;
         if (!preparaTestiSqlite(db, &testi)) {
             ErroreDb e = errore(testi, QString(), p);
+            inItaliano(e);
             e.numero = Codice::Connessione;
             errori.append(e);
             q = QSqlQuery();

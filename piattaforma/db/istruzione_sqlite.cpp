@@ -25,10 +25,13 @@ bool inAscii(const QString& t, std::string& b)
     return tutti < 0x80;
 }
 
-// Whether the engine's last error is a write past the process's file size limit.
+// Whether the engine's last error is a write past the process's file size limit, or one
+// the full file system refused where the engine says only an I/O error (its companion
+// files: the shared index of the log).
 bool oltreIlLimite(sqlite3* s)
 {
-    return (sqlite3_errcode(s) & 0xff) == SQLITE_IOERR && sqlite3_system_errno(s) == EFBIG;
+    const int errore = sqlite3_system_errno(s);
+    return (sqlite3_errcode(s) & 0xff) == SQLITE_IOERR && (errore == EFBIG || errore == ENOSPC);
 }
 
 // The engine's current message, as the driver reads it into its errors (a write past the

@@ -30,8 +30,9 @@ sqlite3* manigliaSqlite(const QSqlDatabase& d);
 int codiceErroreSqlite(const QSqlDatabase& d);
 
 // An error of the engine on connection d as its callers read it. A write the system
-// refused for the process's file size limit (EFBIG) reaches the engine as an I/O error;
-// it is the same want of room as a full disk, so it is given as the engine's own
+// refused for the process's file size limit (EFBIG), or for a full file system (ENOSPC)
+// where the engine does not say so itself, reaches the engine as an I/O error; it is the
+// same want of room as a full disk, so it is given as the engine's own
 // full-database error (code and message), as a full disk gives it. Any other error
 // comes back as it is.
 QSqlError erroreSqlite(const QSqlError& e, const QSqlDatabase& d);

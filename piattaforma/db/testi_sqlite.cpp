@@ -310,7 +310,7 @@ bool preparaTestiSqlite(QSqlDatabase& db, QSqlError* errore)
             && q.exec(QStringLiteral("COMMIT")))
             return true;
         // Nothing of it stays: the file keeps its order and its mark, and is not opened.
-        e = erroreRiordino(q.lastError());
+        e = erroreRiordino(erroreSqlite(q.lastError(), db));
         q.exec(QStringLiteral("ROLLBACK"));
         return false;
     }();

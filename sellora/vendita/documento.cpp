@@ -140,11 +140,11 @@ bool Documento::calcola3(db::Connessione& c)
         }
         for (; !l.fine(); l.prossima()) {
             const QString codice = l.campo(QStringLiteral("codice")).testo();
-            // Codes compare without regard to letter case: the row answers for the code
-            // as the sale spells it.
-            for (const QString& c : blocco)
-                if (!anagrafica.contains(c) && c.compare(codice, Qt::CaseInsensitive) == 0)
-                    anagrafica.insert(c, {l.campo(QStringLiteral("iva")), l.campo(QStringLiteral("categoria")),
+            // Codes compare as the engine compares keys: the row answers for the code as
+            // the sale spells it, and never for another article's code.
+            for (const QString& k : blocco)
+                if (!anagrafica.contains(k) && db::stessaChiave(c.motore(), k, codice))
+                    anagrafica.insert(k, {l.campo(QStringLiteral("iva")), l.campo(QStringLiteral("categoria")),
                                           l.campo(QStringLiteral("libero1")), l.campo(QStringLiteral("libero2"))});
         }
     }

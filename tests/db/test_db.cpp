@@ -803,6 +803,86 @@ TEST(ApriSqlite, UnLimiteDellaDimensioneDeiFileComeUnDiscoPieno)
     EXPECT_EQ(c.valore(QStringLiteral("select count(*) from t")).intero(), 0) << prova::testo(c.errori()).toStdString();
 }
 
+// A company file in the write-ahead log is read through the log's shared index, which the
+// engine makes beside it at the first open: with no room for it (a full disk, a file size
+// limit) the open fails, and says so in Italian before the engine's text; the file is
+// whole and opens as usual once there is room again.
+TEST(ApriSqlite, SenzaSpazioPerIFileDiAppoggioLAperturaLoDiceInItaliano)
+{
+    QTemporaryDir cartella;
+    prova::Database d(Motore::Sqlite, cartella.path());
+    ASSERT_TRUE(d.creato()) << d.errori().toStdString();
+    {
+        Connessione c;
+        ASSERT_TRUE(c.apri(d.parametri())) << prova::testo(c.errori()).toStdString();
+        ASSERT_TRUE(c.esegui(QStringLiteral("create table t (x text)")));
+    }
+    const QString file = db::fileDatabaseLocale(d.parametri().cartella, d.parametri().database);
+    ASSERT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma journal_mode")), QStringLiteral("wal"));
+    ASSERT_FALSE(QFile::exists(file + QStringLiteral("-shm")));
+
+    rlimit prima{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &prima), 0);
+    rlimit stretto = prima;
+    stretto.rlim_cur = 16 * 1024;   // less than the shared index's first 32 KiB
+    const auto segnale = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stretto), 0);
+    Connessione c;
+    const bool aperta = c.apri(d.parametri());
+    setrlimit(RLIMIT_FSIZE, &prima);
+    std::signal(SIGXFSZ, segnale);
+
+    EXPECT_FALSE(aperta);
+    const QString t = c.ultimoErrore();
+    EXPECT_TRUE(t.startsWith(QStringLiteral("Impossibile aprire il database \"%1\": Il disco del database è pieno")
+                                 .arg(d.nome())))
+        << t.toStdString();
+
+    Connessione dopo;
+    ASSERT_TRUE(dopo.apri(d.parametri())) << prova::testo(dopo.errori()).toStdString();
+    EXPECT_EQ(dopo.valore(QStringLiteral("pragma integrity_check")).testo(), QStringLiteral("ok"));
+}
+
+// The same open on a file system that is really full: the engine's I/O error for the
+// shared index it could not make is the want of room it is, said as a full disk. Tried on
+// a small file system of its own, which only the superuser can mount.
+TEST(ApriSqlite, SuUnDiscoPienoLAperturaDiceCheIlDiscoEPieno)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs the superuser";
+    QTemporaryDir cartella;
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                   QStringLiteral("size=1m"), QStringLiteral("tmpfs"), cartella.path()})
+        != 0)
+        GTEST_SKIP() << "no small file system could be mounted here";
+    struct Smonta {
+        QString cartella;
+        ~Smonta() { QProcess::execute(QStringLiteral("umount"), {cartella}); }
+    } smonta{cartella.path()};
+    {
+        prova::Database d(Motore::Sqlite, cartella.path());
+        ASSERT_TRUE(d.creato()) << d.errori().toStdString();
+        Connessione c;
+        ASSERT_TRUE(c.apri(d.parametri())) << prova::testo(c.errori()).toStdString();
+        ASSERT_TRUE(c.esegui(QStringLiteral("create table t (x text)")));
+        c.chiudi();
+        // Every block left taken.
+        QFile pieno(cartella.filePath(QStringLiteral("pieno")));
+        ASSERT_TRUE(pieno.open(QIODevice::WriteOnly));
+        const QByteArray blocco(4096, 'x');
+        while (pieno.write(blocco) == blocco.size() && pieno.flush()) {
+        }
+        pieno.close();
+        ASSERT_FALSE(QFile::exists(db::fileDatabaseLocale(cartella.path(), d.nome()) + QStringLiteral("-shm")));
+
+        Connessione piena;
+        EXPECT_FALSE(piena.apri(d.parametri()));
+        EXPECT_TRUE(piena.ultimoErrore().startsWith(
+            QStringLiteral("Impossibile aprire il database \"%1\": Il disco del database è pieno").arg(d.nome())))
+            << piena.ultimoErrore().toStdString();
+    }
+}
+
 TEST(ApriSqlite, UnFileMancanteNonVieneCreato)
 {
     QTemporaryDir cartella;
@@ -829,6 +909,9 @@ TEST(ApriSqlite, UnFileCheNonEUnDatabaseEUnErrore)
     EXPECT_FALSE(c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("rotto"))));
     ASSERT_FALSE(c.errori().isEmpty());
     EXPECT_EQ(c.errori().first().erroreNativo, db::Nativo::DatabaseInesistente);
+    EXPECT_TRUE(c.ultimoErrore().startsWith(
+        QStringLiteral("Impossibile aprire il database \"rotto\": Il file del database è danneggiato.")))
+        << c.ultimoErrore().toStdString();
 }
 
 TEST(ApriSqlite, IlNomeDelFileInAltreMaiuscoleEInCartelleConSpaziECancelletti)
@@ -993,6 +1076,39 @@ TEST(ApriSqlite, ChiaviDoppieNonSiRiordinanoInSilenzio)
                              "(UNIQUE constraint failed: t.codice)."));
     EXPECT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma user_version; select count(*) from t")),
               QStringLiteral("1\n3"));
+}
+
+// With no room to put a file of the every-letter order back in order (a full disk, a file
+// size limit) the open says so in Italian, and the file keeps its order and its mark.
+TEST(ApriSqlite, SenzaSpazioPerRiordinareLAperturaLoDice)
+{
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("vecchio.mdf"));
+    QStringList chiavi;
+    for (int volta = 0; volta < 20; ++volta)
+        for (const QString& k : chiaviAccentate())
+            chiavi << k + QLatin1Char('_') + QString::number(volta);
+    scriviFile(file, chiavi, true);
+    ASSERT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma wal_checkpoint(truncate)")),
+              QStringLiteral("0|0|0"));
+
+    rlimit prima{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &prima), 0);
+    rlimit stretto = prima;
+    stretto.rlim_cur = 64 * 1024;   // the shared index, not the log of the rebuilt indexes
+    const auto segnale = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stretto), 0);
+    Connessione c;
+    const bool aperta = c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("vecchio")));
+    setrlimit(RLIMIT_FSIZE, &prima);
+    std::signal(SIGXFSZ, segnale);
+
+    EXPECT_FALSE(aperta);
+    EXPECT_TRUE(c.ultimoErrore().startsWith(
+        QStringLiteral("Impossibile aprire il database \"vecchio\": Il disco del database è pieno")))
+        << c.ultimoErrore().toStdString();
+    EXPECT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma user_version; select count(*) from t")),
+              QStringLiteral("1\n%1").arg(chiavi.size()));
 }
 
 // A file in the every-letter order opened only to be read (the model of an earlier

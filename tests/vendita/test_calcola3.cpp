@@ -86,6 +86,35 @@ TEST_P(Calcola3, RereadsClassificationAndSumsSeveralCodes)
     EXPECT_EQ(doc.rigaSenzaAliquota(), 0);
 }
 
+// On the embedded engine two codes that differ only in an accented letter's case are two
+// articles (on the server they are one): each row of a sale holding both takes its own
+// article's VAT code and classification, not the other's.
+TEST_P(Calcola3, CodesDifferingInAnAccentedLettersCaseKeepTheirOwnArticle)
+{
+    if (GetParam())
+        GTEST_SKIP() << "on the server the two spellings are one code";
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    n.sql(QString::fromUtf8("insert into magazanag (codice, descrizione, iva, categoria) "
+                            "values ('CITTÀ', 'MAIUSCOLO', '22', 'GRANDE'), ('città', 'minuscolo', '4', 'PICCOLO')"));
+    prepara(n);
+    for (const bool minuscoloPrima : {false, true}) {
+        SCOPED_TRACE(minuscoloPrima);
+        const Articolo grande{"CITTÀ", "MAIUSCOLO", 1, 12.20};
+        const Articolo piccolo{"città", "minuscolo", 1, 10.40};
+        doc.caricaRighe(minuscoloPrima ? vendita_({piccolo, grande}) : vendita_({grande, piccolo}));
+        ASSERT_TRUE(doc.calcola3(*conn)) << testiMessaggi().join(u'\n').toStdString();
+        const int maiuscolo = minuscoloPrima ? 2 : 1;
+        const int minuscolo = 3 - maiuscolo;
+        EXPECT_EQ(doc.righe[maiuscolo].iva, QStringLiteral("22"));
+        EXPECT_EQ(doc.righe[maiuscolo].categoria, QStringLiteral("GRANDE"));
+        EXPECT_EQ(doc.righe[minuscolo].iva, QStringLiteral("4"));
+        EXPECT_EQ(doc.righe[minuscolo].categoria, QStringLiteral("PICCOLO"));
+        EXPECT_EQ(doc.slot[1].imponibile + doc.slot[1].imposta, f("12.20"));
+        EXPECT_EQ(doc.slot[3].imponibile + doc.slot[3].imposta, f("10.40"));
+    }
+}
+
 // A row whose code is in no slot counts in the gross only; the posting refuses it.
 TEST_P(Calcola3, CodeInNoSlotCountsInTheGrossOnly)
 {
