@@ -99,6 +99,17 @@ QString tabellaMancante(const ErroreDb& e)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// The table (or sequence) that the server refused to the role, or empty.
+static QString permessoNegato(const ErroreDb& e)
+{
+    if (e.numero != Codice::Database || e.origine != QLatin1String("QPSQL") || e.statoSql != QLatin1String("42501"))
+        return {};
+    static const QRegularExpression re(QStringLiteral("permission denied for (?:table|relation|sequence|view) "
+                                                      "\"?([^\"\\s]+)"));
+    const QRegularExpressionMatch m = re.match(e.descrizione);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 QString descrizioneGuasto(Guasto g, const QString& testoMotore)
 {
     const QString frase = descrizioneGuasto(g);
@@ -122,6 +133,10 @@ QString testoErrore(const ErroreDb& e)
     if (const QString tabella = tabellaMancante(e); !tabella.isEmpty())
         return QStringLiteral("Il database non contiene la tabella %1: non è un database aziendale, oppure la sua "
                               "creazione non è stata completata.\n%2")
+            .arg(tabella, e.descrizione);
+    if (const QString tabella = permessoNegato(e); !tabella.isEmpty())
+        return QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul server, il ruolo "
+                              "di ogni cassiere deve essere membro del gruppo cassa.\n%2")
             .arg(tabella, e.descrizione);
     const QString frase = descrizioneGuasto(guastoDi(e));
     if (frase.isEmpty())
