@@ -134,6 +134,10 @@ QString testoErrore(const ErroreDb& e)
         return QStringLiteral("Il database non contiene la tabella %1: non è un database aziendale, oppure la sua "
                               "creazione non è stata completata.\n%2")
             .arg(tabella, e.descrizione);
+    if (e.numero == Codice::Database && e.erroreNativo == Nativo::AttesaBloccoScaduta)
+        return QStringLiteral("Il database è occupato da un'altra operazione (un'altra cassa o un'importazione) che "
+                              "non ha terminato in tempo: riprovare fra qualche istante.\n%1")
+            .arg(e.descrizione);
     if (const QString tabella = permessoNegato(e); !tabella.isEmpty())
         return QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul server, il ruolo "
                               "di ogni cassiere deve essere membro del gruppo cassa.\n%2")
