@@ -47,9 +47,14 @@ Guasto guastoServer(const ErroreDb& e)
 
 Guasto guastoDi(const ErroreDb& e)
 {
-    if (e.numero == Codice::Connessione)
-        return e.erroreNativo == 0 || e.erroreNativo == Nativo::ServerNonAttivo ? Guasto::ConnessionePersa
-                                                                                : Guasto::Nessuno;
+    if (e.numero == Codice::Connessione) {
+        if (e.erroreNativo == 0 || e.erroreNativo == Nativo::ServerNonAttivo)
+            return Guasto::ConnessionePersa;
+        // Opening again the connection of a database the server no longer has.
+        if (e.erroreNativo == Nativo::DatabaseInesistente && e.origine == QLatin1String("QPSQL"))
+            return Guasto::DatabaseMancante;
+        return Guasto::Nessuno;
+    }
     if (e.numero != Codice::Database)
         return Guasto::Nessuno;
     return e.origine == QLatin1String("QPSQL") ? guastoServer(e) : guastoSqlite(e);
@@ -82,6 +87,8 @@ QString descrizioneGuasto(Guasto g)
         return QStringLiteral("Errore di lettura o scrittura sul disco del database.");
     case Guasto::Danneggiato:
         return QStringLiteral("Il file del database è danneggiato.");
+    case Guasto::DatabaseMancante:
+        return QStringLiteral("Il database non esiste più sul server: è stato eliminato o rinominato.");
     }
     return {};
 }

@@ -354,4 +354,29 @@ TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
     chiudiDefinizioni(n);
 }
 
+// The shop's database dropped on the server under a till that is selling: the clerk reads
+// in Italian what happened, the server's text after it, and the sale stays on screen.
+TEST_F(ServerPerso, UnDatabaseEliminatoSottoLaCassa)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    apri(n);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    ASSERT_EQ(lista()->count(), 1);
+    ui::prova::pulisci();
+    QString errore;
+    ASSERT_TRUE(prova_supporto::eseguiSulServer(QStringLiteral("elimina_") + n.nome(),
+                                                QStringLiteral("drop database \"%1\" with (force)").arg(n.nome()),
+                                                &errore))
+        << errore.toStdString();
+    registra();
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].startsWith(QStringLiteral("Il database non esiste più sul server"))) << detto[0].toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("does not exist"))) << detto[0].toStdString();
+    EXPECT_EQ(lista()->count(), 1);
+    f.reset();
+    sellora::Stato.Connessione.reset();
+}
+
 }  // namespace
