@@ -79,8 +79,11 @@ inline constexpr long DatabaseEsistente = 1801;
 
 // A failure of the database itself, as opposed to a row or a statement it refuses: while
 // it lasts nothing more can be stored, so a long run stops at once and a posting is never
-// taken for done. ConnessionePersa also covers a connection that is not open.
-enum class Guasto { Nessuno, ConnessionePersa, TempoScaduto, DiscoPieno, SoloLettura, ErroreDisco, Danneggiato };
+// taken for done. ConnessionePersa also covers a connection that is not open;
+// DatabaseMancante is a server's database dropped or renamed under an open connection.
+enum class Guasto {
+    Nessuno, ConnessionePersa, TempoScaduto, DiscoPieno, SoloLettura, ErroreDisco, Danneggiato, DatabaseMancante
+};
 Guasto guastoDi(const ErroreDb& e);
 // The first failure of the database itself in an error list; Nessuno when there is none.
 Guasto guastoDi(const QList<ErroreDb>& errori);

@@ -47,9 +47,14 @@ Guasto guastoServer(const ErroreDb& e)
 
 Guasto guastoDi(const ErroreDb& e)
 {
-    if (e.numero == Codice::Connessione)
-        return e.erroreNativo == 0 || e.erroreNativo == Nativo::ServerNonAttivo ? Guasto::ConnessionePersa
-                                                                                : Guasto::Nessuno;
+    if (e.numero == Codice::Connessione) {
+        if (e.erroreNativo == 0 || e.erroreNativo == Nativo::ServerNonAttivo)
+            return Guasto::ConnessionePersa;
+        // Opening again the connection of a database the server no longer has.
+        if (e.erroreNativo == Nativo::DatabaseInesistente && e.origine == QLatin1String("QPSQL"))
+            return Guasto::DatabaseMancante;
+        return Guasto::Nessuno;
+    }
     if (e.numero != Codice::Database)
         return Guasto::Nessuno;
     return e.origine == QLatin1String("QPSQL") ? guastoServer(e) : guastoSqlite(e);
@@ -82,6 +87,8 @@ QString descrizioneGuasto(Guasto g)
         return QStringLiteral("Errore di lettura o scrittura sul disco del database.");
     case Guasto::Danneggiato:
         return QStringLiteral("Il file del database è danneggiato.");
+    case Guasto::DatabaseMancante:
+        return QStringLiteral("Il database non esiste più sul server: è stato eliminato o rinominato.");
     }
     return {};
 }
@@ -96,6 +103,17 @@ QString tabellaMancante(const ErroreDb& e)
     if (suServer && e.statoSql != QLatin1String("42P01"))
         return {};
     const QRegularExpressionMatch m = (suServer ? server : locale).match(e.descrizione);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The table (or sequence) that the server refused to the role, or empty.
+static QString permessoNegato(const ErroreDb& e)
+{
+    if (e.numero != Codice::Database || e.origine != QLatin1String("QPSQL") || e.statoSql != QLatin1String("42501"))
+        return {};
+    static const QRegularExpression re(QStringLiteral("permission denied for (?:table|relation|sequence|view) "
+                                                      "\"?([^\"\\s]+)"));
+    const QRegularExpressionMatch m = re.match(e.descrizione);
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
@@ -122,6 +140,14 @@ QString testoErrore(const ErroreDb& e)
     if (const QString tabella = tabellaMancante(e); !tabella.isEmpty())
         return QStringLiteral("Il database non contiene la tabella %1: non è un database aziendale, oppure la sua "
                               "creazione non è stata completata.\n%2")
+            .arg(tabella, e.descrizione);
+    if (e.numero == Codice::Database && e.erroreNativo == Nativo::AttesaBloccoScaduta)
+        return QStringLiteral("Il database è occupato da un'altra operazione (un'altra cassa o un'importazione) che "
+                              "non ha terminato in tempo: riprovare fra qualche istante.\n%1")
+            .arg(e.descrizione);
+    if (const QString tabella = permessoNegato(e); !tabella.isEmpty())
+        return QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul server, il ruolo "
+                              "di ogni cassiere deve essere membro del gruppo cassa.\n%2")
             .arg(tabella, e.descrizione);
     const QString frase = descrizioneGuasto(guastoDi(e));
     if (frase.isEmpty())

@@ -73,7 +73,12 @@ private:
         if (const db::Guasto g = db::guastoDi(c_.errori()); g != db::Guasto::Nessuno)
             return errore(db::descrizioneGuasto(g) + QStringLiteral("\nLa vendita non è stata registrata.")
                           + testiMotore(c_));
-        const QString d = c_.ultimoErrore();
+        // An error the layer says in Italian (a table the role may not write, or missing):
+        // that sentence, then the sale's fate, then the engine's text.
+        const QString d = db::testoErrori(c_.errori());
+        if (const QString motore = c_.ultimoErrore(); !motore.isEmpty() && d != motore && d.endsWith(motore))
+            return errore(d.chopped(motore.size()) + QStringLiteral("La vendita non è stata registrata.")
+                          + testiMotore(c_));
         return errore(d.isEmpty() ? QStringLiteral("Errore del database") : d);
     }
 

@@ -376,6 +376,34 @@ TEST_F(Accesso, SulServerDecideLaPasswordDigitata)
     EXPECT_TRUE(admin.esegui(QStringLiteral("DROP ROLE %1").arg(ruolo))) << admin.ultimoErrore().toStdString();
 }
 
+// A role that the server lets in but that is not a member of the clerks' group cannot
+// read the company: the clerk reads so in Italian, with the server's text after it.
+TEST_F(Accesso, RuoloFuoriDalGruppoCassa)
+{
+    Azienda a(true);
+    RICHIEDE_AZIENDA(a);
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
+    const QString ruolo = QStringLiteral("fuori_%1").arg(QCoreApplication::applicationPid());
+    db::Connessione admin;
+    ASSERT_TRUE(admin.apri(a.parametri())) << admin.ultimoErrore().toStdString();
+    for (const char* s : {"DROP ROLE IF EXISTS %1", "CREATE ROLE %1 LOGIN PASSWORD 'giusta'"})
+        ASSERT_TRUE(admin.esegui(QString::fromLatin1(s).arg(ruolo))) << admin.ultimoErrore().toStdString();
+    sellora::caricaAccesso(a.cartella());
+    const sellora::EsitoAccesso esito =
+        sellora::eseguiAccesso(a.nome(), a.server(), ruolo, QStringLiteral("giusta"));
+    Stato.Connessione.reset();
+    EXPECT_TRUE(admin.esegui(QStringLiteral("DROP ROLE %1").arg(ruolo))) << admin.ultimoErrore().toStdString();
+
+    EXPECT_EQ(esito, sellora::EsitoAccesso::ErroreLettura);
+    ASSERT_EQ(ui::prova::messaggi().size(), 1) << testi().join(u'\n').toStdString();
+    const QString t = ui::prova::messaggi().front().testo;
+    EXPECT_TRUE(t.startsWith(QStringLiteral("L'utente non ha il permesso di usare la tabella dati_azienda")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("cassa"))) << t.toStdString();
+    EXPECT_TRUE(t.endsWith(QStringLiteral("permission denied for table dati_azienda"))) << t.toStdString();
+    EXPECT_TRUE(terminazioni.empty());
+}
+
 TEST_F(Accesso, DatabaseInesistenteDelMotoreLocale)
 {
     QTemporaryDir dir;
@@ -510,3 +538,4 @@ TEST_F(Accesso, ServerCheNonRisponde)
 }
 
 }  // namespace
+

@@ -100,9 +100,17 @@ protected:
         sellora::azzeraStato();
     }
 
-    void apri(Negozio& n)
+    // On the shop's database, as the role ruolo (password "giusta") when one is named.
+    void apri(Negozio& n, const QString& ruolo = {})
     {
         ASSERT_TRUE(n.apriStato());
+        if (!ruolo.isEmpty()) {
+            db::ParametriConnessione p = n.parametri();
+            p.utente = ruolo;
+            p.password = QStringLiteral("giusta");
+            sellora::Stato.Connessione = std::make_unique<db::Connessione>();
+            ASSERT_TRUE(sellora::Stato.Connessione->apri(p)) << sellora::Stato.Connessione->ultimoErrore().toStdString();
+        }
         DOCDOC::impostaAccesso([] { return true; });
         f = std::make_unique<DOCDOC>();
         ASSERT_TRUE(f->Form_Load());
@@ -352,6 +360,65 @@ TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
     f.reset();
     sellora::Stato.Connessione.reset();
     chiudiDefinizioni(n);
+}
+
+// The shop's database dropped on the server under a till that is selling: the clerk reads
+// in Italian what happened, the server's text after it, and the sale stays on screen.
+TEST_F(ServerPerso, UnDatabaseEliminatoSottoLaCassa)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    apri(n);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    ASSERT_EQ(lista()->count(), 1);
+    ui::prova::pulisci();
+    QString errore;
+    ASSERT_TRUE(prova_supporto::eseguiSulServer(QStringLiteral("elimina_") + n.nome(),
+                                                QStringLiteral("drop database \"%1\" with (force)").arg(n.nome()),
+                                                &errore))
+        << errore.toStdString();
+    registra();
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].startsWith(QStringLiteral("Il database non esiste più sul server"))) << detto[0].toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("does not exist"))) << detto[0].toStdString();
+    EXPECT_EQ(lista()->count(), 1);
+    f.reset();
+    sellora::Stato.Connessione.reset();
+}
+
+// A clerk's role that may read the shop's tables but not write one the posting writes
+// (grants given by hand, and one forgotten): the clerk reads in Italian what is missing and
+// that the sale was not registered; nothing of it is on the server and it stays on screen.
+TEST_F(ServerPerso, UnaTabellaCheIlRuoloNonPuoScrivere)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    const QString ruolo = QStringLiteral("senza_righe_%1").arg(QCoreApplication::applicationPid());
+    for (const char* s : {"drop role if exists %1", "create role %1 login password 'giusta'",
+                          "grant select, insert, update, delete on all tables in schema public to %1",
+                          "grant usage on all sequences in schema public to %1",
+                          "revoke insert on documenti_righe from %1"})
+        definisci(n, QString::fromLatin1(s).arg(ruolo));
+    apri(n, ruolo);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    ASSERT_EQ(lista()->count(), 1);
+    ui::prova::pulisci();
+    registra();
+    const QStringList detto = testiMessaggi();
+    f.reset();
+    sellora::Stato.Connessione.reset();
+    for (const char* s : {"drop owned by %1", "drop role %1"})
+        definisci(n, QString::fromLatin1(s).arg(ruolo));
+    chiudiDefinizioni(n);
+
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].startsWith(QStringLiteral("L'utente non ha il permesso di usare la tabella documenti_righe")))
+        << detto[0].toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("La vendita non è stata registrata."))) << detto[0].toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("permission denied for table documenti_righe")))
+        << detto[0].toStdString();
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
 }
 
 }  // namespace
