@@ -106,8 +106,10 @@ QString tabellaMancante(const ErroreDb& e)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+namespace {
+
 // The table (or sequence) that the server refused to the role, or empty.
-static QString permessoNegato(const ErroreDb& e)
+QString permessoNegato(const ErroreDb& e)
 {
     if (e.numero != Codice::Database || e.origine != QLatin1String("QPSQL") || e.statoSql != QLatin1String("42501"))
         return {};
@@ -116,6 +118,14 @@ static QString permessoNegato(const ErroreDb& e)
     const QRegularExpressionMatch m = re.match(e.descrizione);
     return m.hasMatch() ? m.captured(1) : QString();
 }
+
+// An Italian sentence for the user, then the engine's own text for the technician.
+QString frasePoiMotore(const QString& frase, const QString& testoMotore)
+{
+    return testoMotore.isEmpty() ? frase : frase + QLatin1Char('\n') + testoMotore;
+}
+
+}  // namespace
 
 QString descrizioneGuasto(Guasto g, const QString& testoMotore)
 {
@@ -132,29 +142,28 @@ QString testoErrore(const ErroreDb& e, const QString& server)
                                          "sia avviato e raggiungibile da questo computer, e che il file serv.dat della "
                                          "cartella del programma indichi il server giusto.")
                               .arg(server.trimmed());
-    return e.descrizione.isEmpty() ? frase : frase + QLatin1Char('\n') + e.descrizione;
+    return frasePoiMotore(frase, e.descrizione);
 }
 
 QString testoErrore(const ErroreDb& e)
 {
     if (const QString tabella = tabellaMancante(e); !tabella.isEmpty())
-        return QStringLiteral("Il database non contiene la tabella %1: non è un database aziendale, oppure la sua "
-                              "creazione non è stata completata.\n%2")
-            .arg(tabella, e.descrizione);
+        return frasePoiMotore(QStringLiteral("Il database non contiene la tabella %1: non è un database aziendale, "
+                                             "oppure la sua creazione non è stata completata.")
+                                  .arg(tabella),
+                              e.descrizione);
     if (e.numero == Codice::Database && e.erroreNativo == Nativo::AttesaBloccoScaduta)
-        return QStringLiteral("Il database è occupato da un'altra operazione (un'altra cassa o un'importazione) che "
-                              "non ha terminato in tempo: riprovare fra qualche istante.\n%1")
-            .arg(e.descrizione);
+        return frasePoiMotore(QStringLiteral("Il database è occupato da un'altra operazione (un'altra cassa o "
+                                             "un'importazione) che non ha terminato in tempo: riprovare fra "
+                                             "qualche istante."),
+                              e.descrizione);
     if (const QString tabella = permessoNegato(e); !tabella.isEmpty())
-        return QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul server, il ruolo "
-                              "di ogni cassiere deve essere membro del gruppo cassa.\n%2")
-            .arg(tabella, e.descrizione);
+        return frasePoiMotore(QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul "
+                                             "server, il ruolo di ogni cassiere deve essere membro del gruppo cassa.")
+                                  .arg(tabella),
+                              e.descrizione);
     const QString frase = descrizioneGuasto(guastoDi(e));
-    if (frase.isEmpty())
-        return e.descrizione;
-    if (e.descrizione.isEmpty())
-        return frase;
-    return frase + QLatin1Char('\n') + e.descrizione;
+    return frase.isEmpty() ? e.descrizione : frasePoiMotore(frase, e.descrizione);
 }
 
 QString testoErrori(const QList<ErroreDb>& errori)

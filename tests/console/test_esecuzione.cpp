@@ -14,6 +14,7 @@
 #include "modello/modello.h"
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
+#include "tests/supporto/limite_file.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -32,12 +33,10 @@
 
 #include <functional>
 
-#include <csignal>
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using prova_console::Impianto;
@@ -470,28 +469,7 @@ private:
     Form1& f_;
 };
 
-// Files of this process may not grow past a size, as on a full disk, until the end of the
-// scope; the signal the kernel sends for it is ignored, so the writes fail instead.
-class LimiteFile {
-public:
-    LimiteFile() {
-        getrlimit(RLIMIT_FSIZE, &prima_);
-        segnale_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~LimiteFile() {
-        setrlimit(RLIMIT_FSIZE, &prima_);
-        std::signal(SIGXFSZ, segnale_);
-    }
-    bool imposta(qint64 byte) {
-        rlimit r = prima_;
-        r.rlim_cur = rlim_t(byte);
-        return setrlimit(RLIMIT_FSIZE, &r) == 0;
-    }
-
-private:
-    rlimit prima_{};
-    void (*segnale_)(int) = SIG_DFL;
-};
+using prova_supporto::LimiteFile;
 
 // The database fails part way through a step of 2,500 records, stored in groups of a
 // thousand: on the embedded engine its file can grow no more in the second group; on the

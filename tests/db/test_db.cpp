@@ -5,6 +5,7 @@
 #include "comune/fisso.h"
 #include "piattaforma/db/dialetto.h"
 #include "tests/supporto/sqlite_grezzo.h"
+#include "tests/supporto/limite_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,7 +26,6 @@
 
 #include <sqlite3.h>
 
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -788,15 +788,12 @@ TEST(ApriSqlite, UnLimiteDellaDimensioneDeiFileComeUnDiscoPieno)
     ASSERT_TRUE(c.esegui(QStringLiteral("create table t (x text)")));
     const QString grande(200000, QLatin1Char('x'));
 
-    rlimit prima{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &prima), 0);
-    rlimit stretto = prima;
-    stretto.rlim_cur = 64 * 1024;
-    const auto segnale = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stretto), 0);
-    const bool scritto = c.esegui(QStringLiteral("insert into t (x) values (?)"), {grande});
-    setrlimit(RLIMIT_FSIZE, &prima);
-    std::signal(SIGXFSZ, segnale);
+    bool scritto = false;
+    {
+        prova_supporto::LimiteFile limite;
+        ASSERT_TRUE(limite.imposta(64 * 1024));
+        scritto = c.esegui(QStringLiteral("insert into t (x) values (?)"), {grande});
+    }
 
     EXPECT_FALSE(scritto);
     ASSERT_FALSE(c.errori().isEmpty());
@@ -825,16 +822,13 @@ TEST(ApriSqlite, SenzaSpazioPerIFileDiAppoggioLAperturaLoDiceInItaliano)
     ASSERT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma journal_mode")), QStringLiteral("wal"));
     ASSERT_FALSE(QFile::exists(file + QStringLiteral("-shm")));
 
-    rlimit prima{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &prima), 0);
-    rlimit stretto = prima;
-    stretto.rlim_cur = 16 * 1024;   // less than the shared index's first 32 KiB
-    const auto segnale = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stretto), 0);
     Connessione c;
-    const bool aperta = c.apri(d.parametri());
-    setrlimit(RLIMIT_FSIZE, &prima);
-    std::signal(SIGXFSZ, segnale);
+    bool aperta = false;
+    {
+        prova_supporto::LimiteFile limite;
+        ASSERT_TRUE(limite.imposta(16 * 1024));   // less than the shared index's first 32 KiB
+        aperta = c.apri(d.parametri());
+    }
 
     EXPECT_FALSE(aperta);
     const QString t = c.ultimoErrore();
@@ -1096,16 +1090,13 @@ TEST(ApriSqlite, SenzaSpazioPerRiordinareLAperturaLoDice)
     ASSERT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma wal_checkpoint(truncate)")),
               QStringLiteral("0|0|0"));
 
-    rlimit prima{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &prima), 0);
-    rlimit stretto = prima;
-    stretto.rlim_cur = 64 * 1024;   // the shared index, not the log of the rebuilt indexes
-    const auto segnale = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stretto), 0);
     Connessione c;
-    const bool aperta = c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("vecchio")));
-    setrlimit(RLIMIT_FSIZE, &prima);
-    std::signal(SIGXFSZ, segnale);
+    bool aperta = false;
+    {
+        prova_supporto::LimiteFile limite;
+        ASSERT_TRUE(limite.imposta(64 * 1024));   // the shared index, not the log of the rebuilt indexes
+        aperta = c.apri(prova::parametri(Motore::Sqlite, cartella.path(), QStringLiteral("vecchio")));
+    }
 
     EXPECT_FALSE(aperta);
     EXPECT_TRUE(c.ultimoErrore().startsWith(

@@ -3,6 +3,7 @@
 // seams and the preview view.
 #include "piattaforma/stampa/motore_stampa.h"
 #include "piattaforma/stampa/vista_anteprima.h"
+#include "tests/supporto/limite_file.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace stampa;
 
@@ -173,16 +172,13 @@ TEST(Pdf, IlFilePrecedenteSiSostituisceSoloConUnPdfIntero) {
     scriviPrecedente();
     for (const rlim_t limite : {rlim_t{0}, rlim_t{4096}}) {
         SCOPED_TRACE(limite);
-        rlimit prima{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &prima), 0);
-        rlimit stretto = prima;
-        stretto.rlim_cur = limite;
-        const auto segnale = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &stretto), 0);
         QString errore;
-        const bool riuscito = convertiInPdf(m, file, &errore);
-        setrlimit(RLIMIT_FSIZE, &prima);
-        std::signal(SIGXFSZ, segnale);
+        bool riuscito = false;
+        {
+            prova_supporto::LimiteFile limitato;
+            ASSERT_TRUE(limitato.imposta(limite));
+            riuscito = convertiInPdf(m, file, &errore);
+        }
         EXPECT_FALSE(riuscito);
         EXPECT_TRUE(errore.startsWith("Impossibile scrivere il file " + file)) << errore.toStdString();
         EXPECT_EQ(contenuto(), precedente);
