@@ -74,6 +74,11 @@ const QString SospesaRegistrata = QStringLiteral("La vendita rimasta in sospeso 
 const QString SospesaNonRegistrata = QStringLiteral("La vendita rimasta in sospeso (numero %1) NON è stata registrata.");
 const QString SospesaIgnota = QStringLiteral("Il server del database non risponde ancora: non si sa se la vendita "
                                              "rimasta in sospeso (numero %1) è stata registrata.\n");
+// The kept sale registered while the clerk changed the screen: what is on the screen may
+// repeat rows of it (%1 its number), so it is not posted unchecked.
+const QString SchermoNonRegistrato = QStringLiteral(
+    "\nLa vendita sullo schermo NON è stata registrata: controllarla prima di premere di nuovo, perché può "
+    "ripetere righe già registrate con il numero %1.");
 
 // Error description of the connection, and the list cleared for the next report.
 QString erroreDi(db::Connessione& c)
@@ -480,6 +485,35 @@ void DOCDOC::uscita(QWidget* w)
         Sconto1->conferma();
 }
 
+QStringList DOCDOC::righeSchermo() const
+{
+    QStringList righe;
+    for (const RigaElenco& r : elenco_)
+        righe << r.linea;
+    return righe;
+}
+
+// What the kept sale held, its rows as the list showed them and its total: the clerk may
+// have cleared it from the screen and must be able to enter it again.
+QString DOCDOC::contenutoSospesa() const
+{
+    QString t = QStringLiteral("\n\nLa vendita conteneva:");
+    for (QString riga : righeSospese_) {
+        while (riga.endsWith(QLatin1Char(' ')))
+            riga.chop(1);
+        t += QLatin1Char('\n') + riga;
+    }
+    return t + QStringLiteral("\nTotale: ") + comune::FormattaMaschera(sospesa_.totale.aDouble(),
+                                                                        QStringLiteral("###,###,##0.00"));
+}
+
+// The kept sale was not registered and is no longer on the screen.
+QString DOCDOC::sospesaDaInserire() const
+{
+    return SospesaNonRegistrata.arg(sospesa_.numero) + QStringLiteral(" Deve essere inserita di nuovo.")
+           + contenutoSospesa();
+}
+
 // The clerk never leaves the counter without knowing what became of a sale whose fate
 // the server could not tell: it is asked once more, and while it cannot answer the clerk
 // is told which number to look for before entering the sale again. Answering "NO" at the
@@ -496,14 +530,17 @@ void DOCDOC::verificaSospesaAllUscita()
         sospesa_ = RegistrazioneSospesa();
         break;
     case EsitoRegistrazione::NonRegistrata:
-        ui::mostra(SospesaNonRegistrata.arg(sospesa_.numero), ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
+        // Still on the screen, it can be posted again; otherwise the clerk reads what it held.
+        ui::mostra(righeSchermo() == righeSospese_ ? SospesaNonRegistrata.arg(sospesa_.numero) : sospesaDaInserire(),
+                   ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
         sospesa_ = RegistrazioneSospesa();
         break;
     case EsitoRegistrazione::Sospesa:
         ui::mostra(SospesaIgnota.arg(sospesa_.numero) +
                        QStringLiteral("Prima di inserirla di nuovo, verificare se la vendita numero %1 è stata "
                                       "registrata.")
-                           .arg(sospesa_.numero),
+                           .arg(sospesa_.numero) +
+                       contenutoSospesa(),
                    ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
         break;
     }
@@ -816,17 +853,16 @@ void DOCDOC::Registrazione()
 {
     db::Connessione* c = connessione();
     if (!c) {
-        erroreConMessaggio(SenzaConnessione);
+        erroreConMessaggio(SenzaConnessione + QLatin1Char('\n') + VenditaNonRegistrata);
         errore_registrazione = 1;
         return;
     }
     Text1->conferma();
     // A posting whose fate the server could not tell is settled before anything else is
     // posted: the sale it posted must not be posted a second time.
-    QStringList righe;
-    for (const RigaElenco& r : std::as_const(elenco_))
-        righe << r.linea;
+    const QStringList righe = righeSchermo();
     if (sospesa_.presente()) {
+        // The screen is the kept sale when its rows are those it held.
         const bool stessa = righe == righeSospese_;
         QString iddoc;
         switch (verificaSospesa(*c, sospesa_, &iddoc)) {
@@ -834,26 +870,32 @@ void DOCDOC::Registrazione()
             const int numero = sospesa_.numero;
             sospesa_ = RegistrazioneSospesa();
             c->pulisciErrori();
-            ui::mostra(SospesaRegistrata.arg(numero), ui::Stile::Informazione, QStringLiteral("Attenzione"));
             if (stessa) {
                 // The sale on the screen: the window moves on as after its posting.
+                ui::mostra(SospesaRegistrata.arg(numero), ui::Stile::Informazione, QStringLiteral("Attenzione"));
                 Text1->impostaValore(numero);
                 iddoc_registrato = iddoc;
                 return;
             }
-            break;
+            // Another sale on the screen, perhaps the kept one changed: nothing is posted on
+            // this press; the next posts it as any sale.
+            ui::mostra(SospesaRegistrata.arg(numero) + SchermoNonRegistrato.arg(numero), ui::Stile::Esclamazione,
+                       QStringLiteral("Attenzione"));
+            errore_registrazione = 1;
+            return;
         }
         case EsitoRegistrazione::NonRegistrata:
             c->pulisciErrori();
             if (!stessa)
-                ui::mostra(SospesaNonRegistrata.arg(sospesa_.numero), ui::Stile::Esclamazione,
-                           QStringLiteral("Attenzione"));
+                ui::mostra(sospesaDaInserire(), ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
             sospesa_ = RegistrazioneSospesa();
             break;
         case EsitoRegistrazione::Sospesa: {
             QString t = SospesaIgnota.arg(sospesa_.numero) +
                         QStringLiteral("NON inserirla di nuovo: sarà verificata al prossimo tentativo di "
                                        "registrazione.");
+            if (!stessa)
+                t += QStringLiteral("\nLa vendita sullo schermo non è stata registrata.");
             if (!c->errori().isEmpty())
                 t += QStringLiteral("\n\n") + erroreDi(*c);
             erroreConMessaggio(t);

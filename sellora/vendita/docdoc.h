@@ -69,6 +69,10 @@ protected:
 
 private:
     void verificaSospesaAllUscita();
+    // The lines of the sale on the screen, as the kept sale's are compared with them.
+    QStringList righeSchermo() const;
+    QString contenutoSospesa() const;
+    QString sospesaDaInserire() const;
     void creaControlli();
     void caricaFinestra();
 

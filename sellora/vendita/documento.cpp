@@ -38,7 +38,7 @@ bool vaOltre(Fisso g, Fisso r)
            > std::numeric_limits<std::int64_t>::max();
 }
 
-void segnalaErrore(const QString& descrizione)
+void mostraErrore(const QString& descrizione)
 {
     ui::beep();
     ui::mostra(descrizione, ui::Stile::Esclamazione, QStringLiteral("Errore"));
@@ -109,8 +109,14 @@ void Documento::scorporo(Fisso g, Fisso r, Fisso* imponibile, Fisso* imposta)
     *imposta = tax;
 }
 
-bool Documento::calcola3(db::Connessione& c)
+bool Documento::calcola3(db::Connessione& c, QString* errore)
 {
+    auto segnalaErrore = [errore](const QString& descrizione) {
+        if (errore)
+            *errore = descrizione;
+        else
+            mostraErrore(descrizione);
+    };
     // 1. The article's VAT code and classification, as the master holds them now: one
     // read for all the codes of the sale, then the rows in order, so a missing article or
     // a Null stops at its row with the rows before it already refreshed.
@@ -135,7 +141,8 @@ bool Documento::calcola3(db::Connessione& c)
                                 valori);
         if (!l.valida()) {
             segnalaErrore(db::testoErrori(c.errori()));
-            c.pulisciErrori();
+            if (!errore)
+                c.pulisciErrori();
             return false;
         }
         for (; !l.fine(); l.prossima()) {

@@ -54,7 +54,10 @@ public:
     // row, then recomputes the slots 0..49 and the four totals. A failure (a database
     // error, an article that is no longer in magazanag, a Null, an overflow) is reported
     // in an "Errore" box; what was done before it stays, and the result is false.
-    bool calcola3(db::Connessione& c);
+    // Given errore, the failure is not shown: a caller that tells more (the posting says
+    // what became of the sale) gets its reason there, and the error list of a failure of
+    // the database stays on the connection.
+    bool calcola3(db::Connessione& c, QString* errore = nullptr);
 
     // The first row (1..400) with an amount whose VAT code equals no code of slots
     // 0..49, or 0 when every amount lands in a slot. Such a row would be left out of the

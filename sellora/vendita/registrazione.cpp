@@ -14,6 +14,8 @@ using comune::Fisso;
 
 namespace vendita {
 
+const QString VenditaNonRegistrata = QStringLiteral("La vendita non è stata registrata.");
+
 QString chiaveRicevuta(int n)
 {
     return QStringLiteral("1") + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
@@ -54,32 +56,39 @@ public:
     bool esegui(const QList<RigaElenco>& elenco, QString* iddoc, RegistrazioneSospesa* sospesa);
 
 private:
-    // A failure: the reason, shown once the transaction is rolled back.
-    bool errore(const QString& descrizione)
+    // A failure, told whole (what happened and that the sale was not registered), shown
+    // once the transaction is rolled back; the first one counts.
+    bool fallita(const QString& testo)
     {
         if (descrizione_.isEmpty())
-            descrizione_ = descrizione;
+            descrizione_ = testo;
         return false;
     }
-    // A failure of the database: its own description, or the lock-wait text; a failure
-    // of the database itself is said in Italian first, with the engine's text after it.
+    // A failure the posting found itself: its reason, then the sale's fate.
+    bool errore(const QString& descrizione)
+    {
+        return fallita(descrizione + QLatin1Char('\n') + VenditaNonRegistrata);
+    }
+    // A failure of the database: the lock-wait text, or what happened in Italian, then
+    // the sale's fate, then the engine's text for the technician.
     bool erroreDb()
     {
         for (const db::ErroreDb& e : c_.errori())
             if (e.erroreNativo == db::Nativo::AttesaBloccoScaduta)
-                return errore(QStringLiteral(
+                return fallita(QStringLiteral(
                     "Un'altra cassa sta registrando una vendita e non ha terminato in tempo.\n"
                     "La vendita non è stata registrata: riprovare fra qualche istante."));
         if (const db::Guasto g = db::guastoDi(c_.errori()); g != db::Guasto::Nessuno)
-            return errore(db::descrizioneGuasto(g) + QStringLiteral("\nLa vendita non è stata registrata.")
-                          + testiMotore(c_));
+            return fallita(db::descrizioneGuasto(g) + QLatin1Char('\n') + VenditaNonRegistrata + testiMotore(c_));
         // An error the layer says in Italian (a table the role may not write, or missing):
         // that sentence, then the sale's fate, then the engine's text.
         const QString d = db::testoErrori(c_.errori());
         if (const QString motore = c_.ultimoErrore(); !motore.isEmpty() && d != motore && d.endsWith(motore))
-            return errore(d.chopped(motore.size()) + QStringLiteral("La vendita non è stata registrata.")
-                          + testiMotore(c_));
-        return errore(d.isEmpty() ? QStringLiteral("Errore del database") : d);
+            return fallita(d.chopped(motore.size()) + VenditaNonRegistrata + testiMotore(c_));
+        // A row or a statement the engine refused, in its own words only.
+        if (d.isEmpty())
+            return errore(QStringLiteral("Errore del database"));
+        return fallita(VenditaNonRegistrata + QStringLiteral("\n\n") + d);
     }
 
     // Reads a counter row under its row lock; false when it fails or is missing.
@@ -112,6 +121,15 @@ private:
             return false;
         *id = n + 1;
         return scriviContatore(chiave, *id);
+    }
+
+    // The failure's box; false.
+    bool mostraFallimento()
+    {
+        ui::beep();
+        ui::mostra(descrizione_, ui::Stile::Esclamazione, QStringLiteral("Errore"));
+        c_.pulisciErrori();
+        return false;
     }
 
     bool bloccaENumera();
@@ -351,9 +369,16 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, Regis
 {
     c_.pulisciErrori();
     doc_.caricaRighe(elenco);
-    // A breakdown that failed has shown its reason: posting stale totals would be wrong.
-    if (!doc_.calcola3(c_))
-        return false;
+    // A breakdown that failed stops the posting (stale totals would be posted): its
+    // reason, and that the sale was not registered.
+    QString motivo;
+    if (!doc_.calcola3(c_, &motivo)) {
+        if (c_.errori().isEmpty())
+            errore(motivo);
+        else
+            erroreDb();
+        return mostraFallimento();
+    }
     ui::CursoreAttesa cursore;
     if (const int k = doc_.rigaSenzaAliquota()) {
         const RigaVendita& r = doc_.righe[k];
@@ -435,12 +460,8 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, Regis
         }
     }
     cursore.ripristina();
-    if (!riuscita) {
-        ui::beep();
-        ui::mostra(descrizione_, ui::Stile::Esclamazione, QStringLiteral("Errore"));
-        c_.pulisciErrori();
-        return false;
-    }
+    if (!riuscita)
+        return mostraFallimento();
     if (iddoc)
         *iddoc = QString::number(iddocumento);
     return true;

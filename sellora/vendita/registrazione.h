@@ -31,6 +31,9 @@ struct DatiRegistrazione {
     int magazzino = 1;     // warehouse
 };
 
+// What every box of a posting that failed before its COMMIT tells the clerk.
+extern const QString VenditaNonRegistrata;
+
 // The receipt key of number n: "1" followed by n with at least five digits (42 -> 100042).
 QString chiaveRicevuta(int n);
 

@@ -188,12 +188,15 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
         bool chiudi;            // ...and the database closed to new connections
         bool confermata;        // what the server did
         Dopo detto;             // what the clerk is told at once
+        bool aggiunge = false;  // before the next attempt the clerk adds one more A100 row
     };
     const Caso casi[] = {
         {"committed, answer lost", "attendi", true, false, true, Dopo::Registrata},
         {"process ended in the commit", "termina", false, false, false, Dopo::NonRegistrata},
         {"committed, server not reachable", "attendi", true, true, true, Dopo::Ignoto},
         {"rolled back, server not reachable", "termina", false, true, false, Dopo::Ignoto},
+        {"committed, server not reachable, a row added", "attendi", true, true, true, Dopo::Ignoto, true},
+        {"rolled back, server not reachable, a row added", "termina", false, true, false, Dopo::Ignoto, true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -205,6 +208,9 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
         vendi(QStringLiteral("A100"), QStringLiteral("2"));
         vendi(QStringLiteral("B200"), QStringLiteral("1"));
         ASSERT_EQ(lista()->count(), 2);
+        QStringList righeVendita;   // as the list shows them, trailing blanks aside
+        for (int i = 0; i < lista()->count(); ++i)
+            righeVendita << lista()->item(i)->text().trimmed();
         ui::prova::pulisci();
 
         definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(c.modo)));
@@ -252,23 +258,65 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
             break;
         }
 
-        // The next attempt, with the server back: the sale is on the server once, and the
-        // window has moved on.
+        // The next attempt, with the server back (the clerk may have added a row): no sale
+        // is ever on the server twice.
+        const QString righeDocumenti = QStringLiteral("select count(*) from documenti_righe");
         ui::prova::pulisci();
+        if (c.aggiunge) {
+            vendi(QStringLiteral("A100"), QStringLiteral("1"));
+            ASSERT_EQ(lista()->count(), 3);
+            ui::prova::pulisci();
+        }
         registra();
-        EXPECT_EQ(n.intero(documenti), 1);
-        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti_righe")), 2);
-        EXPECT_EQ(lista()->count(), 0);
-        EXPECT_FALSE(f->venditaSospesa());
         const QStringList poi = testiMessaggi();
-        if (c.detto == Dopo::Ignoto && c.confermata) {
-            ASSERT_EQ(poi.size(), 1);
+        EXPECT_FALSE(f->venditaSospesa());
+        if (c.aggiunge && c.confermata) {
+            // The kept sale is registered and the screen is not that sale: nothing is
+            // posted on this press, and the clerk is told both.
+            EXPECT_EQ(n.intero(documenti), 1);
+            EXPECT_EQ(n.intero(righeDocumenti), 2);
+            EXPECT_EQ(lista()->count(), 3);
+            ASSERT_EQ(poi.size(), 1) << poi.join(u'\n').toStdString();
             EXPECT_TRUE(poi[0].contains(QStringLiteral("rimasta in sospeso è stata registrata con il numero 1")))
                 << poi[0].toStdString();
+            EXPECT_TRUE(poi[0].contains(QStringLiteral("La vendita sullo schermo NON è stata registrata")))
+                << poi[0].toStdString();
+            // The next press posts the screen as any sale.
+            ui::prova::pulisci();
+            registra();
+            EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+            EXPECT_EQ(n.intero(documenti), 2);
+            EXPECT_EQ(n.intero(righeDocumenti), 5);
+            EXPECT_EQ(lista()->count(), 0);
+            controllaNumerazione(n, 2);
+        } else if (c.aggiunge) {
+            // The kept sale is not registered and the screen is not that sale: the clerk
+            // reads what it held, to enter it again, and the screen is posted.
+            EXPECT_EQ(n.intero(documenti), 1);
+            EXPECT_EQ(n.intero(righeDocumenti), 3);
+            EXPECT_EQ(lista()->count(), 0);
+            ASSERT_EQ(poi.size(), 1) << poi.join(u'\n').toStdString();
+            EXPECT_TRUE(poi[0].contains(QStringLiteral("rimasta in sospeso (numero 1) NON è stata registrata")))
+                << poi[0].toStdString();
+            for (const QString& riga : righeVendita)
+                EXPECT_TRUE(poi[0].contains(riga)) << poi[0].toStdString();
+            EXPECT_TRUE(poi[0].contains(QStringLiteral("Totale: 4,75"))) << poi[0].toStdString();
+            controllaNumerazione(n, 1);
         } else {
-            EXPECT_TRUE(poi.isEmpty()) << poi.join(u'\n').toStdString();
+            // The screen is the kept sale: it is on the server once, and the window has
+            // moved on; the clerk hears of it only when it had been registered.
+            EXPECT_EQ(n.intero(documenti), 1);
+            EXPECT_EQ(n.intero(righeDocumenti), 2);
+            EXPECT_EQ(lista()->count(), 0);
+            if (c.detto == Dopo::Ignoto && c.confermata) {
+                ASSERT_EQ(poi.size(), 1);
+                EXPECT_TRUE(poi[0].contains(QStringLiteral("rimasta in sospeso è stata registrata con il numero 1")))
+                    << poi[0].toStdString();
+            } else {
+                EXPECT_TRUE(poi.isEmpty()) << poi.join(u'\n').toStdString();
+            }
+            controllaNumerazione(n, 1);
         }
-        controllaNumerazione(n, 1);
         f.reset();
         sellora::Stato.Connessione.reset();
         chiudiDefinizioni(n);
@@ -276,8 +324,9 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
 }
 
 // The server restarted under an idle counter (its process ended) and not taking
-// connections yet: one Italian message says so and the sale stays on screen; once the
-// server is back the next attempt opens a new connection and posts.
+// connections yet: one Italian message says so (and, at the posting, that the sale was not
+// registered) and the sale stays on screen; once the server is back the next attempt
+// opens a new connection and posts.
 TEST_F(ServerPerso, DopoIlRiavvioDelServerLaCassaRegistraAncora)
 {
     Negozio n(true);
@@ -294,10 +343,25 @@ TEST_F(ServerPerso, DopoIlRiavvioDelServerLaCassaRegistraAncora)
                                                 &errore))
         << errore.toStdString();
 
-    registra();
-    const QStringList detto = testiMessaggi();
+    // The loss met while a row is entered is no posting: it says nothing of a sale's fate.
+    QTest::keyClicks(codice(), QStringLiteral("B200"));
+    QTest::keyClick(codice(), Qt::Key_Return);
+    QStringList detto = testiMessaggi();
     ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
     EXPECT_TRUE(detto[0].startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa))) << detto[0].toStdString();
+    EXPECT_FALSE(detto[0].contains(QStringLiteral("registrata"))) << detto[0].toStdString();
+    EXPECT_EQ(lista()->count(), 1);
+    codice()->clear();
+
+    // The same loss met by the posting (at the re-read of the VAT codes, before its
+    // transaction) tells the clerk the sale was not registered.
+    ui::prova::pulisci();
+    registra();
+    detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa)
+                                    + QStringLiteral("\nLa vendita non è stata registrata.")))
+        << detto[0].toStdString();
     EXPECT_EQ(lista()->count(), 1);
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
 
@@ -322,6 +386,8 @@ TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
         definisci(n, QString::fromUtf8(s));
     apri(n);
     vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    ASSERT_EQ(lista()->count(), 1);
+    const QString riga = lista()->item(0)->text().trimmed();
     definisci(n, QStringLiteral("update guasto_prova set modo = 'attendi'"));
     tagliaAlCommit(n, true);
     registra();
@@ -348,6 +414,9 @@ TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
     ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
     EXPECT_TRUE(detto[0].contains(QStringLiteral("non si sa se la vendita rimasta in sospeso (numero 1)")))
         << detto[0].toStdString();
+    // What it held, for a clerk who may have cleared the screen.
+    EXPECT_TRUE(detto[0].contains(riga)) << detto[0].toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("Totale: 2,40"))) << detto[0].toStdString();
     EXPECT_TRUE(f->venditaSospesa()) << "still to settle at the next attempt";
 
     ammetti(n, true);

@@ -15,6 +15,9 @@ namespace {
 
 using prova_supporto::f;
 
+// What every failure box of a posting tells the clerk.
+const QString NonRegistrata = QStringLiteral("La vendita non è stata registrata.");
+
 class Registrazione : public SuMotore {
 protected:
     // Posts a sale with the VAT slots loaded as the window loads them.
@@ -244,6 +247,7 @@ TEST_P(Registrazione, AllOrNothingWhenTheThirdRowFails)
     ASSERT_EQ(ui::prova::messaggi().size(), 1);
     EXPECT_EQ(ui::prova::messaggi().first().titolo, QStringLiteral("Errore"));
     EXPECT_TRUE(ui::prova::messaggi().first().testo.contains(QStringLiteral("C300")));
+    EXPECT_TRUE(ui::prova::messaggi().first().testo.contains(NonRegistrata)) << ui::prova::messaggi().first().testo.toStdString();
     EXPECT_EQ(ui::prova::beep(), 1);
 
     // The connection is still good for the next sale.
@@ -274,7 +278,8 @@ TEST_P(Registrazione, VatCodeInNoSlotStopsWithTheArticle)
     }
 }
 
-// A breakdown that fails (the article left the master) stops the posting.
+// A breakdown that fails (the article left the master) stops the posting, and its box
+// says the sale was not registered.
 TEST_P(Registrazione, FailedBreakdownStopsThePosting)
 {
     Negozio n(GetParam());
@@ -285,7 +290,8 @@ TEST_P(Registrazione, FailedBreakdownStopsThePosting)
     EXPECT_FALSE(registra(n, vendita_({{"A100", "PENNA BLU", 1, 1.20}, {"B200", "PANE", 1, 2.35}}), d));
     EXPECT_EQ(istantanea(n), prima);
     ASSERT_EQ(ui::prova::messaggi().size(), 1);
-    EXPECT_TRUE(ui::prova::messaggi().first().testo.contains(QStringLiteral("B200")));
+    EXPECT_EQ(ui::prova::messaggi().first().testo,
+              QStringLiteral("L'articolo B200 non è più presente in anagrafica\n") + NonRegistrata);
 }
 
 // Missing counters: xx1 has its own message before the error; mm goes straight to it.
@@ -311,6 +317,8 @@ TEST_P(Registrazione, MissingCounterRowsFailWithNothingWritten)
                       QStringLiteral("Non è stato trovato il riferimento nei prog (%1)").arg(QString::fromLatin1(c.contatore)));
         }
         EXPECT_EQ(ui::prova::messaggi().last().titolo, QStringLiteral("Errore"));
+        EXPECT_TRUE(ui::prova::messaggi().last().testo.contains(NonRegistrata))
+            << ui::prova::messaggi().last().testo.toStdString();
     }
 }
 
