@@ -294,6 +294,23 @@ TEST_P(Registrazione, FailedBreakdownStopsThePosting)
               QStringLiteral("L'articolo B200 non è più presente in anagrafica\n") + NonRegistrata);
 }
 
+// A row the engine refuses (a stock movement id already taken, by a program that does not
+// keep to the counters): the box says the sale was not registered, then the engine's text.
+TEST_P(Registrazione, ARefusedRowSaysTheSaleWasNotRegistered)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    n.sql(QStringLiteral("insert into Mov_magazzino (idmov_magazzino, tipo, Codice) values (1, 'sc', 'A100')"));
+    const QStringList prima = istantanea(n);
+    auto d = dati(1);
+    EXPECT_FALSE(registra(n, vendita_({{"A100", "PENNA BLU", 1, 1.20}}), d));
+    EXPECT_EQ(istantanea(n), prima);
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    const QString t = ui::prova::messaggi().first().testo;
+    EXPECT_TRUE(t.startsWith(NonRegistrata + QStringLiteral("\n\n"))) << t.toStdString();
+    EXPECT_GT(t.size(), NonRegistrata.size() + 2) << "the engine's text, for the technician";
+}
+
 // Missing counters: xx1 has its own message before the error; mm goes straight to it.
 TEST_P(Registrazione, MissingCounterRowsFailWithNothingWritten)
 {
