@@ -376,8 +376,9 @@ TEST_F(ServerPerso, DopoIlRiavvioDelServerLaCassaRegistraAncora)
 }
 
 // A sale whose fate the server could not tell is settled when the clerk closes the
-// counter: while the server cannot be asked the clerk is told its number, to check it
-// before entering the sale again; once the server answers, what became of it.
+// counter: while the server cannot be asked the clerk is told its number and what it held,
+// to check it before entering the sale again; once the server answers, what became of it.
+// A posting tried meanwhile with another sale on the screen posts nothing and says so.
 TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
 {
     Negozio n(true);
@@ -386,8 +387,9 @@ TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
         definisci(n, QString::fromUtf8(s));
     apri(n);
     vendi(QStringLiteral("A100"), QStringLiteral("2"));
-    ASSERT_EQ(lista()->count(), 1);
-    const QString riga = lista()->item(0)->text().trimmed();
+    vendi(QStringLiteral("B200"), QStringLiteral("1"));
+    ASSERT_EQ(lista()->count(), 2);
+    const QStringList righe{lista()->item(0)->text().trimmed(), lista()->item(1)->text().trimmed()};
     definisci(n, QStringLiteral("update guasto_prova set modo = 'attendi'"));
     tagliaAlCommit(n, true);
     registra();
@@ -398,6 +400,21 @@ TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
          ++i)
         QThread::msleep(20);
     definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+
+    // The clerk takes a row off and tries again while the server is still out of reach.
+    lista()->setCurrentRow(1);
+    f->findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+    ASSERT_EQ(lista()->count(), 1);
+    ui::prova::pulisci();
+    registra();
+    QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("non si sa se la vendita rimasta in sospeso (numero 1)")))
+        << detto[0].toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("La vendita sullo schermo non è stata registrata.")))
+        << detto[0].toStdString();
+    EXPECT_EQ(lista()->count(), 1);
+    EXPECT_TRUE(f->venditaSospesa());
 
     // The clerk closes the counter and answers "NO" at the exit question.
     auto chiudiERimani = [this] {
@@ -410,13 +427,14 @@ TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
         f->close();
         return testiMessaggi();
     };
-    QStringList detto = chiudiERimani();
+    detto = chiudiERimani();
     ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
     EXPECT_TRUE(detto[0].contains(QStringLiteral("non si sa se la vendita rimasta in sospeso (numero 1)")))
         << detto[0].toStdString();
-    // What it held, for a clerk who may have cleared the screen.
-    EXPECT_TRUE(detto[0].contains(riga)) << detto[0].toStdString();
-    EXPECT_TRUE(detto[0].contains(QStringLiteral("Totale: 2,40"))) << detto[0].toStdString();
+    // What it held, for a clerk who no longer has it on the screen.
+    for (const QString& riga : righe)
+        EXPECT_TRUE(detto[0].contains(riga)) << detto[0].toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("Totale: 4,75"))) << detto[0].toStdString();
     EXPECT_TRUE(f->venditaSospesa()) << "still to settle at the next attempt";
 
     ammetti(n, true);
