@@ -488,21 +488,40 @@ TEST_P(FinestraSuMotore, HiddenPostOnlyCommandPrintsNothing)
     EXPECT_EQ(num("Text1")->text(), QStringLiteral("2"));
 }
 
+// Whatever stops the posting, its box says the sale was not registered and the sale
+// stays on the screen.
 TEST_P(FinestraSuMotore, FailedPostingKeepsTheSaleOnScreen)
 {
-    Negozio n(GetParam());
-    RICHIEDE_NEGOZIO(n);
-    apri(n);
-    vendi(QStringLiteral("A100"), QStringLiteral("1"));
-    vendi(QStringLiteral("C300"), QStringLiteral("1"));
-    n.sql(QStringLiteral("delete from codici_iva where codice_iva = 'E'"));
-    w<QPushButton>("command1")->click();
-    EXPECT_EQ(f->errore_registrazione, 1);
-    EXPECT_EQ(ui::prova::messaggi().size(), 1);
-    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
-    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from Mov_magazzino")), 0);
-    EXPECT_EQ(lista()->count(), 2);
-    EXPECT_TRUE(sellora::provastampa::chiamate().isEmpty());
+    struct Caso {
+        const char* nome;
+        void (*guasta)(Negozio&);
+    };
+    const Caso casi[] = {
+        {"a VAT code gone", [](Negozio& n) { n.sql(QStringLiteral("delete from codici_iva where codice_iva = 'E'")); }},
+        {"no connection", [](Negozio&) { sellora::Stato.Connessione->chiudi(); }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        sellora::azzeraStato();
+        ui::prova::avvia();
+        Negozio n(GetParam());
+        RICHIEDE_NEGOZIO(n);
+        apri(n);
+        vendi(QStringLiteral("A100"), QStringLiteral("1"));
+        vendi(QStringLiteral("C300"), QStringLiteral("1"));
+        c.guasta(n);
+        w<QPushButton>("command1")->click();
+        EXPECT_EQ(f->errore_registrazione, 1);
+        ASSERT_EQ(ui::prova::messaggi().size(), 1);
+        EXPECT_TRUE(ui::prova::messaggi().first().testo.contains(QStringLiteral("La vendita non è stata registrata.")))
+            << ui::prova::messaggi().first().testo.toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from Mov_magazzino")), 0);
+        EXPECT_EQ(lista()->count(), 2);
+        EXPECT_TRUE(sellora::provastampa::chiamate().isEmpty());
+        f.reset();
+        sellora::Stato.Connessione.reset();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, FinestraSuMotore, ::testing::Bool(), nomeMotore);
