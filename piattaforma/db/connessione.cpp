@@ -4,6 +4,7 @@
 #include "piattaforma/db/copia.h"
 #include "piattaforma/db/dialetto.h"
 #include "piattaforma/db/istruzione_sqlite.h"
+#include "piattaforma/db/sintassi.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -159,155 +160,6 @@ QString minuscolo(const QString& s)
     return s.toLower();
 }
 
-// Whether a statement changes the schema: what the layer knows of tables is then stale.
-bool cambiaSchema(const QString& sql)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*(create|drop|alter)\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(sql).hasMatch();
-}
-
-struct Parola {
-    QString testo;
-    int posizione = 0;
-    int profondita = 0;
-    enum Tipo { Nome, Citato, Segno } tipo = Segno;
-};
-
-QList<Parola> parole(const QString& sql)
-{
-    QList<Parola> r;
-    const int n = static_cast<int>(sql.size());
-    int prof = 0;
-    int i = 0;
-    auto fineCitazione = [&](QChar chiusa) {
-        ++i;
-        while (i < n) {
-            if (sql[i] == chiusa) {
-                if (chiusa != QLatin1Char(']') && i + 1 < n && sql[i + 1] == chiusa) {
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                return;
-            }
-            ++i;
-        }
-    };
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('\'')) {
-            fineCitazione(c);
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const int f = static_cast<int>(sql.indexOf(QLatin1String("*/"), i + 2));
-            i = f < 0 ? n : f + 2;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
-            const int s = i;
-            fineCitazione(c == QLatin1Char('[') ? QLatin1Char(']') : c);
-            r.append({sql.mid(s, i - s), s, prof, Parola::Citato});
-        } else if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$')) {
-            const int s = i;
-            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == QLatin1Char('_')
-                             || sql[i] == QLatin1Char('$') || sql[i] == QLatin1Char('.')))
-                ++i;
-            r.append({sql.mid(s, i - s), s, prof, Parola::Nome});
-        } else if (c == QLatin1Char('(')) {
-            r.append({QStringLiteral("("), i, prof, Parola::Segno});
-            ++prof;
-            ++i;
-        } else if (c == QLatin1Char(')')) {
-            --prof;
-            r.append({QStringLiteral(")"), i, prof, Parola::Segno});
-            ++i;
-        } else {
-            r.append({QString(c), i, prof, Parola::Segno});
-            ++i;
-        }
-    }
-    return r;
-}
-
-// A plain read of one table: "select <list without functions> from <table> [alias] ..."
-// with nothing after the table that joins, groups or combines. Gives the table name (as
-// written, unquoted), the qualifier to put before the hidden column and where FROM starts.
-bool selectSemplice(const QString& sql, QString* tabella, QString* qualificatore, int* inizioFrom)
-{
-    static const QStringList chiavi = {
-        QStringLiteral("where"),  QStringLiteral("order"),     QStringLiteral("limit"),
-        QStringLiteral("offset"), QStringLiteral("for"),       QStringLiteral("fetch"),
-        QStringLiteral("group"),  QStringLiteral("having"),    QStringLiteral("union"),
-        QStringLiteral("intersect"), QStringLiteral("except"), QStringLiteral("window"),
-        QStringLiteral("join"),   QStringLiteral("inner"),     QStringLiteral("left"),
-        QStringLiteral("right"),  QStringLiteral("full"),      QStringLiteral("cross"),
-        QStringLiteral("natural"), QStringLiteral("on"),       QStringLiteral("using")};
-    static const QStringList vietate = {
-        QStringLiteral("join"),   QStringLiteral("inner"),     QStringLiteral("left"),
-        QStringLiteral("right"),  QStringLiteral("full"),      QStringLiteral("cross"),
-        QStringLiteral("natural"), QStringLiteral("group"),    QStringLiteral("having"),
-        QStringLiteral("union"),  QStringLiteral("intersect"), QStringLiteral("except"),
-        QStringLiteral("window")};
-    const QList<Parola> p = parole(sql);
-    auto nome = [&](int k, const char* s) {
-        return k < p.size() && p[k].tipo == Parola::Nome && p[k].profondita == 0
-               && p[k].testo.compare(QLatin1String(s), Qt::CaseInsensitive) == 0;
-    };
-    if (!nome(0, "select"))
-        return false;
-    int f = -1;
-    for (int k = 1; k < p.size(); ++k)
-        if (nome(k, "from")) {
-            f = k;
-            break;
-        }
-    if (f < 2)
-        return false;
-    for (int k = 1; k < f; ++k)
-        if (p[k].profondita != 0 || p[k].testo == QLatin1String("("))
-            return false;
-    if (nome(1, "distinct") || nome(1, "all") || nome(1, "top"))
-        return false;
-    const int t = f + 1;
-    if (t >= p.size() || p[t].profondita != 0 || p[t].tipo == Parola::Segno)
-        return false;
-    QString nomeTabella = p[t].testo;
-    if (p[t].tipo == Parola::Citato) {
-        const QChar q = nomeTabella.front();
-        nomeTabella = nomeTabella.mid(1, nomeTabella.size() - 2);
-        if (q != QLatin1Char('['))
-            nomeTabella.replace(QString(2, q), QString(q));
-    } else {
-        nomeTabella = nomeTabella.section(QLatin1Char('.'), -1);
-    }
-    QString qual = p[t].testo;
-    int k = t + 1;
-    if (nome(k, "as") && k + 1 < p.size() && p[k + 1].tipo != Parola::Segno) {
-        qual = p[k + 1].testo;
-        k += 2;
-    } else if (k < p.size() && p[k].profondita == 0
-               && (p[k].tipo == Parola::Citato
-                   || (p[k].tipo == Parola::Nome && !chiavi.contains(p[k].testo.toLower())))) {
-        qual = p[k].testo;
-        ++k;
-    }
-    for (; k < p.size(); ++k) {
-        if (p[k].profondita != 0)
-            continue;
-        if (p[k].testo == QLatin1String(","))
-            return false;
-        if (p[k].tipo == Parola::Nome && vietate.contains(p[k].testo.toLower()))
-            return false;
-    }
-    *tabella = nomeTabella;
-    *qualificatore = qual;
-    *inizioFrom = p[f].posizione;
-    return true;
-}
-
 }  // namespace
 
 struct Connessione::Cache {
@@ -379,102 +231,6 @@ QString fileDatabaseLocale(const QString& cartella, const QString& nome)
         if (v.compare(file, Qt::CaseInsensitive) == 0)
             return dir.filePath(v);
     return esatto;
-}
-
-// ---------------------------------------------------------------- Campo
-
-QString Campo::testo() const
-{
-    if (nullo())
-        return QString();
-    if (decimale_) {
-        // "12.3400" reads as 12.34, as the same value does from the embedded engine.
-        QString s = valore_.toString().trimmed();
-        if (s.contains(QLatin1Char('.'))) {
-            while (s.endsWith(QLatin1Char('0')))
-                s.chop(1);
-            if (s.endsWith(QLatin1Char('.')))
-                s.chop(1);
-        }
-        if (s == QLatin1String("-0"))
-            s = QStringLiteral("0");
-        return s;
-    }
-    switch (valore_.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(valore_.toDouble(), 'g', 15);
-    default:
-        return valore_.toString();
-    }
-}
-
-double Campo::numero() const
-{
-    if (nullo())
-        return 0;
-    switch (valore_.metaType().id()) {
-    case QMetaType::QString:
-        return decimale_ ? valore_.toString().toDouble() : comune::Val(valore_.toString());
-    case QMetaType::QByteArray:
-        return comune::Val(QString::fromUtf8(valore_.toByteArray()));
-    default:
-        return valore_.toDouble();
-    }
-}
-
-bool daInteri(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
-qint64 Campo::intero() const
-{
-    if (nullo())
-        return 0;
-    if (daInteri(valore_))
-        return valore_.toLongLong();
-    if (decimale_) {
-        comune::Fisso f;
-        if (comune::Fisso::daTesto(valore_.toString().trimmed(), &f)) {
-            const std::int64_t n = f.decimillesimi();
-            const std::int64_t q = n / 10000, r = n % 10000;
-            if (r >= 5000)
-                return q + 1;
-            if (r <= -5000)
-                return q - 1;
-            return q;
-        }
-    }
-    return static_cast<qint64>(std::llround(numero()));
-}
-
-comune::Fisso Campo::fisso() const
-{
-    if (nullo())
-        return comune::Fisso();
-    if (daInteri(valore_))
-        return comune::Fisso::daIntero(valore_.toLongLong());
-    if (valore_.metaType().id() == QMetaType::QString) {
-        comune::Fisso f;
-        if (comune::Fisso::daTesto(valore_.toString().trimmed(), &f))
-            return f;
-        return comune::Fisso::daDouble(comune::Val(valore_.toString()));
-    }
-    return comune::Fisso::daDouble(valore_.toDouble());
 }
 
 // ---------------------------------------------------------------- Lettura
@@ -979,7 +735,7 @@ bool Connessione::esegui(const QString& sql, const QVariantList& valori, int* ri
         else if (righe)
             *righe = q.numRowsAffected();
         q = QSqlQuery();
-        if (cambiaSchema(sql))
+        if (sintassi::cambiaSchema(sql))
             dimenticaSchema();
         return ok;
     }
@@ -1020,7 +776,7 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
             Riscrittura nuova{sql, QString()};
             QString nome, qual;
             int from = -1;
-            if (selectSemplice(sql, &nome, &qual, &from)) {
+            if (sintassi::selectSemplice(sql, &nome, &qual, &from)) {
                 const InfoTabella* t = infoTabella(nome, false, QStringLiteral("catalogo"));
                 if (t && !t->vista) {
                     nuova.sql = sql.left(from) + QStringLiteral(", %1.%2 AS %3 ")

@@ -1,5 +1,5 @@
-// Values made ready for the column they go into, the same way on both engines, and the
-// backends' messages on one line.
+// Values made ready for the column they go into, the same way on both engines, the
+// values read back (Campo), and the backends' messages on one line.
 #include "piattaforma/db/db.h"
 #include "piattaforma/db/dialetto.h"
 
@@ -132,6 +132,103 @@ QString unaRiga(const QString& testo)
         p = p.trimmed();
     parti.removeAll(QString());
     return parti.join(QLatin1Char(' '));
+}
+
+// A column's value as read, in the forms the programs ask for it.
+
+
+QString Campo::testo() const
+{
+    if (nullo())
+        return QString();
+    if (decimale_) {
+        // "12.3400" reads as 12.34, as the same value does from the embedded engine.
+        QString s = valore_.toString().trimmed();
+        if (s.contains(QLatin1Char('.'))) {
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(QLatin1Char('.')))
+                s.chop(1);
+        }
+        if (s == QLatin1String("-0"))
+            s = QStringLiteral("0");
+        return s;
+    }
+    switch (valore_.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(valore_.toDouble(), 'g', 15);
+    default:
+        return valore_.toString();
+    }
+}
+
+double Campo::numero() const
+{
+    if (nullo())
+        return 0;
+    switch (valore_.metaType().id()) {
+    case QMetaType::QString:
+        return decimale_ ? valore_.toString().toDouble() : comune::Val(valore_.toString());
+    case QMetaType::QByteArray:
+        return comune::Val(QString::fromUtf8(valore_.toByteArray()));
+    default:
+        return valore_.toDouble();
+    }
+}
+
+bool daInteri(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 Campo::intero() const
+{
+    if (nullo())
+        return 0;
+    if (daInteri(valore_))
+        return valore_.toLongLong();
+    if (decimale_) {
+        comune::Fisso f;
+        if (comune::Fisso::daTesto(valore_.toString().trimmed(), &f)) {
+            const std::int64_t n = f.decimillesimi();
+            const std::int64_t q = n / 10000, r = n % 10000;
+            if (r >= 5000)
+                return q + 1;
+            if (r <= -5000)
+                return q - 1;
+            return q;
+        }
+    }
+    return static_cast<qint64>(std::llround(numero()));
+}
+
+comune::Fisso Campo::fisso() const
+{
+    if (nullo())
+        return comune::Fisso();
+    if (daInteri(valore_))
+        return comune::Fisso::daIntero(valore_.toLongLong());
+    if (valore_.metaType().id() == QMetaType::QString) {
+        comune::Fisso f;
+        if (comune::Fisso::daTesto(valore_.toString().trimmed(), &f))
+            return f;
+        return comune::Fisso::daDouble(comune::Val(valore_.toString()));
+    }
+    return comune::Fisso::daDouble(valore_.toDouble());
 }
 
 }  // namespace db

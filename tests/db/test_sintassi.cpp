@@ -1,0 +1,84 @@
+// What the layer reads of a statement before running it: a read it may change in place
+// must be one table's rows and nothing else, or an update would reach the wrong rows.
+#include "piattaforma/db/sintassi.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using db::sintassi::Parola;
+
+struct CasoSelect {
+    const char* sql;
+    bool semplice;
+    const char* tabella;
+    const char* qualificatore;
+};
+
+TEST(Sintassi, SoloUnaLetturaSempliceDiUnaTabellaSiPuoCambiareSulPosto)
+{
+    const CasoSelect casi[] = {
+        {"select * from prog where prnumero = ?", true, "prog", "prog"},
+        {"SELECT a, b FROM Articoli ORDER BY a", true, "Articoli", "Articoli"},
+        {"select a from public.articoli", true, "articoli", "public.articoli"},
+        {"select p.a from prog p where p.x = 1", true, "prog", "p"},
+        {"select p.a from prog as p", true, "prog", "p"},
+        {"select a from \"Tab\"\"ella\" t", true, "Tab\"ella", "t"},
+        {"select a from [mia tabella]", true, "mia tabella", "[mia tabella]"},
+        {"select a from prog for update", true, "prog", "prog"},
+        // A word inside a literal or a comment is no keyword.
+        {"select a from prog where b = 'join' -- group by\n", true, "prog", "prog"},
+        {"select a from prog /* union */ where b = 1", true, "prog", "prog"},
+        // Anything that joins, groups, combines or computes is not one table's rows.
+        {"select a from prog join righe on 1 = 1", false, "", ""},
+        {"select a from prog, righe", false, "", ""},
+        {"select count(a) from prog", false, "", ""},
+        {"select distinct a from prog", false, "", ""},
+        {"select a from prog group by a", false, "", ""},
+        {"select a from prog union select b from righe", false, "", ""},
+        {"select a from (select a from prog) x", false, "", ""},
+        {"select 1", false, "", ""},
+        {"update prog set a = 1", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const auto& c : casi) {
+        const QString sql = QString::fromUtf8(c.sql);
+        QString tabella, qual;
+        int from = -1;
+        EXPECT_EQ(db::sintassi::selectSemplice(sql, &tabella, &qual, &from), c.semplice) << c.sql;
+        if (!c.semplice)
+            continue;
+        EXPECT_EQ(tabella, QString::fromUtf8(c.tabella)) << c.sql;
+        EXPECT_EQ(qual, QString::fromUtf8(c.qualificatore)) << c.sql;
+        EXPECT_EQ(sql.mid(from, 4).toLower(), QStringLiteral("from")) << c.sql;
+    }
+}
+
+TEST(Sintassi, LeParoleSaltanoLetteraliECommentiEContanoLeParentesi)
+{
+    const QList<Parola> p = db::sintassi::parole(
+        QStringLiteral("select f(a, 'x)y') -- (\n from \"t\"\"1\" /* ( */ where b=$1"));
+    QStringList testi;
+    for (const Parola& w : p)
+        testi << w.testo;
+    EXPECT_EQ(testi, (QStringList{QStringLiteral("select"), QStringLiteral("f"), QStringLiteral("("),
+                                  QStringLiteral("a"), QStringLiteral(","), QStringLiteral(")"),
+                                  QStringLiteral("from"), QStringLiteral("\"t\"\"1\""), QStringLiteral("where"),
+                                  QStringLiteral("b"), QStringLiteral("="), QStringLiteral("$1")}));
+    ASSERT_EQ(p.size(), 12);
+    EXPECT_EQ(p[3].profondita, 1);  // a, inside f(...)
+    EXPECT_EQ(p[5].profondita, 0);  // the closing bracket is back outside
+    EXPECT_EQ(p[7].tipo, Parola::Citato);
+    EXPECT_EQ(p[6].profondita, 0);  // the bracket in the comment opened nothing
+}
+
+TEST(Sintassi, CambiaLoSchemaSoloUnaCreazioneUnaCancellazioneOUnaModifica)
+{
+    EXPECT_TRUE(db::sintassi::cambiaSchema(QStringLiteral("  CREATE TABLE t (a int)")));
+    EXPECT_TRUE(db::sintassi::cambiaSchema(QStringLiteral("drop index i")));
+    EXPECT_TRUE(db::sintassi::cambiaSchema(QStringLiteral("Alter table t add b int")));
+    EXPECT_FALSE(db::sintassi::cambiaSchema(QStringLiteral("insert into created (a) values (1)")));
+    EXPECT_FALSE(db::sintassi::cambiaSchema(QStringLiteral("select dropped from t")));
+}
+
+}  // namespace
