@@ -2,9 +2,9 @@
 # What run.sh and travix.sh share, sourced by both after they set $radice (the checkout).
 # shellcheck disable=SC2154
 #   SERVER_PG           a PostgreSQL server, host, host:porta or its socket folder (read
-#                       as serv.dat is, by modello_pg --controlla): lay out and start a program
-#                       folder for it (default: the server of the folder's serv.dat, else
-#                       the embedded engine)
+#                       as serv.dat is, by modello_pg --controlla): lay out and start a
+#                       program folder for it (default: the server of the folder's
+#                       serv.dat, else the embedded engine)
 #   CARTELLA_PROGRAMMA  the program folder (default: programma/ in the checkout, or
 #                       programma-server/ for a server)
 #   BUILD_DIR           the build folder (default: build/ in the checkout)
