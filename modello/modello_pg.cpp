@@ -1,5 +1,6 @@
 // Sets up the model database on a PostgreSQL server:
 //   modello_pg HOST[:PORTA] [UTENTE PASSWORD] [--cartella DIR] [--sostituisci]
+//   modello_pg HOST[:PORTA] --controlla
 // Connects to the server's "postgres" database (without a user, with the server's own
 // authentication, as Travix does), creates the database "modello" and loads the model
 // into it. A "modello" already on the server is taken as it is (a second program folder
@@ -11,7 +12,9 @@
 // modello.mdf, and a marker for every company database of the server (every database
 // with the model's tables that the role may connect to) that DIR does not list yet, so
 // that both programs list them as they list every database. DIR is made only then: a
-// refused load leaves no folder behind.
+// refused load leaves no folder behind. With --controlla it only checks the name: a host,
+// host:porta or a socket folder, as serv.dat may name a server (exit 0), or said why not
+// (exit 2), with nothing connected to.
 //
 // A program folder serves one server: a DIR whose modello.mdf is a database file (the
 // embedded engine's model) or the marker of another server, or whose serv.dat names
@@ -41,6 +44,7 @@ struct Opzioni {
     QString password;
     QString cartella;
     bool sostituisci = false;
+    bool controlla = false;  // only say whether the server's name is one
     QString ruolo;  // the role the server logged us on as, once connected
 };
 
@@ -53,6 +57,8 @@ bool leggiOpzioni(const QStringList& argomenti, Opzioni* o) {
             o->cartella = argomenti[i];
         } else if (a == "--sostituisci") {
             o->sostituisci = true;
+        } else if (a == "--controlla") {
+            o->controlla = true;
         } else if (a.startsWith("--")) {
             return false;
         } else {
@@ -61,20 +67,11 @@ bool leggiOpzioni(const QStringList& argomenti, Opzioni* o) {
     }
     if (posizionali.size() != 1 && posizionali.size() != 3) return false;
     o->server = posizionali[0].trimmed();
-    o->host = o->server;
-    const int dueP = o->host.lastIndexOf(':');
-    if (dueP > 0) {
-        bool ok = false;
-        const int porta = o->host.mid(dueP + 1).toInt(&ok);
-        if (!ok || porta <= 0 || porta > 65535) return false;
-        o->porta = porta;
-        o->host.truncate(dueP);
-    }
     if (posizionali.size() == 3) {
         o->utente = posizionali[1];
         o->password = posizionali[2];
     }
-    return !o->host.isEmpty() && db::motoreDelServer(o->server) == db::Motore::Postgres;
+    return true;
 }
 
 // The role the server logged us on as; before a connection, the one the client library
@@ -375,9 +372,19 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     Opzioni o;
     if (!leggiOpzioni(app.arguments(), &o)) {
-        err << "Uso: modello_pg HOST[:PORTA] [UTENTE PASSWORD] [--cartella DIR] [--sostituisci]\n";
+        err << "Uso: modello_pg HOST[:PORTA] [UTENTE PASSWORD] [--cartella DIR] [--sostituisci]\n"
+            << "     modello_pg HOST[:PORTA] --controlla\n";
         return 2;
     }
+    // The name read by the programs' own rule, so that what serv.dat may name and what
+    // the scripts and this program take are one and the same. --controlla says only that,
+    // without the program's name, for the scripts to say it of SERVER_PG.
+    if (db::motoreDelServer(o.server) != db::Motore::Postgres || !db::dividiServer(o.server, &o.host, &o.porta)) {
+        err << (o.controlla ? "" : "modello_pg: ") << db::testoServerNonValido(o.server) << "\n";
+        return 2;
+    }
+    if (o.controlla)
+        return 0;
     const QString nome = modello::NomeModello;
     if (!o.cartella.isEmpty() && !cartellaAdatta(o, nome, err))
         return 1;

@@ -1,9 +1,10 @@
 # shellcheck shell=bash
 # What run.sh and travix.sh share, sourced by both after they set $radice (the checkout).
 # shellcheck disable=SC2154
-#   SERVER_PG           a PostgreSQL server, host or host:porta: lay out and start a program
-#                       folder for it (default: the server of the folder's serv.dat, else
-#                       the embedded engine)
+#   SERVER_PG           a PostgreSQL server, host, host:porta or its socket folder (read
+#                       as serv.dat is, by modello_pg --controlla): lay out and start a
+#                       program folder for it (default: the server of the folder's
+#                       serv.dat, else the embedded engine)
 #   CARTELLA_PROGRAMMA  the program folder (default: programma/ in the checkout, or
 #                       programma-server/ for a server)
 #   BUILD_DIR           the build folder (default: build/ in the checkout)
@@ -54,6 +55,25 @@ motore_locale() {
   [ "$s" = "(locale)" ]
 }
 
+# Puts a file of the build into the program folder: copied under a hidden name there and
+# renamed over the old one. A copy cut off (a full disk, the script stopped) never stands
+# under the real name, and a program of the folder that is running (a till left open while
+# Travix is started) keeps the file it started from, where copying over it fails ("Text
+# file busy").
+metti_in_cartella() {
+  local da=$1 a=$2
+  local copia
+  copia="$(dirname "$a")/.$(basename "$a").$$"
+  cp "$da" "$copia" || { rm -f "$copia"; exit 1; }
+  mv -f "$copia" "$a"
+}
+
+# Both programs into the program folder.
+metti_programmi() {
+  metti_in_cartella "$build/sellora/sellora" "$cartella/sellora"
+  metti_in_cartella "$build/travix/travix" "$cartella/travix"
+}
+
 # Installs what is missing, builds, and lays out the program folder: both programs,
 # serv.dat and the model database. On the embedded engine the model is the file
 # modello.mdf (kept when already there); on a server, modello_pg loads the model there
@@ -69,6 +89,12 @@ prepara_cartella() {
   build=${BUILD_DIR:-$radice/build}
   server=${SERVER_PG:-}
   motore_locale "$server" && server=""
+  # The name is read by the programs' own rule, as serv.dat is (modello_pg says it).
+  local motivo
+  if [ -n "$server" ] && ! motivo=$("$build/modello/modello_pg" "$server" --controlla 2>&1); then
+    echo "$script: SERVER_PG=$motivo" >&2
+    exit 1
+  fi
   if [ -n "$server" ]; then
     cartella=${CARTELLA_PROGRAMMA:-$radice/programma-server}
   else
@@ -90,15 +116,11 @@ prepara_cartella() {
       exit 1
     fi
     mkdir -p "$cartella"
-    cp "$build/sellora/sellora" "$build/travix/travix" "$cartella/"
+    metti_programmi
     printf '(locale)\r\n' >"$cartella/serv.dat"
-    # Copied under a hidden name and then renamed: a copy cut off (a full disk, the script
-    # stopped) leaves no modello.mdf that every later run would keep.
+    # A modello.mdf cut off would be kept by every later run: it is put in place whole.
     if [ ! -f "$cartella/modello.mdf" ]; then
-      local copia="$cartella/.modello.mdf.$$"
-      cp "$build/modello/modello.mdf" "$copia" || { rm -f "$copia"; exit 1; }
-      mv -n "$copia" "$cartella/modello.mdf"
-      rm -f "$copia"
+      metti_in_cartella "$build/modello/modello.mdf" "$cartella/modello.mdf"
     fi
     return 0
   fi
@@ -118,7 +140,7 @@ prepara_cartella() {
   # a marker for every company database of the server (the demo company and those that
   # another folder's Travix made): a refused load leaves no folder behind.
   "$build/modello/modello_pg" "$server" --cartella "$cartella" || exit 1
-  cp "$build/sellora/sellora" "$build/travix/travix" "$cartella/"
+  metti_programmi
   printf '%s\r\n' "$server" >"$cartella/serv.dat"
 }
 

@@ -4,7 +4,8 @@
 # (serv.dat, the model database, the demo company "demo" with its articles, prices and
 # stock) and starts the counter-sale program there. At the log-on the demo company is
 # preselected; on the embedded engine any user name logs on.
-#   SERVER_PG           a PostgreSQL server (host or host:porta): the folder is laid out
+#   SERVER_PG           a PostgreSQL server (host, host:porta or its socket folder; any
+#                       other text is refused, said in Italian): the folder is laid out
 #                       for it, the model loaded there and the demo company imported there
 #                       (see the README); default: the server of the folder's serv.dat,
 #                       else the embedded engine

@@ -3,8 +3,11 @@
 # folder as run.sh (serv.dat, the model database) with the demo source installation of the
 # older product in its folder demo_archivi/, and starts Travix there. In Travix: "Sfoglia"
 # -> programma/demo_archivi, company "Rossi Forniture srl", this year, a name for the new
-# database, "Avvia". Sellora (scripts/run.sh) then lists the new database at its log-on.
-#   SERVER_PG           a PostgreSQL server (host or host:porta), as for run.sh
+# database, "OK", then confirm. Sellora (scripts/run.sh) then lists the new
+# database at its log-on; it may stay open meanwhile, as the programs are put in place
+# beside a running one.
+#   SERVER_PG           a PostgreSQL server (host, host:porta or its socket folder), as
+#                       for run.sh
 #   CARTELLA_PROGRAMMA  the program folder (default: programma/, or programma-server/ for
 #                       a server, in the checkout)
 #   BUILD_DIR           the build folder (default: build/ in the checkout)

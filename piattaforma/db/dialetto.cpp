@@ -51,21 +51,40 @@ long nativoDaStatoSql(const QString& stato)
     return 0;
 }
 
-void dividiServer(const QString& server, QString* host, int* porta)
+bool dividiServer(const QString& server, QString* host, int* porta)
 {
     const QString s = server.trimmed();
     *porta = -1;
     *host = s;
-    // A socket folder ("/run/postgresql") may itself hold no port; "host:porta" does.
+    // After the last colon comes the port, in digits only: "localhost:" or "localhost:4321O"
+    // is no name the client library can be given, nor a host called so.
     const int i = s.lastIndexOf(QLatin1Char(':'));
-    if (i > 0) {
-        bool ok = false;
-        const int p = s.mid(i + 1).toInt(&ok);
-        if (ok && p > 0 && p < 65536) {
-            *host = s.left(i);
-            *porta = p;
-        }
+    if (i >= 0) {
+        const QStringView cifre = QStringView(s).mid(i + 1);
+        if (cifre.isEmpty() || cifre.size() > 5)
+            return false;
+        for (const QChar c : cifre)
+            if (c < u'0' || c > u'9')
+                return false;
+        const int p = cifre.toInt();
+        if (p < 1 || p > 65535)
+            return false;
+        *host = s.left(i);
+        *porta = p;
     }
+    if (host->isEmpty())
+        return false;
+    for (const QChar c : std::as_const(*host))
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == u',')
+            return false;
+    return true;
+}
+
+QString testoServerNonValido(const QString& server)
+{
+    return QStringLiteral("\"%1\" non è il nome di un server, host:porta o la cartella del suo socket "
+                          "(come localhost, localhost:5432 o /var/run/postgresql).")
+        .arg(server);
 }
 
 bool serverRaggiungibile(const QString& host, int porta, int secondi)
@@ -351,7 +370,10 @@ public:
     {
         QString host;
         int porta = -1;
-        dividiServer(p.server, &host, &porta);
+        if (!dividiServer(p.server, &host, &porta)) {
+            errori.append({Codice::Connessione, testoServerNonValido(p.server), driverQt(), QString(), 0});
+            return false;
+        }
         db.setHostName(host);
         if (porta > 0)
             db.setPort(porta);

@@ -80,8 +80,14 @@ QString virgolette(const QString& identificatore);
 // Classification of the server's condition codes (SQLSTATE) onto the native numbers.
 long nativoDaStatoSql(const QString& stato);
 
-// host and port of "host" / "host:porta" (port -1 when not given).
-void dividiServer(const QString& server, QString* host, int* porta);
+// Host and port of a server name other than "(locale)": a host name, or the folder of
+// the server's local socket (from "/"), with ":porta" after it when not the default port
+// (port -1 then). The one rule for serv.dat, the log-on's server and modello_pg (which
+// the scripts ask about SERVER_PG): false for anything else ("localhost:",
+// "localhost:4321O", ":5432", a blank or a comma in the name).
+bool dividiServer(const QString& server, QString* host, int* porta);
+// What is said of a name that dividiServer refuses, the name quoted first.
+QString testoServerNonValido(const QString& server);
 
 // Whether something listens at host:porta (or in the socket folder host) within secondi.
 bool serverRaggiungibile(const QString& host, int porta, int secondi);

@@ -588,6 +588,57 @@ TEST_P(Esecuzione, UnGuastoDelDatabaseFermaLImportazioneSenzaDarlaPerFatta) {
     }
 }
 
+// Paint events that reach a widget.
+class ContaDisegni : public QObject {
+public:
+    explicit ContaDisegni(QWidget* w) { w->installEventFilter(this); }
+    int disegni = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++disegni;
+        return false;
+    }
+};
+
+// The count label does not hold the import back: it is drawn as often as an eye can
+// follow, not once for every record, and at each step's end it shows the step's exact
+// count.
+TEST_P(Esecuzione, IlContatoreNonTrattieneLImportazioneEChiudeOgniPassoAlConteggioEsatto) {
+    const int quanti = 6000;
+    std::vector<std::pair<QString, trasferimento::RecordMovimento>> mc;
+    for (int i = 1; i <= quanti; ++i) {
+        trasferimento::RecordMovimento m;
+        m.des = QStringLiteral("riga %1").arg(i);
+        m.dare = i;
+        mc.emplace_back(QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')), m);
+    }
+    archivi::Installazione(imp.sorgente).scrivi(archivi::Archivio::Mc, QStringLiteral("001"), QStringLiteral("2024"), mc);
+    const QString nome = imp.nomeUnico(QStringLiteral("_contatore"));
+    imp.daEliminare(nome);
+    auto f = prepara(nome);
+    f->show();
+    auto* contatore = controllo<QLabel>(*f, "Label100");
+    ContaDisegni spia(contatore);
+    QStringList passi, fuoriConteggio;
+    allAggiunta(*f, [&](const QString& riga) {
+        if (!riga.startsWith(QStringLiteral("Trasferiti:")))
+            return;
+        // A step without records leaves the count of the step before it, as it always has.
+        const QString conteggio = riga.mid(11);
+        if (conteggio == QStringLiteral(" 0"))
+            return;
+        passi << riga;
+        if (contatore->text() != conteggio)
+            fuoriConteggio << riga + QStringLiteral(" / etichetta \"") + contatore->text() + '"';
+    });
+    ui::prova::prossimaRisposta(6);
+    premiOk(*f);
+    ASSERT_GE(indiceDi(Finale), 0) << righe(*f).join('\n').toStdString();
+    EXPECT_TRUE(passi.contains(QStringLiteral("Trasferiti: %1").arg(quanti))) << passi.join('\n').toStdString();
+    EXPECT_TRUE(fuoriConteggio.isEmpty()) << fuoriConteggio.join('\n').toStdString();
+    EXPECT_LT(spia.disegni, quanti / 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, Esecuzione, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "PostgreSQL" : "Sqlite"; });
 

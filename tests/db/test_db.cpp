@@ -1301,4 +1301,49 @@ TEST(ApriPostgres, UnDatabaseDelServerSenzaMarcatoreNonSiRiusa)
     EXPECT_FALSE(QFile::exists(cartella.filePath(d.nome() + QStringLiteral(".mdf"))));
 }
 
+// A server's name is read by one rule wherever it is given (serv.dat, the log-on's server,
+// modello_pg and through it the scripts' SERVER_PG): a host, host:porta or a socket folder.
+TEST(NomeServer, UnaSolaRegolaPerHostPortaECartellaDelSocket)
+{
+    struct Buono {
+        const char* nome;
+        const char* host;
+        int porta;
+    };
+    const Buono buoni[] = {
+        {"localhost", "localhost", -1},
+        {" db.negozio.it:5433 ", "db.negozio.it", 5433},
+        {"127.0.0.1:65535", "127.0.0.1", 65535},
+        {"/var/run/postgresql", "/var/run/postgresql", -1},
+        {"/tmp/pg:5434", "/tmp/pg", 5434},
+    };
+    for (const Buono& b : buoni) {
+        QString host;
+        int porta = 0;
+        EXPECT_TRUE(db::dividiServer(QString::fromUtf8(b.nome), &host, &porta)) << b.nome;
+        EXPECT_EQ(host, QString::fromUtf8(b.host)) << b.nome;
+        EXPECT_EQ(porta, b.porta) << b.nome;
+    }
+    const char* cattivi[] = {"localhost:4321O", "localhost:", ":5432", "localhost:0", "localhost:65536",
+                             "localhost:+5432", "localhost: 5432", "local host", "/tmp/pg:sock", ""};
+    for (const char* nome : cattivi) {
+        QString host;
+        int porta = 0;
+        EXPECT_FALSE(db::dividiServer(QString::fromUtf8(nome), &host, &porta)) << nome;
+    }
+    // At the log-on such a name is said at once, in Italian, with what it was: the client
+    // library is never asked to look up a host called "localhost:4321O".
+    Connessione c;
+    db::ParametriConnessione p;
+    p.server = QStringLiteral("localhost:4321O");
+    p.database = QStringLiteral("azienda");
+    p.utente = QStringLiteral("anna");
+    p.password = QStringLiteral("x");
+    EXPECT_FALSE(c.apri(p));
+    const QString t = db::testoErrori(c.errori());
+    EXPECT_TRUE(t.contains(QStringLiteral("\"localhost:4321O\" non è il nome di un server, host:porta o la cartella "
+                                          "del suo socket")))
+        << t.toStdString();
+}
+
 }  // namespace

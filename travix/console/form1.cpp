@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -567,7 +568,10 @@ void Form1::closeEvent(QCloseEvent* e) {
 }
 
 // The run log.
-void Form1::aggiungi(const QString& riga) { list1->addItem(riga); }
+void Form1::aggiungi(const QString& riga) {
+    disegnaContatore();
+    list1->addItem(riga);
+}
 void Form1::pulisci() { list1->clear(); }
 int Form1::conteggio() const { return list1->count(); }
 QString Form1::riga(int i) const {
@@ -576,10 +580,36 @@ QString Form1::riga(int i) const {
 }
 void Form1::seleziona(int indice) { list1->setCurrentRow(indice); }
 void Form1::mostraContatore(bool visibile) { Label100->setVisible(visibile); }
+// The count is drawn as often as an eye can follow, not for every record: laying its text
+// out and repainting it at once cost the import several times the transfer itself. A
+// count not drawn at once is drawn before the log's next line or the window's next turn
+// of events (so a step's end and a stop show the exact count), or by a timer when the
+// window next processes events (the run's last step, under its final box).
 void Form1::scriviContatore(const QString& testo) {
-    Label100->setText(testo);
-    Label100->repaint();
+    constexpr int IntervalloMs = 50;
+    contatoreDaDisegnare_ = testo;
+    contatoreInSospeso_ = true;
+    if (!contatoreDisegnato_.isValid() || contatoreDisegnato_.elapsed() >= IntervalloMs) {
+        disegnaContatore();
+    } else if (!contatoreProgrammato_) {
+        contatoreProgrammato_ = true;
+        QTimer::singleShot(IntervalloMs, this, [this] {
+            contatoreProgrammato_ = false;
+            disegnaContatore();
+        });
+    }
 }
-void Form1::elaboraEventi() { QCoreApplication::processEvents(); }
+void Form1::disegnaContatore() {
+    if (!contatoreInSospeso_)
+        return;
+    contatoreInSospeso_ = false;
+    Label100->setText(contatoreDaDisegnare_);
+    Label100->repaint();
+    contatoreDisegnato_.start();
+}
+void Form1::elaboraEventi() {
+    disegnaContatore();
+    QCoreApplication::processEvents();
+}
 
 }  // namespace travix

@@ -8,6 +8,7 @@
 
 #include "piattaforma/db/db.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -80,6 +81,8 @@ private:
     void termina();
     bool esisteDatabase(const QString& nome, QString* trovato = nullptr) const;
     void aggiungiPasso(const QString& riga);
+    // The count label's text given last, drawn if it is not yet.
+    void disegnaContatore();
 
     QString cartella_;
     std::function<void()> uscita_;
@@ -87,6 +90,10 @@ private:
     std::function<int()> annoCorrente_;
     bool terminato_ = false;
     QString nomeReport_;
+    QElapsedTimer contatoreDisegnato_;
+    QString contatoreDaDisegnare_;
+    bool contatoreInSospeso_ = false;
+    bool contatoreProgrammato_ = false;
 
     db::Connessione connModello_;
     NuovoDatabase nuovo_;

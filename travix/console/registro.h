@@ -22,7 +22,9 @@ public:
     virtual QString riga(int i) const = 0;
     virtual void seleziona(int indice) = 0;
     virtual void mostraContatore(bool visibile) = 0;
-    // Sets the count label's caption and repaints it at once.
+    // Sets the count label's caption. The window may draw it a little later (as often as
+    // an eye can follow), but draws the last caption given before the next line added or
+    // the next turn of its events.
     virtual void scriviContatore(const QString& testo) = 0;
     // Lets the window process its pending events (repaint, clicks on "&Annulla").
     virtual void elaboraEventi() = 0;
@@ -49,9 +51,9 @@ void ScorriElenco();
 void Ridisegna();
 
 // Adds one to ContatoreRecord and shows the count after one leading blank in the count
-// label, repainted at once. Past 2,147,483,647 the addition overflows: the count and the
-// label stay as they were and false is returned, so the caller can treat it as the
-// failure of its statement.
+// label (drawn as Destinazione::scriviContatore says). Past 2,147,483,647 the addition
+// overflows: the count and the label stay as they were and false is returned, so the
+// caller can treat it as the failure of its statement.
 bool ContaRecord();
 // Shows or hides the count label (the transfer shows it when it starts).
 void MostraContatore(bool visibile = true);

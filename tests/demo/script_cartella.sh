@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# scripts/run.sh and scripts/travix.sh as a technician meets them on the embedded engine:
+#  - a till of the folder left running while either script lays the folder out again:
+#    the programs are put in place beside it, and it keeps running;
+#  - a SERVER_PG that is no server name (as serv.dat may name one) is said in Italian,
+#    with what it was, and nothing is laid out.
+#   script_cartella.sh CHECKOUT BUILD
+set -euo pipefail
+radice=$1 build=$2
+lavoro=$(mktemp -d /tmp/script_cartella.XXXXXX)
+cassa=""
+pulisci() {
+  if [ -n "$cassa" ]; then kill "$cassa" 2>/dev/null || true; wait "$cassa" 2>/dev/null || true; fi
+  rm -rf "$lavoro"
+}
+trap pulisci EXIT
+fallisci() { echo "FALLITO: $*" >&2; exit 1; }
+cartella=$lavoro/programma
+# Without a display each script lays the folder out and stops before its program, saying
+# why: that line is how far it got.
+esegui() {
+  local script=$1
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM BUILD_DIR="$build" CARTELLA_PROGRAMMA="$cartella" \
+    "$@" "$radice/scripts/$script" >"$lavoro/out" 2>"$lavoro/err" || true
+}
+esegui run.sh
+grep -q "nessun display" "$lavoro/err" || { cat "$lavoro/out" "$lavoro/err" >&2; fallisci "cartella non preparata"; }
+
+# The till of the folder, running (on the offscreen platform it waits at its log-on).
+(cd "$cartella" && exec env QT_QPA_PLATFORM=offscreen ./sellora >/dev/null 2>&1) &
+cassa=$!
+sleep 2
+kill -0 "$cassa" 2>/dev/null || fallisci "la cassa non è rimasta in esecuzione"
+for script in run.sh travix.sh; do
+  prima=$(stat -c %i "$cartella/sellora")
+  esegui "$script"
+  grep -q "nessun display" "$lavoro/err" || { cat "$lavoro/err" >&2; fallisci "$script con la cassa aperta"; }
+  [ "$(stat -c %i "$cartella/sellora")" != "$prima" ] || fallisci "$script non ha rimesso sellora al suo posto"
+  for p in sellora travix; do
+    cmp -s "$build/$p/$p" "$cartella/$p" || fallisci "$script: $p non è quello della build"
+  done
+  kill -0 "$cassa" 2>/dev/null || fallisci "$script ha fermato la cassa aperta"
+done
+[ -z "$(find "$cartella" -maxdepth 1 -name '.*' ! -name . -print -quit)" ] || fallisci "copie nascoste rimaste nella cartella"
+
+# A SERVER_PG that is no server name.
+for nome in 'localhost:4321O' 'localhost:' ':5432' 'local host'; do
+  cartella=$lavoro/server
+  esegui run.sh SERVER_PG="$nome"
+  grep -qF "run.sh: SERVER_PG=\"$nome\" non è il nome di un server, host:porta o la cartella del suo socket" \
+    "$lavoro/err" || { cat "$lavoro/err" >&2; fallisci "SERVER_PG=$nome non detto"; }
+  [ ! -e "$cartella" ] || fallisci "SERVER_PG=$nome: cartella preparata"
+done
+echo "script della cartella: come nel README"
