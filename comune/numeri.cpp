@@ -332,4 +332,15 @@ QString FormattaMaschera(double v, const QString& maschera)
     return testo;
 }
 
+bool TogliZeroDecimale(QString& testo, QChar decimale)
+{
+    const qsizetype separatore = decimale.isNull() ? -1 : testo.lastIndexOf(decimale);
+    if (separatore < 0 || testo.size() - 1 <= separatore || !testo.endsWith(u'0'))
+        return false;
+    testo.chop(1);
+    if (testo.size() - 1 == separatore)
+        testo.chop(1);
+    return true;
+}
+
 }  // namespace comune

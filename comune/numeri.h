@@ -39,4 +39,11 @@ QString TestoNumero(double v);
 // ("##" of 0 gives ""). Infinity and NaN give "".
 QString FormattaMaschera(double v, const QString& maschera);
 
+// A number text one character shorter at no cost to its value, where it must fit a
+// field: its last zero after the decimal separator `decimale` (the one its format prints)
+// goes, and the separator with it when no decimal is left ("1936,2700" -> "1936,270",
+// "12,0" -> "12"). False, the text unchanged, when it does not end in such a zero: a digit
+// that counts, or no separator (a thousands point is not one when `decimale` is ',').
+bool TogliZeroDecimale(QString& testo, QChar decimale);
+
 }  // namespace comune

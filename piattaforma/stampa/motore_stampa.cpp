@@ -3,6 +3,8 @@
 #include "piattaforma/stampa/motore_stampa.h"
 #include "piattaforma/stampa/interno.h"
 
+#include "comune/numeri.h"
+
 #include <QFontMetricsF>
 #include <QPixmap>
 #include <QPrintDialog>
@@ -406,6 +408,10 @@ bool MotoreStampa::impostaTabella(int codice, int riga1, int colonna1, int riga2
         v = *b;
         break;
     }
+    case TabSeparatoreDecimale:
+        if (valore.toString().size() != 1) return rifiuta();
+        v = valore.toString().at(0);
+        break;
     case TabImmagine:
         if (valore.typeId() == QMetaType::QImage)
             v = valore.value<QImage>();
@@ -462,6 +468,7 @@ void MotoreStampa::Stato::disponiTabella(const Tabella& t) {
         QImage immagine;
         Allineamento allineamentoImmagine = Allineamento::Sinistra;
         bool numero = false;
+        QChar decimale;
     };
     Formato base;
     base.carattere = carattere;
@@ -496,6 +503,7 @@ void MotoreStampa::Stato::disponiTabella(const Tabella& t) {
                 case TabSottolineato: f.carattere.sottolineato = imp.valore.toBool(); break;
                 case TabImmagine: f.immagine = imp.valore.value<QImage>(); break;
                 case TabNumero: f.numero = imp.valore.toBool(); break;
+                case TabSeparatoreDecimale: f.decimale = imp.valore.value<QChar>(); break;
                 default: break;
                 }
             }
@@ -509,15 +517,30 @@ void MotoreStampa::Stato::disponiTabella(const Tabella& t) {
     xs[0] = t.sinistra.value_or(mSinistro);
     for (int c = 0; c < C; ++c) xs[c + 1] = xs[c] + larghezze[c].value_or(resto);
 
-    // A number wider than its column (a text would wrap, a number would be cut) becomes
-    // as many marks as the column holds.
+    // A number that its cell does not show whole (a text would wrap, a number would be
+    // cut) loses zeros after its decimal separator, as many as it must; when a digit that
+    // counts would still be lost, it becomes as many marks as the column holds. It is
+    // shown whole on one line, or wrapped on lines that each fit the column, all of them
+    // inside a row of fixed height; a row that grows with its text grows to them.
     for (int r = 0; r < R; ++r)
         for (int c = 0; c < C; ++c) {
             Formato& f = celle[static_cast<size_t>(r) * C + c];
             if (!f.numero || f.contenuto.isEmpty()) continue;
             const QFontMetricsF fm(fontDi(f.carattere));
             const double largo = std::max(1, xs[c + 1] - xs[c] - 2 * MargineCella);
-            if (fm.horizontalAdvance(f.contenuto) <= largo) continue;
+            const int alto = altezze[r];
+            auto intero = [&](const QString& t) {
+                if (fm.horizontalAdvance(t) <= largo) return true;
+                const QRectF righe = fm.boundingRect(QRectF(0, 0, largo, 1e7), Qt::TextWordWrap, t);
+                return righe.width() <= largo && (alto < 0 || righe.height() <= alto);
+            };
+            QString t = f.contenuto;
+            bool cabe = intero(t);
+            while (!cabe && comune::TogliZeroDecimale(t, f.decimale)) cabe = intero(t);
+            if (cabe) {
+                f.contenuto = t;
+                continue;
+            }
             const double segno = std::max(1.0, fm.horizontalAdvance(QLatin1Char('*')));
             f.contenuto = QString(std::max(1, static_cast<int>(largo / segno)), QLatin1Char('*'));
         }

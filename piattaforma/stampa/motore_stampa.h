@@ -191,9 +191,14 @@ public:
     static constexpr int TabSottolineato = 27;
     static constexpr int TabImmagine = 29;        // QImage (or QPixmap); null = none
     static constexpr int TabAllineamentoImmagine = 30;  // codes of 19
-    // True: the cell's text is a number, which is never cut to its column: wider than
-    // the column it shows as marks across it ('*'), as a money field of a window does.
+    // True: the cell's text is a number, which is never cut to its column: one that the
+    // cell cannot show whole (on one line, or on the lines its row holds or grows to)
+    // shows as marks across it ('*'), as a money field of a window does.
     static constexpr int TabNumero = 100;
+    // The decimal separator that the format of the cell's number prints (one character,
+    // "," or "."): before the number becomes marks, zeros after it are dropped, as many
+    // as the column asks, the separator with the last of them.
+    static constexpr int TabSeparatoreDecimale = 101;
 
     explicit MotoreStampa(QObject* parent = nullptr);
     ~MotoreStampa() override;

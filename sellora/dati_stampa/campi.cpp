@@ -23,25 +23,31 @@ namespace {
 using dati_stampa::testoItaliano;
 using dati_stampa::testoSemplice;
 
-// A code's value: its text, and whether the catalogue's blank condition holds (a zero
-// amount, a text row), in which case a graphic layout prints "" and a text line blanks.
-// A number is never cut to a field: wider than its field it prints as marks.
+// A code's value: its text, whether the catalogue's blank condition holds (a zero
+// amount, a text row), in which case a graphic layout prints "" and a text line blanks,
+// and, for a number, how it may be fitted to a field.
 struct Valore {
     QString testo;
     bool vuoto = false;
-    bool numero = false;
+    FormatoNumero formato = {};
 };
 
+// A mask prints the Italian decimal comma, and only where it has decimals.
 Valore numero(double v, const char* maschera, bool vuotoSeZero = true)
 {
-    return {comune::FormattaMaschera(v, QLatin1String(maschera)), vuotoSeZero && v == 0, true};
+    const QLatin1String m(maschera);
+    return {comune::FormattaMaschera(v, m), vuotoSeZero && v == 0,
+            {true, m.contains(QLatin1Char('.')) ? QChar(u',') : QChar()}};
 }
 
 // A whole number as plain digits (a page, a warehouse).
 Valore cifre(double v)
 {
-    return {testoSemplice(v), false, true};
+    return {testoSemplice(v), false, {true, QChar()}};
 }
+
+// A plain number text, with its full stop (a VAT rate).
+constexpr FormatoNumero NumeroSemplice{true, u'.'};
 
 Valore importo(comune::Fisso f, const char* maschera, bool vuotoSeZero = true)
 {
@@ -457,20 +463,32 @@ QString segniTraboccamento(int larghezza)
     return QString(larghezza, QLatin1Char('*'));
 }
 
+// A number text shortened by its zeros after the decimal separator until it has no more
+// than `posto` characters; false when a digit that counts would have to go.
+bool stringiNumero(QString& n, const FormatoNumero& formato, qsizetype posto)
+{
+    while (n.size() > posto)
+        if (!comune::TogliZeroDecimale(n, formato.decimale))
+            return false;
+    return true;
+}
+
 // The value fitted to its field: padded, a text cut to its first characters, a number
-// (numero) that does not fit as marks. The blank a number may carry before it for its
-// sign is not one of its digits, and goes first.
-QString adatta(const QString& v, const Larghezza& l, bool numero = false)
+// that does not fit without the digits that count as marks. The blank a number may carry
+// before it for its sign is not one of its digits, and goes first; then its zeros after
+// the decimal separator.
+QString adatta(const QString& v, const Larghezza& l, const FormatoNumero& formato = {})
 {
     const int w = l.larghezza;
     const bool fisso = l.allineamento == Allineamento::Sinistra || l.allineamento == Allineamento::Destra;
-    if (numero && fisso && v.size() > w) {
+    if (formato.numero && fisso && v.size() > w) {
         qsizetype primo = 0;
         while (primo < v.size() && v[primo] == QLatin1Char(' '))
             ++primo;
-        if (v.size() - primo > w)
+        QString n = v.mid(primo);
+        if (!stringiNumero(n, formato, w))
             return segniTraboccamento(w);
-        return adatta(v.mid(primo), l);
+        return adatta(n, l);
     }
     switch (l.allineamento) {
     case Allineamento::Sinistra:
@@ -489,11 +507,11 @@ QString conBlanco(double v)
     return v >= 0 ? QLatin1Char(' ') + testoSemplice(v) : testoSemplice(v);
 }
 
-// The piece that code `codice` appends to a text line; *numero tells whether it is a
+// The piece that code `codice` appends to a text line; *formato tells whether it is a
 // number.
-QString pezzoTesto(int codice, const Larghezza& l, bool* numero)
+QString pezzoTesto(int codice, const Larghezza& l, FormatoNumero* formato)
 {
-    *numero = false;
+    *formato = {};
     const int w = l.larghezza;
     const TestataStampaDoc& t = Stato.TestataStampa;
     StatoStampaRec& s = StatoStampa;
@@ -502,8 +520,8 @@ QString pezzoTesto(int codice, const Larghezza& l, bool* numero)
     switch (codice) {
     case 8: return testoSemplice(t.registro) + QStringLiteral("   ");
     case 10:
-        *numero = true;
-        return adatta(conBlanco(s.numero_pagina), l, true);
+        *formato = {true, QChar()};
+        return adatta(conBlanco(s.numero_pagina), l, *formato);
     case 49:
     case 50: {
         if (!rigaValida(riga))
@@ -515,13 +533,13 @@ QString pezzoTesto(int codice, const Larghezza& l, bool* numero)
     }
     case 111: case 112: case 113: case 114: case 115: {
         const double a = s.castelletto_iva[static_cast<std::size_t>(codice - 110)].aliquota;
-        *numero = true;
-        return a == 0 ? bianchi(w) : adatta(conBlanco(a), l, true);
+        *formato = NumeroSemplice;
+        return a == 0 ? bianchi(w) : adatta(conBlanco(a), l, *formato);
     }
     case 199: {
         const Valore v = valoreCodice(codice, riga);
-        *numero = v.numero;
-        return s.quantita_totale == 0 ? bianchi(w) : adatta(v.testo, l, v.numero);
+        *formato = v.formato;
+        return s.quantita_totale == 0 ? bianchi(w) : adatta(v.testo, l, v.formato);
     }
     case 217: return bianchi(w);
     case 227:
@@ -554,8 +572,8 @@ QString pezzoTesto(int codice, const Larghezza& l, bool* numero)
         return adatta(s.codice_quantita, l);
     default: {
         const Valore v = valoreCodice(codice, riga);
-        *numero = v.numero;
-        return v.vuoto ? bianchi(w) : adatta(v.testo, l, v.numero);
+        *formato = v.formato;
+        return v.vuoto ? bianchi(w) : adatta(v.testo, l, v.formato);
     }
     }
 }
@@ -629,10 +647,10 @@ void ValoreCampo()
     }
 }
 
-bool CampoNumerico(const QString& codice)
+FormatoNumero FormatoCampo(const QString& codice)
 {
     const int n = numeroCodice(codice);
-    return n != 0 && valoreCodice(n, 0).numero;
+    return n != 0 ? valoreCodice(n, 0).formato : FormatoNumero{};
 }
 
 void AccodaCampo()
@@ -640,17 +658,27 @@ void AccodaCampo()
     const int codice = numeroCodice(StatoStampa.codice_campo);
     const Larghezza& l = larghezze()[static_cast<std::size_t>(codice)];
     if (l.allineamento != Allineamento::Nessuno) {
-        bool numero = false;
-        QString pezzo = pezzoTesto(codice, l, &numero);
+        FormatoNumero formato;
+        QString pezzo = pezzoTesto(codice, l, &formato);
         // The line is cut to its width once built: a number whose digits would cross that
-        // edge prints as marks instead (a text keeps its first characters).
+        // edge loses the zeros after its decimal separator that would, and prints as marks
+        // when a digit that counts would (a text keeps its first characters). The piece
+        // keeps its width, so that what follows it stands where it did.
         const int riga = StatoStampa.ModelloTipo2.num_colonne;
-        if (numero && riga > 0) {
+        if (formato.numero && riga > 0) {
             qsizetype ultima = pezzo.size() - 1;
             while (ultima >= 0 && pezzo[ultima] == QLatin1Char(' '))
                 --ultima;
-            if (ultima >= 0 && StatoStampa.testo_campo.size() + ultima >= riga)
-                pezzo = segniTraboccamento(static_cast<int>(pezzo.size()));
+            const qsizetype inizio = StatoStampa.testo_campo.size();
+            if (ultima >= 0 && inizio + ultima >= riga) {
+                qsizetype primo = 0;
+                while (pezzo[primo] == QLatin1Char(' '))
+                    ++primo;
+                QString n = pezzo.mid(primo, ultima - primo + 1);
+                pezzo = stringiNumero(n, formato, riga - inizio - primo)
+                    ? (pezzo.left(primo) + n).leftJustified(pezzo.size(), QLatin1Char(' '))
+                    : segniTraboccamento(static_cast<int>(pezzo.size()));
+            }
         }
         StatoStampa.testo_campo += pezzo;
     }

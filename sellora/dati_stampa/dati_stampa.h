@@ -24,9 +24,17 @@ struct ErroreScadenze {
 // the transport date and time of the print document.
 void ValoreCampo();
 
-// Whether the three-character field code (as ValoreCampo leaves codice_campo) gives a
-// number, which is never cut to its field: too wide for it, it prints as marks.
-bool CampoNumerico(const QString& codice);
+// Whether a field code's value is a number, and the decimal separator its format prints:
+// ',' for a mask with decimals, '.' for a plain number text, none for a whole number. A
+// number is never cut to its field: too wide for it, it loses zeros after that separator
+// as far as it must, and prints as marks when a digit that counts would be lost.
+struct FormatoNumero {
+    bool numero = false;
+    QChar decimale;
+};
+
+// The format of the three-character field code (as ValoreCampo leaves codice_campo).
+FormatoNumero FormatoCampo(const QString& codice);
 
 // Field code of a text-line layout: codice_campo holds the three characters after the
 // "[", Stato.contatore1 the column of that "[", Stato.contatore4 the document row of the

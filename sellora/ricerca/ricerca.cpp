@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ricerca {
@@ -368,9 +369,10 @@ bool righeInUnaQuery(db::Connessione& c, const Interrogazione& query, const Opzi
 
 // The rows with the prices and stock of each article looked up alone: what a search falls
 // back on when its one query cannot run (a price or stock table missing or damaged), so
-// that only the cells of what cannot be read stay empty.
+// that only the cells of what cannot be read stay empty. When the articles themselves
+// cannot be read, *errore holds the database's description.
 QList<RigaRisultato> righeArticoloPerArticolo(db::Connessione& c, const Interrogazione& query,
-                                              const OpzioniRighe& opzioni)
+                                              const OpzioniRighe& opzioni, QString* errore)
 {
     struct Articolo {
         QString codice;
@@ -381,7 +383,9 @@ QList<RigaRisultato> righeArticoloPerArticolo(db::Connessione& c, const Interrog
     QList<Articolo> articoli;
     {
         db::Lettura l = c.leggi(query.sql, query.valori);
-        if (l.valida()) {
+        if (!l.valida()) {
+            *errore = db::testoErrori(c.errori());
+        } else {
             for (; !l.fine(); l.prossima()) {
                 Articolo a;
                 const db::Campo codice = l.campo(0);
@@ -421,14 +425,23 @@ QList<RigaRisultato> righeArticoloPerArticolo(db::Connessione& c, const Interrog
 
 }  // namespace
 
-QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& opzioni)
+QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& opzioni,
+                               QString* errore)
 {
-    const qsizetype erroriPrima = c.errori().size();
+    QString perche;
     QList<RigaRisultato> righe;
-    if (!righeInUnaQuery(c, query, opzioni, righe))
-        righe = righeArticoloPerArticolo(c, query, opzioni);
-    if (c.errori().size() > erroriPrima)
-        c.pulisciErrori();
+    const bool conNul = std::any_of(query.valori.begin(), query.valori.end(), [](const QVariant& v) {
+        return v.typeId() == QMetaType::QString && v.toString().contains(QChar(u'\0'));
+    });
+    if (!conNul) {
+        const qsizetype erroriPrima = c.errori().size();
+        if (!righeInUnaQuery(c, query, opzioni, righe))
+            righe = righeArticoloPerArticolo(c, query, opzioni, &perche);
+        if (c.errori().size() > erroriPrima)
+            c.pulisciErrori();
+    }
+    if (errore)
+        *errore = perche;
     return righe;
 }
 

@@ -104,9 +104,14 @@ struct OpzioniRighe {
 // Runs the article query (the seven text columns of magazanag, as ricercaSemplice and
 // ricercaParole build it) and builds one row per article, in the query's order, with the
 // prices of the three lists and the stock of the warehouse, all read by one query.
-// Nothing is reported: a price or stock that cannot be read leaves its cells empty; when
-// the articles can no longer be read the rows so far are returned. Errors the search
-// leaves in the connection's list are cleared.
-QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& opzioni);
+// A price or stock that cannot be read leaves its cells empty; when the articles can no
+// longer be read the rows so far are returned. When the article query cannot be run at
+// all (the engine refuses it), no rows come back and *errore (when given) holds the
+// database's description, so that an empty list is not taken for "nothing found". A word
+// holding a NUL is in no article (a server text cannot hold one): nothing is found, on
+// either engine, without asking the database. Errors the search leaves in the
+// connection's list are cleared.
+QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& opzioni,
+                               QString* errore = nullptr);
 
 }  // namespace ricerca

@@ -26,6 +26,8 @@ namespace ricerca {
 namespace {
 
 const QString TroppeParole = QStringLiteral("Si possono ricercare massimo 3 parole");
+const QString RicercaNonEseguita = QStringLiteral("La ricerca non è stata eseguita.");
+const QString TitoloErrore = QStringLiteral("Errore");
 const QString Listino = QStringLiteral("Listino ");
 
 // Geometry of the boxes, in twips: left, top, width, height.
@@ -378,7 +380,14 @@ void ricercam7::riempiLista(const Interrogazione& q)
     o.magazzino = Stato.magazzino_corrente;
     o.numero_dec = Stato.Parametri.numero_dec;
     o.decimali_quantita = Stato.Parametri.decimali_quantita;
-    modello_->sostituisci(leggiRighe(*c, q, o));
+    QString errore;
+    modello_->sostituisci(leggiRighe(*c, q, o, &errore));
+    // An empty list would read as "nothing found": a search the database refused says so.
+    if (!errore.isEmpty()) {
+        cursore.ripristina();
+        ui::beep();
+        ui::mostra(RicercaNonEseguita + QLatin1Char('\n') + errore, ui::Stile::Esclamazione, TitoloErrore);
+    }
 }
 
 void ricercam7::prendiRiga(const QModelIndex& indice)

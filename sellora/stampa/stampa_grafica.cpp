@@ -256,13 +256,16 @@ void StampaGrafica::griglia()
     m_.fineTabella();
 }
 
-// A cell's field code: its value, marked as a number when it is one, so that a number
-// too wide for its cell prints as marks and never as cut digits.
+// A cell's field code: its value, marked as a number when it is one, with the decimal
+// separator its format prints, so that a number too wide for its cell loses only zeros
+// after that separator, or prints as marks, and never shows cut digits.
 void StampaGrafica::testoCampo(int riga, int colonna, const QString& codice)
 {
-    bool numero = false;
-    m_.impostaTabella(MotoreStampa::TabTesto, riga, colonna, stampanti::valoreCampo(codice, &numero));
-    m_.impostaTabella(MotoreStampa::TabNumero, riga, colonna, numero);
+    FormatoNumero formato;
+    m_.impostaTabella(MotoreStampa::TabTesto, riga, colonna, stampanti::valoreCampo(codice, &formato));
+    m_.impostaTabella(MotoreStampa::TabNumero, riga, colonna, formato.numero);
+    if (formato.numero && !formato.decimale.isNull())
+        m_.impostaTabella(MotoreStampa::TabSeparatoreDecimale, riga, colonna, QString(formato.decimale));
 }
 
 void StampaGrafica::linea(const CampoModuloRec& c)

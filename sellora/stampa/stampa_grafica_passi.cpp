@@ -10,15 +10,7 @@
 #include "sellora/stampa/documento_stampa.h"
 #include "sellora/stampa/stato_stampa.h"
 
-#if __has_include("sellora/dati_stampa/dati_stampa.h")
 #include "sellora/dati_stampa/dati_stampa.h"
-#else
-namespace sellora {
-void ValoreCampo();
-bool CampoNumerico(const QString& codice);
-void AccodaCampo();
-}  // namespace sellora
-#endif
 
 namespace sellora::stampanti {
 
@@ -184,7 +176,7 @@ QImage caricaImmagine(const QString& nome)
     return QImage(percorso);
 }
 
-QString valoreCampo(const QString& token, bool* numero)
+QString valoreCampo(const QString& token, FormatoNumero* formato)
 {
     StatoStampa.codice_campo = token;
     try {
@@ -192,8 +184,8 @@ QString valoreCampo(const QString& token, bool* numero)
     } catch (...) {
         // The resolver never fails towards the printer: whatever it left is printed.
     }
-    if (numero)
-        *numero = CampoNumerico(StatoStampa.codice_campo);
+    if (formato)
+        *formato = FormatoCampo(StatoStampa.codice_campo);
     return StatoStampa.testo_campo;
 }
 

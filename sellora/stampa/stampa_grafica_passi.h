@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include "sellora/dati_stampa/dati_stampa.h"
+
 namespace stampa {
 class MotoreStampa;
 }
@@ -43,7 +45,8 @@ QString passoArticolo(int riga, Anagrafica anagrafica);
 QImage caricaImmagine(const QString& nome);
 
 // The field value of a token through the field-code resolver (codice_campo in,
-// testo_campo out); *numero (when given) tells whether the value is a number.
-QString valoreCampo(const QString& token, bool* numero = nullptr);
+// testo_campo out); *formato (when given) tells whether the value is a number, and the
+// decimal separator it prints.
+QString valoreCampo(const QString& token, FormatoNumero* formato = nullptr);
 
 }  // namespace sellora::stampanti

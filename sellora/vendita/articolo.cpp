@@ -23,6 +23,10 @@ EsitoRicerca cercaArticolo(db::Connessione& c, const QString& scritto, int listi
     QString testo = scritto;
     while (testo.endsWith(u' '))
         testo.chop(1);
+    // No code holds a NUL (a server text cannot hold one, and the server refuses the
+    // statement that carries it): such a code is not found on either engine.
+    if (testo.contains(QChar(u'\0')))
+        return EsitoRicerca::NonTrovato;
     db::Lettura l = c.leggi(QStringLiteral("select * from magazanag where codice = ?"), {testo});
     if (!l.valida())
         return errore(c, descrizione);

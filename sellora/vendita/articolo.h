@@ -20,7 +20,7 @@ enum class EsitoRicerca { Trovato, NonTrovato, Errore };
 
 // Looks testo up (without its trailing blanks) as an article code, then as a bar code;
 // when found, reads the price of price list `listino`. On Errore, *errore holds the
-// database's description.
+// database's description. A text holding a NUL is no article's code: NonTrovato.
 EsitoRicerca cercaArticolo(db::Connessione& c, const QString& testo, int listino, ArticoloTrovato* articolo,
                            QString* errore);
 

@@ -287,6 +287,19 @@ TEST_F(CodiciCampo, OgniCodiceOccupaLaSuaLarghezzaSullaRiga)
         {"074", 1, QStringLiteral("9999999,99"), 10, [] { Stato.righe_stampa[1].importo = f(9999999.99); }},
         {"075", 1, QStringLiteral("1.234.567,92"), 12, [] { Stato.righe_stampa[1].importo = f(1234567.92); }},
         {"100", 0, QStringLiteral("**************"), 14, [] { StatoStampa.totale_doc = 1234567890123.0; }},
+        // Zeros after the decimal comma go first, as many as the width asks, the comma
+        // with the last of them; a thousands point is no decimal separator.
+        {"042", 0, QStringLiteral("1936,27000"), 10, [] { Stato.TestataStampa.cambio = 1936.27; }},
+        {"042", 0, QStringLiteral("1234567890"), 10, [] { Stato.TestataStampa.cambio = 1234567890.0; }},
+        {"042", 0, QStringLiteral("**********"), 10, [] { Stato.TestataStampa.cambio = 123456789.12; }},
+        {"042", 0, QStringLiteral(" 0,0000000"), 10, {}},
+        {"196", 1, QStringLiteral("1234567,89"), 10, [] { Stato.righe_stampa[1].prezzo = 1234567.89; }},
+        {"197", 1, QStringLiteral("1234567,890"), 11, [] { Stato.righe_stampa[1].prezzo = 1234567.89; }},
+        {"198", 1, QStringLiteral("1234567,890"), 11, [] { Stato.righe_stampa[1].prezzo = 1234567.89; }},
+        {"198", 1, QStringLiteral("***********"), 11, [] { Stato.righe_stampa[1].prezzo = 123456789.01; }},
+        {"074", 1, QStringLiteral("12345678,0"), 10, [] { Stato.righe_stampa[1].importo = f(12345678); }},
+        {"062", 1, QStringLiteral("***********"), 11, [] { Stato.righe_stampa[1].prezzo = 123456789000.0; }},
+        {"101", 0, QStringLiteral("12345"), 5, [] { Stato.TestataStampa.sconto_cassa = 12345; }},
         {"068", 1, QStringLiteral("+10 +5"), 6, {}},
         {"069", 1, QStringLiteral("+10 +5   "), 9, {}},
         {"080", 0, QStringLiteral("     1.500,00"), 13, {}},
@@ -358,8 +371,9 @@ TEST_F(CodiciCampo, OgniCodiceOccupaLaSuaLarghezzaSullaRiga)
 }
 
 // A field that crosses the end of its line (cut to the layout's width once built): a
-// number whose digits would be cut prints as marks, blanks after a number and a text's
-// last characters go with the cut as before.
+// number loses the zeros after its decimal comma that would cross it, and prints as marks
+// when a digit that counts would be cut; blanks after a number and a text's last
+// characters go with the cut as before.
 TEST_F(CodiciCampo, UnNumeroOltreLaFineDellaRigaStampaSegni)
 {
     struct Caso {
@@ -374,6 +388,12 @@ TEST_F(CodiciCampo, UnNumeroOltreLaFineDellaRigaStampaSegni)
         {"162", "1234567890", "12   "},        // left-aligned, only its blanks cross
         {"162", "12345678901", "*****"},       // its second digit crosses
         {"048", "1234567890", "Consegna al piano             "},   // a text: cut later
+        // " 1234,50000": its zeros go as far as the line asks, a digit that counts never.
+        {"198", "1234", " 1234,50   "},
+        {"198", "123", " 1234,500  "},
+        {"198", "12345", " 1234,5    "},
+        {"198", "123456", "***********"},
+        {"042", "123456789", " 0        "},                    // " 0,0000000": the comma too
     };
     for (const Caso& c : casi) {
         SetUp();

@@ -255,6 +255,39 @@ TEST_P(Dialogo, RicercheDallaCasellaDiTesto)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A search the embedded engine refuses (a pattern longer than it takes) empties the list
+// and says that the search was not made, with the engine's reason; the server takes the
+// same text and finds nothing, which the empty list says.
+TEST_P(Dialogo, RicercaRifiutataDalDatabase)
+{
+    Banco b(GetParam());
+    RICHIEDE_BANCO(b);
+    b.apriStato();
+    ricercam7 d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    cerca(&d, QStringLiteral("penna"));
+    ASSERT_EQ(codici(&d).size(), 3);
+
+    testo(&d)->setText(QString(30000, QChar(u'è')));
+    QTest::keyClick(testo(&d), Qt::Key_Return);
+    EXPECT_EQ(codici(&d), QStringList());
+    if (b.postgres()) {
+        EXPECT_TRUE(ui::prova::messaggi().isEmpty());
+    } else {
+        ASSERT_EQ(ui::prova::messaggi().size(), 1);
+        const ui::Messaggio& msg = ui::prova::messaggi().first();
+        EXPECT_TRUE(msg.testo.startsWith(QStringLiteral("La ricerca non è stata eseguita.\n"))) << msg.testo.toStdString();
+        EXPECT_GT(msg.testo.size(), 40);   // the engine's reason follows
+        EXPECT_EQ(msg.stile, ui::Stile::Esclamazione);
+        EXPECT_EQ(msg.titolo, QStringLiteral("Errore"));
+        EXPECT_EQ(ui::prova::beep(), 1);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    cerca(&d, QStringLiteral("penna"));
+    EXPECT_EQ(codici(&d).size(), 3);
+}
+
 // A row is taken by Enter on the list or by a double click; its code comes back with a
 // single ampersand.
 TEST_P(Dialogo, LaRigaPresaRestituisceIlCodice)

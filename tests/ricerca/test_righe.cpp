@@ -285,6 +285,44 @@ TEST_P(Ricerche, QueryNonEseguibile)
     EXPECT_TRUE(b.connessione().errori().isEmpty());
 }
 
+// A code or a search word holding a NUL is held by no article (a server text cannot hold
+// one): not found on either engine, with nothing reported. A search pattern the embedded
+// engine refuses (longer than it takes) lists nothing and hands back why, where the
+// server takes it and finds nothing.
+TEST_P(Ricerche, TestiCheNessunArticoloContiene)
+{
+    Banco b(GetParam());
+    RICHIEDE_BANCO(b);
+    db::Connessione& c = b.connessione();
+    QString nul = QStringLiteral("PEN01");
+    nul.insert(3, QChar(0));
+
+    vendita::ArticoloTrovato a;
+    QString errore;
+    EXPECT_EQ(vendita::cercaArticolo(c, nul, 1, &a, &errore), vendita::EsitoRicerca::NonTrovato)
+        << errore.toStdString();
+    EXPECT_TRUE(c.errori().isEmpty()) << c.ultimoErrore().toStdString();
+
+    struct Caso {
+        QString testo;
+        bool rifiutato;
+    };
+    const Caso casi[] = {
+        {nul, false},
+        {QStringLiteral("penna ") + nul, false},
+        {QString(100000, QLatin1Char('x')), !b.postgres()},
+    };
+    for (const Caso& k : casi) {
+        const Preparata p = preparaRicerca(k.testo, caselle("111111"));
+        ASSERT_EQ(p.richiesta, Richiesta::Cerca);
+        QString perche;
+        EXPECT_TRUE(leggiRighe(c, p.query, {}, &perche).isEmpty()) << k.testo.size();
+        EXPECT_EQ(perche.isEmpty(), !k.rifiutato) << k.testo.size() << " " << perche.toStdString();
+        EXPECT_TRUE(c.errori().isEmpty()) << c.ultimoErrore().toStdString();
+    }
+    EXPECT_EQ(codici(c, "pen01", "100000"), QStringLiteral("PEN01"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, Ricerche, ::testing::Bool(), nomeMotore);
 
 }  // namespace

@@ -337,6 +337,59 @@ TEST(Tabelle, NumeroPiuLargoDellaColonnaComeSegni) {
     EXPECT_EQ(t[3], "12.345.678.901,92");
 }
 
+// A number too wide for its cell first loses zeros after the decimal separator its format
+// prints (as many as it must, the separator with the last), then becomes marks: only a
+// digit that counts is never lost. A row that grows with its text shows whole a number
+// that fits on the lines it wraps to; a row of fixed height, what its lines hold.
+TEST(Tabelle, NumeroSenzaZeriDecimaliPrimaDeiSegni) {
+    struct Caso {
+        const char* testo;
+        const char* separatore;  // "" when the format prints none
+        int altezza;             // -1: the row grows with its text
+        const char* atteso;      // "*" for marks across the column
+    };
+    const Caso casi[] = {
+        {"1936,2700000", ",", 300, "1936,27000"},
+        {"1936,2700000", ",", -1, "1936,27000"},
+        {"1936.2700000", ".", 300, "1936.27000"},
+        {"10.000.000,00", ",", 300, "10.000.000"},
+        {"1936,2700000", "", 300, "*"},
+        {"1.234.567,89", ",", -1, "1.234.567,89"},  // on two lines, every digit
+        {"1.234.567,89", ",", 600, "1.234.567,89"},
+        {"1.234.567,89", ",", 300, "*"},
+        {"12.345.678,91", ",", -1, "*"},
+        {"1234,50", ",", 300, "1234,50"},
+    };
+    const int n = static_cast<int>(std::size(casi));
+    MotoreStampa m;
+    m.azione(MotoreStampa::AvviaDocumento);
+    m.setPosizioneVerticale("0");
+    m.iniziaTabella();
+    m.impostaTabella(MotoreStampa::TabColonne, 1);
+    m.impostaTabella(MotoreStampa::TabRighe, n);
+    m.impostaTabella(MotoreStampa::TabLarghezzaColonna, 1200);
+    m.impostaTabella(MotoreStampa::TabCarattere, "Arial");
+    m.impostaTabella(MotoreStampa::TabDimensione, 10);
+    m.impostaTabella(MotoreStampa::TabNumero, true);
+    EXPECT_FALSE(m.impostaTabella(MotoreStampa::TabSeparatoreDecimale, ",."));
+    for (int r = 1; r <= n; ++r) {
+        const Caso& c = casi[r - 1];
+        m.impostaTabella(MotoreStampa::TabAltezzaRiga, r, 0, c.altezza);
+        m.impostaTabella(MotoreStampa::TabTesto, r, 1, c.testo);
+        if (*c.separatore) m.impostaTabella(MotoreStampa::TabSeparatoreDecimale, r, 1, c.separatore);
+    }
+    m.fineTabella();
+
+    const QStringList t = m.documento().testi(1);
+    ASSERT_EQ(t.size(), n);
+    for (int r = 0; r < n; ++r) {
+        if (casi[r].atteso == std::string("*"))
+            EXPECT_TRUE(!t[r].isEmpty() && t[r] == QString(t[r].size(), '*')) << casi[r].testo << " -> " << t[r].toStdString();
+        else
+            EXPECT_EQ(t[r].toStdString(), casi[r].atteso) << casi[r].testo << " in " << casi[r].altezza;
+    }
+}
+
 // A table taller than what is left of the page goes on with its next rows at the top
 // margin of a new page; each page's share is closed by its own borders.
 TEST(Tabelle, ScorreSullaPaginaSeguente) {

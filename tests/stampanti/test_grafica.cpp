@@ -367,6 +367,45 @@ TEST_F(Grafica, AltezzaDelleRigheDallaDimensione)
     }
 }
 
+// A number wider than its cell loses the zeros after its decimal comma first, and prints
+// as marks only when a digit that counts would be lost; in a grid whose rows grow with
+// their text (Test = 0) a number that wraps on two lines with every digit shows whole.
+TEST_F(Grafica, NumeriPiuLarghiDellaCella)
+{
+    const QString segni = QStringLiteral("<segni>");
+    struct Caso {
+        qint16 test;
+        QString prezzo3;     // [196], "#####0.000"
+        QString raggruppato; // [067], "###,##0.00": "1.234.567,89" wraps after its "1."
+        QString cambio;      // the box [042], "#0.0000000"
+    };
+    const Caso casi[] = {
+        {0, QStringLiteral("1234567,89"), QStringLiteral("1.234.567,89"), QStringLiteral("1936,27000")},
+        {1, QStringLiteral("1234567,89"), segni, QStringLiteral("1936,27000")},
+    };
+    auto comeSegni = [&](const QString& t) { return !t.isEmpty() && t == QString(t.size(), '*') ? segni : t; };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(testing::Message() << "Test " << k.test);
+        sellora::azzeraStatoStampa();
+        StatoStampa.tipo_doc_stampa = QStringLiteral("rr");
+        griglia(1);
+        colonne({QStringLiteral("[196]"), QStringLiteral("[067]")});
+        mod().Test = k.test;
+        for (int c = 1; c <= 2; ++c)
+            mod().ColonnaModulo[static_cast<size_t>(c)].riga_larghezza = 2.2;
+        casella(1, 1, QStringLiteral("[042]")).campo_larghezza = 2.2;
+        righe({{"PESO2", "SACCO", 1}});
+        Stato.righe_stampa[1].prezzo = 1234567.89;
+        Stato.TestataStampa.cambio = 1936.27;
+
+        sellora::stampamodulo2();
+
+        EXPECT_EQ(comeSegni(colonnaGriglia(1, 1).value(0)), k.prezzo3);
+        EXPECT_EQ(comeSegni(colonnaGriglia(1, 2).value(0)), k.raggruppato);
+        EXPECT_EQ(comeSegni(casellaA(1, 1)), k.cambio);
+    }
+}
+
 // A box whose picture file is missing shows no picture, also after a box that had one.
 TEST_F(Grafica, ImmagineMancanteNonStampaNulla)
 {
