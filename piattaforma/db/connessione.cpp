@@ -516,13 +516,12 @@ struct Lettura::Dati {
     {
         if (!ist)
             return;
+        // Ending the statement, and letting go of one prepared for this read alone, waits
+        // on the server as a statement does. (A closed connection has let them all go.)
+        std::optional<Connessione::Attesa> attesa;
         if (ist->q && viva()) {
-            // Ending the statement, and letting go of one prepared for this read alone,
-            // waits on the server as a statement does.
-            Connessione::Attesa attesa(*c, QStringLiteral("Lettura"));
+            attesa.emplace(*c, QStringLiteral("Lettura"));
             ist->q->finish();
-            if (!ist->inCache)
-                ist->q.reset();
         }
         ist->inUso = false;
         if (!ist->inCache)
