@@ -1505,7 +1505,7 @@ EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
         if (l.valida() && !l.fine())
             return Risposta{l.campo(1).testo(), l.campo(0).testo() != id.avvio};
         // An id past the last one the server knows never reached its log: the crash that
-        // followed took the transaction with it.
+        // followed (a restart, then) took the transaction with it.
         for (int i = prima; i < c.errori().size(); ++i)
             if (c.errori().at(i).statoSql == QLatin1String("22023")) {
                 c.pulisciErrori();

@@ -38,6 +38,20 @@ const CasoSellora CasiSellora[] = {
 
 void PrintTo(const CasoSellora& c, std::ostream* os) { *os << c.nome; }
 
+// The program folder of the company for the case, and the clerk's steps: the log-on, then
+// the case's.
+QString preparaSellora(Azienda& a, const CasoSellora& caso)
+{
+    if (*caso.preparazione)
+        a.sql(QString::fromUtf8(caso.preparazione));
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
+    a.scriviFile(QStringLiteral("www"), a.nome().toUtf8());
+    qputenv("PILOTA_UTENTE", a.utente().toUtf8());
+    qputenv("PILOTA_PASSWORD", a.password().toUtf8());
+    return QStringLiteral("LOGIN:scrivi=text2=$PILOTA_UTENTE;LOGIN:scrivi=text3=$PILOTA_PASSWORD;LOGIN:clic=command1;")
+           + QString::fromUtf8(caso.passi);
+}
+
 class FineSellora : public ::testing::TestWithParam<std::tuple<bool, CasoSellora>> {};
 
 TEST_P(FineSellora, SenzaCrashConIlSuoCodice)
@@ -45,15 +59,7 @@ TEST_P(FineSellora, SenzaCrashConIlSuoCodice)
     const auto& [postgres, caso] = GetParam();
     Azienda a(postgres);
     RICHIEDE_AZIENDA(a);
-    if (*caso.preparazione)
-        a.sql(QString::fromUtf8(caso.preparazione));
-    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
-    a.scriviFile(QStringLiteral("www"), a.nome().toUtf8());
-    qputenv("PILOTA_UTENTE", a.utente().toUtf8());
-    qputenv("PILOTA_PASSWORD", a.password().toUtf8());
-    const QString passi = QStringLiteral("LOGIN:scrivi=text2=$PILOTA_UTENTE;LOGIN:scrivi=text3=$PILOTA_PASSWORD;"
-                                         "LOGIN:clic=command1;")
-                          + QString::fromUtf8(caso.passi);
+    const QString passi = preparaSellora(a, caso);
 
     const EsitoProgramma e = eseguiProgramma(QStringLiteral(SELLORA), a.cartella(), passi);
     EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
@@ -99,17 +105,9 @@ TEST_P(FineSelloraServerFermo, EntroIlLimiteDiUnAttesa)
     ASSERT_TRUE(display.avviato()) << display.errore().toStdString();
     Azienda a(true);
     RICHIEDE_AZIENDA(a);
-    if (*caso.preparazione)
-        a.sql(QString::fromUtf8(caso.preparazione));
-    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
-    a.scriviFile(QStringLiteral("www"), a.nome().toUtf8());
+    const QString passi = preparaSellora(a, caso);
     const QString via = a.cartella() + QStringLiteral("/via");
-    qputenv("PILOTA_UTENTE", a.utente().toUtf8());
-    qputenv("PILOTA_PASSWORD", a.password().toUtf8());
     qputenv("PILOTA_VIA", via.toUtf8());
-    const QString passi = QStringLiteral("LOGIN:scrivi=text2=$PILOTA_UTENTE;LOGIN:scrivi=text3=$PILOTA_PASSWORD;"
-                                         "LOGIN:clic=command1;")
-                          + QString::fromUtf8(caso.passi);
 
     ProgrammaAvviato programma(QStringLiteral(SELLORA), a.cartella(), passi, 0, display.nome());
     ASSERT_TRUE(programma.attendiTesto(QStringLiteral("pilota: attendo"), 30000));

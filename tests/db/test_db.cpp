@@ -640,35 +640,29 @@ TEST_P(DbTest, UnaConnessioneUsataDirettamenteNonSiRiapreSottoLeSueIstruzioni)
     EXPECT_EQ(altra.valore(QStringLiteral("select prnumero from prog")).intero(), 0);
 }
 
-// A server process stopped (SIGSTOP) for the life of the object: it does not answer at
-// all, as on a machine that hung. It is resumed after 15 s in any case, so that a wait
-// without bound ends too, and fails its test.
-class ProcessoFermo {
-public:
-    explicit ProcessoFermo(qint64 processo) : processo_(static_cast<pid_t>(processo))
-    {
-        fermo_ = ::kill(processo_, SIGSTOP) == 0;
-        if (fermo_)
-            riprendi_ = std::thread([this] {
-                for (int i = 0; i < 150 && !fatto_; ++i)
-                    QThread::msleep(100);
-                ::kill(processo_, SIGCONT);
-            });
-    }
-    ~ProcessoFermo()
-    {
-        fatto_ = true;
-        if (riprendi_.joinable())
-            riprendi_.join();
-    }
-    bool fermo() const { return fermo_; }
-
-private:
-    pid_t processo_;
-    bool fermo_ = false;
-    std::atomic<bool> fatto_{false};
-    std::thread riprendi_;
-};
+// How long fai takes (ms) while the server process processo is stopped (SIGSTOP): it
+// does not answer at all, as on a machine that hung. The process is resumed after 15 s
+// in any case, so that a wait without bound ends too, and fails its test. -1 when the
+// process cannot be stopped (the server is on another machine).
+qint64 durataConProcessoFermo(qint64 processo, const std::function<void()>& fai)
+{
+    const auto pid = static_cast<pid_t>(processo);
+    if (::kill(pid, SIGSTOP) != 0)
+        return -1;
+    std::atomic<bool> fatto{false};
+    std::thread riprendi([&] {
+        for (int i = 0; i < 150 && !fatto; ++i)
+            QThread::msleep(100);
+        ::kill(pid, SIGCONT);
+    });
+    QElapsedTimer orologio;
+    orologio.start();
+    fai();
+    const qint64 durata = orologio.elapsed();
+    fatto = true;
+    riprendi.join();
+    return durata;
+}
 
 // A server that does not answer at all (its process stopped): the wait ends past the
 // statement limit with the connection given up, said in Italian, and the next operation
@@ -680,17 +674,10 @@ TEST_P(DbTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
     Connessione c;
     ASSERT_TRUE(apri(c, 1)) << errori(c);   // statements end at 2 s, the wait at 4 s
     const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
-    if (::kill(static_cast<pid_t>(processo), 0) != 0)
+    const qint64 attesa = durataConProcessoFermo(
+        processo, [&] { EXPECT_FALSE(c.esegui(QStringLiteral("update prog set prnumero = prnumero + 1"))); });
+    if (attesa < 0)
         GTEST_SKIP() << "the test server's processes are not on this machine";
-    qint64 attesa = 0;
-    {
-        ProcessoFermo fermo(processo);
-        ASSERT_TRUE(fermo.fermo());
-        QElapsedTimer orologio;
-        orologio.start();
-        EXPECT_FALSE(c.esegui(QStringLiteral("update prog set prnumero = prnumero + 1")));
-        attesa = orologio.elapsed();
-    }
     EXPECT_GE(attesa, 3000);
     EXPECT_LT(attesa, 8000);
     EXPECT_EQ(db::guastoDi(c.errori()), db::Guasto::ConnessionePersa) << errori(c);
@@ -736,17 +723,9 @@ TEST_P(DbTest, SuUnServerCheNonRispondeLeIstruzioniSiLascianoEntroIlLimite)
         ASSERT_FALSE(prima.fine()) << errori(*c);
         ASSERT_FALSE(seconda->fine()) << errori(*c);
         const qint64 processo = c->valore(QStringLiteral("select pg_backend_pid()")).intero();
-        if (::kill(static_cast<pid_t>(processo), 0) != 0)
+        const qint64 attesa = durataConProcessoFermo(processo, [&] { caso.fine(c, seconda); });
+        if (attesa < 0)
             GTEST_SKIP() << "the test server's processes are not on this machine";
-        qint64 attesa = 0;
-        {
-            ProcessoFermo fermo(processo);
-            ASSERT_TRUE(fermo.fermo());
-            QElapsedTimer orologio;
-            orologio.start();
-            caso.fine(c, seconda);
-            attesa = orologio.elapsed();
-        }
         EXPECT_LT(attesa, 8000);
     }
 }
