@@ -112,7 +112,7 @@ TEST_P(FineSelloraServerFermo, EntroIlLimiteDiUnAttesa)
     ProgrammaAvviato programma(QStringLiteral(SELLORA), a.cartella(), passi, 0, display.nome());
     ASSERT_TRUE(programma.attendiTesto(QStringLiteral("pilota: attendo"), 30000));
     ASSERT_TRUE(server.congela()) << server.errore().toStdString();
-    QFile(via).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile(via).open(QIODevice::WriteOnly));
     QElapsedTimer orologio;
     orologio.start();
     const EsitoProgramma e = programma.fine(static_cast<int>(LimiteAttesaMs + 12000));

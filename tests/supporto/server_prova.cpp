@@ -110,7 +110,11 @@ ServerProprio::ServerProprio(bool durevole)
     QStringList argomenti{QStringLiteral("start"), cartella_, QString::number(porta)};
     if (durevole)
         argomenti << QStringLiteral("durevole");
-    if (porta == 0 || !script(argomenti))
+    if (porta == 0) {
+        errore_ = QStringLiteral("nessuna porta libera");
+        return;
+    }
+    if (!script(argomenti))
         return;
     qputenv("TEST_PG_SERVER", QStringLiteral("127.0.0.1:%1").arg(porta).toUtf8());
     avviato_ = true;
@@ -123,15 +127,13 @@ ServerProprio::~ServerProprio()
     qputenv("TEST_PG_SERVER", serverComune_);
 }
 
-bool ServerProprio::script(const QStringList& argomenti, QString* uscita)
+bool ServerProprio::script(const QStringList& argomenti)
 {
     QProcess p;
     p.start(QStringLiteral(SCRIPT_PG_TEST), argomenti);
     const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!ok)
         errore_ = argomenti.join(u' ') + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
-    if (uscita)
-        *uscita = QString::fromUtf8(p.readAllStandardOutput());
     return ok;
 }
 

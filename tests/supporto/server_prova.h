@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -53,7 +54,7 @@ public:
     void riprendi();
 
 private:
-    bool script(const QStringList& argomenti, QString* uscita = nullptr);
+    bool script(const QStringList& argomenti);
     QString cartella_;
     QByteArray serverComune_;
     bool avviato_ = false;
