@@ -808,13 +808,15 @@ void Connessione::chiudi()
             cache_.reset();
         }
         vita_.reset();
-        if (db_.isValid() && db_.isOpen() && inTransazione_ && !interrotta()) {
-            QSqlQuery q(db_);
-            q.exec(QStringLiteral("ROLLBACK"));
+        if (db_.isValid()) {
+            if (db_.isOpen() && inTransazione_ && !interrotta()) {
+                QSqlQuery q(db_);
+                q.exec(QStringLiteral("ROLLBACK"));
+            }
+            // Its farewell, too, is sent on the socket.
+            db_.close();
         }
     }
-    if (db_.isValid())
-        db_.close();
     db_ = QSqlDatabase();
     if (!nomeQt_.isEmpty())
         QSqlDatabase::removeDatabase(nomeQt_);
