@@ -6,7 +6,7 @@ pacchetti=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-multimedia-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-contrib
-  fonts-liberation poppler-utils sqlite3 libsqlite3-dev libpq-dev
+  fonts-liberation poppler-utils sqlite3 libsqlite3-dev libpq-dev xvfb
   clang libclang-rt-14-dev
 )
 mancanti=()

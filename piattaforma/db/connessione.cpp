@@ -26,8 +26,10 @@
 #include <thread>
 
 #include <libpq-fe.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -46,13 +48,17 @@ struct Connessione::Istruzione {
 // machine lost on the network) would hold the program until the system gives up on the
 // socket, minutes later: past the bound the socket is shut down, so that the client
 // library's wait ends at once as a lost connection.
+// The watchdog holds a descriptor of its own on the socket while armed: the library
+// closes its descriptor when it finds the connection gone, and that number may be given
+// at once to another socket (another connection, the display's), which a shutdown by
+// the library's number would hit.
 struct Connessione::Sorvegliante {
     std::mutex m;
     std::condition_variable cv;
     bool fine = false;
     bool armato = false;
     bool scattato = false;
-    int fd = -1;
+    int fd = -1;   // the watchdog's own descriptor of the socket, while armed
     std::chrono::steady_clock::time_point scadenza;
     std::thread filo{[this] { sorveglia(); }};
 
@@ -64,24 +70,38 @@ struct Connessione::Sorvegliante {
         }
         cv.notify_all();
         filo.join();
+        chiudiPresa();
     }
-    void arma(int socket, std::chrono::milliseconds limite)
+    // False when the socket cannot be held (no descriptor left): the wait is then not bounded.
+    bool arma(int socket, std::chrono::milliseconds limite)
     {
+        const int propria = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+        if (propria < 0)
+            return false;
         {
             std::lock_guard l(m);
-            fd = socket;
+            chiudiPresa();
+            fd = propria;
             scadenza = std::chrono::steady_clock::now() + limite;
             armato = true;
             scattato = false;
         }
         cv.notify_all();
+        return true;
     }
     // Whether the bound ran out while armed.
     bool disarma()
     {
         std::lock_guard l(m);
         armato = false;
+        chiudiPresa();
         return scattato;
+    }
+    void chiudiPresa()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
     }
     void sorveglia()
     {
@@ -91,7 +111,6 @@ struct Connessione::Sorvegliante {
                 cv.wait(l);
                 continue;
             }
-            // The socket stays open while armed: its owner is waiting inside the library.
             if (cv.wait_until(l, scadenza) == std::cv_status::timeout && armato
                 && std::chrono::steady_clock::now() >= scadenza) {
                 ::shutdown(fd, SHUT_RDWR);
@@ -118,8 +137,7 @@ Connessione::Attesa::Attesa(Connessione& c, const QString& origine) : c_(c), ori
     if (!c_.sorvegliante_)
         c_.sorvegliante_ = std::make_unique<Sorvegliante>();
     const int comando = c_.parametri_.timeoutComando > 0 ? c_.parametri_.timeoutComando : 30;
-    c_.sorvegliante_->arma(fd, std::chrono::milliseconds((comando + 1) * 1000 + MargineAttesaMs));
-    armata_ = true;
+    armata_ = c_.sorvegliante_->arma(fd, std::chrono::milliseconds((comando + 1) * 1000 + MargineAttesaMs));
 }
 
 Connessione::Attesa::~Attesa()
@@ -254,8 +272,13 @@ struct Lettura::Dati {
     {
         if (!ist)
             return;
-        if (ist->q && !vita.expired())
+        // Ending the statement, and letting go of one prepared for this read alone, waits
+        // on the server as a statement does. (A closed connection has let them all go.)
+        std::optional<Connessione::Attesa> attesa;
+        if (ist->q && viva()) {
+            attesa.emplace(*c, QStringLiteral("Lettura"));
             ist->q->finish();
+        }
         ist->inUso = false;
         if (!ist->inCache)
             ist->q.reset();
@@ -526,23 +549,29 @@ bool Connessione::apri(const ParametriConnessione& p)
 void Connessione::chiudi()
 {
     riapribile_ = false;
-    if (cache_) {
-        // Statements still held by reads are closed here: those reads then just end.
-        for (const auto& ist : std::as_const(cache_->istruzioni))
-            ist->q.reset();
-        for (const auto& w : cache_->prestate)
-            if (auto ist = w.lock())
+    {
+        // Letting a prepared statement go tells the server to free it, a wait like any
+        // statement's: the program's end, too, is bounded on a server that does not answer.
+        // One bound for all: once it has run out the connection is lost and the rest fail at once.
+        Attesa attesa(*this, QStringLiteral("chiudi"));
+        if (cache_) {
+            // Statements still held by reads are closed here: those reads then just end.
+            for (const auto& ist : std::as_const(cache_->istruzioni))
                 ist->q.reset();
-        cache_.reset();
-    }
-    vita_.reset();
-    if (db_.isValid()) {
-        if (db_.isOpen() && inTransazione_ && !interrotta()) {
-            Attesa attesa(*this, QStringLiteral("chiudi"));
-            QSqlQuery q(db_);
-            q.exec(QStringLiteral("ROLLBACK"));
+            for (const auto& w : cache_->prestate)
+                if (auto ist = w.lock())
+                    ist->q.reset();
+            cache_.reset();
         }
-        db_.close();
+        vita_.reset();
+        if (db_.isValid()) {
+            if (db_.isOpen() && inTransazione_ && !interrotta()) {
+                QSqlQuery q(db_);
+                q.exec(QStringLiteral("ROLLBACK"));
+            }
+            // Its farewell, too, is sent on the socket.
+            db_.close();
+        }
     }
     db_ = QSqlDatabase();
     if (!nomeQt_.isEmpty())
@@ -1219,27 +1248,34 @@ EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
 {
     if (!id.valido() || c.motore() != Motore::Postgres)
         return EsitoTransazione::Ignoto;
-    bool ok = false;
-    const QString avvio = c.valore(QStringLiteral("select pg_postmaster_start_time()::text"), {}, &ok).testo();
-    if (!ok)
-        return EsitoTransazione::Ignoto;
-    const bool riavviato = avvio != id.avvio;
-    auto stato = [&]() -> std::optional<QString> {
+    // Each answer says which run of the server gave it: the connection may be opened
+    // again between two reads, on a server that has restarted meanwhile and given the id
+    // to another transaction. Empty status: the server does not know it (an id too old).
+    struct Risposta {
+        QString stato;
+        bool riavviato = false;
+    };
+    auto chiedi = [&]() -> std::optional<Risposta> {
         const int prima = static_cast<int>(c.errori().size());
-        db::Lettura l = c.leggi(QStringLiteral("select pg_xact_status(cast(? as text)::xid8)"), {id.id});
+        db::Lettura l = c.leggi(QStringLiteral("select pg_postmaster_start_time()::text, "
+                                               "pg_xact_status(cast(? as text)::xid8)"),
+                                {id.id});
         if (l.valida() && !l.fine())
-            return l.campo(0).nullo() ? QStringLiteral("?") : l.campo(0).testo();
+            return Risposta{l.campo(1).testo(), l.campo(0).testo() != id.avvio};
         // An id past the last one the server knows never reached its log: the crash that
-        // followed took the transaction with it.
+        // followed (a restart, then) took the transaction with it.
         for (int i = prima; i < c.errori().size(); ++i)
             if (c.errori().at(i).statoSql == QLatin1String("22023")) {
                 c.pulisciErrori();
-                return QStringLiteral("aborted");
+                return Risposta{QStringLiteral("aborted"), true};
             }
         return std::nullopt;
     };
-    std::optional<QString> s = stato();
-    if (s && *s == QLatin1String("in progress") && !riavviato) {
+    auto inCorso = [](const std::optional<Risposta>& r) {
+        return r && !r->riavviato && r->stato == QLatin1String("in progress");
+    };
+    std::optional<Risposta> r = chiedi();
+    if (inCorso(r)) {
         // The COMMIT may still be running (slow, or its answer lost on the way): it is
         // given a few moments to end; then its process, which has not noticed that the
         // client is gone, is ended, which settles the transaction one way or the other.
@@ -1247,30 +1283,35 @@ EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
         const int attesaMs = std::min(5000, comando * 500);
         QElapsedTimer orologio;
         orologio.start();
-        while (s && *s == QLatin1String("in progress") && orologio.elapsed() < attesaMs) {
+        while (inCorso(r) && orologio.elapsed() < attesaMs) {
             QThread::msleep(100);
-            s = stato();
+            r = chiedi();
         }
-        if (s && *s == QLatin1String("in progress")) {
+        if (inCorso(r)) {
+            bool ok = false;
             c.valore(QStringLiteral("select pg_terminate_backend(pid, ?) from pg_stat_activity "
                                     "where pid = ? and backend_xid = cast(? as text)::xid8::xid"),
                      {attesaMs, id.processo, id.id}, &ok);
-            s = stato();
+            r = chiedi();
         }
     }
-    if (!s)
+    if (!r)
         return EsitoTransazione::Ignoto;
-    if (*s == QLatin1String("committed")) {
-        if (!riavviato)
-            return EsitoTransazione::Confermata;
+    // What the transaction wrote decides where its id cannot: a committed id after a
+    // restart may be another transaction's, and an unknown one may be anything.
+    auto dallaTraccia = [&] {
         const std::optional<bool> scritto = traccia ? traccia(c) : std::nullopt;
         if (!scritto)
             return EsitoTransazione::Ignoto;
         return *scritto ? EsitoTransazione::Confermata : EsitoTransazione::Annullata;
-    }
+    };
+    if (r->stato.isEmpty())
+        return dallaTraccia();
+    if (r->stato == QLatin1String("committed"))
+        return r->riavviato ? dallaTraccia() : EsitoTransazione::Confermata;
     // After a restart whatever is not committed was rolled back by the crash, even an id
     // now in progress again (given to another transaction).
-    if (*s == QLatin1String("aborted") || riavviato)
+    if (r->stato == QLatin1String("aborted") || r->riavviato)
         return EsitoTransazione::Annullata;
     return EsitoTransazione::Ignoto;
 }

@@ -145,8 +145,9 @@ enum class EsitoTransazione { Confermata, Annullata, Ignoto };
 // same database), what became of the transaction id. A transaction still in progress
 // there (its process has not noticed yet that its client is gone) is ended first, which
 // settles it. Ignoto while the server cannot be asked or the answer is not final. When
-// the server has restarted since, a committed id may be another transaction's: traccia
-// then reads whether what the transaction wrote is there (nothing read: Ignoto).
+// the server has restarted since, a committed id may be another transaction's, and a
+// status the server does not know (an id too old) says nothing: traccia then reads
+// whether what the transaction wrote is there (nothing read: Ignoto).
 EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
                                   const std::function<std::optional<bool>(Connessione&)>& traccia = {});
 

@@ -1,6 +1,8 @@
 // Every way out of the built programs, run as themselves in a program folder of their
 // own and driven to their end by the clerk's hands (pilota.cpp): the process ends by
 // itself, without a crash, with the status its way out means.
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "comune_prova.h"
@@ -9,8 +11,11 @@
 namespace {
 
 using prova_accesso::Azienda;
+using prova_supporto::DisplayVirtuale;
 using prova_supporto::eseguiProgramma;
 using prova_supporto::EsitoProgramma;
+using prova_supporto::ProgrammaAvviato;
+using prova_supporto::ServerProprio;
 
 struct CasoSellora {
     const char* nome;
@@ -33,6 +38,20 @@ const CasoSellora CasiSellora[] = {
 
 void PrintTo(const CasoSellora& c, std::ostream* os) { *os << c.nome; }
 
+// The program folder of the company for the case, and the clerk's steps: the log-on, then
+// the case's.
+QString preparaSellora(Azienda& a, const CasoSellora& caso)
+{
+    if (*caso.preparazione)
+        a.sql(QString::fromUtf8(caso.preparazione));
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
+    a.scriviFile(QStringLiteral("www"), a.nome().toUtf8());
+    qputenv("PILOTA_UTENTE", a.utente().toUtf8());
+    qputenv("PILOTA_PASSWORD", a.password().toUtf8());
+    return QStringLiteral("LOGIN:scrivi=text2=$PILOTA_UTENTE;LOGIN:scrivi=text3=$PILOTA_PASSWORD;LOGIN:clic=command1;")
+           + QString::fromUtf8(caso.passi);
+}
+
 class FineSellora : public ::testing::TestWithParam<std::tuple<bool, CasoSellora>> {};
 
 TEST_P(FineSellora, SenzaCrashConIlSuoCodice)
@@ -40,15 +59,7 @@ TEST_P(FineSellora, SenzaCrashConIlSuoCodice)
     const auto& [postgres, caso] = GetParam();
     Azienda a(postgres);
     RICHIEDE_AZIENDA(a);
-    if (*caso.preparazione)
-        a.sql(QString::fromUtf8(caso.preparazione));
-    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
-    a.scriviFile(QStringLiteral("www"), a.nome().toUtf8());
-    qputenv("PILOTA_UTENTE", a.utente().toUtf8());
-    qputenv("PILOTA_PASSWORD", a.password().toUtf8());
-    const QString passi = QStringLiteral("LOGIN:scrivi=text2=$PILOTA_UTENTE;LOGIN:scrivi=text3=$PILOTA_PASSWORD;"
-                                         "LOGIN:clic=command1;")
-                          + QString::fromUtf8(caso.passi);
+    const QString passi = preparaSellora(a, caso);
 
     const EsitoProgramma e = eseguiProgramma(QStringLiteral(SELLORA), a.cartella(), passi);
     EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
@@ -65,6 +76,59 @@ INSTANTIATE_TEST_SUITE_P(Casi, FineSellora,
                              return std::string(std::get<0>(i.param) ? "PostgreSQL_" : "SQLite_")
                                     + std::get<1>(i.param).nome;
                          });
+
+// The ways out of a Sellora logged on to a server that has stopped answering unnoticed
+// (its processes frozen while the clerk did nothing, its connections open): the program
+// still ends, with its status, within the bound of one wait on the server (15 s for a
+// statement, 18 s in all). Run under a display of its own, as in a shop.
+constexpr qint64 LimiteAttesaMs = 18000;
+
+const CasoSellora CasiServerFermo[] = {
+    {"BancoChiusoConSi", "", "DOCDOC:attendi=$PILOTA_VIA;DOCDOC:chiudi;ESCI:clic=SI", 0, ""},
+    {"TerminaDopoUnErrore", "delete from prog where idprog = 'magaz'", "LOGIN:attendi=$PILOTA_VIA;LOGIN:clic=&Termina",
+     0, "Non è stato trovato il riferimento nei prog (magaz)"},
+};
+
+class FineSelloraServerFermo : public ::testing::TestWithParam<CasoSellora> {};
+
+TEST_P(FineSelloraServerFermo, EntroIlLimiteDiUnAttesa)
+{
+    const CasoSellora& caso = GetParam();
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    ServerProprio server;
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+    DisplayVirtuale display;
+    ASSERT_TRUE(display.avviato()) << display.errore().toStdString();
+    Azienda a(true);
+    RICHIEDE_AZIENDA(a);
+    const QString passi = preparaSellora(a, caso);
+    const QString via = a.cartella() + QStringLiteral("/via");
+    qputenv("PILOTA_VIA", via.toUtf8());
+
+    ProgrammaAvviato programma(QStringLiteral(SELLORA), a.cartella(), passi, 0, display.nome());
+    ASSERT_TRUE(programma.attendiTesto(QStringLiteral("pilota: attendo"), 30000));
+    ASSERT_TRUE(server.congela()) << server.errore().toStdString();
+    ASSERT_TRUE(QFile(via).open(QIODevice::WriteOnly));
+    QElapsedTimer orologio;
+    orologio.start();
+    const EsitoProgramma e = programma.fine(static_cast<int>(LimiteAttesaMs + 12000));
+    const qint64 durata = orologio.elapsed();
+    server.riprendi();
+    EXPECT_LT(durata, LimiteAttesaMs + 3000) << e.errori.toStdString();
+    EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
+    EXPECT_EQ(e.codice, caso.codice) << e.errori.toStdString();
+    EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
+    if (*caso.messaggio) {
+        EXPECT_TRUE(e.mostrato(QString::fromUtf8(caso.messaggio))) << e.errori.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, FineSelloraServerFermo, ::testing::ValuesIn(CasiServerFermo),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 // The importer's ways out while no import runs: "&Annulla" and the window's close control.
 class FineTravix : public ::testing::TestWithParam<const char*> {};

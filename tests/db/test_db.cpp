@@ -3,6 +3,7 @@
 #include "ambiente.h"
 
 #include "comune/fisso.h"
+#include "piattaforma/db/copia.h"
 #include "piattaforma/db/dialetto.h"
 #include "tests/supporto/sqlite_grezzo.h"
 #include "tests/supporto/limite_file.h"
@@ -22,9 +23,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <sqlite3.h>
+#include <libpq-fe.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -633,10 +640,33 @@ TEST_P(DbTest, UnaConnessioneUsataDirettamenteNonSiRiapreSottoLeSueIstruzioni)
     EXPECT_EQ(altra.valore(QStringLiteral("select prnumero from prog")).intero(), 0);
 }
 
+// How long fai takes (ms) while the server process processo is stopped (SIGSTOP): it
+// does not answer at all, as on a machine that hung. The process is resumed after 15 s
+// in any case, so that a wait without bound ends too, and fails its test. -1 when the
+// process cannot be stopped (the server is on another machine).
+qint64 durataConProcessoFermo(qint64 processo, const std::function<void()>& fai)
+{
+    const auto pid = static_cast<pid_t>(processo);
+    if (::kill(pid, SIGSTOP) != 0)
+        return -1;
+    std::atomic<bool> fatto{false};
+    std::thread riprendi([&] {
+        for (int i = 0; i < 150 && !fatto; ++i)
+            QThread::msleep(100);
+        ::kill(pid, SIGCONT);
+    });
+    QElapsedTimer orologio;
+    orologio.start();
+    fai();
+    const qint64 durata = orologio.elapsed();
+    fatto = true;
+    riprendi.join();
+    return durata;
+}
+
 // A server that does not answer at all (its process stopped): the wait ends past the
 // statement limit with the connection given up, said in Italian, and the next operation
-// goes on on a new connection. The process is resumed after 15 s in any case, so that a
-// wait without bound ends too, and fails the test.
+// goes on on a new connection.
 TEST_P(DbTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
 {
     if (GetParam() != Motore::Postgres)
@@ -644,21 +674,10 @@ TEST_P(DbTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
     Connessione c;
     ASSERT_TRUE(apri(c, 1)) << errori(c);   // statements end at 2 s, the wait at 4 s
     const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
-    if (::kill(static_cast<pid_t>(processo), 0) != 0)
+    const qint64 attesa = durataConProcessoFermo(
+        processo, [&] { EXPECT_FALSE(c.esegui(QStringLiteral("update prog set prnumero = prnumero + 1"))); });
+    if (attesa < 0)
         GTEST_SKIP() << "the test server's processes are not on this machine";
-    ASSERT_EQ(::kill(static_cast<pid_t>(processo), SIGSTOP), 0);
-    std::atomic<bool> fatto{false};
-    std::thread riprendi([&] {
-        for (int i = 0; i < 150 && !fatto; ++i)
-            QThread::msleep(100);
-        ::kill(static_cast<pid_t>(processo), SIGCONT);
-    });
-    QElapsedTimer orologio;
-    orologio.start();
-    EXPECT_FALSE(c.esegui(QStringLiteral("update prog set prnumero = prnumero + 1")));
-    const qint64 attesa = orologio.elapsed();
-    fatto = true;
-    riprendi.join();
     EXPECT_GE(attesa, 3000);
     EXPECT_LT(attesa, 8000);
     EXPECT_EQ(db::guastoDi(c.errori()), db::Guasto::ConnessionePersa) << errori(c);
@@ -670,6 +689,127 @@ TEST_P(DbTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
     EXPECT_NE(c.valore(QStringLiteral("select pg_backend_pid()")).intero(), processo);
     // (The stopped process, once resumed, may still run the first statement it was sent.)
     EXPECT_GE(c.valore(QStringLiteral("select prnumero from prog")).intero(), 1);
+}
+
+// What lets a connection's statements go also waits on the server (it tells the server
+// to free each prepared statement): on a server that does not answer it ends within the
+// same bound as a statement, the closing of the connection (at the program's end) as
+// well as the end of a read whose statement was prepared for it alone (another read of
+// the same text holding the shared one).
+TEST_P(DbTest, SuUnServerCheNonRispondeLeIstruzioniSiLascianoEntroIlLimite)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "only the server can stop answering";
+    const QString lettura = QStringLiteral("select codice from articoli where codice <> ? order by codice");
+    struct Caso {
+        const char* nome;
+        // Done on the server stopped; c or the reads held go.
+        std::function<void(std::unique_ptr<Connessione>&, std::optional<Lettura>&)> fine;
+    };
+    const Caso casi[] = {
+        {"chiusura", [](std::unique_ptr<Connessione>& c, std::optional<Lettura>&) { c.reset(); }},
+        {"lettura", [](std::unique_ptr<Connessione>&, std::optional<Lettura>& l) { l.reset(); }},
+    };
+    for (const char* k : {"A", "B"})
+        ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QString::fromLatin1(k)}}))
+            << errori(c_);
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        auto c = std::make_unique<Connessione>();
+        ASSERT_TRUE(apri(*c, 1)) << errori(*c);   // the wait ends at 4 s
+        ASSERT_TRUE(c->esegui(QStringLiteral("update prog set prnumero = ?"), {1})) << errori(*c);
+        Lettura prima = c->leggi(lettura, {QStringLiteral("x")});
+        std::optional<Lettura> seconda = c->leggi(lettura, {QStringLiteral("y")});
+        ASSERT_FALSE(prima.fine()) << errori(*c);
+        ASSERT_FALSE(seconda->fine()) << errori(*c);
+        const qint64 processo = c->valore(QStringLiteral("select pg_backend_pid()")).intero();
+        const qint64 attesa = durataConProcessoFermo(processo, [&] { caso.fine(c, seconda); });
+        if (attesa < 0)
+            GTEST_SKIP() << "the test server's processes are not on this machine";
+        EXPECT_LT(attesa, 8000);
+    }
+}
+
+// The bound of an operation ends a wait on a server that does not answer by shutting
+// the connection's socket down. The client library closes that socket itself when it
+// finds the connection gone, and its number goes to the next descriptor opened (another
+// connection, the display's): a bound that runs out afterwards shuts down what was the
+// connection's, never what now has its number.
+TEST_P(DbTest, IlLimiteDellAttesaNonToccaIlDescrittoreCheHaPresoIlNumeroDellaConnessione)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "only a server connection has a socket";
+    Connessione c;
+    ASSERT_TRUE(apri(c, 1)) << errori(c);   // the wait ends at 4 s
+    const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+    QSqlDatabase qt = std::as_const(c).qt();
+    const int presa = PQsocket(db::connessioneServer(qt));
+    ASSERT_GE(presa, 0);
+    std::vector<int> aperti;
+    int coppia[2] = {-1, -1};
+    {
+        Connessione::Attesa attesa(c, QStringLiteral("prova"));
+        ASSERT_TRUE(c_.esegui(QStringLiteral("select pg_terminate_backend(?)"), {processo})) << errori(c_);
+        QThread::msleep(200);
+        bool ok = true;
+        c.valore(QStringLiteral("select 1"), {}, &ok);
+        ASSERT_FALSE(ok);
+        ASSERT_EQ(::fcntl(presa, F_GETFD), -1) << "the client library kept its socket";
+        // Descriptors until one takes the socket's number.
+        while (coppia[0] != presa && coppia[1] != presa && aperti.size() < 64) {
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, coppia), 0);
+            aperti.insert(aperti.end(), {coppia[0], coppia[1]});
+        }
+        ASSERT_TRUE(coppia[0] == presa || coppia[1] == presa);
+        QThread::msleep(5000);   // past the bound, still armed
+    }
+    const int altra = coppia[0] == presa ? coppia[1] : coppia[0];
+    char b = 0;
+    EXPECT_EQ(::send(presa, "x", 1, MSG_NOSIGNAL), 1) << std::strerror(errno);
+    EXPECT_EQ(::recv(altra, &b, 1, MSG_DONTWAIT), 1);
+    EXPECT_EQ(::send(altra, "y", 1, MSG_NOSIGNAL), 1) << std::strerror(errno);
+    EXPECT_EQ(::recv(presa, &b, 1, MSG_DONTWAIT), 1);
+    for (int d : aperti)
+        ::close(d);
+}
+
+// A status the server cannot give for an id (NULL: one too old for it to know) says
+// nothing of the transaction: what the transaction wrote decides, whether the server has
+// restarted since or not, and while that cannot be read the fate is not known.
+TEST_P(DbTest, UnoStatoCheIlServerNonSaLoDecideCioCheLaTransazioneHaScritto)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "only the server settles a transaction by its id";
+    db::IdTransazione id;
+    ASSERT_TRUE(c_.iniziaTransazione()) << errori(c_);
+    ASSERT_TRUE(c_.idTransazione(&id)) << errori(c_);
+    ASSERT_TRUE(c_.annullaTransazione()) << errori(c_);
+    const QString avvio = id.avvio;
+    id.id = QStringLiteral("0");   // the server gives no status for it, as for one too old
+    using E = db::EsitoTransazione;
+    struct Caso {
+        bool riavviato;
+        std::optional<bool> scritto;
+        E esito;
+    };
+    const Caso casi[] = {
+        {false, true, E::Confermata}, {false, false, E::Annullata}, {false, std::nullopt, E::Ignoto},
+        {true, true, E::Confermata},  {true, false, E::Annullata},  {true, std::nullopt, E::Ignoto},
+    };
+    Connessione c;
+    ASSERT_TRUE(apri(c)) << errori(c);
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(testing::Message() << "riavviato " << caso.riavviato << ", scritto "
+                                        << (caso.scritto ? int(*caso.scritto) : -1));
+        id.avvio = caso.riavviato ? QStringLiteral("2000-01-01 00:00:00+00") : avvio;
+        int letture = 0;
+        const E esito = db::esitoTransazione(c, id, [&](Connessione&) {
+            ++letture;
+            return caso.scritto;
+        });
+        EXPECT_EQ(esito, caso.esito) << errori(c);
+        EXPECT_EQ(letture, 1);
+    }
 }
 
 // A company file, or its folder, that the user cannot write is said when the database is

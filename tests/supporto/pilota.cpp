@@ -10,7 +10,10 @@
 //   tasti=NOME=TESTO   types TESTO key by key into the window's field NOME, over its text,
 //   invio=NOME         presses Enter in the window's field NOME,
 //   scegli=NOME=TESTO  chooses the entry TESTO of the window's list box NOME,
-//   chiudi             closes the window as its title bar's close control does;
+//   chiudi             closes the window as its title bar's close control does,
+//   attendi=TESTO      does nothing until the file TESTO exists (the steps after it wait
+//                      too), so that a test can change the world around a program at a
+//                      known moment; while it waits it writes "pilota: attendo <file>" once;
 // a TESTO "$VARIABILE" is the text of that environment variable. A step that cannot be
 // carried out is written to standard error as "pilota: passo non eseguibile: <step>",
 // every other as "pilota> <step>".
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -179,6 +183,24 @@ void avvia()
         QWidget* w = finestra(passo.left(dp));
         if (!w)
             return;
+        if (const QString azione = passo.mid(dp + 1); azione.startsWith(QLatin1String("attendi="))) {
+            QString file = azione.mid(8);
+            if (file.startsWith(QLatin1Char('$')))
+                file = qEnvironmentVariable(qPrintable(file.mid(1)));
+            if (!QFile::exists(file)) {
+                if (!w->property("pilota_attende").toBool()) {
+                    w->setProperty("pilota_attende", true);
+                    std::fprintf(stderr, "pilota: attendo %s\n", qPrintable(file));
+                    std::fflush(stderr);
+                }
+                return;
+            }
+            w->setProperty("pilota_attende", false);
+            std::fprintf(stderr, "pilota> %s\n", qPrintable(passo));
+            std::fflush(stderr);
+            passi->removeFirst();
+            return;
+        }
         std::fprintf(stderr, esegui(w, passo.mid(dp + 1)) ? "pilota> %s\n" : "pilota: passo non eseguibile: %s\n",
                      qPrintable(passo));
         std::fflush(stderr);

@@ -1,7 +1,18 @@
 #include "tests/supporto/server_prova.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace prova_supporto {
 
@@ -45,6 +56,122 @@ bool eseguiSulServer(const QString& connessione, const QString& istruzione, QStr
     }
     QSqlDatabase::removeDatabase(connessione);
     return ok;
+}
+
+namespace {
+
+std::atomic<int> progressivo{0};
+
+// A port of the loopback nobody listens on now.
+int portaLibera()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    int porta = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l) == 0)
+        porta = ntohs(a.sin_port);
+    ::close(s);
+    return porta;
+}
+
+// The processes whose parent is genitore.
+std::vector<pid_t> figli(pid_t genitore)
+{
+    std::vector<pid_t> r;
+    const QStringList voci = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& v : voci) {
+        bool numero = false;
+        const pid_t pid = v.toInt(&numero);
+        if (!numero)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray stat = f.readAll();
+        const QList<QByteArray> campi = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (campi.size() > 1 && campi[1].toInt() == genitore)
+            r.push_back(pid);
+    }
+    return r;
+}
+
+}  // namespace
+
+ServerProprio::ServerProprio(bool durevole)
+    : cartella_(QStringLiteral("/tmp/pgproprio-%1-%2").arg(QCoreApplication::applicationPid()).arg(++progressivo)),
+      serverComune_(qgetenv("TEST_PG_SERVER"))
+{
+    const int porta = portaLibera();
+    QStringList argomenti{QStringLiteral("start"), cartella_, QString::number(porta)};
+    if (durevole)
+        argomenti << QStringLiteral("durevole");
+    if (porta == 0) {
+        errore_ = QStringLiteral("nessuna porta libera");
+        return;
+    }
+    if (!script(argomenti))
+        return;
+    qputenv("TEST_PG_SERVER", QStringLiteral("127.0.0.1:%1").arg(porta).toUtf8());
+    avviato_ = true;
+}
+
+ServerProprio::~ServerProprio()
+{
+    riprendi();
+    script({QStringLiteral("stop"), cartella_});
+    qputenv("TEST_PG_SERVER", serverComune_);
+}
+
+bool ServerProprio::script(const QStringList& argomenti)
+{
+    QProcess p;
+    p.start(QStringLiteral(SCRIPT_PG_TEST), argomenti);
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok)
+        errore_ = argomenti.join(u' ') + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
+    return ok;
+}
+
+bool ServerProprio::arresta()
+{
+    return script({QStringLiteral("arresta"), cartella_});
+}
+
+bool ServerProprio::riavvia()
+{
+    return script({QStringLiteral("riavvia"), cartella_});
+}
+
+bool ServerProprio::congela()
+{
+    QFile f(cartella_ + QStringLiteral("/dati/postmaster.pid"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        errore_ = QStringLiteral("postmaster.pid non leggibile");
+        return false;
+    }
+    const pid_t principale = f.readLine().trimmed().toInt();
+    // The postmaster first, so that it starts no process that would escape.
+    if (principale <= 0 || ::kill(principale, SIGSTOP) != 0) {
+        errore_ = QStringLiteral("server non fermato");
+        return false;
+    }
+    congelati_.push_back(principale);
+    for (pid_t figlio : figli(principale))
+        if (::kill(figlio, SIGSTOP) == 0)
+            congelati_.push_back(figlio);
+    return true;
+}
+
+void ServerProprio::riprendi()
+{
+    for (pid_t p : congelati_)
+        ::kill(p, SIGCONT);
+    congelati_.clear();
 }
 
 }  // namespace prova_supporto

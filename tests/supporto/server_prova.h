@@ -2,8 +2,14 @@
 // exports it): its address and test role, and whether the run requires it.
 #pragma once
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +27,40 @@ void indirizzoServer(QSqlDatabase& db, const QString& database);
 // database through a Qt connection of its own, named connessione, removed afterwards.
 // false with the reason in *errore.
 bool eseguiSulServer(const QString& connessione, const QString& istruzione, QString* errore);
+
+// A PostgreSQL cluster of the test's own (scripts/pg_test.sh), for a test that stops or
+// freezes its server, which the run's shared one must never be: on a free port, and
+// named in the environment as the test server while it lives (the fixtures read it from
+// there, so a fixture made after it and gone before it lives on it). When it goes it is
+// resumed, stopped and removed, whatever became of the test. durevole: a commit reported
+// to a client survives an immediate stop.
+class ServerProprio {
+public:
+    explicit ServerProprio(bool durevole = false);
+    ~ServerProprio();
+    ServerProprio(const ServerProprio&) = delete;
+    ServerProprio& operator=(const ServerProprio&) = delete;
+
+    // False (with the reason in errore()) when the cluster did not start.
+    bool avviato() const { return avviato_; }
+    const QString& errore() const { return errore_; }
+
+    // Stops the server at once, as a crash, and starts it again as it was.
+    bool arresta();
+    bool riavvia();
+    // Stops every process of the server (SIGSTOP), as on a machine that hung: its
+    // connections stay open and nothing answers on them; riprendi resumes them.
+    bool congela();
+    void riprendi();
+
+private:
+    bool script(const QStringList& argomenti);
+    QString cartella_;
+    QByteArray serverComune_;
+    bool avviato_ = false;
+    QString errore_;
+    std::vector<pid_t> congelati_;
+};
 
 }  // namespace prova_supporto
 

@@ -6,7 +6,6 @@
 #include "vendita_prova.h"
 #include "vendite_cassa.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPair>
@@ -17,15 +16,9 @@
 #include <QThread>
 
 #include <algorithm>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace prova_vendita;
 
@@ -202,37 +195,10 @@ TEST(ServerFermato, CioCheLaCassaDiceDiOgniVenditaEVeroSulServer)
     }
     constexpr int Casse = 3;
     constexpr int Fermate = 5;
-    // A free port for the cluster.
-    int porta = 0;
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t l = sizeof a;
-        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-        porta = ntohs(a.sin_port);
-        ::close(s);
-    }
-    const QString cartella = QStringLiteral("/tmp/pgfermate-%1").arg(QCoreApplication::applicationPid());
-    auto script = [&](const QStringList& argomenti) {
-        QProcess p;
-        p.start(QStringLiteral(SCRIPT_PG_TEST), argomenti);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 0) << argomenti.join(u' ').toStdString() << ": "
-                                   << p.readAllStandardError().toStdString();
-        return QString::fromUtf8(p.readAllStandardOutput());
-    };
-    script({QStringLiteral("start"), cartella, QString::number(porta), QStringLiteral("durevole")});
-    // Removed whatever happens to the test.
-    struct Rimozione {
-        std::function<void()> f;
-        ~Rimozione() { f(); }
-    } rimozione{[&] { script({QStringLiteral("stop"), cartella}); }};
-    // The shop is made on that cluster (the fixture reads the server from the environment).
-    const QByteArray serverComune = qgetenv("TEST_PG_SERVER");
-    qputenv("TEST_PG_SERVER", QStringLiteral("127.0.0.1:%1").arg(porta).toUtf8());
+    // The shop is made on a cluster of its own (the fixture reads the server from the
+    // environment).
+    prova_supporto::ServerProprio server(true);
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
     [&] {
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
@@ -251,9 +217,9 @@ TEST(ServerFermato, CioCheLaCassaDiceDiOgniVenditaEVeroSulServer)
         }
         for (int giro = 0; giro < Fermate; ++giro) {
             QThread::msleep(static_cast<unsigned long>(caso.bounded(300, 700)));
-            script({QStringLiteral("arresta"), cartella});
+            EXPECT_TRUE(server.arresta()) << server.errore().toStdString();
             QThread::msleep(static_cast<unsigned long>(caso.bounded(100, 400)));
-            script({QStringLiteral("riavvia"), cartella});
+            EXPECT_TRUE(server.riavvia()) << server.errore().toStdString();
         }
         QThread::msleep(500);   // the counters post again after the last restart
         n.scriviFile(QStringLiteral("fine"), {});
@@ -306,7 +272,6 @@ TEST(ServerFermato, CioCheLaCassaDiceDiOgniVenditaEVeroSulServer)
         std::cout << registrate.size() << " vendite registrate, " << nonRegistrate.size() << " non registrate, "
                   << alCommit << " interrotte al COMMIT\n";
     }();
-    qputenv("TEST_PG_SERVER", serverComune);
 }
 
 }  // namespace
