@@ -293,16 +293,18 @@ private:
 
     // An open only to read a file that keeps the write-ahead log: the engine reads such a
     // file only through its companion files NOME.mdf-wal and NOME.mdf-shm, which it makes
-    // beside it; where the folder cannot be written and they are not there yet, the open
+    // beside it; where the folder cannot be written and they are not both there, the open
     // fails with the engine's read-only or cannot-open error. What is true, said in
     // Italian; "" for any other failure. (The file is never read as if nobody could be
     // writing it: a till may be.)
     static QString compagniNonCreabili(const ParametriConnessione& p, const QFileInfo& info, const ErroreDb& e)
     {
         const bool rifiutoDelMotore = e.erroreNativo == Nativo::PermessoNegato || (e.erroreNativo & 0xff) == 14;
-        if (!p.soloLettura || !rifiutoDelMotore || QFileInfo::exists(info.absoluteFilePath() + QStringLiteral("-shm")))
+        const QString file = info.absoluteFilePath();
+        if (!p.soloLettura || !rifiutoDelMotore
+            || (QFileInfo::exists(file + QStringLiteral("-shm")) && QFileInfo::exists(file + QStringLiteral("-wal"))))
             return {};
-        QFile f(info.absoluteFilePath());
+        QFile f(file);
         const QByteArray testa = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
         if (testa.size() < 20 || testa[18] != 2 || testa[19] != 2)
             return {};
@@ -312,7 +314,7 @@ private:
         return QStringLiteral("il file %1 è nel modo registro (WAL): il motore lo legge solo attraverso i file di "
                               "appoggio %2-wal e %2-shm, che crea accanto ad esso; %3 e non vi possono essere "
                               "creati: il database non può essere letto lì.")
-            .arg(info.absoluteFilePath(), info.fileName(),
+            .arg(file, info.fileName(),
                  cartella == EROFS ? QStringLiteral("la cartella %1 è in un file system in sola lettura").arg(info.absolutePath())
                                    : QStringLiteral("la cartella %1 è in sola lettura").arg(info.absolutePath()));
     }
