@@ -926,6 +926,26 @@ TEST(ApriSqlite, UnFileNelRegistroInUnaCartellaDaNonScrivereSoloDaLeggere)
                            : 1);
         },
         ::testing::ExitedWithCode(0), "");
+
+    // With a till at work on the file its companion files are there, and the same open
+    // reads what the till has just posted, from the log: never the older state that the
+    // file alone still holds.
+    Connessione cassa;
+    ASSERT_TRUE(cassa.apri(d.parametri())) << prova::testo(cassa.errori()).toStdString();
+    ASSERT_TRUE(cassa.esegui(QStringLiteral("insert into t values ('scontrino')")));
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                std::_Exit(3);
+            Connessione ordinaria;
+            const bool aperta = ordinaria.apri(p);
+            const qint64 n = aperta ? ordinaria.valore(QStringLiteral("select count(*) from t")).intero() : -1;
+            std::fprintf(stderr, "%lld %s\n", static_cast<long long>(n), ordinaria.ultimoErrore().toUtf8().constData());
+            std::_Exit(n == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    cassa.chiudi();
     QFile::setPermissions(cartella.path(), lettura | entrata | QFile::WriteOwner);
     QFile::setPermissions(file, lettura | QFile::WriteOwner);
 }
