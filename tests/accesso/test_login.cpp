@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,12 +11,11 @@
 #include <functional>
 #include <memory>
 
-#include <unistd.h>
-
 #include "comune_prova.h"
 #include "piattaforma/db/dialetto.h"
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/login.h"
+#include "tests/supporto/montaggio.h"
 
 namespace {
 
@@ -427,20 +425,17 @@ TEST_F(Accesso, DatabaseInesistenteDelMotoreLocale)
 // lacks the permission to log on.
 TEST_F(Accesso, UnFileSystemInSolaLetturaNonEUnPermessoNegato)
 {
-    if (::geteuid() != 0)
+    if (!prova_supporto::Montaggio::possibile())
         GTEST_SKIP() << "mounting a folder read-only needs the superuser";
     Azienda a(false);
     RICHIEDE_AZIENDA(a);
     a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8() + "\r\n");
     a.scriviFile(QStringLiteral("www"), a.nome().toUtf8());
     QTemporaryDir vista;
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), a.cartella(), vista.path()}) != 0)
+    prova_supporto::Montaggio montaggio(vista.path());
+    if (!montaggio.vista(a.cartella()))
         GTEST_SKIP() << "no folder could be mounted here";
-    struct Smonta {
-        QString cartella;
-        ~Smonta() { QProcess::execute(QStringLiteral("umount"), {cartella}); }
-    } smonta{vista.path()};
-    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), vista.path()}), 0);
+    ASSERT_TRUE(montaggio.soloLettura());
 
     Dialogo g(vista.path());
     ASSERT_EQ(g.Combo1->currentText(), a.nome());

@@ -6,6 +6,7 @@
 #include "piattaforma/db/dialetto.h"
 #include "tests/supporto/sqlite_grezzo.h"
 #include "tests/supporto/limite_file.h"
+#include "tests/supporto/montaggio.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -848,17 +849,12 @@ TEST(ApriSqlite, SenzaSpazioPerIFileDiAppoggioLAperturaLoDiceInItaliano)
 // a small file system of its own, which only the superuser can mount.
 TEST(ApriSqlite, SuUnDiscoPienoLAperturaDiceCheIlDiscoEPieno)
 {
-    if (::geteuid() != 0)
+    if (!prova_supporto::Montaggio::possibile())
         GTEST_SKIP() << "mounting a small file system needs the superuser";
     QTemporaryDir cartella;
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                   QStringLiteral("size=1m"), QStringLiteral("tmpfs"), cartella.path()})
-        != 0)
+    prova_supporto::Montaggio montaggio(cartella.path());
+    if (!montaggio.piccolo(QStringLiteral("1m")))
         GTEST_SKIP() << "no small file system could be mounted here";
-    struct Smonta {
-        QString cartella;
-        ~Smonta() { QProcess::execute(QStringLiteral("umount"), {cartella}); }
-    } smonta{cartella.path()};
     {
         prova::Database d(Motore::Sqlite, cartella.path());
         ASSERT_TRUE(d.creato()) << d.errori().toStdString();
@@ -956,17 +952,12 @@ TEST(ApriSqlite, UnFileNelRegistroInUnaCartellaDaNonScrivereSoloDaLeggere)
 // companion files cannot be made there; a file without the log is read as it is.
 TEST(ApriSqlite, SuUnFileSystemInSolaLetturaLAperturaLoDice)
 {
-    if (::geteuid() != 0)
+    if (!prova_supporto::Montaggio::possibile())
         GTEST_SKIP() << "mounting a file system needs the superuser";
     QTemporaryDir cartella;
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                   QStringLiteral("size=4m"), QStringLiteral("tmpfs"), cartella.path()})
-        != 0)
+    prova_supporto::Montaggio montaggio(cartella.path());
+    if (!montaggio.piccolo(QStringLiteral("4m")))
         GTEST_SKIP() << "no file system could be mounted here";
-    struct Smonta {
-        QString cartella;
-        ~Smonta() { QProcess::execute(QStringLiteral("umount"), {cartella}); }
-    } smonta{cartella.path()};
     prova::Database registro(Motore::Sqlite, cartella.path(), "wal");
     prova::Database semplice(Motore::Sqlite, cartella.path(), "semplice");
     ASSERT_TRUE(registro.creato() && semplice.creato()) << registro.errori().toStdString() << semplice.errori().toStdString();
@@ -978,7 +969,7 @@ TEST(ApriSqlite, SuUnFileSystemInSolaLetturaLAperturaLoDice)
     }
     const QString fileSemplice = db::fileDatabaseLocale(cartella.path(), semplice.nome());
     ASSERT_EQ(prova_supporto::sqliteGrezzo(fileSemplice, QStringLiteral("pragma journal_mode = delete")), QStringLiteral("delete"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), cartella.path()}), 0);
+    ASSERT_TRUE(montaggio.soloLettura());
 
     {
         Connessione c;
