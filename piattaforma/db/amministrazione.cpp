@@ -92,7 +92,15 @@ bool erroreFile(QList<ErroreDb>* errori, const QString& nome, const QString& per
         return aggiungi(errori, Codice::Database,
                         QStringLiteral("Il database \"%1\" esiste già (%2).").arg(nome, percorso), OrigineCrea,
                         Nativo::DatabaseEsistente);
-    const bool permesso = e == EACCES || e == EPERM || e == EROFS;
+    // A file system mounted read-only is no matter of the user's rights: running the
+    // program as an administrator would not help.
+    if (e == EROFS)
+        return aggiungi(errori, Codice::FileDatabase,
+                        QStringLiteral("Impossibile creare il file %1: la cartella è in un file system in sola "
+                                       "lettura.")
+                            .arg(percorso),
+                        OrigineCrea);
+    const bool permesso = e == EACCES || e == EPERM;
     return aggiungi(errori, Codice::FileDatabase,
                     QStringLiteral("Impossibile creare il file %1: %2.")
                         .arg(percorso, QString::fromLocal8Bit(std::strerror(e))),

@@ -121,7 +121,10 @@ struct ParametriConnessione {
     int timeoutComando = 30;            // seconds; also bounds the wait for a row lock
     // Only to read it (the model of a new company): the embedded file is opened read-only
     // and left byte for byte as it was (no switch to the write-ahead log, no companion
-    // files); on the server every transaction of the session is read-only.
+    // files); on the server every transaction of the session is read-only. A company file
+    // keeps the write-ahead log, which the engine reads only through its companion files:
+    // where they are not there and the folder cannot be written, such an open fails and
+    // says so (it never reads the file alone, which a till may be writing).
     bool soloLettura = false;
 };
 

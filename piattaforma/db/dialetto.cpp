@@ -3,6 +3,7 @@
 #include "piattaforma/db/copia.h"
 #include "piattaforma/db/istruzione_sqlite.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -218,7 +219,15 @@ public:
                            QStringLiteral("Impossibile aprire il database \"%1\": il file %2 non esiste.")
                               .arg(p.database, file),
                           Nativo::DatabaseInesistente);
-        if (!info.isReadable() || (!p.soloLettura && !info.isWritable()))
+        const int scrittura = p.soloLettura ? 0 : negataScrittura(file);
+        // A file system mounted read-only is no matter of the user's permissions.
+        if (info.isReadable() && scrittura == EROFS)
+            return rifiuta(Codice::FileDatabase,
+                          QStringLiteral("Impossibile aprire il database \"%1\": il file %2 è in un file system in "
+                                         "sola lettura, dove il database non può essere scritto.")
+                              .arg(p.database, file),
+                          0);
+        if (!info.isReadable() || scrittura != 0)
             return rifiuta(Codice::FileDatabase,
                           QStringLiteral("Impossibile aprire il database \"%1\": permesso negato sul file %2.")
                               .arg(p.database, file),
@@ -239,10 +248,14 @@ public:
                                  .arg(attesaMs(p)));
         // A failure of the engine itself (no room for its companion files, a damaged file,
         // a disk that fails) is said in Italian, the engine's text after it.
-        auto inItaliano = [&p](ErroreDb& e) {
+        auto inItaliano = [&p, &info](ErroreDb& e) {
+            const QString motore = e.descrizione;
             if (const Guasto g = guastoDi(e); g != Guasto::Nessuno)
                 e.descrizione = QStringLiteral("Impossibile aprire il database \"%1\": %2")
-                                    .arg(p.database, descrizioneGuasto(g, e.descrizione));
+                                    .arg(p.database, descrizioneGuasto(g, motore));
+            if (const QString compagni = compagniNonCreabili(p, info, e); !compagni.isEmpty())
+                e.descrizione = QStringLiteral("Impossibile aprire il database \"%1\": %2 (%3)")
+                                    .arg(p.database, compagni, unaRiga(motore));
         };
         if (!db.open()) {
             ErroreDb e = errore(db.lastError(), QString(), p);
@@ -289,6 +302,43 @@ public:
         return true;
     }
 
+private:
+    // Why the system would refuse to write the file or folder: 0 when it would not,
+    // EROFS for a file system mounted read-only, EACCES or EPERM for the user's rights.
+    static int negataScrittura(const QString& percorso)
+    {
+        return ::access(QFile::encodeName(percorso).constData(), W_OK) == 0 ? 0 : errno;
+    }
+
+    // An open only to read a file that keeps the write-ahead log: the engine reads such a
+    // file only through its companion files NOME.mdf-wal and NOME.mdf-shm, which it makes
+    // beside it; where the folder cannot be written and they are not both there, the open
+    // fails with the engine's read-only or cannot-open error. What is true, said in
+    // Italian; "" for any other failure. (The file is never read as if nobody could be
+    // writing it: a till may be.)
+    static QString compagniNonCreabili(const ParametriConnessione& p, const QFileInfo& info, const ErroreDb& e)
+    {
+        const bool rifiutoDelMotore = e.erroreNativo == Nativo::PermessoNegato || (e.erroreNativo & 0xff) == 14;
+        const QString file = info.absoluteFilePath();
+        if (!p.soloLettura || !rifiutoDelMotore
+            || (QFileInfo::exists(file + QStringLiteral("-shm")) && QFileInfo::exists(file + QStringLiteral("-wal"))))
+            return {};
+        QFile f(file);
+        const QByteArray testa = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+        if (testa.size() < 20 || testa[18] != 2 || testa[19] != 2)
+            return {};
+        const int cartella = negataScrittura(info.absolutePath());
+        if (cartella == 0)
+            return {};
+        return QStringLiteral("il file %1 è nel modo registro (WAL): il motore lo legge solo attraverso i file di "
+                              "appoggio %2-wal e %2-shm, che crea accanto ad esso; %3 e non vi possono essere "
+                              "creati: il database non può essere letto lì.")
+            .arg(file, info.fileName(),
+                 cartella == EROFS ? QStringLiteral("la cartella %1 è in un file system in sola lettura").arg(info.absolutePath())
+                                   : QStringLiteral("la cartella %1 è in sola lettura").arg(info.absolutePath()));
+    }
+
+public:
     ErroreDb errore(const QSqlError& e, const QString&, const ParametriConnessione&) const override
     {
         ErroreDb r;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -183,14 +184,16 @@ std::int16_t esitoDa(int rc, sqlite3* db) {
 }
 
 std::int16_t fallitoSql(int rc, sqlite3* db, const char* dove) {
-    return fallito(esitoDa(rc, db), QStringLiteral("%1: %2").arg(QLatin1String(dove),
-                                                               QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))));
+    QString perche = QStringLiteral("%1: %2").arg(QLatin1String(dove),
+                                                  QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    // The engine says only that it could not open or read the file; the system says why.
+    if (const int errore = db ? sqlite3_system_errno(db) : 0; errore != 0)
+        perche += QStringLiteral(" (%1)").arg(QString::fromStdString(std::generic_category().message(errore)));
+    return fallito(esitoDa(rc, db), perche);
 }
 
 fs::path percorsoDi(const QString& nome) {
-    QString n = nome;
-    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QByteArray b = QFile::encodeName(n + QStringLiteral(".isd"));
+    const QByteArray b = QFile::encodeName(FileArchivio(nome));
     return fs::path(std::string(b.constData(), std::size_t(b.size())));
 }
 
@@ -680,6 +683,36 @@ std::int16_t VmxFineGruppo(std::int32_t handle) {
         }
         return Fatto;
     });
+}
+
+QString FileArchivio(const QString& nome) {
+    QString n = nome;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return n + QStringLiteral(".isd");
+}
+
+QString TestoEsito(std::int16_t esito) {
+    switch (esito) {
+    case Fatto: return {};
+    case ArgomentoNonValido: return QStringLiteral("richiesta non valida per l'archivio");
+    case SolaLettura: return QStringLiteral("l'archivio è aperto in sola lettura");
+    case TracciatoDiverso: return QStringLiteral("i record non hanno il tracciato atteso");
+    case ChiaveNonTrovata: return QStringLiteral("il record cercato non c'è");
+    case ArchivioEsistente: return QStringLiteral("l'archivio esiste già");
+    case PasswordErrata: return QStringLiteral("la password dell'archivio non è quella attesa");
+    case HandleNonValido: return QStringLiteral("l'archivio non è aperto");
+    case ChiaveDuplicata: return QStringLiteral("un record con la stessa chiave c'è già");
+    case FineArchivio: return QStringLiteral("non ci sono altri record");
+    case AccessoNegato: return QStringLiteral("il sistema non permette di accedere al file");
+    case DiscoPieno: return QStringLiteral("il disco è pieno");
+    case MemoriaEsaurita: return QStringLiteral("memoria esaurita");
+    case ArchivioMancante: return QStringLiteral("il file non esiste");
+    case ErroreDisco:
+        return QStringLiteral("il file è danneggiato o troncato, non è un archivio, oppure il disco non si legge");
+    case TroppiFileAperti: return QStringLiteral("troppi file aperti");
+    case ArchivioOccupato: return QStringLiteral("l'archivio è bloccato da un altro programma");
+    default: return QStringLiteral("errore della libreria degli archivi");
+    }
 }
 
 QString UltimoErrore() {

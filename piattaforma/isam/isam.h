@@ -116,8 +116,15 @@ std::int16_t VmxPut(std::int32_t handle, const QString& chiave, const QByteArray
 std::int16_t VmxIniziaGruppo(std::int32_t handle);
 std::int16_t VmxFineGruppo(std::int32_t handle);
 
-// What went wrong in the last call that failed, for diagnostics (empty after success).
+// What went wrong in the last call that failed, for diagnostics (empty after success):
+// where, and the engine's or the system's own words.
 QString UltimoErrore();
+
+// A status said in Italian, for a user or a log ("" for Fatto).
+QString TestoEsito(std::int16_t esito);
+
+// The file that holds the archive NAME (NAME.isd, a backslash read as a separator).
+QString FileArchivio(const QString& nome);
 
 // Handles open in the process.
 int HandleAperti();

@@ -15,6 +15,7 @@
 #include "piattaforma/db/dialetto.h"
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/login.h"
+#include "tests/supporto/montaggio.h"
 
 namespace {
 
@@ -417,6 +418,33 @@ TEST_F(Accesso, DatabaseInesistenteDelMotoreLocale)
     EXPECT_EQ(ui::prova::messaggi().back().stile, ui::Stile::Informazione);
     EXPECT_TRUE(g.d.isVisible());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("assente.mdf"))));
+}
+
+// The program folder seen through a mount that is read-only (a share or a disc mounted
+// so): the log-on says that the file system is read-only, and no box says that the user
+// lacks the permission to log on.
+TEST_F(Accesso, UnFileSystemInSolaLetturaNonEUnPermessoNegato)
+{
+    if (!prova_supporto::Montaggio::possibile())
+        GTEST_SKIP() << "mounting a folder read-only needs the superuser";
+    Azienda a(false);
+    RICHIEDE_AZIENDA(a);
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8() + "\r\n");
+    a.scriviFile(QStringLiteral("www"), a.nome().toUtf8());
+    QTemporaryDir vista;
+    prova_supporto::Montaggio montaggio(vista.path());
+    if (!montaggio.vista(a.cartella()))
+        GTEST_SKIP() << "no folder could be mounted here";
+    ASSERT_TRUE(montaggio.soloLettura());
+
+    Dialogo g(vista.path());
+    ASSERT_EQ(g.Combo1->currentText(), a.nome());
+    g.accedi(a);
+    EXPECT_TRUE(g.d.isVisible());
+    const QStringList t = testi();
+    EXPECT_FALSE(t.contains(QStringLiteral("L'utente non ha il permesso di accesso"))) << t.join(u'|').toStdString();
+    EXPECT_TRUE(t.join(u'|').contains(QStringLiteral("è in un file system in sola lettura"))) << t.join(u'|').toStdString();
+    EXPECT_FALSE(t.join(u'|').contains(QStringLiteral("permesso negato"))) << t.join(u'|').toStdString();
 }
 
 // A quote in the database name is a character like any other.

@@ -6,11 +6,15 @@
 #include "travix/archivi/installazione.h"
 #include "travix/console/registro.h"
 
+#include "tests/supporto/sqlite_grezzo.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace archivi;
@@ -237,6 +241,72 @@ TEST_F(StratoArchivi, ApriIsReportsWhatFails) {
     EXPECT_EQ(box[0].testo, "ERRORE DISCO");
     EXPECT_EQ(box[1].testo, "Errore:  14\rOperazione: apertura file\rArchivio: \rPosizione:  9720");
     EXPECT_FALSE(QFile::exists(NomeArchivio(Archivio::Pr) + ".isd"));
+}
+
+// An archive whose file is there but cannot be opened is named in the run log with the
+// reason, whichever its open operation (plain, status only, or reported), while one that
+// is not there stays unsaid (above).
+TEST_F(StratoArchivi, AnArchiveThereButUnreadableIsNamedInTheLog) {
+    auto tronca = [](qint64 byte) {
+        return [byte](const QString& file) {
+            QFile f(file);
+            return f.size() > byte && f.resize(byte);
+        };
+    };
+    struct Danno {
+        const char* come;
+        std::function<bool(const QString& file)> fai;
+    };
+    const Danno danni[] = {
+        {"cut to 0 bytes", tronca(0)},
+        {"cut to 1000 bytes", tronca(1000)},
+        {"cut to 4096 bytes", tronca(4096)},
+        {"cut to 8192 bytes", tronca(8192)},
+        {"layout string damaged",
+         [](const QString& file) {
+             return prova_supporto::sqliteGrezzo(file, "UPDATE archivio SET tracciato = '#?,$$X'").isEmpty();
+         }},
+        {"not an archive",
+         [](const QString& file) {
+             QFile f(file);
+             return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("guasto") == 6;
+         }},
+    };
+    // Enough records for a file of several pages.
+    std::vector<std::pair<QString, RecordProgressivo>> record;
+    for (int i = 0; i < 800; ++i) {
+        RecordProgressivo r;
+        r.prnumero = i;
+        r.prdata = QStringLiteral("20240101");
+        record.emplace_back(QStringLiteral("contatore%1").arg(i, 4, 10, QLatin1Char('0')), r);
+    }
+    for (Archivio a : {Archivio::Civa, Archivio::Ba, Archivio::Pr, Archivio::Ct}) {
+        const QString file = NomeArchivio(a) + ".isd";
+        const QString prefisso = "Archivio " + QFileInfo(file).fileName() + " non aperto: ";
+        for (const Danno& d : danni) {
+            SCOPED_TRACE(QFileInfo(file).fileName().toStdString() + ", " + d.come);
+            QFile::remove(file);
+            ASSERT_EQ(inst->scrivi<RecordProgressivo>(NomeArchivio(a), record), isam::Fatto);
+            ASSERT_GT(QFileInfo(file).size(), 3 * 4096);
+            ASSERT_TRUE(d.fai(file));
+            registro::PulisciElenco();
+            Apri(a);
+            EXPECT_NE(stato.EsitoIsam, isam::Fatto);
+            ASSERT_FALSE(registro::Righe().isEmpty());
+            const QString riga = registro::Righe().last();
+            EXPECT_TRUE(riga.startsWith(prefisso)) << riga.toStdString();
+            EXPECT_GT(riga.size(), prefisso.size() + 10) << "no reason given: " << riga.toStdString();
+        }
+    }
+    // A file made with another password is there too, and is not opened.
+    const QString nome = NomeArchivio(Archivio::Civa);
+    QFile::remove(nome + ".isd");
+    ASSERT_EQ(isam::VmxCreate(nome, 8, 0, 0, 0, isam::tracciatoDi<RecordProgressivo>(), "un'altra"), isam::Fatto);
+    registro::PulisciElenco();
+    Apri(Archivio::Civa);
+    EXPECT_EQ(stato.EsitoIsam, isam::PasswordErrata);
+    ASSERT_EQ(registro::Righe().size(), 1);
+    EXPECT_TRUE(registro::Righe()[0].startsWith("Archivio civa.isd non aperto: ")) << registro::Righe()[0].toStdString();
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -230,6 +231,41 @@ TEST_P(Esecuzione, CreaIlDatabaseConLoSchemaDelModelloEScriveIlRegistro) {
     premiOk(*f);
     ASSERT_EQ(ui::prova::messaggi().size(), 1);
     EXPECT_EQ(ui::prova::messaggi()[0].testo, "Esiste già un database con lo stesso nome");
+}
+
+// A source archive that is there but cannot be opened is named in the log, and the end
+// of the run says that the import completed with errors; the next run, on an
+// installation without that archive, ends as the plain "Operazione effettuata" again.
+TEST_P(Esecuzione, UnArchivioDanneggiatoCompletaLImportazioneConErrori) {
+    const QString civa = QDir(imp.sorgente).filePath("civa.isd");
+    {
+        QFile f(civa);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(QByteArray(1000, '\x7f')), 1000);
+    }
+    const QString nome = imp.nomeUnico();
+    imp.daEliminare(nome);
+    auto f = prepara(nome);
+    ui::prova::prossimaRisposta(6);
+    premiOk(*f);
+    const QStringList log = righe(*f);
+    EXPECT_EQ(log.last(), "Fine aggiornamento");
+    EXPECT_EQ(log.filter(QRegularExpression("^Archivio civa\\.isd non aperto: .+")).size(), 1) << log.join('\n').toStdString();
+    ASSERT_FALSE(ui::prova::messaggi().isEmpty());
+    EXPECT_EQ(ui::prova::messaggi().last().testo,
+              Finale + "\nL'importazione è stata completata con errori, elencati nel report (Salva report).");
+    EXPECT_EQ(ui::prova::messaggi().last().stile, 64);
+
+    ASSERT_TRUE(QFile::remove(civa));
+    const QString altro = imp.nomeUnico("b");
+    imp.daEliminare(altro);
+    controllo<QLineEdit>(*f, "text50")->setText(altro);
+    ui::prova::pulisci();
+    ui::prova::prossimaRisposta(6);
+    premiOk(*f);
+    EXPECT_EQ(righe(*f).last(), "Fine aggiornamento");
+    ASSERT_FALSE(ui::prova::messaggi().isEmpty());
+    EXPECT_EQ(ui::prova::messaggi().last().testo, Finale);
 }
 
 TEST_P(Esecuzione, RispostaNoNonCreaNulla) {

@@ -7,15 +7,18 @@
 #include "piattaforma/db/dialetto.h"
 #include "tests/supporto/sqlite_grezzo.h"
 #include "tests/supporto/limite_file.h"
+#include "tests/supporto/montaggio.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -986,17 +989,12 @@ TEST(ApriSqlite, SenzaSpazioPerIFileDiAppoggioLAperturaLoDiceInItaliano)
 // a small file system of its own, which only the superuser can mount.
 TEST(ApriSqlite, SuUnDiscoPienoLAperturaDiceCheIlDiscoEPieno)
 {
-    if (::geteuid() != 0)
+    if (!prova_supporto::Montaggio::possibile())
         GTEST_SKIP() << "mounting a small file system needs the superuser";
     QTemporaryDir cartella;
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                   QStringLiteral("size=1m"), QStringLiteral("tmpfs"), cartella.path()})
-        != 0)
+    prova_supporto::Montaggio montaggio(cartella.path());
+    if (!montaggio.piccolo(QStringLiteral("1m")))
         GTEST_SKIP() << "no small file system could be mounted here";
-    struct Smonta {
-        QString cartella;
-        ~Smonta() { QProcess::execute(QStringLiteral("umount"), {cartella}); }
-    } smonta{cartella.path()};
     {
         prova::Database d(Motore::Sqlite, cartella.path());
         ASSERT_TRUE(d.creato()) << d.errori().toStdString();
@@ -1019,6 +1017,130 @@ TEST(ApriSqlite, SuUnDiscoPienoLAperturaDiceCheIlDiscoEPieno)
             QStringLiteral("Impossibile aprire il database \"%1\": Il disco del database è pieno").arg(d.nome())))
             << piena.ultimoErrore().toStdString();
     }
+}
+
+// A company file keeps the write-ahead log, which the engine reads only through its
+// companion files (NOME.mdf-wal, NOME.mdf-shm), made beside the file at the first open.
+// An open that only reads it, by a user who may write neither the file nor its folder,
+// cannot make them: it says that, not that the database cannot be written. Tried as an
+// ordinary user (a child process that gives up the test's rights).
+TEST(ApriSqlite, UnFileNelRegistroInUnaCartellaDaNonScrivereSoloDaLeggere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the test gives up the superuser's rights to be an ordinary user";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir cartella;
+    prova::Database d(Motore::Sqlite, cartella.path());
+    ASSERT_TRUE(d.creato()) << d.errori().toStdString();
+    {
+        Connessione c;
+        ASSERT_TRUE(c.apri(d.parametri())) << prova::testo(c.errori()).toStdString();
+        ASSERT_TRUE(c.esegui(QStringLiteral("create table t (x text)")));
+    }
+    const QString file = db::fileDatabaseLocale(cartella.path(), d.nome());
+    ASSERT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("pragma journal_mode")), QStringLiteral("wal"));
+    ASSERT_FALSE(QFile::exists(file + QStringLiteral("-shm")));
+    const QFile::Permissions lettura = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions entrata = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(cartella.path(), lettura | entrata));
+    ASSERT_TRUE(QFile::setPermissions(file, lettura));
+    db::ParametriConnessione p = d.parametri();
+    p.soloLettura = true;
+    const QString cartellaBloccata = QStringLiteral("la cartella %1 è in sola lettura").arg(cartella.path());
+    const QString compagno = QFileInfo(file).fileName() + QStringLiteral("-shm");
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                std::_Exit(3);
+            Connessione ordinaria;
+            const bool aperta = ordinaria.apri(p);
+            const QString t = ordinaria.ultimoErrore();
+            std::fprintf(stderr, "%s\n", t.toUtf8().constData());
+            std::_Exit(!aperta && t.contains(cartellaBloccata) && t.contains(compagno)
+                               && !t.contains(QStringLiteral("non può essere scritto"))
+                           ? 0
+                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    // With a till at work on the file its companion files are there, and the same open
+    // reads what the till has just posted, from the log: never the older state that the
+    // file alone still holds.
+    Connessione cassa;
+    ASSERT_TRUE(cassa.apri(d.parametri())) << prova::testo(cassa.errori()).toStdString();
+    ASSERT_TRUE(cassa.esegui(QStringLiteral("insert into t values ('scontrino')")));
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral("-wal")));
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                std::_Exit(3);
+            Connessione ordinaria;
+            const bool aperta = ordinaria.apri(p);
+            const qint64 n = aperta ? ordinaria.valore(QStringLiteral("select count(*) from t")).intero() : -1;
+            std::fprintf(stderr, "%lld %s\n", static_cast<long long>(n), ordinaria.ultimoErrore().toUtf8().constData());
+            std::_Exit(n == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    cassa.chiudi();
+    QFile::setPermissions(cartella.path(), lettura | entrata | QFile::WriteOwner);
+    QFile::setPermissions(file, lettura | QFile::WriteOwner);
+}
+
+// A company file on a file system mounted read-only (a disc, a share mounted so): the
+// log-on's open says that the file system is read-only, not that the user lacks the
+// permission; an open that only reads says it of a file in the write-ahead log, whose
+// companion files cannot be made there; a file without the log is read as it is.
+TEST(ApriSqlite, SuUnFileSystemInSolaLetturaLAperturaLoDice)
+{
+    if (!prova_supporto::Montaggio::possibile())
+        GTEST_SKIP() << "mounting a file system needs the superuser";
+    QTemporaryDir cartella;
+    prova_supporto::Montaggio montaggio(cartella.path());
+    if (!montaggio.piccolo(QStringLiteral("4m")))
+        GTEST_SKIP() << "no file system could be mounted here";
+    prova::Database registro(Motore::Sqlite, cartella.path(), "wal");
+    prova::Database semplice(Motore::Sqlite, cartella.path(), "semplice");
+    ASSERT_TRUE(registro.creato() && semplice.creato()) << registro.errori().toStdString() << semplice.errori().toStdString();
+    for (const prova::Database* d : {&registro, &semplice}) {
+        Connessione c;
+        ASSERT_TRUE(c.apri(d->parametri())) << prova::testo(c.errori()).toStdString();
+        ASSERT_TRUE(c.esegui(QStringLiteral("create table t (x text)")));
+        ASSERT_TRUE(c.esegui(QStringLiteral("insert into t values ('uno')")));
+    }
+    const QString fileSemplice = db::fileDatabaseLocale(cartella.path(), semplice.nome());
+    ASSERT_EQ(prova_supporto::sqliteGrezzo(fileSemplice, QStringLiteral("pragma journal_mode = delete")), QStringLiteral("delete"));
+    ASSERT_TRUE(montaggio.soloLettura());
+
+    {
+        Connessione c;
+        EXPECT_FALSE(c.apri(registro.parametri()));
+        EXPECT_TRUE(c.ultimoErrore().contains(QStringLiteral("è in un file system in sola lettura"))) << c.ultimoErrore().toStdString();
+        EXPECT_FALSE(prova::haNativo(c.errori(), db::Nativo::PermessoNegato)) << prova::testo(c.errori()).toStdString();
+    }
+    {
+        db::ParametriConnessione p = registro.parametri();
+        p.soloLettura = true;
+        Connessione c;
+        EXPECT_FALSE(c.apri(p));
+        const QString t = c.ultimoErrore();
+        EXPECT_TRUE(t.contains(QStringLiteral("in un file system in sola lettura"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral(".mdf-shm"))) << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("non può essere scritto"))) << t.toStdString();
+    }
+    {
+        db::ParametriConnessione p = semplice.parametri();
+        p.soloLettura = true;
+        Connessione c;
+        ASSERT_TRUE(c.apri(p)) << prova::testo(c.errori()).toStdString();
+        EXPECT_EQ(c.valore(QStringLiteral("select x from t")).testo(), QStringLiteral("uno"));
+    }
+    // Nor is a new company refused there for want of the user's rights (which would send
+    // the user to run the program as an administrator).
+    QList<db::ErroreDb> errori;
+    EXPECT_FALSE(db::amministrazione::creaDatabase(prova::parametri(Motore::Sqlite, cartella.path()), QStringLiteral("nuova"),
+                                                   &errori, db::amministrazione::Creazione::Importazione));
+    EXPECT_TRUE(prova::testo(errori).contains(QStringLiteral("file system in sola lettura"))) << prova::testo(errori).toStdString();
+    EXPECT_FALSE(prova::haNativo(errori, db::Nativo::PermessoNegato)) << prova::testo(errori).toStdString();
 }
 
 TEST(ApriSqlite, UnFileMancanteNonVieneCreato)

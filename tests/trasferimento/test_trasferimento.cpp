@@ -549,10 +549,71 @@ TEST_P(Trasferimento, ArchivioDanneggiatoAMetaVieneSegnalato)
     const qsizetype i = r.indexOf(QStringLiteral("Trasferimento mov.cont."));
     ASSERT_GE(i, 0);
     EXPECT_EQ(r.at(i + 1), QStringLiteral("Errore:  14 Operazione: lettura dati Archivio: mov. contabili"));
-    EXPECT_EQ(r.at(i + 2), QStringLiteral("Trasferiti: 2"));
-    EXPECT_EQ(r.at(i + 3), QStringLiteral("Trasferimento: r.a."));
+    // The file and why, after the report.
+    EXPECT_TRUE(r.at(i + 2).startsWith(QStringLiteral("Archivio 200301mc.isd non letto per intero: "))) << r.at(i + 2).toStdString();
+    EXPECT_EQ(r.at(i + 3), QStringLiteral("Trasferiti: 2"));
+    EXPECT_EQ(r.at(i + 4), QStringLiteral("Trasferimento: r.a."));
     EXPECT_EQ(db_->conta("mov_contabili"), 2);
     EXPECT_TRUE(prova::MessaggiMostrati().join(u'\n').contains(QStringLiteral("ERRORE DISCO")));
+}
+
+// Archives that are there but damaged where the steps open them without a report of
+// their own (the VAT codes, the fixed assets, the counters): each step names its file and
+// the reason before its count, instead of a silent count of 0.
+TEST_P(Trasferimento, ArchiviPresentiMaDanneggiatiSonoNominati)
+{
+    const QString codice = SorgenteProva::codice(), anno = SorgenteProva::anno();
+    auto file = [&](Archivio a) { return sorgente_.inst().nome(a, codice, anno) + QStringLiteral(".isd"); };
+    std::vector<std::pair<QString, RecordCodiceIva>> civa;
+    for (int i = 1; i <= 400; ++i) {
+        RecordCodiceIva r;
+        r.codice_iva = QString::number(i);
+        r.des_iva = QStringLiteral("Aliquota %1").arg(i);
+        civa.emplace_back(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), r);
+    }
+    ASSERT_EQ(sorgente_.inst().scrivi<RecordCodiceIva>(Archivio::Civa, codice, anno, civa), isam::Fatto);
+    ASSERT_EQ(sorgente_.inst().scrivi<RecordBeneAmm>(Archivio::Ba, codice, anno, {{QStringLiteral("1"), RecordBeneAmm{}}}),
+              isam::Fatto);
+    std::vector<std::pair<QString, archivi::RecordProgressivo>> pr;
+    for (const char* k : {"conto", "mc", "dati"})
+        pr.emplace_back(QString::fromLatin1(k), archivi::RecordProgressivo{7, QStringLiteral("20030101")});
+    ASSERT_EQ(sorgente_.inst().scrivi<archivi::RecordProgressivo>(Archivio::Pr, codice, anno, pr), isam::Fatto);
+    {
+        // VAT codes cut at 8 KB, the fixed assets' layout string damaged, the counters'
+        // records lost with the file's last page.
+        QFile f(file(Archivio::Civa));
+        ASSERT_GT(f.size(), 8192);
+        ASSERT_TRUE(f.resize(8192));
+        QFile p(file(Archivio::Pr));
+        ASSERT_GT(p.size(), 4096);
+        ASSERT_TRUE(p.resize(p.size() - 4096));
+    }
+    {
+        QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("danno"));
+        f.setDatabaseName(file(Archivio::Ba));
+        ASSERT_TRUE(f.open());
+        QSqlQuery q(f);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE archivio SET tracciato = 'X?#,$$'")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("danno"));
+    esegui();
+    const QStringList r = righe();
+    const std::pair<const char*, const char*> passi[] = {
+        {"Trasferimento codici iva", "Archivio civa.isd "},
+        {"Trasferimento beni amm.", "Archivio 01ba.isd "},
+        {"Trasferimento pr.", "Archivio 200301pr.isd "},
+    };
+    for (const auto& [passo, nome] : passi) {
+        const qsizetype i = r.indexOf(QString::fromUtf8(passo));
+        ASSERT_GE(i, 0) << passo;
+        const qsizetype fine = r.indexOf(QRegularExpression(QStringLiteral("Trasferiti: .*")), i);
+        ASSERT_GT(fine, i) << passo;
+        const QRegularExpression riga(QStringLiteral("^") + QRegularExpression::escape(QString::fromUtf8(nome)) +
+                                      QStringLiteral("non (aperto|letto per intero): .+"));
+        EXPECT_EQ(r.mid(i + 1, fine - i - 1).filter(riga).size(), 1)
+            << passo << ":\n" << r.mid(i, fine - i + 1).join(u'\n').toStdString();
+    }
+    EXPECT_EQ(db_->conta("codici_iva"), 0);
 }
 
 // The server process of the transfer's connection stops answering (frozen, as a server

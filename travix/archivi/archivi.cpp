@@ -3,6 +3,8 @@
 #include "piattaforma/isam/isam.h"
 #include "travix/archivi/errore.h"
 
+#include <QFileInfo>
+
 #include <array>
 
 namespace archivi {
@@ -104,6 +106,7 @@ void apriIvaSospesa(Archivio a, const QString& tracciato, void (*inizializzazion
         return;
     }
     ErroreArchivio(d.apertura.terna.operazione, d.apertura.terna.archivio, d.apertura.terna.posizione);
+    SegnalaFile(a, stato.EsitoIsam, true);
 }
 
 }  // namespace
@@ -132,6 +135,20 @@ void Apri(Archivio a) {
     apriSemplice(a);
     const Operazione& o = Descrizione(a).apertura;
     if (o.tipo == Operazione::ConReport) ErroreArchivio(o.terna.operazione, o.terna.archivio, o.terna.posizione);
+    SegnalaFile(a, stato.EsitoIsam, true);
+}
+
+void SegnalaFile(Archivio a, std::int16_t esito, bool apertura) {
+    if (!ArchivioGuasto(esito)) return;
+    const QString file = QFileInfo(isam::FileArchivio(NomeArchivio(a))).fileName();
+    QString riga = QStringLiteral("Archivio %1 %2: %3")
+                       .arg(file, apertura ? QStringLiteral("non aperto") : QStringLiteral("non letto per intero"),
+                            isam::TestoEsito(esito));
+    if (const QString perche = isam::UltimoErrore(); !perche.isEmpty())
+        riga += QStringLiteral(" (") + perche + QLatin1Char(')');
+    stato.RigaErrore = riga;
+    RegistraErrore();
+    ++stato.SegnalazioniArchivi;
 }
 
 void Chiudi(Archivio a) {

@@ -75,6 +75,13 @@ void Apri(Archivio a);
 // the plain close, stored and not reported.
 void Chiudi(Archivio a);
 
+// Names in the run log an archive whose file is there but could not be opened (apertura)
+// or read, after the status `esito` of that open or read: the file's name and the
+// reason, the ISAM layer's own words after it. Silent unless ArchivioGuasto(esito), so an
+// archive that is not there stays unsaid. Reads the layer's last error: call it before
+// any other ISAM call.
+void SegnalaFile(Archivio a, std::int16_t esito, bool apertura);
+
 inline void ApriCt() { Apri(Archivio::Ct); }
 inline void ApriFf() { Apri(Archivio::Ff); }
 inline void ApriGg() { Apri(Archivio::Gg); }

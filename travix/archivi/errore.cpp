@@ -1,6 +1,7 @@
 #include "travix/archivi/errore.h"
 
 #include "comune/numeri.h"
+#include "piattaforma/isam/isam.h"
 #include "travix/archivi/stato.h"
 #include "travix/console/registro.h"
 
@@ -54,6 +55,19 @@ QString NomeArchivioErrore(int archivio) {
 
 void RegistraErrore() { registro::AggiungiRiga(stato.RigaErrore); }
 
+bool ArchivioGuasto(std::int16_t esito) {
+    switch (esito) {
+    case isam::Fatto:
+    case isam::ChiaveNonTrovata:
+    case isam::FineArchivio:
+    case isam::ArchivioMancante:
+    case isam::HandleNonValido:
+        return false;
+    default:
+        return true;
+    }
+}
+
 void ErroreArchivio(std::int16_t operazione, std::int16_t archivio, std::int16_t posizione) {
     const std::int16_t esito = stato.EsitoIsam;
     if (esito == 0) return;
@@ -77,6 +91,8 @@ void ErroreArchivio(std::int16_t operazione, std::int16_t archivio, std::int16_t
     stato.RigaErrore = QStringLiteral("Errore: ") + numeroEsito + QStringLiteral(" Operazione: ") + op +
                        QStringLiteral(" Archivio: ") + nome;
     RegistraErrore();
+    if (ArchivioGuasto(esito))
+        ++stato.SegnalazioniArchivi;
 }
 
 namespace {

@@ -16,6 +16,12 @@ void ErroreArchivio(std::int16_t operazione, std::int16_t archivio, std::int16_t
 // Appends stato.RigaErrore to the run log; a failure of the log is ignored.
 void RegistraErrore();
 
+// Whether a status says that an archive which is there failed (damaged, refused by the
+// system, a disk error...), as opposed to an archive, a record or a further record that
+// is simply not there (missing archive, missing key, end, a handle never opened because
+// its archive is missing).
+bool ArchivioGuasto(std::int16_t esito);
+
 // The texts of the report's tables; empty outside them.
 QString TestoOperazione(int operazione);
 QString NomeArchivioErrore(int archivio);

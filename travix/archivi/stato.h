@@ -27,6 +27,9 @@ struct StatoTravix {
     QString DatabaseModello;
     std::int16_t EsitoIsam = 0;  // status of the last ISAM call, 0 = done
     QString RigaErrore;          // last archive-error line for the run log
+    // Run-log lines since the run began that report an archive which is there but could
+    // not be opened, read or written (ArchivioGuasto): the run then ends "with errors".
+    int SegnalazioniArchivi = 0;
     QString ChiaveRecord;        // primary key of the record read last
 
     // Handles: 0 until an open writes them; a close leaves the value in place.

@@ -397,6 +397,7 @@ void Form1::aggiungiPasso(const QString& riga) {
 
 void Form1::EseguiOperazione() {
     InCorso = 1;
+    archivi::stato.SegnalazioniArchivi = 0;
     bloccaRichiesta(true);
     ui::CursoreAttesa attesa;
 
@@ -465,8 +466,12 @@ void Form1::EseguiOperazione() {
 
     attesa.ripristina();
     ripristinaPuntatore();
-    Messaggio(QStringLiteral("Operazione effettuata. L'utente deve verificare l'importazione dei dati ed integrare tutte le voci interessate in Corvale e non presenti in Brisca."),
-              64, QString());
+    // An archive that was there but could not be opened or read is named in the log: the
+    // end says so.
+    QString fatto = QStringLiteral("Operazione effettuata. L'utente deve verificare l'importazione dei dati ed integrare tutte le voci interessate in Corvale e non presenti in Brisca.");
+    if (archivi::stato.SegnalazioniArchivi > 0)
+        fatto += QLatin1Char('\n') + ConErroriArchivi;
+    Messaggio(fatto, 64, QString());
     UltimoDatabase = text50->text();
     Label100->hide();
     text50->clear();

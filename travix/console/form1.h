@@ -22,6 +22,11 @@ class QPushButton;
 
 namespace travix {
 
+// What the end of a completed run adds after "Operazione effettuata..." when its log
+// reports an archive that was there but could not be opened, read or written.
+inline const QString ConErroriArchivi =
+    QStringLiteral("L'importazione è stata completata con errori, elencati nel report (Salva report).");
+
 class Form1 : public QWidget, public registro::Destinazione {
     Q_OBJECT
 public:

@@ -143,16 +143,18 @@ void SegnalaLettura(Archivio a, int esito)
 {
     stato.EsitoIsam = static_cast<std::int16_t>(esito);
     archivi::ErroreArchivio(5, codiceArchivio(a), PosizioneLettura);
+    archivi::SegnalaFile(a, static_cast<std::int16_t>(esito), false);
+}
+
+void ErroreLetturaChiave(Archivio a)
+{
+    const std::int16_t esito = stato.EsitoIsam;
+    archivi::ErroreArchivio(5, codiceArchivio(a), PosizioneLettura);
+    archivi::SegnalaFile(a, esito, false);
 }
 
 int Esito() { return stato.EsitoIsam; }
 const QString& ChiaveRecord() { return stato.ChiaveRecord; }
-
-void ErroreArchivio(int operazione, int archivio, int posizione)
-{
-    archivi::ErroreArchivio(static_cast<std::int16_t>(operazione), static_cast<std::int16_t>(archivio),
-                            static_cast<std::int16_t>(posizione));
-}
 
 QString ConvertiData(const QString& testo) { return archivi::ConvertiData(testo); }
 

@@ -32,12 +32,15 @@ int PerChiave(Archivio a, const QString& chiave);
 // keyed read, that the key is not there): the statuses that end a loop normally.
 bool FineNormale(int esito, bool perChiave);
 // Reports a read that failed for another reason: operation 5 ("lettura dati") with the
-// archive's code, through the archive error report.
+// archive's code, through the archive error report, and names the archive's file when
+// it is there but could not be read.
 void SegnalaLettura(Archivio a, int esito);
+// The report of the keyed read of the settings or control record that just ran,
+// whatever its status (a missing record too); its file named as above.
+void ErroreLetturaChiave(Archivio a);
 
 int Esito();
 const QString& ChiaveRecord();
-void ErroreArchivio(int operazione, int archivio, int posizione);
 
 // Eight digits year, month, day turned into "dd/mm/yyyy", unchecked.
 QString ConvertiData(const QString& testo);

@@ -910,7 +910,7 @@ void Trasferimento::passoTestoSolleciti()
     inizioPasso(QStringLiteral("Trasferimento: testo"), Poi::Scorri);
     fonte::Apri(Archivio::Param);
     const int letto = fonte::PerChiave(Archivio::Param, QStringLiteral("1"));
-    fonte::ErroreArchivio(5, 22, 110);
+    fonte::ErroreLetturaChiave(Archivio::Param);
     // The twelve lines are written all the same; a record that could not be read gives
     // empty lines, never the texts an earlier import in this session left in the buffer.
     static const RecordParametri nessuno{};
@@ -990,7 +990,7 @@ void Trasferimento::passoParametri()
     inizioPasso(QStringLiteral("Trasferimento param."), Poi::Scorri);
     fonte::Apri(Archivio::Param);
     const int letto = fonte::PerChiave(Archivio::Param, QStringLiteral("1"));
-    fonte::ErroreArchivio(5, 22, 110);
+    fonte::ErroreLetturaChiave(Archivio::Param);
     fonte::Chiudi(Archivio::Param);
     // A record that could not be read is reported above and changes nothing.
     if (letto == 0) {
@@ -1063,7 +1063,7 @@ void Trasferimento::passoControllo()
     inizioPasso(QStringLiteral("Trasferimento ct"), Poi::Scorri);
     fonte::Apri(Archivio::Ct);
     const int letto = fonte::PerChiave(Archivio::Ct, QStringLiteral("1"));
-    fonte::ErroreArchivio(5, 31, 110);
+    fonte::ErroreLetturaChiave(Archivio::Ct);
     fonte::Chiudi(Archivio::Ct);
     if (letto == 0) {
         s_.record(QStringLiteral("1"));
