@@ -1,5 +1,5 @@
 // The transfer's writer on the embedded engine: each write at once, in a transaction
-// committed every few hundred source records, through SQLite's own interface.
+// committed at the end of every group of source records, through SQLite's own interface.
 #include "travix/trasferimento/scrittura_sqlite.h"
 
 #include <QSqlError>

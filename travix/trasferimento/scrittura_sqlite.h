@@ -1,7 +1,8 @@
 // The transfer's writer on the embedded engine. A statement the engine refuses undoes only
-// itself, so every write runs at once, inside a transaction that is committed every few
-// hundred source records; the rows go through SQLite's own interface
-// (db::IstruzioneSqlite), and through the driver the few whose values it does not bind.
+// itself, so every write runs at once, inside a transaction that is committed at the end
+// of every group of source records (Scrittore::fineRecord); the rows go through SQLite's
+// own interface (db::IstruzioneSqlite), and through the driver the few whose values it
+// does not bind.
 // Nothing is left to the engine while the transfer reads on: every line of the run log is
 // written when it is given.
 #pragma once
