@@ -1,3 +1,7 @@
+// The writer's shared part (the grouping of source records, the order of the run-log
+// lines, the stop and the counting of the records stored, the statements registered and
+// the catalogue read) and the target table as the steps see it. What an engine does with
+// the writes is in scrittura_sqlite.cpp and scrittura_postgres.cpp.
 #include "travix/trasferimento/scrittura.h"
 
 #include <QSqlDriver>
@@ -5,7 +9,6 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
-#include "piattaforma/db/copia.h"
 #include "piattaforma/db/db.h"
 #include "travix/console/registro.h"
 
@@ -15,7 +18,9 @@ namespace {
 
 const QString NonAperta = QStringLiteral("Connessione al database non aperta.");
 
-QString descrizioneErrore(const QSqlError& e)
+}  // namespace
+
+QString Scrittore::descrizioneErrore(const QSqlError& e)
 {
     QString t = db::unaRiga(e.databaseText());
     if (t.isEmpty())
@@ -25,20 +30,12 @@ QString descrizioneErrore(const QSqlError& e)
     return t;
 }
 
-// The engine's own message, worded as the driver's error with that message.
-QString descrizioneMotore(const QString& messaggio)
-{
-    return descrizioneErrore(QSqlError(QString(), messaggio));
-}
-
-}  // namespace
-
 Scrittore::Scrittore(db::Connessione& c, int righePerGruppo)
-    : c_(c), server_(c.motore() == db::Motore::Postgres), righePerGruppo_(righePerGruppo < 1 ? 1 : righePerGruppo)
+    : c_(c), righePerGruppo_(righePerGruppo < 1 ? 1 : righePerGruppo)
 {
 }
 
-Scrittore::~Scrittore() { svuota(); }
+Scrittore::~Scrittore() = default;
 
 db::Connessione& Scrittore::connessione()
 {
@@ -77,36 +74,20 @@ bool Scrittore::guasto(const db::ErroreDb& e)
     if (c_.aperta())
         c_.qt().rollback();
     inTransazione_ = false;
-    // The lines of the groups not stored keep their place before the stop line: the
-    // group sent first, here; a group being sent, by its sender; the one still waiting,
-    // at svuota.
-    std::vector<Voce> gruppo;
-    gruppo.swap(inVolo_);
-    righeDi(gruppo);
+    fermato();
     return true;
 }
 
-bool Scrittore::caricoInterrotto(const QString& descrizione)
+void Scrittore::nonAperta()
 {
-    QString motivo;
-    if (!server_ || !db::connessioneInterrotta(c_.qt(), &motivo))
-        return false;
-    if (motivo.isEmpty())
-        motivo = descrizione;
-    return guasto(db::ErroreDb{db::Codice::Connessione, db::unaRiga(motivo), QStringLiteral("QPSQL"), QString(), 0});
+    if (!connessionePersa(NonAperta))
+        guasto(db::ErroreDb{db::Codice::Connessione, NonAperta, QString(), QString(), 0});
 }
 
 void Scrittore::erroreDb(const QSqlError& e)
 {
     if (!guasto(e))
         errore(descrizioneErrore(e));
-}
-
-void Scrittore::righeDi(const std::vector<Voce>& gruppo)
-{
-    for (const Voce& v : gruppo)
-        if (v.istruzione < 0)
-            registro::AggiungiRiga(v.testo);
 }
 
 QString Scrittore::motivoFermata() const
@@ -138,13 +119,7 @@ void Scrittore::riga(const QString& testo)
 {
     if (fermo())
         return;
-    if (server_ && (!attesa_.empty() || !inVolo_.empty())) {
-        Voce v;
-        v.testo = testo;
-        attesa_.push_back(std::move(v));
-        return;
-    }
-    registro::AggiungiRiga(testo);
+    rigaInOrdine(testo);
 }
 
 void Scrittore::righeErrore(const QString& premessa, const QString& descrizione)
@@ -184,8 +159,7 @@ QStringList Scrittore::colonne(const QString& tabella, QString* errore)
     if (!c_.aperta()) {
         if (errore)
             *errore = NonAperta;
-        if (!caricoInterrotto(NonAperta))
-            guasto(db::ErroreDb{db::Codice::Connessione, NonAperta, QString(), QString(), 0});
+        nonAperta();
         return {};
     }
     completa();
@@ -238,7 +212,7 @@ void Scrittore::inizia()
         return;
     inTransazione_ = c_.qt().transaction();
     if (!inTransazione_ && !guasto(c_.qt().lastError()))
-        caricoInterrotto(c_.qt().lastError().databaseText());
+        connessionePersa(c_.qt().lastError().databaseText());
 }
 
 bool Scrittore::conferma(int finoAlRecord)
@@ -248,13 +222,10 @@ bool Scrittore::conferma(int finoAlRecord)
         return !fermo();
     inTransazione_ = false;
     if (!c_.qt().commit()) {
-        QSqlError e = c_.qt().lastError();
-        // The driver keeps no result code of a failed commit on the embedded engine.
-        if (!server_ && e.nativeErrorCode().isEmpty())
-            e = QSqlError(e.driverText(), e.databaseText(), e.type(), QString::number(db::codiceErroreSqlite(c_.qt())));
-        if (guasto(e) || caricoInterrotto(e.databaseText())) {
-            // The server may have committed before the connection went: no answer came.
-            if (server_)
+        const QSqlError e = erroreConferma();
+        if (guasto(e) || connessionePersa(e.databaseText())) {
+            // The database may have committed before the connection went: no answer came.
+            if (confermaIncerta())
                 incertiFino_ = finoAlRecord;
             return false;
         }
@@ -270,70 +241,35 @@ bool Scrittore::conferma(int finoAlRecord)
     return true;
 }
 
-void Scrittore::annulla()
+bool Scrittore::pronta(QString* descrizione)
 {
-    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
-    if (!inTransazione_)
-        return;
-    inTransazione_ = false;
-    c_.qt().rollback();
-}
-
-bool Scrittore::comando(const QString& sql)
-{
-    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
-    QSqlQuery q(c_.qt());
-    return q.exec(sql);
-}
-
-bool Scrittore::esegui(const Voce& v, QString* descrizione)
-{
-    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     if (fermo()) {
         *descrizione = testoGuasto_;
         return false;
     }
     if (!c_.aperta()) {
         *descrizione = NonAperta;
-        if (!caricoInterrotto(NonAperta))
-            guasto(db::ErroreDb{db::Codice::Connessione, NonAperta, QString(), QString(), 0});
+        nonAperta();
         return false;
     }
-    Preparata& preparata = preparate_[std::size_t(v.istruzione)];
-    if (!server_) {
-        if (!preparata.diretta) {
-            QString m;
-            preparata.diretta = db::IstruzioneSqlite::prepara(c_.qt(), istruzioni_.at(v.istruzione), &m);
-            if (!preparata.diretta) {
-                *descrizione = descrizioneMotore(m);
-                return false;
-            }
-        }
-        QString m;
-        switch (preparata.diretta->esegui(v.valori, &m)) {
-        case db::IstruzioneSqlite::Esito::Fatta:
-            return true;
-        case db::IstruzioneSqlite::Esito::Rifiutata:
-            *descrizione = descrizioneMotore(m);
-            guasto(c_.erroreDi(QSqlError(QString(), m, QSqlError::StatementError,
-                                         QString::number(preparata.diretta->codiceErrore()))));
-            return false;
-        case db::IstruzioneSqlite::Esito::DaDriver:
-            break;
-        }
-    }
-    if (!preparata.qt) {
+    return true;
+}
+
+bool Scrittore::eseguiConDriver(int istruzione, const QVariantList& valori, QString* descrizione)
+{
+    std::unique_ptr<QSqlQuery>& preparata = preparate_[std::size_t(istruzione)];
+    if (!preparata) {
         auto q = std::make_unique<QSqlQuery>(c_.qt());
-        if (!q->prepare(istruzioni_.at(v.istruzione))) {
+        if (!q->prepare(istruzioni_.at(istruzione))) {
             *descrizione = descrizioneErrore(q->lastError());
             guasto(q->lastError());
             return false;
         }
-        preparata.qt = std::move(q);
+        preparata = std::move(q);
     }
-    QSqlQuery& q = *preparata.qt;
-    for (int i = 0; i < v.valori.size(); ++i)
-        q.bindValue(i, v.valori.at(i));
+    QSqlQuery& q = *preparata;
+    for (int i = 0; i < valori.size(); ++i)
+        q.bindValue(i, valori.at(i));
     if (!q.exec()) {
         *descrizione = descrizioneErrore(q.lastError());
         guasto(q.lastError());
@@ -352,333 +288,20 @@ int Scrittore::registra(const QString& sql, const QString& tabella, const QStrin
     const int n = int(istruzioni_.size());
     istruzioni_ << sql;
     preparate_.emplace_back();
-    Inserimento i;
-    if (server_ && !colonne.isEmpty() && tipi.size() == std::size_t(colonne.size())) {
-        i.tabella = tabella;
-        i.colonne = colonne;
-        i.tipi = tipi;
-    }
-    inserimenti_.push_back(std::move(i));
+    registrata(tabella, colonne, tipi);
     numeri_.insert(sql, n);
     return n;
 }
 
 void Scrittore::scrivi(const QString& sql, const QVariantList& valori) { scrivi(registra(sql), valori); }
 
-void Scrittore::scrivi(int istruzione, const QVariantList& valori)
-{
-    Voce v;
-    v.istruzione = istruzione;
-    v.valori = valori;
-    v.premessa = premessa_;
-    if (fermo())
-        return;
-    if (!server_) {
-        inizia();
-        QString d;
-        if (!esegui(v, &d) && !fermo())
-            righeErrore(v.premessa, d);
-        return;
-    }
-    attesa_.push_back(std::move(v));
-    attesaConIstruzioni_ = true;
-}
-
-void Scrittore::fineRecord(bool restaAperto)
-{
-    recordAperto_ = restaAperto && numeroRecord_ > 0;
-    if (fermo() || ++recordNelGruppo_ < righePerGruppo_)
-        return;
-    recordNelGruppo_ = 0;
-    if (server_)
-        inviaGruppo();
-    else
-        conferma(recordCompleti());
-}
-
-void Scrittore::inviaGruppo()
-{
-    completa();
-    if (attesa_.empty() || fermo())
-        return;
-    std::vector<Voce> gruppo;
-    gruppo.swap(attesa_);
-    const bool conIstruzioni = attesaConIstruzioni_;
-    attesaConIstruzioni_ = false;
-    const int fino = recordCompleti();
-
-    if (conIstruzioni && c_.aperta()) {
-        switch (carica(gruppo, fino)) {
-        case Carico::InVolo:
-            return;
-        case Carico::Rifiutato:
-            if (fermo()) {
-                righeDi(gruppo);
-                return;
-            }
-            ripetiCaricando(gruppo, fino);
-            return;
-        case Carico::NonPossibile:
-            if (fermo()) {
-                righeDi(gruppo);
-                return;
-            }
-            break;
-        }
-    }
-
-    bool riuscito = true;
-    if (conIstruzioni && c_.aperta()) {
-        inizia();
-        for (const Voce& v : gruppo) {
-            if (v.istruzione < 0 || fermo())
-                continue;
-            QString d;
-            if (!esegui(v, &d)) {
-                riuscito = false;
-                break;
-            }
-        }
-        if (fermo()) {
-            righeDi(gruppo);
-            return;
-        }
-        if (riuscito)
-            conferma(fino);
-        else
-            annulla();
-    } else if (conIstruzioni) {
-        riuscito = false;
-    }
-
-    if (riuscito || fermo()) {
-        righeDi(gruppo);
-        return;
-    }
-    ripeti(gruppo, fino);
-}
-
-// Sent again one statement at a time, each behind its own savepoint, so that only the
-// refused ones are missing and their lines come out where they belong.
-void Scrittore::ripeti(const std::vector<Voce>& gruppo, int finoAlRecord)
-{
-    if (c_.aperta())
-        inizia();
-    for (const Voce& v : gruppo) {
-        if (v.istruzione < 0) {
-            registro::AggiungiRiga(v.testo);
-            continue;
-        }
-        QString d;
-        if (!daSola(v, &d) && !fermo())
-            righeErrore(v.premessa, d);
-    }
-    conferma(finoAlRecord);
-}
-
-// One statement behind its own savepoint, so that its refusal undoes only itself.
-bool Scrittore::daSola(const Voce& v, QString* descrizione)
-{
-    db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
-    const bool protetta = inTransazione_ && comando(QStringLiteral("SAVEPOINT riga_trasferita"));
-    if (esegui(v, descrizione)) {
-        if (protetta)
-            comando(QStringLiteral("RELEASE SAVEPOINT riga_trasferita"));
-        return true;
-    }
-    if (protetta)
-        comando(QStringLiteral("ROLLBACK TO SAVEPOINT riga_trasferita"));
-    return false;
-}
-
-// The group's added rows as COPY lines, one lot per run of rows of one statement; the
-// lots in the order they are loaded: the tables as they first come, the rows of a table
-// in their order (its identity numbers come out as the statements would give them).
-// False when a row cannot be loaded exactly as its statement would store it.
-bool Scrittore::componi(const std::vector<Voce>& gruppo, std::vector<Lotto>& lotti)
-{
-    std::vector<Lotto> tutti;
-    std::vector<std::vector<std::size_t>> perTabella;
-    QHash<QString, std::size_t> tabelle;
-    std::vector<std::size_t> tabellaDi(inserimenti_.size(), std::size_t(-1));  // by statement
-    const QSqlDriver* driver = c_.qt().driver();
-    for (std::size_t k = 0; k < gruppo.size(); ++k) {
-        const Voce& v = gruppo[k];
-        if (v.istruzione < 0)
-            continue;
-        const Inserimento& ins = inserimenti_[std::size_t(v.istruzione)];
-        if (ins.tabella.isEmpty() || v.valori.size() != ins.colonne.size())
-            return false;
-        std::size_t& t = tabellaDi[std::size_t(v.istruzione)];
-        if (t == std::size_t(-1)) {
-            auto it = tabelle.constFind(ins.tabella);
-            if (it == tabelle.constEnd()) {
-                it = tabelle.insert(ins.tabella, perTabella.size());
-                perTabella.emplace_back();
-            }
-            t = *it;
-        }
-        auto& suoi = perTabella[t];
-        if (suoi.empty() || tutti[suoi.back()].istruzione != v.istruzione) {
-            suoi.push_back(tutti.size());
-            tutti.emplace_back();
-            tutti.back().istruzione = v.istruzione;
-        }
-        Lotto& l = tutti[suoi.back()];
-        l.voci.push_back(k);
-        l.inizi.push_back(l.righe.size());
-        for (qsizetype i = 0; i < v.valori.size(); ++i) {
-            if (i > 0)
-                l.righe += '\t';
-            if (!db::campoCopia(l.righe, v.valori.at(i), ins.tipi[std::size_t(i)], driver))
-                return false;
-        }
-        l.righe += '\n';
-    }
-    lotti.clear();
-    for (const auto& suoi : perTabella)
-        for (std::size_t i : suoi) {
-            tutti[i].inizi.push_back(tutti[i].righe.size());
-            lotti.push_back(std::move(tutti[i]));
-        }
-    return !lotti.empty();
-}
-
-// The group in one transaction, the last lot left to the server while the transfer
-// reads on (completa reads its answer). A refused lot rolls the transaction back.
-Scrittore::Carico Scrittore::carica(std::vector<Voce>& gruppo, int finoAlRecord)
-{
-    std::vector<Lotto> lotti;
-    if (!componi(gruppo, lotti))
-        return Carico::NonPossibile;
-    inizia();
-    if (!inTransazione_)
-        return Carico::NonPossibile;
-    for (std::size_t k = 0; k < lotti.size(); ++k) {
-        const Inserimento& ins = inserimenti_[std::size_t(lotti[k].istruzione)];
-        QString perche;
-        db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
-        const bool inviato = db::inviaCopia(c_.qt(), ins.tabella, ins.colonne, lotti[k].righe, &perche);
-        if (inviato && k + 1 == lotti.size()) {
-            inVolo_.swap(gruppo);
-            finoInVolo_ = finoAlRecord;
-            return Carico::InVolo;
-        }
-        if (!inviato || !db::fineCopia(c_.qt(), &perche)) {
-            if (!caricoInterrotto(perche))
-                annulla();
-            return Carico::Rifiutato;
-        }
-    }
-    return Carico::Rifiutato;  // not reached: the last lot returns above
-}
-
-// A refused group again, in one transaction: each lot loaded whole behind a savepoint,
-// a refused one in halves, down to the rows that go alone, by statement. The lines come
-// out in the group's order, a refused row's where its statement stands.
-void Scrittore::ripetiCaricando(const std::vector<Voce>& gruppo, int finoAlRecord)
-{
-    std::vector<Lotto> lotti;
-    if (c_.aperta() && componi(gruppo, lotti))
-        inizia();
-    if (fermo()) {
-        righeDi(gruppo);
-        return;
-    }
-    if (!inTransazione_) {
-        ripeti(gruppo, finoAlRecord);
-        return;
-    }
-    std::vector<std::optional<QString>> rifiuti(gruppo.size());
-    for (const Lotto& l : lotti)
-        isola(l, 0, l.voci.size(), gruppo, rifiuti);
-    conferma(finoAlRecord);
-    for (std::size_t k = 0; k < gruppo.size(); ++k) {
-        const Voce& v = gruppo[k];
-        if (v.istruzione < 0)
-            registro::AggiungiRiga(v.testo);
-        else if (rifiuti[k] && !fermo())
-            righeErrore(v.premessa, *rifiuti[k]);
-    }
-}
-
-void Scrittore::isola(const Lotto& l, std::size_t da, std::size_t a, const std::vector<Voce>& gruppo,
-                      std::vector<std::optional<QString>>& rifiuti)
-{
-    if (fermo())
-        return;
-    if (a - da == 1) {
-        QString d;
-        if (!daSola(gruppo[l.voci[da]], &d))
-            rifiuti[l.voci[da]] = d;
-        return;
-    }
-    const Inserimento& ins = inserimenti_[std::size_t(l.istruzione)];
-    const QByteArray righe = l.righe.mid(l.inizi[da], l.inizi[a] - l.inizi[da]);
-    if (comando(QStringLiteral("SAVEPOINT lotto_trasferito"))) {
-        QString perche;
-        bool copiate = false;
-        {
-            db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
-            copiate = db::copiaDentro(c_.qt(), ins.tabella, ins.colonne, righe, &perche);
-        }
-        if (copiate) {
-            comando(QStringLiteral("RELEASE SAVEPOINT lotto_trasferito"));
-            return;
-        }
-        if (caricoInterrotto(perche))
-            return;
-        comando(QStringLiteral("ROLLBACK TO SAVEPOINT lotto_trasferito"));
-        comando(QStringLiteral("RELEASE SAVEPOINT lotto_trasferito"));
-    }
-    const std::size_t meta = da + (a - da) / 2;
-    isola(l, da, meta, gruppo, rifiuti);
-    isola(l, meta, a, gruppo, rifiuti);
-}
-
-// The answer to the group left to the server: committed with its lines, or, refused,
-// sent again down to its refused rows.
-void Scrittore::completa()
-{
-    if (inVolo_.empty())
-        return;
-    QString perche;
-    bool finita = false;
-    {
-        db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
-        finita = db::fineCopia(c_.qt(), &perche);
-    }
-    if (!finita) {
-        if (caricoInterrotto(perche))
-            return;
-        std::vector<Voce> gruppo;
-        gruppo.swap(inVolo_);
-        annulla();
-        ripetiCaricando(gruppo, finoInVolo_);
-        return;
-    }
-    // A commit lost with the connection leaves the group to the stop (guasto).
-    if (!conferma(finoInVolo_) && fermo())
-        return;
-    std::vector<Voce> gruppo;
-    gruppo.swap(inVolo_);
-    righeDi(gruppo);
-}
-
 void Scrittore::svuota()
 {
     recordNelGruppo_ = 0;
-    if (fermo()) {
-        std::vector<Voce> gruppo;
-        gruppo.swap(attesa_);
-        righeDi(gruppo);
-        return;
-    }
-    if (server_) {
-        inviaGruppo();
-        completa();
-    }
-    conferma(recordCompleti());
+    const bool giaFermo = fermo();
+    inviaTutto();
+    if (!giaFermo)
+        conferma(recordCompleti());
 }
 
 void Scrittore::rilascia()
@@ -686,10 +309,9 @@ void Scrittore::rilascia()
     svuota();
     // Letting a prepared statement go is a statement on the server.
     db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
-    for (auto& p : preparate_) {
-        p.qt.reset();
-        p.diretta.reset();
-    }
+    for (auto& q : preparate_)
+        q.reset();
+    lasciaIstruzioni();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,21 +1,14 @@
-// How the transfer writes into the new company database.
+// How the transfer writes into the new company database: the writer's shared part (the
+// grouping of source records, the order of the run-log lines, the stop and the counting of
+// the records stored) and the target table as the steps see it (Tabella). What an engine
+// does with the writes is its own writer's: scrittura_sqlite.h for the embedded engine,
+// scrittura_postgres.h for the server; Scrittore::crea gives the one of a connection's
+// engine.
 //
 // The transfer goes on after a statement the database refuses: it costs its lines in the
-// run log and nothing else. A failure of the database itself stops it (see fermo). Long imports must not take one commit per row,
-// so the writes are grouped in transactions; one refused row must still fail alone:
-//  - on the embedded engine a refused statement undoes only itself, so statements run at
-//    once inside a transaction that is committed every few hundred rows;
-//  - on PostgreSQL a refused statement spoils its whole transaction, so a group of rows
-//    is sent under one transaction and, when one of them is refused, the group is rolled
-//    back and sent again with a savepoint per statement, which leaves every other row in.
-//    A group of added rows goes to the server as one bulk load per table (COPY), not a
-//    statement and a round trip per row; a group the load cannot carry exactly as the
-//    statements would (see piattaforma/db/copia.h) is sent statement by statement. The
-//    server stores a group while the next one is read: its answer, its commit and its
-//    lines come when the next group is sent, or at svuota. A refused load is sent again
-//    in halves, each behind a savepoint, down to the refused rows, which go by statement
-//    (their descriptions are the statements'); a few round trips per refused row
-//    instead of a few per row of the group.
+// run log and nothing else. A failure of the database itself stops it (see fermo). Long
+// imports must not take one commit per row, so the writes are grouped in transactions;
+// one refused row must still fail alone, which each engine's writer sees to its own way.
 // The run-log lines of the writes (and any line added in between through Scrittore) come
 // out in the order of the statements either way.
 // Every wait on the server is bounded as the connection's own operations are
@@ -25,28 +18,29 @@
 
 #include <QHash>
 #include <QList>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "piattaforma/db/copia.h"
 #include "piattaforma/db/db.h"
-#include "piattaforma/db/istruzione_sqlite.h"
 
 namespace trasferimento {
 
 class Scrittore {
 public:
-    explicit Scrittore(db::Connessione& c, int righePerGruppo = 1000);
-    ~Scrittore();
+    // The writer of the connection's engine.
+    static std::unique_ptr<Scrittore> crea(db::Connessione& c, int righePerGruppo = 1000);
+    // Each engine's writer sends what is pending when it goes (svuota), while its own part
+    // is still there.
+    virtual ~Scrittore();
     Scrittore(const Scrittore&) = delete;
     Scrittore& operator=(const Scrittore&) = delete;
 
@@ -94,11 +88,18 @@ public:
     // hold, so that on the server its rows can be loaded in bulk.
     int registra(const QString& sql, const QString& tabella = {}, const QStringList& colonne = {},
                  const std::vector<db::TipoColonna>& tipi = {});
-    void scrivi(int istruzione, const QVariantList& valori);
+    virtual void scrivi(int istruzione, const QVariantList& valori) = 0;
     // End of one source record: a group may be sent here. restaAperto: the record still
     // has a row to write (saved when the next record begins, or at the step's end), so it
     // does not count as stored with the group sent here.
-    void fineRecord(bool restaAperto = false);
+    void fineRecord(bool restaAperto = false)
+    {
+        recordAperto_ = restaAperto && numeroRecord_ > 0;
+        if (fermo() || ++recordNelGruppo_ < righePerGruppo_)
+            return;
+        recordNelGruppo_ = 0;
+        fineGruppo();
+    }
     // Sends and commits everything pending, so the run log is complete and the database
     // holds every row written so far. Called before anything reads or reports.
     void svuota();
@@ -112,56 +113,62 @@ public:
     // An identifier quoted for the engine.
     QString identificatore(const QString& nome) const;
 
-private:
-    struct Voce {
-        int istruzione = -1;    // the statement, or -1 for a line of the log
-        QString testo;          // the line
-        QVariantList valori;
-        QString premessa;
-    };
-    bool esegui(const Voce& v, QString* descrizione);
+protected:
+    Scrittore(db::Connessione& c, int righePerGruppo);
+
+    // What each engine does with the writes.
+    // The group of source records is complete (righePerGruppo of them since the last).
+    virtual void fineGruppo() = 0;
+    // Sends what the writer still holds and reads the answer to what the engine was left
+    // to store; once the writer stopped, only the lines still held come out, in order.
+    virtual void inviaTutto() = 0;
+    // Reads the answer to what the engine was left to store while the transfer read on.
+    virtual void completa() = 0;
+    // The writer has just stopped: the lines of what the engine was storing come out
+    // before the stop line.
+    virtual void fermato() = 0;
+    // A line of the run log, after the lines of the writes given before it.
+    virtual void rigaInOrdine(const QString& testo) = 0;
+    // After a failure: whether the connection was lost (then the writer stops), in which
+    // case descrizione is the failure's text when the connection tells none.
+    virtual bool connessionePersa(const QString& descrizione) = 0;
+    // The error of the commit that just failed.
+    virtual QSqlError erroreConferma() = 0;
+    // Whether a commit whose answer was lost with the connection may have been stored.
+    virtual bool confermaIncerta() const = 0;
+    // A statement was registered (the next number): what it adds, when it is an INSERT.
+    virtual void registrata(const QString& tabella, const QStringList& colonne,
+                            const std::vector<db::TipoColonna>& tipi) = 0;
+    // The engine's own prepared statements go, before the connection closes.
+    virtual void lasciaIstruzioni() = 0;
+
     // Whether e is a failure of the database itself; if so the writer stops.
     bool guasto(const db::ErroreDb& e);
     bool guasto(const QSqlError& e) { return guasto(c_.erroreDi(e)); }
-    // After a failed bulk load: whether the server connection was lost (the writer stops).
-    bool caricoInterrotto(const QString& descrizione);
-    void righeDi(const std::vector<Voce>& gruppo);
+    // Whether a statement can be sent: not once the writer stopped, nor on a connection
+    // that is not open (which stops it); descrizione says why not.
+    bool pronta(QString* descrizione);
+    // A registered statement run through the driver (prepared once).
+    bool eseguiConDriver(int istruzione, const QVariantList& valori, QString* descrizione);
+    const QString& testoIstruzione(int istruzione) const { return istruzioni_.at(istruzione); }
+    static void righeErrore(const QString& premessa, const QString& descrizione);
+    static QString descrizioneErrore(const QSqlError& e);
     // The last record all of whose writes are sent: the one under way is not.
     int recordCompleti() const { return recordAperto_ ? numeroRecord_ - 1 : numeroRecord_; }
-    void righeErrore(const QString& premessa, const QString& descrizione);
     void inizia();
     // Commits; on success every record up to finoAlRecord is stored.
     bool conferma(int finoAlRecord);
-    void annulla();
-    bool comando(const QString& sql);
-    void inviaGruppo();
-    void ripeti(const std::vector<Voce>& gruppo, int finoAlRecord);
-    bool daSola(const Voce& v, QString* descrizione);
-    // Server: the rows of one statement in a group, as COPY lines.
-    struct Lotto {
-        int istruzione = -1;
-        std::vector<std::size_t> voci;   // their places in the group
-        std::vector<qsizetype> inizi;    // where each line begins in righe, then the end
-        QByteArray righe;
-    };
-    bool componi(const std::vector<Voce>& gruppo, std::vector<Lotto>& lotti);
-    enum class Carico { InVolo, Rifiutato, NonPossibile };
-    Carico carica(std::vector<Voce>& gruppo, int finoAlRecord);
-    void completa();
-    void ripetiCaricando(const std::vector<Voce>& gruppo, int finoAlRecord);
-    void isola(const Lotto& l, std::size_t da, std::size_t a, const std::vector<Voce>& gruppo,
-               std::vector<std::optional<QString>>& rifiuti);
 
     db::Connessione& c_;
-    bool server_ = false;
-    int righePerGruppo_;
     QString premessa_;
     bool inTransazione_ = false;
+
+private:
+    // The connection is not open: a lost connection, which stops the writer.
+    void nonAperta();
+
+    int righePerGruppo_;
     int recordNelGruppo_ = 0;
-    std::vector<Voce> attesa_;   // PostgreSQL: the group not yet sent
-    std::vector<Voce> inVolo_;   // PostgreSQL: the group sent, its answer not yet read
-    bool attesaConIstruzioni_ = false;
-    int finoInVolo_ = 0;         // PostgreSQL: the last record of the group sent
 
     QString passo_;
     int numeroRecord_ = 0;       // records of the step read so far
@@ -173,19 +180,7 @@ private:
     QString testoGuasto_;        // the engine's own text of the failure
     QHash<QString, int> numeri_;                       // statement text -> number
     QStringList istruzioni_;                           // number -> statement text
-    // number -> prepared, once it is: through the driver, and on the embedded engine also
-    // through the engine's own interface, which takes the rows the driver is not needed for.
-    struct Preparata {
-        std::unique_ptr<QSqlQuery> qt;
-        std::unique_ptr<db::IstruzioneSqlite> diretta;
-    };
-    std::vector<Preparata> preparate_;
-    struct Inserimento {
-        QString tabella;    // empty: not a row added to a table
-        QStringList colonne;
-        std::vector<db::TipoColonna> tipi;
-    };
-    std::vector<Inserimento> inserimenti_;             // number -> what it adds
+    std::vector<std::unique_ptr<QSqlQuery>> preparate_;  // number -> prepared through the driver, once it is
     QHash<QString, QStringList> colonne_;
     QHash<QString, QString> erroriTabella_;
 };

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "comune/numeri.h"
@@ -49,7 +50,8 @@ const QString Overflow = QStringLiteral("Overflow");
 
 class Trasferimento {
 public:
-    explicit Trasferimento(db::Connessione& c) : conn_(c), s_(c), rs_(s_), rsSottoconti_(s_), rsDest_(s_) {}
+    explicit Trasferimento(db::Connessione& c)
+        : conn_(c), scrittore_(Scrittore::crea(c)), s_(*scrittore_), rs_(s_), rsSottoconti_(s_), rsDest_(s_) {}
 
     std::optional<registro::Interruzione> esegui();
 
@@ -97,7 +99,8 @@ private:
     bool oltreLoStandard();
 
     db::Connessione& conn_;
-    Scrittore s_;
+    std::unique_ptr<Scrittore> scrittore_;  // the writer of the connection's engine
+    Scrittore& s_;
     Tabella rs_;
     Tabella rsSottoconti_;
     Tabella rsDest_;
