@@ -91,7 +91,10 @@ void Ricercam::Form_Load()
     const QString sql = tipo_ == Tipo::PerDescrizione
         ? QStringLiteral("select codice, descrizione from MagazAnag where descrizione >= ? order by descrizione")
         : QStringLiteral("select codice, descrizione from MagazAnag where codice >= ? order by codice");
-    db::Lettura l = c->leggi(sql + c->limite(massimo), {Stato.testo_ricerca.isNull() ? QStringLiteral("") : Stato.testo_ricerca});
+    // No code or description holds a NUL, which a server text cannot hold and the server
+    // refuses in a statement: the list starts where the text before it puts it.
+    const QString da = Stato.testo_ricerca.section(QChar(u'\0'), 0, 0);
+    db::Lettura l = c->leggi(sql + c->limite(massimo), {da.isNull() ? QStringLiteral("") : da});
     if (!l.valida()) {
         const QString d = db::testoErrori(c->errori());
         c->pulisciErrori();

@@ -62,6 +62,14 @@ TEST_P(Pickers, ListsFromTheTypedTextOnAndTakesTheCodeBack)
     ASSERT_FALSE(righe(apostrofo).isEmpty());
     EXPECT_TRUE(righe(apostrofo).first().startsWith(QStringLiteral("L'ABC")));
 
+    // No code or description holds a NUL (a server text cannot): the list starts where
+    // the text before it would put it, on both engines, and the database refuses nothing.
+    sellora::Stato.testo_ricerca = QStringLiteral("PAN") + QChar(u'\0') + QStringLiteral("X");
+    Ricercam conNul(Ricercam::Tipo::PerDescrizione);
+    ASSERT_FALSE(righe(conNul).isEmpty());
+    EXPECT_TRUE(righe(conNul).first().startsWith(QStringLiteral("PANE")));
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty());
+
     // Esc leaves without a choice.
     Ricercam esc(Ricercam::Tipo::PerCodice);
     QTest::keyClick(lista(esc), Qt::Key_Escape);
