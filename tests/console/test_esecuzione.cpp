@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 
@@ -585,6 +587,103 @@ TEST_P(Esecuzione, UnGuastoDelDatabaseFermaLImportazioneSenzaDarlaPerFatta) {
         db::Connessione c;
         ASSERT_TRUE(c.apri(imp.parametri(nome))) << c.ultimoErrore().toStdString();
         EXPECT_EQ(c.valore(QStringLiteral("select count(*) from %1").arg(caso.tabella)).intero(), primo - 1);
+    }
+}
+
+// The files of a database name in the program folder, whatever the run made on the way
+// (the database or its marker, the engine's companions, a hidden file not yet renamed).
+QStringList fileDelNome(const QString& cartella, const QString& nome) {
+    QStringList r;
+    for (const QString& f : QDir(cartella).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (f.contains(nome, Qt::CaseInsensitive))
+            r << f;
+    return r;
+}
+
+// A failure of the database itself while the new database is made (its file cannot grow
+// past a file size limit; on the server, a database that no longer accepts writes) is a
+// stop like any other: after the step's own boxes the log's last line names the step, one
+// box says the import did not complete, and what the run made is removed, so that the
+// same name imports once the cause is gone.
+TEST_P(Esecuzione, UnGuastoMentreSiCreaIlDatabaseFermaEToglieCioCheLaCorsaHaFatto) {
+    struct Caso {
+        const char* passo;
+        QStringList titoli;  // the step's own boxes
+        bool sulServer;      // the failure can be made on the server too
+    };
+    const Caso casi[] = {
+        {"Creazione database", {"Errore creazione DataBase"}, false},
+        {"Inizializzazione", {"Errore copia database"}, true},
+        {"Fine creazione database", {"Errore connessione nuovo database", "Errore scrittura sul database"}, false},
+    };
+    db::Connessione amministra;
+    if (imp.postgres) {
+        ASSERT_TRUE(amministra.apri(imp.parametri(QStringLiteral("postgres")))) << amministra.ultimoErrore().toStdString();
+    }
+    for (const Caso& caso : casi) {
+        if (imp.postgres && !caso.sulServer)
+            continue;
+        SCOPED_TRACE(caso.passo);
+        ui::prova::pulisci();
+        const QString nome = imp.nomeUnico(QStringLiteral("_crea%1").arg(&caso - casi));
+        imp.daEliminare(nome);
+        auto f = prepara(nome);
+        LimiteFile limite;
+        bool guastato = false;
+        allAggiunta(*f, [&](const QString& riga) {
+            if (riga != QLatin1String(caso.passo) || guastato)
+                return;
+            guastato = true;
+            if (imp.postgres) {
+                ASSERT_TRUE(amministra.esegui(QStringLiteral("ALTER DATABASE \"%1\" SET default_transaction_read_only = on")
+                                                  .arg(nome)))
+                    << amministra.ultimoErrore().toStdString();
+                return;
+            }
+            // Nothing more can be written: not the first page of a new file, not the
+            // copy of the schema, not the shared index that an open of the file makes.
+            ASSERT_TRUE(limite.imposta(1)) << std::strerror(errno);
+        });
+        ui::prova::prossimaRisposta(6);
+        premiOk(*f);
+        limite.imposta(RLIM_INFINITY);
+        ASSERT_TRUE(guastato);
+
+        const QStringList log = righe(*f);
+        const qsizetype passo = log.indexOf(caso.passo);
+        ASSERT_GE(passo, 0) << log.join('\n').toStdString();
+        EXPECT_EQ(log.mid(0, passo + 1), PrimeCinque.mid(0, passo + 1));
+        ASSERT_EQ(log.size(), passo + 2) << log.join(QLatin1Char(10)).toStdString() << "\n" << prova_supporto::testiMessaggi().join(QLatin1Char(10)).toStdString();
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("Importazione interrotta al passo \"%1\"").arg(caso.passo)))
+            << log.last().toStdString();
+        EXPECT_TRUE(log.last().contains(imp.postgres ? "sola lettura" : "disco")) << log.last().toStdString();
+
+        // The confirmation, the step's own boxes, then the one box of the stop.
+        const auto& m = ui::prova::messaggi();
+        ASSERT_EQ(m.size(), caso.titoli.size() + 2) << prova_supporto::testiMessaggi().join('\n').toStdString();
+        for (qsizetype i = 0; i < caso.titoli.size(); ++i) {
+            EXPECT_EQ(m[i + 1].titolo, caso.titoli[i]);
+            EXPECT_EQ(m[i + 1].stile, 48);
+        }
+        EXPECT_TRUE(m.last().testo.startsWith("L'importazione non è stata completata")) << m.last().testo.toStdString();
+        EXPECT_TRUE(m.last().testo.contains(nome)) << m.last().testo.toStdString();
+        EXPECT_EQ(m.last().stile, 16);
+        EXPECT_EQ(indiceDi(Finale), -1);
+        EXPECT_EQ(f->InCorso, 1);
+        EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+
+        // Nothing of the name is left, in the folder or on the server.
+        EXPECT_EQ(fileDelNome(imp.programma, nome), QStringList());
+        if (imp.postgres) {
+            EXPECT_EQ(amministra.valore("select count(*) from pg_database where datname = ?", {nome}).intero(), 0);
+        }
+
+        // The cause gone, the same name imports.
+        ui::prova::pulisci();
+        ui::prova::prossimaRisposta(6);
+        premiOk(*f);
+        EXPECT_EQ(righe(*f).last(), "Fine aggiornamento");
+        EXPECT_NE(indiceDi(Finale), -1) << prova_supporto::testiMessaggi().join('\n').toStdString();
     }
 }
 

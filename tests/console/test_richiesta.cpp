@@ -171,7 +171,7 @@ TEST_F(Richiesta, UnModelloDallImportazioneIncompletaERifiutato) {
     ui::prova::prossimaRisposta(7);
     f->Avvia();
     ASSERT_EQ(ui::prova::messaggi().size(), 1);
-    EXPECT_EQ(ui::prova::messaggi()[0].testo, db::amministrazione::testoImportazioneIncompleta("Alfa"));
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, db::amministrazione::testoImportazioneIncompleta("Alfa", imp.server));
     EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
 }
 

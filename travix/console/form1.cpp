@@ -305,7 +305,7 @@ bool Form1::controllaRichiesta() {
     }
     if (QString esistente; esisteDatabase(nome, &esistente))
         return rifiuta(NuovoDatabase::ImportazioneIncompleta(text1->text(), cartella_, esistente)
-                           ? db::amministrazione::testoImportazioneIncompleta(esistente)
+                           ? db::amministrazione::testoImportazioneIncompleta(esistente, text1->text())
                            : QStringLiteral("Esiste già un database con lo stesso nome"));
     if (Combo1->currentText().isEmpty())
         return rifiuta(QStringLiteral("Non risulta installato nessun database di Corvale 9. L'installazione di Corvale 9 non è stata eseguita correttamente. L'aggiornamento non può essere eseguito."));
@@ -356,7 +356,7 @@ void Form1::Avvia() {
     // A folder without "modello" offers its first database, which can be a company whose
     // import stopped half way: a new company is never seeded from it.
     if (db::amministrazione::importazioneIncompleta(connModello_).value_or(false)) {
-        Messaggio(db::amministrazione::testoImportazioneIncompleta(Combo1->currentText()), 48, QString());
+        Messaggio(db::amministrazione::testoImportazioneIncompleta(Combo1->currentText(), text1->text()), 48, QString());
         connModello_.chiudi();
         Command3->show();
         return;
@@ -411,20 +411,58 @@ void Form1::EseguiOperazione() {
         bloccaRichiesta(false);
     };
 
+    // A step that failed stops the run after its own boxes. A failure of the database
+    // itself is a stop as at every later step, said in the log and in one box, and what
+    // this run made goes, so that the name serves again once the cause is gone; a refusal
+    // (a name taken, a right missing) ends with the step's boxes alone.
+    auto fermaCreazione = [&](const QString& passo) {
+        if (nuovo_.guasto == db::Guasto::Nessuno)
+            return ferma();
+        attesa.ripristina();
+        ripristinaPuntatore();
+        QString motivoRimozione;
+        const bool eliminato = nuovo_.EliminaCreato(&motivoRimozione);
+        QString riga = registro::RigaInterruzione(passo, nuovo_.motivoGuasto);
+        if (!eliminato)
+            riga += QStringLiteral(" Il database \"%1\" non è stato eliminato: %2").arg(nuovo_.nome, motivoRimozione);
+        list1->addItem(riga);
+        list1->setCurrentRow(list1->count() - 1);
+        QString esito;
+        if (!eliminato)
+            esito = QStringLiteral("Non è stato possibile eliminarlo (%1): resta segnato come importazione non "
+                                   "completata e non va usato. Risolto il problema, per ripetere l'importazione con lo "
+                                   "stesso nome eliminare %2; oppure ripeterla con un altro nome.")
+                        .arg(motivoRimozione, db::amministrazione::daEliminare(nuovo_.nome, nuovo_.NomeServer));
+        else if (nuovo_.rimasto)
+            esito = QStringLiteral("Il database potrebbe essere rimasto sul server %1, incompleto, e non va usato. "
+                                   "Risolto il problema, per ripetere l'importazione con lo stesso nome eliminare dal "
+                                   "server il database \"%2\", se c'è (lo può eliminare il suo proprietario); oppure "
+                                   "ripeterla con un altro nome.")
+                        .arg(nuovo_.NomeServer.trimmed(), nuovo_.nome);
+        else
+            esito = QStringLiteral("Del database non resta nulla: risolto il problema, si può ripetere l'importazione "
+                                   "con lo stesso nome.");
+        Messaggio(QStringLiteral("L'importazione non è stata completata: la creazione del database \"%1\" si è "
+                                 "interrotta al passo \"%2\" per un guasto del database.\n%3\n%4")
+                      .arg(nuovo_.nome, passo, nuovo_.motivoGuasto, esito),
+                  16, QStringLiteral("Importazione non completata"));
+        ferma();
+    };
+
     aggiungiPasso(QStringLiteral("Creazione database"));
     if (terminato_) return;
     nuovo_.CreaDatabase();
-    if (nuovo_.ErroreCreazione == 1) return ferma();
+    if (nuovo_.ErroreCreazione == 1) return fermaCreazione(QStringLiteral("Creazione database"));
 
     aggiungiPasso(QStringLiteral("Inizializzazione"));
     if (terminato_) return;
     nuovo_.CopiaStruttura();
-    if (nuovo_.ErroreCopia == 1) return ferma();
+    if (nuovo_.ErroreCopia == 1) return fermaCreazione(QStringLiteral("Inizializzazione"));
 
     aggiungiPasso(QStringLiteral("Fine creazione database"));
     if (terminato_) return;
     nuovo_.ApriNuovoDatabase();
-    if (nuovo_.ErroreConnessione == 1) return ferma();
+    if (nuovo_.ErroreConnessione == 1) return fermaCreazione(QStringLiteral("Fine creazione database"));
 
     // A failure of the database itself stops the run: the import is not complete, and is
     // never told as done. The log's last line says where.
