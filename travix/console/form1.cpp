@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyle>
 #include <QTextStream>
 
@@ -559,21 +560,31 @@ QString Form1::fileReport() const {
 
 void Form1::SalvaReport() {
     const QString nome = fileReport();
-    QFile f(nome);
-    bool scritto = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Written under a temporary name and put in place whole: a disk that fills up leaves
+    // neither an empty nor a partial report, and an earlier report stays as it was.
+    QSaveFile f(nome);
+    bool scritto = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QString motivo = f.errorString();
     if (scritto) {
         QByteArray testo;
         for (int i = 0; i < list1->count(); ++i)
             testo += list1->item(i)->text().toUtf8() + "\r\n";
-        scritto = f.write(testo) == testo.size();
-        scritto = f.flush() && scritto;
-        f.close();
-        scritto = scritto && f.error() == QFileDevice::NoError;
+        // A write the disk cuts short is tried again for the rest: that one fails with the
+        // system's reason.
+        qint64 fatti = 0;
+        for (qint64 n = 1; fatti < testo.size() && n > 0; fatti += std::max<qint64>(n, 0))
+            n = f.write(testo.constData() + fatti, testo.size() - fatti);
+        scritto = fatti == testo.size() && f.commit();
+        motivo = f.errorString();
+        if (!scritto)
+            f.cancelWriting();
     }
     if (scritto)
         Messaggio(QStringLiteral("Il report è stato salvato in: ") + QDir::toNativeSeparators(nome), 64, QString());
     else
-        Messaggio(QStringLiteral("Non è stato possibile salvare il report in: ") + QDir::toNativeSeparators(nome), 48, QString());
+        Messaggio(QStringLiteral("Non è stato possibile salvare il report in: ") + QDir::toNativeSeparators(nome) +
+                      QLatin1Char('\n') + motivo,
+                  48, QString());
 }
 
 void Form1::Annulla() {
