@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -36,7 +37,10 @@
 #include <functional>
 
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -734,6 +738,102 @@ TEST_F(Fermata, UnDatabaseGiaSulServerFermaDopoLaCreazione) {
     EXPECT_FALSE(m[1].testo.contains(travix::ConsiglioAmministratore));
     EXPECT_EQ(f->InCorso, 1);
     EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+}
+
+// A server of the test's own, stopped at once (as a crash) and started again on request,
+// losing nothing it reported committed; while it lives the fixture's server is this one.
+// Removed at the end.
+class ServerProprio {
+public:
+    ServerProprio() : cartella_(QStringLiteral("/tmp/pgcrea-%1").arg(QCoreApplication::applicationPid())) {
+        int porta = 0;
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t l = sizeof a;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l) == 0)
+            porta = ntohs(a.sin_port);
+        ::close(s);
+        // The script prints the environment that points at its server.
+        for (const QString& riga : script({QStringLiteral("start"), cartella_, QString::number(porta), QStringLiteral("durevole")}).split(u'\n')) {
+            const QString assegnazione = riga.section(u' ', 1);
+            const QByteArray nome = assegnazione.section(u'=', 0, 0).toUtf8();
+            if (!riga.startsWith(QLatin1String("export ")) || nome.isEmpty())
+                continue;
+            prima_.append({nome, qgetenv(nome.constData())});
+            qputenv(nome.constData(), assegnazione.section(u'=', 1).toUtf8());
+        }
+    }
+    ~ServerProprio() {
+        script({QStringLiteral("stop"), cartella_});
+        for (const auto& [nome, valore] : prima_) {
+            if (valore.isNull())
+                qunsetenv(nome.constData());
+            else
+                qputenv(nome.constData(), valore);
+        }
+    }
+    bool avviato() const { return !prima_.isEmpty(); }
+    void arresta() { script({QStringLiteral("arresta"), cartella_}); }
+    void riavvia() { script({QStringLiteral("riavvia"), cartella_}); }
+
+private:
+    QString script(const QStringList& argomenti) {
+        QProcess p;
+        p.start(QStringLiteral(SCRIPT_PG_TEST), argomenti);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << argomenti.join(u' ').toStdString() << ": " << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    QString cartella_;
+    QList<std::pair<QByteArray, QByteArray>> prima_;
+};
+
+// The server stops while the schema is copied: the run stops there, cannot remove the
+// database it made, and says how to remove it by hand; the company stays marked, so that
+// once the server is back both programs refuse it.
+TEST_F(Fermata, UnServerFermatoMentreSiCreaLasciaLAziendaSegnataEDiceComeToglierla) {
+    RICHIEDI_POSTGRES();
+    ServerProprio server;
+    ASSERT_TRUE(server.avviato());
+    Impianto imp;
+    QString errore;
+    ASSERT_TRUE(imp.preparaModello(true, &errore)) << errore.toStdString();
+    imp.preparaSorgente();
+    const QString nome = imp.nomeUnico("_fermato");
+    imp.daEliminare(nome);
+    auto f = prepara(imp, nome);
+    allAggiunta(*f, [&](const QString& riga) {
+        if (riga == "Inizializzazione")
+            server.arresta();
+    });
+    ui::prova::prossimaRisposta(6);
+    QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
+
+    const QStringList log = righe(*f);
+    ASSERT_EQ(log.size(), 3) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.last().startsWith("Importazione interrotta al passo \"Inizializzazione\"")) << log.last().toStdString();
+    EXPECT_TRUE(log.last().contains(QStringLiteral("Il database \"%1\" non è stato eliminato").arg(nome)))
+        << log.last().toStdString();
+    const auto& m = ui::prova::messaggi();
+    ASSERT_EQ(m.size(), 3) << prova_supporto::testiMessaggi().join('\n').toStdString();
+    EXPECT_EQ(m[1].titolo, "Errore copia database");
+    EXPECT_TRUE(m[2].testo.startsWith("L'importazione non è stata completata")) << m[2].testo.toStdString();
+    EXPECT_TRUE(m[2].testo.contains(QStringLiteral("eliminare il file %1.mdf dalla cartella del programma e il database "
+                                                   "\"%1\" dal server %2 (lo può eliminare il suo proprietario)")
+                                        .arg(nome, imp.server)))
+        << m[2].testo.toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(imp.programma).filePath(nome + ".mdf")));
+
+    // The server back, the company is refused as half made.
+    server.riavvia();
+    ui::prova::pulisci();
+    EXPECT_TRUE(travix::NuovoDatabase::ImportazioneIncompleta(imp.server, imp.programma, nome));
+    auto g = prepara(imp, nome);
+    QTest::mouseClick(controllo<QPushButton>(*g, "command1"), Qt::LeftButton);
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_EQ(m[0].testo, db::amministrazione::testoImportazioneIncompleta(nome, imp.server));
 }
 
 // Makes a folder unwritable, for root too (the immutable flag) where the file system
