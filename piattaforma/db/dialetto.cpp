@@ -219,10 +219,10 @@ public:
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
                                  .arg(attesaMs(p)));
         // A failure of the engine itself (no room for its companion files, a damaged file,
-        // a disk that fails) is said in Italian, the engine's text after it.
-        // A disk that is full or fails keeps the engine's code, so that the open's error is
-        // still known as a failure of the database itself (see guastoDi): true for it. A
-        // damaged file is the file's own state, said as a file that cannot be opened.
+        // a disk that fails) is said in Italian, the engine's text after it. A disk that is
+        // full or fails also keeps the engine's code, so that the open's error is still
+        // known as a failure of the database itself (see guastoDi): true for it. A damaged
+        // file is the file's own state, told as a file that cannot be opened.
         auto inItaliano = [&p](ErroreDb& e) {
             const Guasto g = guastoDi(e);
             if (g != Guasto::Nessuno)

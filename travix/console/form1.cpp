@@ -572,8 +572,12 @@ void Form1::SalvaReport() {
         // A write the disk cuts short is tried again for the rest: that one fails with the
         // system's reason.
         qint64 fatti = 0;
-        for (qint64 n = 1; fatti < testo.size() && n > 0; fatti += std::max<qint64>(n, 0))
-            n = f.write(testo.constData() + fatti, testo.size() - fatti);
+        while (fatti < testo.size()) {
+            const qint64 n = f.write(testo.constData() + fatti, testo.size() - fatti);
+            if (n <= 0)
+                break;
+            fatti += n;
+        }
         scritto = fatti == testo.size() && f.commit();
         motivo = f.errorString();
         if (!scritto)

@@ -41,8 +41,8 @@ void NuovoDatabase::registraGuasto(const QList<db::ErroreDb>& errori) {
     motivoGuasto.clear();
     for (const db::ErroreDb& e : errori) {
         const db::Guasto g = db::guastoDi(e);
-        // A database that is no longer there is the step's own failure, as the Parts'
-        // boxes tell it: nothing of it remains to remove.
+        // A database that is no longer there is the step's own failure, as its boxes
+        // tell it: nothing of it remains to remove.
         if (g == db::Guasto::Nessuno || g == db::Guasto::DatabaseMancante)
             continue;
         guasto = g;
