@@ -609,7 +609,7 @@ QStringList fileDelNome(const QString& cartella, const QString& nome) {
 // stop like any other: after the step's own boxes the log's last line names the step, one
 // box says the import did not complete, and what the run made is removed, so that the
 // same name imports once the cause is gone.
-TEST_P(Esecuzione, UnGuastoMentreSiCreaIlDatabaseFermaEToglieCioCheLaCorsaHaFatto) {
+TEST_P(Esecuzione, UnGuastoMentreSiCreaIlDatabaseFermaEToglieIlDatabaseCreato) {
     struct Caso {
         const char* passo;
         QStringList titoli;  // the step's own boxes
@@ -657,7 +657,8 @@ TEST_P(Esecuzione, UnGuastoMentreSiCreaIlDatabaseFermaEToglieCioCheLaCorsaHaFatt
         const qsizetype passo = log.indexOf(caso.passo);
         ASSERT_GE(passo, 0) << log.join('\n').toStdString();
         EXPECT_EQ(log.mid(0, passo + 1), PrimeCinque.mid(0, passo + 1));
-        ASSERT_EQ(log.size(), passo + 2) << log.join(QLatin1Char(10)).toStdString() << "\n" << prova_supporto::testiMessaggi().join(QLatin1Char(10)).toStdString();
+        ASSERT_EQ(log.size(), passo + 2) << log.join('\n').toStdString() << '\n'
+                                         << prova_supporto::testiMessaggi().join('\n').toStdString();
         EXPECT_TRUE(log.last().startsWith(QStringLiteral("Importazione interrotta al passo \"%1\"").arg(caso.passo)))
             << log.last().toStdString();
         EXPECT_TRUE(log.last().contains(imp.postgres ? "sola lettura" : "disco")) << log.last().toStdString();
@@ -671,6 +672,8 @@ TEST_P(Esecuzione, UnGuastoMentreSiCreaIlDatabaseFermaEToglieCioCheLaCorsaHaFatt
         }
         EXPECT_TRUE(m.last().testo.startsWith("L'importazione non è stata completata")) << m.last().testo.toStdString();
         EXPECT_TRUE(m.last().testo.contains(nome)) << m.last().testo.toStdString();
+        EXPECT_TRUE(m.last().testo.endsWith("si può ripetere l'importazione con lo stesso nome."))
+            << m.last().testo.toStdString();
         EXPECT_EQ(m.last().stile, 16);
         EXPECT_EQ(indiceDi(Finale), -1);
         EXPECT_EQ(f->InCorso, 1);
