@@ -793,9 +793,10 @@ private:
     QList<std::pair<QByteArray, QByteArray>> prima_;
 };
 
-// The server stops while the schema is copied: the run stops there, cannot remove the
-// database it made, and says how to remove it by hand; the company stays marked, so that
-// once the server is back both programs refuse it.
+// The server stops while the company database is made: the run stops at that step. When
+// the database was not made yet nothing is left; once it is, the run cannot remove it and
+// says how to remove it by hand, and the company stays marked, so that once the server is
+// back both programs refuse it.
 TEST_F(Fermata, UnServerFermatoMentreSiCreaLasciaLAziendaSegnataEDiceComeToglierla) {
     RICHIEDI_POSTGRES();
     ServerProprio server;
@@ -804,39 +805,58 @@ TEST_F(Fermata, UnServerFermatoMentreSiCreaLasciaLAziendaSegnataEDiceComeToglier
     QString errore;
     ASSERT_TRUE(imp.preparaModello(true, &errore)) << errore.toStdString();
     imp.preparaSorgente();
-    const QString nome = imp.nomeUnico("_fermato");
-    imp.daEliminare(nome);
-    auto f = prepara(imp, nome);
-    allAggiunta(*f, [&](const QString& riga) {
-        if (riga == "Inizializzazione")
-            server.arresta();
-    });
-    ui::prova::prossimaRisposta(6);
-    QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
+    struct Caso {
+        const char* passo;
+        QStringList titoli;  // the step's own boxes
+        bool creato;         // the database was made before the server stopped
+    };
+    const Caso casi[] = {
+        {"Creazione database", {"Errore creazione DataBase"}, false},
+        {"Inizializzazione", {"Errore copia database"}, true},
+        {"Fine creazione database", {"Errore connessione nuovo database", "Errore scrittura sul database"}, true},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.passo);
+        ui::prova::pulisci();
+        const QString nome = imp.nomeUnico(QStringLiteral("_fermato%1").arg(&caso - casi));
+        imp.daEliminare(nome);
+        auto f = prepara(imp, nome);
+        allAggiunta(*f, [&](const QString& riga) {
+            if (riga == QLatin1String(caso.passo))
+                server.arresta();
+        });
+        ui::prova::prossimaRisposta(6);
+        QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
 
-    const QStringList log = righe(*f);
-    ASSERT_EQ(log.size(), 3) << log.join('\n').toStdString();
-    EXPECT_TRUE(log.last().startsWith("Importazione interrotta al passo \"Inizializzazione\"")) << log.last().toStdString();
-    EXPECT_TRUE(log.last().contains(QStringLiteral("Il database \"%1\" non è stato eliminato").arg(nome)))
-        << log.last().toStdString();
-    const auto& m = ui::prova::messaggi();
-    ASSERT_EQ(m.size(), 3) << prova_supporto::testiMessaggi().join('\n').toStdString();
-    EXPECT_EQ(m[1].titolo, "Errore copia database");
-    EXPECT_TRUE(m[2].testo.startsWith("L'importazione non è stata completata")) << m[2].testo.toStdString();
-    EXPECT_TRUE(m[2].testo.contains(QStringLiteral("eliminare il file %1.mdf dalla cartella del programma e il database "
-                                                   "\"%1\" dal server %2 (lo può eliminare il suo proprietario)")
-                                        .arg(nome, imp.server)))
-        << m[2].testo.toStdString();
-    EXPECT_TRUE(QFile::exists(QDir(imp.programma).filePath(nome + ".mdf")));
+        const QStringList log = righe(*f);
+        ASSERT_EQ(log.size(), PrimeCinque.indexOf(caso.passo) + 2) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("Importazione interrotta al passo \"%1\"").arg(caso.passo)))
+            << log.last().toStdString();
+        EXPECT_EQ(log.last().contains(QStringLiteral("Il database \"%1\" non è stato eliminato").arg(nome)), caso.creato)
+            << log.last().toStdString();
+        const auto& m = ui::prova::messaggi();
+        ASSERT_EQ(m.size(), caso.titoli.size() + 2) << prova_supporto::testiMessaggi().join('\n').toStdString();
+        for (qsizetype i = 0; i < caso.titoli.size(); ++i)
+            EXPECT_EQ(m[i + 1].titolo, caso.titoli[i]);
+        EXPECT_TRUE(m.last().testo.startsWith("L'importazione non è stata completata")) << m.last().testo.toStdString();
+        const QString comeToglierla = QStringLiteral("eliminare il file %1.mdf dalla cartella del programma e il "
+                                                     "database \"%1\" dal server %2 (lo può eliminare il suo "
+                                                     "proprietario)")
+                                          .arg(nome, imp.server);
+        EXPECT_EQ(m.last().testo.contains(comeToglierla), caso.creato) << m.last().testo.toStdString();
+        EXPECT_EQ(QFile::exists(QDir(imp.programma).filePath(nome + ".mdf")), caso.creato);
 
-    // The server back, the company is refused as half made.
-    server.riavvia();
-    ui::prova::pulisci();
-    EXPECT_TRUE(travix::NuovoDatabase::ImportazioneIncompleta(imp.server, imp.programma, nome));
-    auto g = prepara(imp, nome);
-    QTest::mouseClick(controllo<QPushButton>(*g, "command1"), Qt::LeftButton);
-    ASSERT_EQ(m.size(), 1);
-    EXPECT_EQ(m[0].testo, db::amministrazione::testoImportazioneIncompleta(nome, imp.server));
+        // The server back: a company that was made is refused as half made.
+        server.riavvia();
+        if (!caso.creato)
+            continue;
+        ui::prova::pulisci();
+        EXPECT_TRUE(travix::NuovoDatabase::ImportazioneIncompleta(imp.server, imp.programma, nome));
+        auto g = prepara(imp, nome);
+        QTest::mouseClick(controllo<QPushButton>(*g, "command1"), Qt::LeftButton);
+        ASSERT_EQ(m.size(), 1);
+        EXPECT_EQ(m[0].testo, db::amministrazione::testoImportazioneIncompleta(nome, imp.server));
+    }
 }
 
 // Makes a folder unwritable, for root too (the immutable flag) where the file system
