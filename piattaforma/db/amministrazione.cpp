@@ -100,11 +100,16 @@ bool erroreFile(QList<ErroreDb>* errori, const QString& nome, const QString& per
                                        "lettura.")
                             .arg(percorso),
                         OrigineCrea);
+    const QString testo =
+        QStringLiteral("Impossibile creare il file %1: %2.").arg(percorso, QString::fromLocal8Bit(std::strerror(e)));
+    // A disk that is full or fails is a failure of the database itself, as the engine's
+    // own full-database and disk I/O errors are.
+    if (e == ENOSPC || e == EDQUOT || e == EFBIG)
+        return aggiungi(errori, Codice::Database, testo, OrigineCrea, SQLITE_FULL);
+    if (e == EIO)
+        return aggiungi(errori, Codice::Database, testo, OrigineCrea, SQLITE_IOERR);
     const bool permesso = e == EACCES || e == EPERM;
-    return aggiungi(errori, Codice::FileDatabase,
-                    QStringLiteral("Impossibile creare il file %1: %2.")
-                        .arg(percorso, QString::fromLocal8Bit(std::strerror(e))),
-                    OrigineCrea, permesso ? Nativo::PermessoNegato : 0);
+    return aggiungi(errori, Codice::FileDatabase, testo, OrigineCrea, permesso ? Nativo::PermessoNegato : 0);
 }
 
 // Makes the embedded file NOME.mdf already marked: the empty database is written and
@@ -129,16 +134,23 @@ bool creaFileSegnato(const QString& file, const QString& nome, QList<ErroreDb>* 
     const QByteArray p = QFile::encodeName(provvisorio);
     sqlite3* s = nullptr;
     QString motivo;
+    int codice = SQLITE_OK;
     if (sqlite3_open_v2(p.constData(), &s, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
         || sqlite3_exec(s, QStringLiteral("PRAGMA application_id = %1").arg(MarcaFile).toLatin1().constData(),
                         nullptr, nullptr, nullptr)
-               != SQLITE_OK)
+               != SQLITE_OK) {
         motivo = QString::fromUtf8(sqlite3_errmsg(s));
+        codice = sqlite3_extended_errcode(s);
+    }
     sqlite3_close(s);
     if (!motivo.isEmpty()) {
         ::unlink(p.constData());
-        return aggiungi(errori, Codice::FileDatabase,
-                        QStringLiteral("Impossibile creare il file %1: %2.").arg(file, motivo), OrigineCrea);
+        // The engine's own code, as every other error of the engine carries it: a disk
+        // that is full or fails is then known as a failure of the database itself.
+        const int primario = codice & 0xff;
+        return aggiungi(errori, Codice::Database,
+                        QStringLiteral("Impossibile creare il file %1: %2.").arg(file, motivo), OrigineCrea,
+                        primario == SQLITE_READONLY || primario == SQLITE_AUTH ? Nativo::PermessoNegato : codice);
     }
     const QByteArray f = QFile::encodeName(file);
     e = ::link(p.constData(), f.constData()) == 0 ? 0 : errno;
@@ -465,8 +477,11 @@ QByteArray testoMarcatore(const QString& nome, const QString& server)
     return QStringLiteral("Database \"%1\" sul server %2\n").arg(nome, server.trimmed()).toUtf8();
 }
 
-bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori, Creazione scopo)
+bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori, Creazione scopo,
+                  bool* rimasto)
 {
+    if (rimasto)
+        *rimasto = false;
     QString motivo;
     if (!nomeValido(nome, &motivo))
         return aggiungi(errori, Codice::Uso, motivo, OrigineCrea);
@@ -493,8 +508,17 @@ bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<Erro
     Connessione c;
     if (!apriManutenzione(c, p, errori))
         return false;
+    // Undoes the creation after a later failure; when it cannot (the server is gone), the
+    // caller learns that the database may still be there.
+    auto annulla = [&] {
+        if (!c.esegui(QStringLiteral("DROP DATABASE IF EXISTS ") + virgolette(nome)) && rimasto)
+            *rimasto = true;
+    };
     if (!c.esegui(QStringLiteral("CREATE DATABASE ") + virgolette(nome))) {
         QList<ErroreDb> e = c.errori();
+        // A connection lost under the statement leaves unknown whether the server made it.
+        if (rimasto && guastoDi(e) == Guasto::ConnessionePersa)
+            *rimasto = true;
         // What is wrong and what to do on this system, in Italian, before the server's text.
         const QString server = p.server.trimmed();
         for (ErroreDb& x : e) {
@@ -523,13 +547,13 @@ bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<Erro
         && !c.esegui(QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(virgolette(nome), MarcaServer))) {
         if (errori)
             errori->append(c.errori());
-        c.esegui(QStringLiteral("DROP DATABASE IF EXISTS ") + virgolette(nome));
+        annulla();
         return false;
     }
     int e = 0;
     if (!creaEsclusivo(file, testoMarcatore(nome, p.server), &e)) {
         // Without its marker the programs would not list it: the creation is undone.
-        c.esegui(QStringLiteral("DROP DATABASE IF EXISTS ") + virgolette(nome));
+        annulla();
         return erroreFile(errori, nome, file, e);
     }
     return true;
@@ -602,11 +626,21 @@ std::optional<bool> importazioneIncompleta(Connessione& c)
     return c.motore() == Motore::Sqlite ? marca.intero() == MarcaFile : marca.testo() == MarcaServer;
 }
 
-QString testoImportazioneIncompleta(const QString& nome)
+QString daEliminare(const QString& nome, const QString& server)
+{
+    const QString file = QStringLiteral("il file %1.mdf dalla cartella del programma").arg(nome);
+    if (motoreDelServer(server) == Motore::Sqlite)
+        return file;
+    return file + QStringLiteral(" e il database \"%1\" dal server %2 (lo può eliminare il suo proprietario)")
+                      .arg(nome, server.trimmed());
+}
+
+QString testoImportazioneIncompleta(const QString& nome, const QString& server)
 {
     return QStringLiteral("L'importazione del database \"%1\" non è stata completata: i suoi dati sono incompleti "
-                          "e non può essere usato. Importare di nuovo l'azienda.")
-        .arg(nome);
+                          "e non può essere usato. Importare di nuovo l'azienda con un altro nome, oppure con lo "
+                          "stesso nome dopo aver eliminato %2.")
+        .arg(nome, daEliminare(nome, server));
 }
 
 bool eliminaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori)

@@ -475,8 +475,10 @@ enum class Creazione { Vuota, Importazione };
 // created exclusively (an existing file is never reused). PostgreSQL: the database on the
 // server, then the marker file NOME.mdf in the program folder. The connection p names the
 // server, the folder and the credentials; its database field is ignored.
+// On a server, *rimasto (when given) becomes true when a failure may have left the
+// database there: the creation could not be undone, or the connection was lost under it.
 bool creaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori,
-                  Creazione scopo = Creazione::Vuota);
+                  Creazione scopo = Creazione::Vuota, bool* rimasto = nullptr);
 
 // Records that the import into the database nome has completed: its mark goes, in a
 // transaction of its own. The caller calls it once every write of the import is
@@ -489,8 +491,13 @@ bool concludiImportazione(const ParametriConnessione& p, const QString& nome, QL
 // or during its schema copy answers too.
 std::optional<bool> importazioneIncompleta(Connessione& c);
 
-// What both programs say of such a database.
-QString testoImportazioneIncompleta(const QString& nome);
+// What both programs say of such a database of the program folder whose serv.dat names
+// server: import again under another name, or under the same after removing it by hand.
+QString testoImportazioneIncompleta(const QString& nome, const QString& server);
+// What a technician removes by hand to use the name of the database nome again: its file
+// in the program folder, and on a server the database too, by its owner. The object of
+// "eliminare" in an Italian sentence.
+QString daEliminare(const QString& nome, const QString& server);
 
 // Copies the schema of the open model database into the open new one, without data:
 // tables with their column order, types, defaults, keys, indexes and views; on a server

@@ -247,21 +247,26 @@ public:
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
                                  .arg(attesaMs(p)));
         // A failure of the engine itself (no room for its companion files, a damaged file,
-        // a disk that fails) is said in Italian, the engine's text after it.
+        // a disk that fails) is said in Italian, the engine's text after it. A disk that is
+        // full or fails also keeps the engine's code, so that the open's error is still
+        // known as a failure of the database itself (see guastoDi): true for it. A damaged
+        // file is the file's own state, told as a file that cannot be opened.
         auto inItaliano = [&p, &info](ErroreDb& e) {
             const QString motore = e.descrizione;
-            if (const Guasto g = guastoDi(e); g != Guasto::Nessuno)
+            const Guasto g = guastoDi(e);
+            if (g != Guasto::Nessuno)
                 e.descrizione = QStringLiteral("Impossibile aprire il database \"%1\": %2")
                                     .arg(p.database, descrizioneGuasto(g, motore));
             if (const QString compagni = compagniNonCreabili(p, info, e); !compagni.isEmpty())
                 e.descrizione = QStringLiteral("Impossibile aprire il database \"%1\": %2 (%3)")
                                     .arg(p.database, compagni, unaRiga(motore));
+            return g == Guasto::DiscoPieno || g == Guasto::ErroreDisco;
         };
         if (!db.open()) {
             ErroreDb e = errore(db.lastError(), QString(), p);
-            inItaliano(e);
+            const bool guasto = inItaliano(e);
             e.numero = Codice::Connessione;
-            if (e.erroreNativo != Nativo::PermessoNegato)
+            if (!guasto && e.erroreNativo != Nativo::PermessoNegato)
                 e.erroreNativo = Nativo::DatabaseInesistente;
             errori.append(e);
             return false;
@@ -272,9 +277,9 @@ public:
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
             || !q.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
             ErroreDb e = errore(erroreSqlite(q.lastError(), db), QString(), p);
-            inItaliano(e);
+            const bool guasto = inItaliano(e);
             e.numero = Codice::Connessione;
-            if (e.erroreNativo != Nativo::AttesaBloccoScaduta)
+            if (!guasto && e.erroreNativo != Nativo::AttesaBloccoScaduta)
                 e.erroreNativo = Nativo::DatabaseInesistente;
             errori.append(e);
             q = QSqlQuery();

@@ -43,6 +43,18 @@ Guasto guastoServer(const ErroreDb& e)
     return Guasto::Nessuno;
 }
 
+// An embedded file that the engine could not open for want of room or for a disk that
+// fails: the open keeps the engine's code and says the failure in Italian itself. A file
+// it refuses (missing, damaged, not a database, read-only) carries the layer's number.
+bool aperturaGuasta(const ErroreDb& e)
+{
+    if (e.numero != Codice::Connessione || e.origine != QLatin1String("QSQLITE")
+        || e.erroreNativo == Nativo::PermessoNegato)
+        return false;
+    const Guasto g = guastoSqlite(e);
+    return g == Guasto::DiscoPieno || g == Guasto::ErroreDisco;
+}
+
 }  // namespace
 
 Guasto guastoDi(const ErroreDb& e)
@@ -53,7 +65,7 @@ Guasto guastoDi(const ErroreDb& e)
         // Opening again the connection of a database the server no longer has.
         if (e.erroreNativo == Nativo::DatabaseInesistente && e.origine == QLatin1String("QPSQL"))
             return Guasto::DatabaseMancante;
-        return Guasto::Nessuno;
+        return aperturaGuasta(e) ? guastoSqlite(e) : Guasto::Nessuno;
     }
     if (e.numero != Codice::Database)
         return Guasto::Nessuno;
@@ -162,6 +174,8 @@ QString testoErrore(const ErroreDb& e)
                                              "server, il ruolo di ogni cassiere deve essere membro del gruppo cassa.")
                                   .arg(tabella),
                               e.descrizione);
+    if (aperturaGuasta(e))
+        return e.descrizione;
     const QString frase = descrizioneGuasto(guastoDi(e));
     return frase.isEmpty() ? e.descrizione : frasePoiMotore(frase, e.descrizione);
 }

@@ -198,7 +198,7 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
     // What an import left unfinished is never opened as a whole company.
     const std::optional<bool> incompleta = db::amministrazione::importazioneIncompleta(conn);
     if (incompleta.value_or(true)) {
-        const QString testo = incompleta ? db::amministrazione::testoImportazioneIncompleta(database)
+        const QString testo = incompleta ? db::amministrazione::testoImportazioneIncompleta(database, server)
                                          : db::testoErrori(conn.errori());
         Stato.Connessione.reset();
         if (!incompleta) {

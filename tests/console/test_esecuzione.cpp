@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -32,10 +33,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -675,6 +681,106 @@ TEST_P(Esecuzione, IlContatoreNonTrattieneLImportazioneEChiudeOgniPassoAlContegg
     EXPECT_LT(spia.disegni, quanti / 10);
 }
 
+// The files of a database name in the program folder, whatever the run made on the way
+// (the database or its marker, the engine's companions, a hidden file not yet renamed).
+QStringList fileDelNome(const QString& cartella, const QString& nome) {
+    QStringList r;
+    for (const QString& f : QDir(cartella).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (f.contains(nome, Qt::CaseInsensitive))
+            r << f;
+    return r;
+}
+
+// A failure of the database itself while the new database is made (its file cannot grow
+// past a file size limit; on the server, a database that no longer accepts writes) is a
+// stop like any other: after the step's own boxes the log's last line names the step, one
+// box says the import did not complete, and what the run made is removed, so that the
+// same name imports once the cause is gone.
+TEST_P(Esecuzione, UnGuastoMentreSiCreaIlDatabaseFermaEToglieIlDatabaseCreato) {
+    struct Caso {
+        const char* passo;
+        QStringList titoli;  // the step's own boxes
+        bool sulServer;      // the failure can be made on the server too
+    };
+    const Caso casi[] = {
+        {"Creazione database", {"Errore creazione DataBase"}, false},
+        {"Inizializzazione", {"Errore copia database"}, true},
+        {"Fine creazione database", {"Errore connessione nuovo database", "Errore scrittura sul database"}, false},
+    };
+    db::Connessione amministra;
+    if (imp.postgres) {
+        ASSERT_TRUE(amministra.apri(imp.parametri(QStringLiteral("postgres")))) << amministra.ultimoErrore().toStdString();
+    }
+    for (const Caso& caso : casi) {
+        if (imp.postgres && !caso.sulServer)
+            continue;
+        SCOPED_TRACE(caso.passo);
+        ui::prova::pulisci();
+        const QString nome = imp.nomeUnico(QStringLiteral("_crea%1").arg(&caso - casi));
+        imp.daEliminare(nome);
+        auto f = prepara(nome);
+        LimiteFile limite;
+        bool guastato = false;
+        allAggiunta(*f, [&](const QString& riga) {
+            if (riga != QLatin1String(caso.passo) || guastato)
+                return;
+            guastato = true;
+            if (imp.postgres) {
+                ASSERT_TRUE(amministra.esegui(QStringLiteral("ALTER DATABASE \"%1\" SET default_transaction_read_only = on")
+                                                  .arg(nome)))
+                    << amministra.ultimoErrore().toStdString();
+                return;
+            }
+            // Nothing more can be written: not the first page of a new file, not the
+            // copy of the schema, not the shared index that an open of the file makes.
+            ASSERT_TRUE(limite.imposta(1)) << std::strerror(errno);
+        });
+        ui::prova::prossimaRisposta(6);
+        premiOk(*f);
+        limite.imposta(RLIM_INFINITY);
+        ASSERT_TRUE(guastato);
+
+        const QStringList log = righe(*f);
+        const qsizetype passo = log.indexOf(caso.passo);
+        ASSERT_GE(passo, 0) << log.join('\n').toStdString();
+        EXPECT_EQ(log.mid(0, passo + 1), PrimeCinque.mid(0, passo + 1));
+        ASSERT_EQ(log.size(), passo + 2) << log.join('\n').toStdString() << '\n'
+                                         << prova_supporto::testiMessaggi().join('\n').toStdString();
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("Importazione interrotta al passo \"%1\"").arg(caso.passo)))
+            << log.last().toStdString();
+        EXPECT_TRUE(log.last().contains(imp.postgres ? "sola lettura" : "disco")) << log.last().toStdString();
+
+        // The confirmation, the step's own boxes, then the one box of the stop.
+        const auto& m = ui::prova::messaggi();
+        ASSERT_EQ(m.size(), caso.titoli.size() + 2) << prova_supporto::testiMessaggi().join('\n').toStdString();
+        for (qsizetype i = 0; i < caso.titoli.size(); ++i) {
+            EXPECT_EQ(m[i + 1].titolo, caso.titoli[i]);
+            EXPECT_EQ(m[i + 1].stile, 48);
+        }
+        EXPECT_TRUE(m.last().testo.startsWith("L'importazione non è stata completata")) << m.last().testo.toStdString();
+        EXPECT_TRUE(m.last().testo.contains(nome)) << m.last().testo.toStdString();
+        EXPECT_TRUE(m.last().testo.endsWith("si può ripetere l'importazione con lo stesso nome."))
+            << m.last().testo.toStdString();
+        EXPECT_EQ(m.last().stile, 16);
+        EXPECT_EQ(indiceDi(Finale), -1);
+        EXPECT_EQ(f->InCorso, 1);
+        EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+
+        // Nothing of the name is left, in the folder or on the server.
+        EXPECT_EQ(fileDelNome(imp.programma, nome), QStringList());
+        if (imp.postgres) {
+            EXPECT_EQ(amministra.valore("select count(*) from pg_database where datname = ?", {nome}).intero(), 0);
+        }
+
+        // The cause gone, the same name imports.
+        ui::prova::pulisci();
+        ui::prova::prossimaRisposta(6);
+        premiOk(*f);
+        EXPECT_EQ(righe(*f).last(), "Fine aggiornamento");
+        EXPECT_NE(indiceDi(Finale), -1) << prova_supporto::testiMessaggi().join('\n').toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, Esecuzione, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "PostgreSQL" : "Sqlite"; });
 
@@ -722,6 +828,122 @@ TEST_F(Fermata, UnDatabaseGiaSulServerFermaDopoLaCreazione) {
     EXPECT_FALSE(m[1].testo.contains(travix::ConsiglioAmministratore));
     EXPECT_EQ(f->InCorso, 1);
     EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+}
+
+// A server of the test's own, stopped at once (as a crash) and started again on request,
+// losing nothing it reported committed; while it lives the fixture's server is this one.
+// Removed at the end.
+class ServerProprio {
+public:
+    ServerProprio() : cartella_(QStringLiteral("/tmp/pgcrea-%1").arg(QCoreApplication::applicationPid())) {
+        int porta = 0;
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t l = sizeof a;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l) == 0)
+            porta = ntohs(a.sin_port);
+        ::close(s);
+        // The script prints the environment that points at its server.
+        for (const QString& riga : script({QStringLiteral("start"), cartella_, QString::number(porta), QStringLiteral("durevole")}).split(u'\n')) {
+            const QString assegnazione = riga.section(u' ', 1);
+            const QByteArray nome = assegnazione.section(u'=', 0, 0).toUtf8();
+            if (!riga.startsWith(QLatin1String("export ")) || nome.isEmpty())
+                continue;
+            prima_.append({nome, qgetenv(nome.constData())});
+            qputenv(nome.constData(), assegnazione.section(u'=', 1).toUtf8());
+        }
+    }
+    ~ServerProprio() {
+        script({QStringLiteral("stop"), cartella_});
+        for (const auto& [nome, valore] : prima_) {
+            if (valore.isNull())
+                qunsetenv(nome.constData());
+            else
+                qputenv(nome.constData(), valore);
+        }
+    }
+    bool avviato() const { return !prima_.isEmpty(); }
+    void arresta() { script({QStringLiteral("arresta"), cartella_}); }
+    void riavvia() { script({QStringLiteral("riavvia"), cartella_}); }
+
+private:
+    QString script(const QStringList& argomenti) {
+        QProcess p;
+        p.start(QStringLiteral(SCRIPT_PG_TEST), argomenti);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << argomenti.join(u' ').toStdString() << ": " << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    QString cartella_;
+    QList<std::pair<QByteArray, QByteArray>> prima_;
+};
+
+// The server stops while the company database is made: the run stops at that step. When
+// the database was not made yet nothing is left; once it is, the run cannot remove it and
+// says how to remove it by hand, and the company stays marked, so that once the server is
+// back both programs refuse it.
+TEST_F(Fermata, UnServerFermatoMentreSiCreaLasciaLAziendaSegnataEDiceComeToglierla) {
+    RICHIEDI_POSTGRES();
+    ServerProprio server;
+    ASSERT_TRUE(server.avviato());
+    Impianto imp;
+    QString errore;
+    ASSERT_TRUE(imp.preparaModello(true, &errore)) << errore.toStdString();
+    imp.preparaSorgente();
+    struct Caso {
+        const char* passo;
+        QStringList titoli;  // the step's own boxes
+        bool creato;         // the database was made before the server stopped
+    };
+    const Caso casi[] = {
+        {"Creazione database", {"Errore creazione DataBase"}, false},
+        {"Inizializzazione", {"Errore copia database"}, true},
+        {"Fine creazione database", {"Errore connessione nuovo database", "Errore scrittura sul database"}, true},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.passo);
+        ui::prova::pulisci();
+        const QString nome = imp.nomeUnico(QStringLiteral("_fermato%1").arg(&caso - casi));
+        imp.daEliminare(nome);
+        auto f = prepara(imp, nome);
+        allAggiunta(*f, [&](const QString& riga) {
+            if (riga == QLatin1String(caso.passo))
+                server.arresta();
+        });
+        ui::prova::prossimaRisposta(6);
+        QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
+
+        const QStringList log = righe(*f);
+        ASSERT_EQ(log.size(), PrimeCinque.indexOf(caso.passo) + 2) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("Importazione interrotta al passo \"%1\"").arg(caso.passo)))
+            << log.last().toStdString();
+        EXPECT_EQ(log.last().contains(QStringLiteral("Il database \"%1\" non è stato eliminato").arg(nome)), caso.creato)
+            << log.last().toStdString();
+        const auto& m = ui::prova::messaggi();
+        ASSERT_EQ(m.size(), caso.titoli.size() + 2) << prova_supporto::testiMessaggi().join('\n').toStdString();
+        for (qsizetype i = 0; i < caso.titoli.size(); ++i)
+            EXPECT_EQ(m[i + 1].titolo, caso.titoli[i]);
+        EXPECT_TRUE(m.last().testo.startsWith("L'importazione non è stata completata")) << m.last().testo.toStdString();
+        const QString comeToglierla = QStringLiteral("eliminare il file %1.mdf dalla cartella del programma e il "
+                                                     "database \"%1\" dal server %2 (lo può eliminare il suo "
+                                                     "proprietario)")
+                                          .arg(nome, imp.server);
+        EXPECT_EQ(m.last().testo.contains(comeToglierla), caso.creato) << m.last().testo.toStdString();
+        EXPECT_EQ(QFile::exists(QDir(imp.programma).filePath(nome + ".mdf")), caso.creato);
+
+        // The server back: a company that was made is refused as half made.
+        server.riavvia();
+        if (!caso.creato)
+            continue;
+        ui::prova::pulisci();
+        EXPECT_TRUE(travix::NuovoDatabase::ImportazioneIncompleta(imp.server, imp.programma, nome));
+        auto g = prepara(imp, nome);
+        QTest::mouseClick(controllo<QPushButton>(*g, "command1"), Qt::LeftButton);
+        ASSERT_EQ(m.size(), 1);
+        EXPECT_EQ(m[0].testo, db::amministrazione::testoImportazioneIncompleta(nome, imp.server));
+    }
 }
 
 // Makes a folder unwritable, for root too (the immutable flag) where the file system

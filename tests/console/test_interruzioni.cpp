@@ -14,6 +14,8 @@
 #include "sellora/accesso/stato.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -195,13 +197,45 @@ TEST_P(ImportazioneInterrotta, OgniAziendaLasciataERifiutataOIntera)
             continue;
         }
         ++rifiutate;
-        const QString testo = db::amministrazione::testoImportazioneIncompleta(nome);
+        const QString testo = db::amministrazione::testoImportazioneIncompleta(nome, imp.server);
         ASSERT_EQ(ui::prova::messaggi().size(), 1);
         EXPECT_EQ(ui::prova::messaggi().first().testo, testo);
         EXPECT_EQ(controlloNome(nome), testo);
     }
     // The moments fell inside the runs: some companies were left half made.
     EXPECT_GT(rifiutate, 0);
+}
+
+// What a stopped import leaves, both programs refuse with the way out that the technician
+// can take: import again under another name, or under the same one after removing the
+// file (and on a server the database, by its owner); done as told, the name is free.
+TEST_P(ImportazioneInterrotta, UnaAziendaLasciataDiceComeUscirne)
+{
+    sellora::impostaTerminazione([](int) {});
+    const QString nome = imp.nomeUnico(QStringLiteral("_lasciata"));
+    imp.daEliminare(nome);
+    QList<db::ErroreDb> errori;
+    ASSERT_TRUE(db::amministrazione::creaDatabase(imp.parametri(QString()), nome, &errori,
+                                                  db::amministrazione::Creazione::Importazione));
+    const QString attesa =
+        QStringLiteral("L'importazione del database \"%1\" non è stata completata: i suoi dati sono incompleti e non "
+                       "può essere usato. Importare di nuovo l'azienda con un altro nome, oppure con lo stesso nome "
+                       "dopo aver eliminato il file %1.mdf dalla cartella del programma%2.")
+            .arg(nome, imp.postgres ? QStringLiteral(" e il database \"%1\" dal server %2 (lo può eliminare il suo "
+                                                     "proprietario)").arg(nome, imp.server)
+                                    : QString());
+    EXPECT_EQ(accedi(nome), sellora::EsitoAccesso::ImportazioneIncompleta);
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi().first().testo, attesa);
+    EXPECT_EQ(controlloNome(nome), attesa);
+
+    ASSERT_TRUE(QFile::remove(QDir(imp.programma).filePath(nome + QStringLiteral(".mdf"))));
+    if (imp.postgres) {
+        db::Connessione c;
+        ASSERT_TRUE(c.apri(imp.parametri(QStringLiteral("postgres")))) << c.ultimoErrore().toStdString();
+        ASSERT_TRUE(c.esegui(QStringLiteral("DROP DATABASE \"%1\"").arg(nome))) << c.ultimoErrore().toStdString();
+    }
+    EXPECT_EQ(controlloNome(nome), QStringLiteral("Confermare l'operazione ?"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, ImportazioneInterrotta, ::testing::Values(false, true),

@@ -12,6 +12,7 @@
 #include "piattaforma/db/db.h"
 #include "piattaforma/isam/isam.h"
 #include "piattaforma/ui/messaggi.h"
+#include "tests/supporto/limite_file.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 using prova_console::Impianto;
@@ -171,7 +174,7 @@ TEST_F(Richiesta, UnModelloDallImportazioneIncompletaERifiutato) {
     ui::prova::prossimaRisposta(7);
     f->Avvia();
     ASSERT_EQ(ui::prova::messaggi().size(), 1);
-    EXPECT_EQ(ui::prova::messaggi()[0].testo, db::amministrazione::testoImportazioneIncompleta("Alfa"));
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, db::amministrazione::testoImportazioneIncompleta("Alfa", imp.server));
     EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
 }
 
@@ -445,8 +448,45 @@ TEST_F(Richiesta, SalvaReportPrimaDiOgniEsecuzioneEQuandoNonPuoScrivere) {
     ui::prova::pulisci();
     f->SalvaReport();
     ASSERT_EQ(ui::prova::messaggi().size(), 1);
-    EXPECT_EQ(ui::prova::messaggi()[0].testo, "Non è stato possibile salvare il report in: " + file);
+    // The system's reason follows.
+    const QString motivo = ui::prova::messaggi()[0].testo.section(u'\n', 1);
+    EXPECT_EQ(ui::prova::messaggi()[0].testo, "Non è stato possibile salvare il report in: " + file + "\n" + motivo);
+    EXPECT_FALSE(motivo.trimmed().isEmpty());
     EXPECT_EQ(ui::prova::messaggi()[0].stile, 48);
+}
+
+// A report the disk cannot hold (a file size limit, as a full disk) says why, in the
+// system's words, and leaves no empty or partial file: an earlier report of the same name
+// stays as it was, and nothing else is left in the folder.
+TEST_F(Richiesta, SalvaReportSuUnDiscoPienoDiceIlMotivoENonLasciaMezziFile) {
+    auto f = imp.finestra();
+    for (int i = 0; i < 200; ++i)
+        registro::AggiungiRiga(QStringLiteral("Trasferimento riga %1").arg(i));
+    const QString file = QDir(imp.programma).filePath("report .txt");
+    for (const QByteArray& prima : {QByteArray(), QByteArray("report precedente\r\n")}) {
+        SCOPED_TRACE(prima.isEmpty() ? "nessun report precedente" : "un report precedente");
+        QFile::remove(file);
+        if (!prima.isEmpty())
+            scrivi(file, prima);
+        const QStringList primaNellaCartella = QDir(imp.programma).entryList(QDir::Files | QDir::Hidden);
+        ui::prova::pulisci();
+        {
+            prova_supporto::LimiteFile limite;
+            ASSERT_TRUE(limite.imposta(1024));
+            f->SalvaReport();
+        }
+        ASSERT_EQ(ui::prova::messaggi().size(), 1);
+        const QString testo = ui::prova::messaggi()[0].testo;
+        EXPECT_TRUE(testo.startsWith("Non è stato possibile salvare il report in: " + file + "\n")) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << testo.toStdString();
+        EXPECT_EQ(ui::prova::messaggi()[0].stile, 48);
+        EXPECT_EQ(QFile::exists(file), !prima.isEmpty());
+        QFile r(file);
+        if (r.open(QIODevice::ReadOnly)) {
+            EXPECT_EQ(r.readAll(), prima);
+        }
+        EXPECT_EQ(QDir(imp.programma).entryList(QDir::Files | QDir::Hidden), primaNellaCartella);
+    }
 }
 
 TEST_F(Richiesta, AnnullaFuoriDaUnaEsecuzioneEsceSenzaDomandare) {

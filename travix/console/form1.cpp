@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyle>
 #include <QTextStream>
 #include <QTimer>
@@ -306,7 +307,7 @@ bool Form1::controllaRichiesta() {
     }
     if (QString esistente; esisteDatabase(nome, &esistente))
         return rifiuta(NuovoDatabase::ImportazioneIncompleta(text1->text(), cartella_, esistente)
-                           ? db::amministrazione::testoImportazioneIncompleta(esistente)
+                           ? db::amministrazione::testoImportazioneIncompleta(esistente, text1->text())
                            : QStringLiteral("Esiste già un database con lo stesso nome"));
     if (Combo1->currentText().isEmpty())
         return rifiuta(QStringLiteral("Non risulta installato nessun database di Corvale 9. L'installazione di Corvale 9 non è stata eseguita correttamente. L'aggiornamento non può essere eseguito."));
@@ -357,7 +358,7 @@ void Form1::Avvia() {
     // A folder without "modello" offers its first database, which can be a company whose
     // import stopped half way: a new company is never seeded from it.
     if (db::amministrazione::importazioneIncompleta(connModello_).value_or(false)) {
-        Messaggio(db::amministrazione::testoImportazioneIncompleta(Combo1->currentText()), 48, QString());
+        Messaggio(db::amministrazione::testoImportazioneIncompleta(Combo1->currentText(), text1->text()), 48, QString());
         connModello_.chiudi();
         Command3->show();
         return;
@@ -413,20 +414,58 @@ void Form1::EseguiOperazione() {
         bloccaRichiesta(false);
     };
 
+    // A step that failed stops the run after its own boxes. A failure of the database
+    // itself is a stop as at every later step, said in the log and in one box, and what
+    // this run made goes, so that the name serves again once the cause is gone; a refusal
+    // (a name taken, a right missing) ends with the step's boxes alone.
+    auto fermaCreazione = [&](const QString& passo) {
+        if (nuovo_.guasto == db::Guasto::Nessuno)
+            return ferma();
+        attesa.ripristina();
+        ripristinaPuntatore();
+        QString motivoRimozione;
+        const bool eliminato = nuovo_.EliminaCreato(&motivoRimozione);
+        QString riga = registro::RigaInterruzione(passo, nuovo_.motivoGuasto);
+        if (!eliminato)
+            riga += QStringLiteral(" Il database \"%1\" non è stato eliminato: %2").arg(nuovo_.nome, motivoRimozione);
+        list1->addItem(riga);
+        list1->setCurrentRow(list1->count() - 1);
+        QString esito;
+        if (!eliminato)
+            esito = QStringLiteral("Non è stato possibile eliminarlo (%1): resta segnato come importazione non "
+                                   "completata e non va usato. Risolto il problema, per ripetere l'importazione con lo "
+                                   "stesso nome eliminare %2; oppure ripeterla con un altro nome.")
+                        .arg(motivoRimozione, db::amministrazione::daEliminare(nuovo_.nome, nuovo_.NomeServer));
+        else if (nuovo_.rimasto)
+            esito = QStringLiteral("Il database potrebbe essere rimasto sul server %1, incompleto, e non va usato. "
+                                   "Risolto il problema, per ripetere l'importazione con lo stesso nome eliminare dal "
+                                   "server il database \"%2\", se c'è (lo può eliminare il suo proprietario); oppure "
+                                   "ripeterla con un altro nome.")
+                        .arg(nuovo_.NomeServer.trimmed(), nuovo_.nome);
+        else
+            esito = QStringLiteral("Del database non resta nulla: risolto il problema, si può ripetere l'importazione "
+                                   "con lo stesso nome.");
+        Messaggio(QStringLiteral("L'importazione non è stata completata: la creazione del database \"%1\" si è "
+                                 "interrotta al passo \"%2\" per un guasto del database.\n%3\n%4")
+                      .arg(nuovo_.nome, passo, nuovo_.motivoGuasto, esito),
+                  16, QStringLiteral("Importazione non completata"));
+        ferma();
+    };
+
     aggiungiPasso(QStringLiteral("Creazione database"));
     if (terminato_) return;
     nuovo_.CreaDatabase();
-    if (nuovo_.ErroreCreazione == 1) return ferma();
+    if (nuovo_.ErroreCreazione == 1) return fermaCreazione(QStringLiteral("Creazione database"));
 
     aggiungiPasso(QStringLiteral("Inizializzazione"));
     if (terminato_) return;
     nuovo_.CopiaStruttura();
-    if (nuovo_.ErroreCopia == 1) return ferma();
+    if (nuovo_.ErroreCopia == 1) return fermaCreazione(QStringLiteral("Inizializzazione"));
 
     aggiungiPasso(QStringLiteral("Fine creazione database"));
     if (terminato_) return;
     nuovo_.ApriNuovoDatabase();
-    if (nuovo_.ErroreConnessione == 1) return ferma();
+    if (nuovo_.ErroreConnessione == 1) return fermaCreazione(QStringLiteral("Fine creazione database"));
 
     // A failure of the database itself stops the run: the import is not complete, and is
     // never told as done. The log's last line says where.
@@ -527,21 +566,35 @@ QString Form1::fileReport() const {
 
 void Form1::SalvaReport() {
     const QString nome = fileReport();
-    QFile f(nome);
-    bool scritto = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Written under a temporary name and put in place whole: a disk that fills up leaves
+    // neither an empty nor a partial report, and an earlier report stays as it was.
+    QSaveFile f(nome);
+    bool scritto = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QString motivo = f.errorString();
     if (scritto) {
         QByteArray testo;
         for (int i = 0; i < list1->count(); ++i)
             testo += list1->item(i)->text().toUtf8() + "\r\n";
-        scritto = f.write(testo) == testo.size();
-        scritto = f.flush() && scritto;
-        f.close();
-        scritto = scritto && f.error() == QFileDevice::NoError;
+        // A write the disk cuts short is tried again for the rest: that one fails with the
+        // system's reason.
+        qint64 fatti = 0;
+        while (fatti < testo.size()) {
+            const qint64 n = f.write(testo.constData() + fatti, testo.size() - fatti);
+            if (n <= 0)
+                break;
+            fatti += n;
+        }
+        scritto = fatti == testo.size() && f.commit();
+        motivo = f.errorString();
+        if (!scritto)
+            f.cancelWriting();
     }
     if (scritto)
         Messaggio(QStringLiteral("Il report è stato salvato in: ") + QDir::toNativeSeparators(nome), 64, QString());
     else
-        Messaggio(QStringLiteral("Non è stato possibile salvare il report in: ") + QDir::toNativeSeparators(nome), 48, QString());
+        Messaggio(QStringLiteral("Non è stato possibile salvare il report in: ") + QDir::toNativeSeparators(nome) +
+                      QLatin1Char('\n') + motivo,
+                  48, QString());
 }
 
 void Form1::Annulla() {

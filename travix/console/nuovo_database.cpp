@@ -36,6 +36,21 @@ db::ErroreDb primoErrore(const QList<db::ErroreDb>& errori, const QString& altri
 
 }  // namespace
 
+void NuovoDatabase::registraGuasto(const QList<db::ErroreDb>& errori) {
+    guasto = db::Guasto::Nessuno;
+    motivoGuasto.clear();
+    for (const db::ErroreDb& e : errori) {
+        const db::Guasto g = db::guastoDi(e);
+        // A database that is no longer there is the step's own failure, as its boxes
+        // tell it: nothing of it remains to remove.
+        if (g == db::Guasto::Nessuno || g == db::Guasto::DatabaseMancante)
+            continue;
+        guasto = g;
+        motivoGuasto = db::unaRiga(db::testoErrore(e));
+        return;
+    }
+}
+
 db::ParametriConnessione NuovoDatabase::parametri(const QString& database) const {
     db::ParametriConnessione p;
     p.server = NomeServer;
@@ -58,10 +73,16 @@ long NuovoDatabase::numeroErroreCreazione(const db::ErroreDb& e, const QString& 
 
 void NuovoDatabase::CreaDatabase() {
     ErroreCreazione = 0;
+    registraGuasto({});
+    creato = rimasto = false;
     QList<db::ErroreDb> errori;
-    if (db::amministrazione::creaDatabase(parametri(QString()), nome, &errori, db::amministrazione::Creazione::Importazione))
+    if (db::amministrazione::creaDatabase(parametri(QString()), nome, &errori, db::amministrazione::Creazione::Importazione,
+                                          &rimasto)) {
+        creato = true;
         return;
+    }
     ErroreCreazione = 1;
+    registraGuasto(errori);
     ui::beep();
     ripristinaPuntatore();
     const db::ErroreDb e = primoErrore(errori, QStringLiteral("Creazione del database non riuscita"));
@@ -70,18 +91,20 @@ void NuovoDatabase::CreaDatabase() {
     // A server's refusal already says what to do on it (the role needs the right to
     // create databases); the advice stays for a program folder that cannot be written.
     const bool server = db::motoreDelServer(NomeServer) == db::Motore::Postgres;
-    if (numero == ErroreFileNegato || (numero == ErrorePermessoCreazione && !server))
+    if (guasto == db::Guasto::Nessuno && (numero == ErroreFileNegato || (numero == ErrorePermessoCreazione && !server)))
         testo += ConsiglioAmministratore;
     Messaggio(testo, 48, QStringLiteral("Errore creazione DataBase"));
 }
 
 void NuovoDatabase::CopiaStruttura() {
     ErroreCopia = 0;
+    registraGuasto({});
     const QString titolo = QStringLiteral("Errore copia database");
     db::Connessione modello;
     db::Connessione nuovo;
     if (!nuovo.apri(parametri(nome))) {
         ErroreCopia = 1;
+        registraGuasto(nuovo.errori());
         ui::beep();
         Messaggio(QStringLiteral("Errore nella connessione nuovo database"), 48, titolo);
         return;
@@ -101,11 +124,13 @@ void NuovoDatabase::CopiaStruttura() {
         return;
     }
     ErroreCopia = 1;
+    registraGuasto(nuovo.errori() + modello.errori());
     ui::beep();
     Messaggio(errore, 48, titolo);
 }
 
 void NuovoDatabase::ApriNuovoDatabase() {
+    registraGuasto({});
     ConnNuovo.chiudi();
     ConnNuovo.pulisciErrori();
     if (ConnNuovo.apri(parametri(nome))) {
@@ -113,6 +138,7 @@ void NuovoDatabase::ApriNuovoDatabase() {
         return;
     }
     ErroreConnessione = 1;
+    registraGuasto(ConnNuovo.errori());
     const QString descrizione =
         db::testoErrore(primoErrore(ConnNuovo.errori(), QStringLiteral("Connessione non riuscita")), NomeServer);
     ui::beep();
@@ -133,6 +159,21 @@ bool NuovoDatabase::ConcludiImportazione() {
                              "incompleto: %2")
                   .arg(nome, primoErrore(errori, QStringLiteral("errore sconosciuto")).descrizione),
               48, QStringLiteral("Errore scrittura sul database"));
+    return false;
+}
+
+bool NuovoDatabase::EliminaCreato(QString* motivo) {
+    if (!creato)
+        return true;
+    // No connection of this run may hold the database while it goes.
+    ConnNuovo.chiudi();
+    QList<db::ErroreDb> errori;
+    if (db::amministrazione::eliminaDatabase(parametri(QString()), nome, &errori)) {
+        creato = false;
+        return true;
+    }
+    if (motivo)
+        *motivo = db::unaRiga(db::testoErrori(errori));
     return false;
 }
 

@@ -1,8 +1,9 @@
 // The new company database of an import: created under the name the user typed, given
 // the model database's schema without data, and opened as ConnNuovo for the seeding and
 // the transfer. Each step shows its own boxes on failure and leaves its flag at 1; the
-// run stops on a flag at 1. Nothing is undone after a failure: a database that was
-// created stays, and the next request finds its file in the program folder.
+// run stops on a flag at 1. After a refusal (a name taken, a right missing) nothing is
+// undone; after a failure of the database itself (see guasto) the run removes what it
+// made, so that the name is free again once the cause is gone.
 #pragma once
 
 #include "piattaforma/db/db.h"
@@ -33,6 +34,17 @@ public:
     qint16 ErroreConnessione = 0;
     db::Connessione ConnNuovo;
 
+    // Why the last step failed, when it was a failure of the database itself (a lost
+    // connection, a full disk, a file size limit, a database that cannot be written):
+    // Nessuno after a success or a refusal. motivoGuasto says it in Italian, the engine's
+    // text after it.
+    db::Guasto guasto = db::Guasto::Nessuno;
+    QString motivoGuasto;
+    // CreaDatabase made the database. rimasto: a failed creation may have left it on the
+    // server all the same (see db::amministrazione::creaDatabase).
+    bool creato = false;
+    bool rimasto = false;
+
     // The database is created with the mark of an import not yet completed; the run
     // clears it with ConcludiImportazione once the transfer has ended.
     void CreaDatabase();
@@ -41,6 +53,10 @@ public:
     // Records in the new database that its import has completed. A failure shows its box
     // and returns false: the database keeps its mark and the run has not completed.
     bool ConcludiImportazione();
+    // Removes the database that CreaDatabase made (nothing when it made none). False with
+    // the reason in *motivo when it cannot: the database then stays, marked as an import
+    // not completed.
+    bool EliminaCreato(QString* motivo);
 
     // Whether the database nome of the program folder is one whose import did not
     // complete (false when that cannot be told: the database cannot be opened).
@@ -53,6 +69,10 @@ public:
     // errors become ErroreFileNegato (the program folder cannot be written) or
     // ErrorePermessoCreazione (the server refuses to create databases).
     static long numeroErroreCreazione(const db::ErroreDb& e, const QString& cartella);
+
+private:
+    // Records the first failure of the database itself among a step's errors.
+    void registraGuasto(const QList<db::ErroreDb>& errori);
 };
 
 }  // namespace travix

@@ -76,6 +76,12 @@ bool ContaRecord() {
 
 void MostraContatore(bool visibile) { dest().mostraContatore(visibile); }
 
+QString RigaInterruzione(const QString& passo, const QString& motivo) {
+    return QStringLiteral("Importazione interrotta al passo \"%1\": nessun record dell'archivio è stato ancora "
+                          "trasferito. %2")
+        .arg(passo, motivo);
+}
+
 // Written once per record transferred (the counter): the digits go straight into the text.
 QString NumeroConSegno(qint64 n) {
     char b[24];

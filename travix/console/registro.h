@@ -66,6 +66,9 @@ struct Interruzione {
     QString motivo;
 };
 
+// The stop line of a step at which no record of the archives had been transferred yet.
+QString RigaInterruzione(const QString& passo, const QString& motivo);
+
 // A number as the run log writes it: one blank before it, or a minus sign when negative.
 QString NumeroConSegno(qint64 n);
 

@@ -69,9 +69,7 @@ std::optional<registro::Interruzione> Semina::esegui() {
         if (!s_.fermo())
             continue;
         const QString nome = QStringLiteral("Inizio aggiornamento (dati iniziali: %1)").arg(QLatin1String(tabella));
-        registro::AggiungiRiga(QStringLiteral("Importazione interrotta al passo \"%1\": nessun record dell'archivio "
-                                              "è stato ancora trasferito. %2")
-                                   .arg(nome, s_.motivo()));
+        registro::AggiungiRiga(registro::RigaInterruzione(nome, s_.motivo()));
         registro::ScorriElenco();
         return registro::Interruzione{nome, s_.motivo()};
     }
