@@ -15,6 +15,7 @@
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
 #include "tests/supporto/limite_file.h"
+#include "tests/supporto/server_prova.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -38,10 +38,7 @@
 #include <functional>
 
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -830,64 +827,14 @@ TEST_F(Fermata, UnDatabaseGiaSulServerFermaDopoLaCreazione) {
     EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
 }
 
-// A server of the test's own, stopped at once (as a crash) and started again on request,
-// losing nothing it reported committed; while it lives the fixture's server is this one.
-// Removed at the end.
-class ServerProprio {
-public:
-    ServerProprio() : cartella_(QStringLiteral("/tmp/pgcrea-%1").arg(QCoreApplication::applicationPid())) {
-        int porta = 0;
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t l = sizeof a;
-        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l) == 0)
-            porta = ntohs(a.sin_port);
-        ::close(s);
-        // The script prints the environment that points at its server.
-        for (const QString& riga : script({QStringLiteral("start"), cartella_, QString::number(porta), QStringLiteral("durevole")}).split(u'\n')) {
-            const QString assegnazione = riga.section(u' ', 1);
-            const QByteArray nome = assegnazione.section(u'=', 0, 0).toUtf8();
-            if (!riga.startsWith(QLatin1String("export ")) || nome.isEmpty())
-                continue;
-            prima_.append({nome, qgetenv(nome.constData())});
-            qputenv(nome.constData(), assegnazione.section(u'=', 1).toUtf8());
-        }
-    }
-    ~ServerProprio() {
-        script({QStringLiteral("stop"), cartella_});
-        for (const auto& [nome, valore] : prima_) {
-            if (valore.isNull())
-                qunsetenv(nome.constData());
-            else
-                qputenv(nome.constData(), valore);
-        }
-    }
-    bool avviato() const { return !prima_.isEmpty(); }
-    void arresta() { script({QStringLiteral("arresta"), cartella_}); }
-    void riavvia() { script({QStringLiteral("riavvia"), cartella_}); }
-
-private:
-    QString script(const QStringList& argomenti) {
-        QProcess p;
-        p.start(QStringLiteral(SCRIPT_PG_TEST), argomenti);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        EXPECT_EQ(p.exitCode(), 0) << argomenti.join(u' ').toStdString() << ": " << p.readAllStandardError().toStdString();
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    QString cartella_;
-    QList<std::pair<QByteArray, QByteArray>> prima_;
-};
-
 // The server stops while the company database is made: the run stops at that step. When
 // the database was not made yet nothing is left; once it is, the run cannot remove it and
 // says how to remove it by hand, and the company stays marked, so that once the server is
 // back both programs refuse it.
 TEST_F(Fermata, UnServerFermatoMentreSiCreaLasciaLAziendaSegnataEDiceComeToglierla) {
     RICHIEDI_POSTGRES();
-    ServerProprio server;
-    ASSERT_TRUE(server.avviato());
+    prova_supporto::ServerProprio server(true);
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
     Impianto imp;
     QString errore;
     ASSERT_TRUE(imp.preparaModello(true, &errore)) << errore.toStdString();

@@ -103,8 +103,7 @@ std::vector<pid_t> figli(pid_t genitore)
 }  // namespace
 
 ServerProprio::ServerProprio(bool durevole)
-    : cartella_(QStringLiteral("/tmp/pgproprio-%1-%2").arg(QCoreApplication::applicationPid()).arg(++progressivo)),
-      serverComune_(qgetenv("TEST_PG_SERVER"))
+    : cartella_(QStringLiteral("/tmp/pgproprio-%1-%2").arg(QCoreApplication::applicationPid()).arg(++progressivo))
 {
     const int porta = portaLibera();
     QStringList argomenti{QStringLiteral("start"), cartella_, QString::number(porta)};
@@ -114,9 +113,22 @@ ServerProprio::ServerProprio(bool durevole)
         errore_ = QStringLiteral("nessuna porta libera");
         return;
     }
-    if (!script(argomenti))
+    QString ambiente;
+    if (!script(argomenti, &ambiente))
         return;
-    qputenv("TEST_PG_SERVER", QStringLiteral("127.0.0.1:%1").arg(porta).toUtf8());
+    // The script prints the environment that points at its server (its address, its
+    // roles, the password file of the server's own authentication): all of it is this
+    // server's while it lives, as the run's was before.
+    for (const QString& riga : ambiente.split(u'\n')) {
+        if (!riga.startsWith(QLatin1String("export ")))
+            continue;
+        const QString assegnazione = riga.mid(7);
+        const QByteArray nome = assegnazione.section(u'=', 0, 0).toUtf8();
+        if (nome.isEmpty())
+            continue;
+        prima_.emplace_back(nome, qgetenv(nome.constData()));
+        qputenv(nome.constData(), assegnazione.section(u'=', 1).toUtf8());
+    }
     avviato_ = true;
 }
 
@@ -124,16 +136,23 @@ ServerProprio::~ServerProprio()
 {
     riprendi();
     script({QStringLiteral("stop"), cartella_});
-    qputenv("TEST_PG_SERVER", serverComune_);
+    for (const auto& [nome, valore] : prima_) {
+        if (valore.isNull())
+            qunsetenv(nome.constData());
+        else
+            qputenv(nome.constData(), valore);
+    }
 }
 
-bool ServerProprio::script(const QStringList& argomenti)
+bool ServerProprio::script(const QStringList& argomenti, QString* uscita)
 {
     QProcess p;
     p.start(QStringLiteral(SCRIPT_PG_TEST), argomenti);
     const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!ok)
         errore_ = argomenti.join(u' ') + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
+    if (uscita)
+        *uscita = QString::fromUtf8(p.readAllStandardOutput());
     return ok;
 }
 

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -54,9 +55,9 @@ public:
     void riprendi();
 
 private:
-    bool script(const QStringList& argomenti);
+    bool script(const QStringList& argomenti, QString* uscita = nullptr);
     QString cartella_;
-    QByteArray serverComune_;
+    std::vector<std::pair<QByteArray, QByteArray>> prima_;  // the environment it replaced
     bool avviato_ = false;
     QString errore_;
     std::vector<pid_t> congelati_;
