@@ -1,6 +1,12 @@
+// The generic connection: opening and closing, its error list, the statement cache and
+// the catalogue of its tables, statements and rows added, transactions and savepoints
+// (Transazione with them), and the server's own machinery under it: the watchdog that
+// bounds every wait, the reading of a socket the server has closed, the reopening of a
+// lost connection and the settling of a commit whose answer was lost. The reads are in
+// lettura.cpp, the values in valori.cpp.
 #include "piattaforma/db/db.h"
 
-#include "comune/numeri.h"
+#include "piattaforma/db/connessione_interna.h"
 #include "piattaforma/db/copia.h"
 #include "piattaforma/db/dialetto.h"
 #include "piattaforma/db/istruzione_sqlite.h"
@@ -13,14 +19,11 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QSqlField>
-#include <QSqlRecord>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -33,15 +36,7 @@
 
 namespace db {
 
-// ---------------------------------------------------------------- internal state
-
-// One prepared statement. Kept per SQL text so that a loop of rows into one table
-// prepares once; a statement still read by a Lettura is lent to nobody else.
-struct Connessione::Istruzione {
-    std::optional<QSqlQuery> q;
-    bool inUso = false;
-    bool inCache = false;
-};
+// ---------------------------------------------------------------- the server's watchdog
 
 // Bounds every wait on the server from this side. The server ends a slow statement at
 // its own limit, but a server that does not answer at all (its processes stopped, its
@@ -153,47 +148,6 @@ Connessione::Attesa::~Attesa()
     }
 }
 
-struct Connessione::InfoTabella {
-    QString nome;     // as the catalogue spells it
-    QString nomeSql;  // quoted
-    bool vista = false;
-    QStringList colonne;
-    QStringList colonneSql;
-    QList<TipoColonna> tipi;
-    QHash<QString, int> posizione;  // lower-case name -> position
-};
-
-namespace {
-
-// Name of the hidden column that carries the row's address for Lettura::aggiorna.
-const QString NomeIndirizzo = QStringLiteral("indirizzo_riga__");
-
-struct Riscrittura {
-    QString sql;
-    QString tabella;  // stored name; empty when the read cannot be updated in place
-};
-
-QString minuscolo(const QString& s)
-{
-    return s.toLower();
-}
-
-}  // namespace
-
-struct Connessione::Cache {
-    QHash<QString, std::shared_ptr<Istruzione>> istruzioni;
-    std::vector<std::weak_ptr<Istruzione>> prestate;  // statements outside the cache
-    QHash<QString, std::shared_ptr<InfoTabella>> tabelle;  // key: lower-case name
-    QHash<QString, Riscrittura> riscritture;
-    QHash<QString, QString> inserimenti;  // table and columns -> INSERT text
-    // The shape of the last row added: a loop of rows into one table skips the lookups.
-    QString ultimaTabella;
-    QStringList ultimiNomi;
-    QList<int> ultimePosizioni;
-    bool ultimoPerNome = true;
-    std::shared_ptr<Istruzione> ultimaIstruzione;
-};
-
 // ---------------------------------------------------------------- free helpers
 
 Motore motoreDelServer(const QString& server)
@@ -249,228 +203,6 @@ QString fileDatabaseLocale(const QString& cartella, const QString& nome)
         if (v.compare(file, Qt::CaseInsensitive) == 0)
             return dir.filePath(v);
     return esatto;
-}
-
-// ---------------------------------------------------------------- Lettura
-
-struct Lettura::Dati {
-    Connessione* c = nullptr;
-    std::weak_ptr<int> vita;
-    std::shared_ptr<Connessione::Istruzione> ist;
-    bool valida = false;
-    bool fine = true;
-    QSqlRecord record;
-    int visibili = 0;
-    int nascosta = -1;
-    QHash<QString, int> indice;   // lower-case name -> first column of that name
-    QString tabella;              // stored name when the row can be changed in place
-    QHash<int, QVariant> cambiati;  // values written by aggiorna on the current row
-    QVariant indirizzo;           // the row's address after an update moved it
-
-    bool viva() const { return c && !vita.expired(); }
-    void rilascia()
-    {
-        if (!ist)
-            return;
-        // Ending the statement, and letting go of one prepared for this read alone, waits
-        // on the server as a statement does. (A closed connection has let them all go.)
-        std::optional<Connessione::Attesa> attesa;
-        if (ist->q && viva()) {
-            attesa.emplace(*c, QStringLiteral("Lettura"));
-            ist->q->finish();
-        }
-        ist->inUso = false;
-        if (!ist->inCache)
-            ist->q.reset();
-        ist.reset();
-    }
-    ~Dati() { rilascia(); }
-};
-
-Lettura::Lettura() = default;
-Lettura::Lettura(Lettura&&) noexcept = default;
-Lettura& Lettura::operator=(Lettura&&) noexcept = default;
-Lettura::~Lettura() = default;
-
-bool Lettura::valida() const
-{
-    return d_ && d_->valida;
-}
-
-bool Lettura::fine() const
-{
-    return !d_ || !d_->valida || d_->fine;
-}
-
-bool Lettura::prossima()
-{
-    if (fine())
-        return false;
-    d_->cambiati.clear();
-    d_->indirizzo = QVariant();
-    if (!d_->viva() || !d_->ist || !d_->ist->q) {
-        d_->fine = true;
-        return false;
-    }
-    QSqlQuery& q = *d_->ist->q;
-    if (q.next())
-        return true;
-    if (q.lastError().type() != QSqlError::NoError)
-        d_->c->registraErrore(q.lastError(), QStringLiteral("prossima"));
-    d_->fine = true;
-    d_->rilascia();
-    return false;
-}
-
-QString Lettura::tabella() const
-{
-    return d_ ? d_->tabella : QString();
-}
-
-int Lettura::numeroCampi() const
-{
-    return d_ && d_->valida ? d_->visibili : 0;
-}
-
-QString Lettura::nomeCampo(int i) const
-{
-    if (!d_ || i < 0 || i >= d_->visibili)
-        return QString();
-    return d_->record.fieldName(i);
-}
-
-bool Lettura::esisteCampo(const QString& nome) const
-{
-    return d_ && d_->indice.contains(minuscolo(nome));
-}
-
-Campo Lettura::campo(const QString& nome, bool* ok) const
-{
-    if (ok)
-        *ok = false;
-    if (!d_ || !d_->valida)
-        return Campo();
-    const auto it = d_->indice.constFind(minuscolo(nome));
-    if (it == d_->indice.cend()) {
-        if (d_->viva())
-            d_->c->erroreLayer(Codice::Inesistente,
-                               QStringLiteral("Il campo \"%1\" non è fra quelli letti.").arg(nome),
-                               QStringLiteral("Lettura"));
-        return Campo();
-    }
-    if (d_->fine) {
-        if (d_->viva())
-            d_->c->erroreLayer(Codice::Uso,
-                               QStringLiteral("Nessuna riga corrente: il campo \"%1\" non si può leggere.")
-                                   .arg(nome),
-                               QStringLiteral("Lettura"));
-        return Campo();
-    }
-    if (ok)
-        *ok = true;
-    return campo(*it);
-}
-
-Campo Lettura::campo(int i) const
-{
-    if (!d_ || !d_->valida || d_->fine || i < 0 || i >= d_->visibili || !d_->viva() || !d_->ist
-        || !d_->ist->q)
-        return Campo();
-    const auto c = d_->cambiati.constFind(i);
-    const QVariant v = c != d_->cambiati.cend() ? *c : d_->ist->q->value(i);
-    // The server hands NUMERIC over as text (exact); its field type says it is a number.
-    const bool decimale = v.metaType().id() == QMetaType::QString
-                          && d_->record.field(i).metaType().id() == QMetaType::Double;
-    return Campo(v, decimale);
-}
-
-bool Lettura::aggiorna(const QList<std::pair<QString, QVariant>>& valori)
-{
-    if (!d_ || !d_->viva())
-        return false;
-    Connessione& c = *d_->c;
-    const QString origine = QStringLiteral("aggiorna");
-    if (!d_->valida || d_->fine) {
-        c.erroreLayer(Codice::Uso, QStringLiteral("Nessuna riga corrente da aggiornare."), origine);
-        return false;
-    }
-    if (d_->tabella.isEmpty() || d_->nascosta < 0) {
-        c.erroreLayer(Codice::Uso,
-                      QStringLiteral("La riga non si può aggiornare: la lettura non è su una sola tabella."),
-                      origine);
-        return false;
-    }
-    if (valori.isEmpty())
-        return true;
-    const Connessione::InfoTabella* t = c.infoTabella(d_->tabella, true, origine);
-    if (!t)
-        return false;
-    // A connection lost since the read is opened again by the catalogue read: the row's
-    // statement went with the old one, and a row read there is not changed on the new one.
-    if (!d_->viva()) {
-        c.erroreLayer(Codice::Connessione,
-                      QStringLiteral("La connessione al database si è interrotta dopo la lettura della riga della "
-                                     "tabella %1, che non è stata aggiornata.")
-                          .arg(t->nome),
-                      origine, Nativo::ServerNonAttivo);
-        return false;
-    }
-    QStringList assegnazioni;
-    for (const auto& [nome, v] : valori) {
-        const auto it = t->posizione.constFind(minuscolo(nome));
-        if (it == t->posizione.cend()) {
-            c.erroreLayer(Codice::Inesistente,
-                          QStringLiteral("La colonna \"%1\" non esiste nella tabella %2.").arg(nome, t->nome),
-                          origine);
-            return false;
-        }
-        assegnazioni.append(t->colonneSql[*it] + QStringLiteral(" = ?"));
-    }
-    const Dialetto& dl = *c.dialetto_;
-    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                      .arg(t->nomeSql, assegnazioni.join(QStringLiteral(", ")), dl.condizioneIndirizzo());
-    if (dl.indirizzoCambiaAllAggiornamento())
-        sql += QStringLiteral(" RETURNING ") + dl.indirizzoRiga();
-
-    QVariantList parametri;
-    parametri.reserve(valori.size() + 1);
-    for (const auto& nv : valori)
-        parametri.append(nv.second);
-    const QVariant indirizzo =
-        d_->indirizzo.isValid() ? d_->indirizzo : d_->ist->q->value(d_->nascosta);
-    parametri.append(indirizzo);
-
-    Connessione::Attesa attesa(c, origine);
-    std::shared_ptr<Connessione::Istruzione> ist = c.prendi(sql, origine);
-    if (!ist)
-        return false;
-    bool ok = c.esegui(*ist, parametri, origine);
-    QVariant nuovo = indirizzo;
-    if (ok) {
-        QSqlQuery& q = *ist->q;
-        const bool trovata = dl.indirizzoCambiaAllAggiornamento() ? q.next() : q.numRowsAffected() == 1;
-        if (dl.indirizzoCambiaAllAggiornamento() && trovata)
-            nuovo = q.value(0);
-        if (!trovata) {
-            c.erroreLayer(Codice::RigaCambiata,
-                          QStringLiteral("La riga della tabella %1 è stata cambiata o cancellata da un "
-                                         "altro utente dopo la lettura: non è stata aggiornata.")
-                              .arg(t->nome),
-                          origine);
-            ok = false;
-        }
-    }
-    ist->q->finish();
-    ist->inUso = false;
-    if (!ok)
-        return false;
-    d_->indirizzo = nuovo;
-    for (const auto& [nome, v] : valori) {
-        const auto it = d_->indice.constFind(minuscolo(nome));
-        if (it != d_->indice.cend())
-            d_->cambiati.insert(*it, dl.perVincolo(v));
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------- Transazione
@@ -777,94 +509,6 @@ bool Connessione::esegui(const QString& sql, const QVariantList& valori, int* ri
     ist->q->finish();
     ist->inUso = false;
     return ok;
-}
-
-Lettura Connessione::leggi(const QString& sql, const QVariantList& valori)
-{
-    return leggiInterna(sql, valori, QStringLiteral("leggi"));
-}
-
-Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori, const QString& origine)
-{
-    Lettura l;
-    l.d_ = std::make_unique<Lettura::Dati>();
-    if (!verificaAperta(origine))
-        return l;
-    Attesa attesa(*this, origine);
-    Lettura::Dati& d = *l.d_;
-    d.c = this;
-    d.vita = vita_;
-
-    // The hidden row address, for the reads that can be changed in place.
-    QString testo = sql;
-    QString tabella;
-    const bool interna = origine == QLatin1String("catalogo");
-    if (!interna) {
-        auto r = cache_->riscritture.constFind(sql);
-        if (r == cache_->riscritture.cend()) {
-            Riscrittura nuova{sql, QString()};
-            QString nome, qual;
-            int from = -1;
-            if (sintassi::selectSemplice(sql, &nome, &qual, &from)) {
-                const InfoTabella* t = infoTabella(nome, false, QStringLiteral("catalogo"));
-                if (t && !t->vista) {
-                    nuova.sql = sql.left(from) + QStringLiteral(", %1.%2 AS %3 ")
-                                                     .arg(qual, dialetto_->indirizzoRiga(), NomeIndirizzo)
-                                + sql.mid(from);
-                    nuova.tabella = t->nome;
-                }
-            }
-            // Texts built with their values inside would grow the memo without end.
-            if (cache_->riscritture.size() >= 4096)
-                cache_->riscritture.clear();
-            r = cache_->riscritture.insert(sql, nuova);
-        }
-        testo = r->sql;
-        tabella = r->tabella;
-    }
-
-    std::shared_ptr<Istruzione> ist = prendi(testo, origine);
-    if (!ist)
-        return l;
-    d.ist = ist;
-    if (!esegui(*ist, valori, origine)) {
-        d.rilascia();
-        return l;
-    }
-    QSqlQuery& q = *ist->q;
-    d.record = q.record();
-    const int n = d.record.count();
-    d.visibili = n;
-    if (!tabella.isEmpty() && n > 0 && d.record.fieldName(n - 1).compare(NomeIndirizzo, Qt::CaseInsensitive) == 0) {
-        d.nascosta = n - 1;
-        d.visibili = n - 1;
-        d.tabella = tabella;
-    }
-    for (int i = 0; i < d.visibili; ++i) {
-        const QString k = minuscolo(d.record.fieldName(i));
-        if (!d.indice.contains(k))
-            d.indice.insert(k, i);
-    }
-    d.valida = true;
-    d.fine = !q.next();
-    if (d.fine) {
-        if (q.lastError().type() != QSqlError::NoError) {
-            registraErrore(q.lastError(), origine);
-            d.valida = false;
-        }
-        d.rilascia();
-    }
-    return l;
-}
-
-Campo Connessione::valore(const QString& sql, const QVariantList& valori, bool* ok)
-{
-    Lettura l = leggi(sql, valori);
-    if (ok)
-        *ok = l.valida();
-    if (!l.valida() || l.fine() || l.numeroCampi() == 0)
-        return Campo();
-    return l.campo(0);
 }
 
 const Connessione::InfoTabella* Connessione::infoTabella(const QString& nome, bool erroreSeManca,
@@ -1203,24 +847,6 @@ bool Connessione::tornaAlPunto(const QString& nome)
 bool Connessione::rilasciaPunto(const QString& nome)
 {
     return comandoPunto(*this, QStringLiteral("RELEASE SAVEPOINT "), nome, QStringLiteral("rilasciaPunto"));
-}
-
-Lettura Connessione::leggiBloccando(const QString& sql, const QVariantList& valori)
-{
-    const QString origine = QStringLiteral("leggiBloccando");
-    if (!verificaAperta(origine))
-        return Lettura();
-    if (!inTransazione_) {
-        // Outside a transaction the lock would end with the statement that took it.
-        erroreLayer(Codice::Uso, QStringLiteral("La lettura con blocco della riga richiede una transazione in corso."),
-                    origine);
-        return Lettura();
-    }
-    QString testo = sql;
-    const QString per = dialetto_->perAggiornamento();
-    if (!per.isEmpty() && !testo.trimmed().endsWith(per.trimmed(), Qt::CaseInsensitive))
-        testo += per;
-    return leggiInterna(testo, valori, origine);
 }
 
 bool Connessione::idTransazione(IdTransazione* id)
