@@ -113,9 +113,9 @@ void Grezzo(benchmark::State& stato, db::Motore m)
         stato.PauseTiming();
         svuota(c, stato);
         stato.ResumeTiming();
-        QSqlQuery q(c.qt());
+        QSqlQuery q(c.qtPerIstruzioniProprie());
         q.setForwardOnly(true);
-        c.qt().transaction();
+        c.qtPerIstruzioniProprie().transaction();
         if (!q.prepare(QStringLiteral("INSERT INTO %1 (id, codice, descrizione, quantita, prezzo, note) "
                                       "VALUES (?, ?, ?, ?, ?, ?)")
                            .arg(Tabella))) {
@@ -134,7 +134,7 @@ void Grezzo(benchmark::State& stato, db::Motore m)
                 return;
             }
         }
-        c.qt().commit();
+        c.qtPerIstruzioniProprie().commit();
     }
     stato.SetItemsProcessed(stato.iterations() * Righe);
 }

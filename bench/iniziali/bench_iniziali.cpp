@@ -42,7 +42,7 @@ void Semina(benchmark::State& state, bool postgres) {
     QString errore;
     if (!db::amministrazione::creaDatabase(parametri(postgres, dir.path(), {}), nomeModello, &errori) ||
         !modello.apri(parametri(postgres, dir.path(), nomeModello)) ||
-        !modello::creaModello(modello.qt(), postgres, &errore)) {
+        !modello::creaModello(modello.qtPerIstruzioniProprie(), postgres, &errore)) {
         state.SkipWithError("modello non creato");
         return;
     }

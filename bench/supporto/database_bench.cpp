@@ -29,7 +29,7 @@ DatabaseBench::DatabaseBench(db::Motore m, const QString& nome) : postgres(m == 
 
 bool DatabaseBench::riempi(db::Connessione& c, const QStringList& istruzioni)
 {
-    if (!c.apri(p) || !modello::creaModello(c.qt(), postgres, &errore)) {
+    if (!c.apri(p) || !modello::creaModello(c.qtPerIstruzioniProprie(), postgres, &errore)) {
         if (errore.isEmpty())
             errore = c.ultimoErrore();
         return false;

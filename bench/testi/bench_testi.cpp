@@ -54,7 +54,10 @@ struct Archivio : bench::DatabaseBench {
         QSqlDatabase::database(nomeGrezza, false).close();
         QSqlDatabase::removeDatabase(nomeGrezza);
     }
-    QSqlDatabase connessione(bool delLayer) { return delLayer ? layer.qt() : QSqlDatabase::database(nomeGrezza); }
+    QSqlDatabase connessione(bool delLayer)
+    {
+        return delLayer ? layer.qtPerIstruzioniProprie() : QSqlDatabase::database(nomeGrezza);
+    }
 };
 
 Archivio& archivio()

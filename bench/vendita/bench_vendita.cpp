@@ -143,7 +143,7 @@ void BM_InserimentoGrezzo(benchmark::State& stato)
         stato.SkipWithError(qPrintable(n.errore));
         return;
     }
-    QSqlDatabase& db = n.c.qt();
+    QSqlDatabase& db = n.c.qtPerIstruzioniProprie();
     QSqlQuery mov(db), valori(db), testata(db), riga(db), iva(db), contatore(db);
     mov.prepare(QStringLiteral("insert into Mov_magazzino (idmov_magazzino, tipo, Data, num_documento, Codice, "
                                "Quantita, Valore, magazzino) values (?, 'sc', ?, ?, ?, ?, ?, 1)"));

@@ -274,7 +274,7 @@ bool Connessione::apri(const ParametriConnessione& p)
     cache_ = std::make_unique<Cache>();
     vita_ = std::make_shared<int>(0);
     riapribile_ = true;
-    direttamente_ = false;
+    consegnataAlChiamante_ = false;
     return true;
 }
 
@@ -297,7 +297,7 @@ void Connessione::chiudi()
         }
         vita_.reset();
         if (db_.isValid()) {
-            if (db_.isOpen() && inTransazione_ && !interrotta()) {
+            if (db_.isOpen() && inTransazione_ && !persaSulSocket()) {
                 QSqlQuery q(db_);
                 q.exec(QStringLiteral("ROLLBACK"));
             }
@@ -339,7 +339,7 @@ ErroreDb Connessione::erroreDi(const QSqlError& e, const QString& origine) const
     return {Codice::Database, e.text(), origine, QString(), 0};
 }
 
-bool Connessione::interrotta()
+bool Connessione::persaSulSocket()
 {
     // Opened by us (cache_) and lost since: Qt's driver closes itself when it finds the
     // connection gone.
@@ -362,9 +362,9 @@ bool Connessione::interrotta()
     return PQstatus(pg) == CONNECTION_BAD;
 }
 
-bool Connessione::verificaAperta(const QString& origine)
+bool Connessione::apertaORiaperta(const QString& origine)
 {
-    if (aperta() && !interrotta())
+    if (aperta() && !persaSulSocket())
         return true;
     if (inTransazione_) {
         // The server rolled the transaction back with the connection; a new connection
@@ -379,7 +379,7 @@ bool Connessione::verificaAperta(const QString& origine)
     // does a read still being gone through, which the new connection would end as if its
     // rows were all there. Nor under a caller that holds statements of its own on the
     // Qt connection: they would run on one that is gone.
-    if (riapribile_ && attese_ == 0 && !letturaInCorso() && !direttamente_) {
+    if (riapribile_ && attese_ == 0 && !letturaInCorso() && !consegnataAlChiamante_) {
         // Lost (the server restarted, the network went down): opened again as it was.
         const ParametriConnessione p = parametri_;
         const bool riaperta = apri(p);
@@ -483,7 +483,7 @@ bool Connessione::esegui(const QString& sql, const QVariantList& valori, int* ri
     const QString origine = QStringLiteral("esegui");
     if (righe)
         *righe = 0;
-    if (!verificaAperta(origine))
+    if (!apertaORiaperta(origine))
         return false;
     Attesa attesa(*this, origine);
     if (valori.isEmpty()) {
@@ -514,7 +514,7 @@ bool Connessione::esegui(const QString& sql, const QVariantList& valori, int* ri
 const Connessione::InfoTabella* Connessione::infoTabella(const QString& nome, bool erroreSeManca,
                                                          const QString& origine)
 {
-    if (!verificaAperta(origine))
+    if (!apertaORiaperta(origine))
         return nullptr;
     const QString chiave = minuscolo(nome);
     if (const auto it = cache_->tabelle.constFind(chiave); it != cache_->tabelle.cend())
@@ -633,7 +633,7 @@ std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, bool 
 bool Connessione::aggiungi(const QString& tabella, const QList<std::pair<QString, QVariant>>& valori)
 {
     const QString origine = QStringLiteral("aggiungi");
-    if (!verificaAperta(origine))
+    if (!apertaORiaperta(origine))
         return false;
     // One operation from here: a loss found by the table's lookup is reported, not mended
     // by a reopening that would replace the cache k refers to.
@@ -674,7 +674,7 @@ bool Connessione::aggiungi(const QString& tabella, const QList<std::pair<QString
 bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::pair<int, QVariant>>& valori)
 {
     const QString origine = QStringLiteral("aggiungiPerPosizione");
-    if (!verificaAperta(origine))
+    if (!apertaORiaperta(origine))
         return false;
     // One operation from here: a loss found by the table's lookup is reported, not mended
     // by a reopening that would replace the cache k refers to.
@@ -723,7 +723,7 @@ bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::
 bool Connessione::iniziaTransazione()
 {
     const QString origine = QStringLiteral("iniziaTransazione");
-    if (!verificaAperta(origine))
+    if (!apertaORiaperta(origine))
         return false;
     if (inTransazione_) {
         erroreLayer(Codice::Uso, QStringLiteral("Una transazione è già in corso su questa connessione."),
@@ -745,7 +745,7 @@ bool Connessione::confermaTransazione()
 {
     const QString origine = QStringLiteral("confermaTransazione");
     confermaIncerta_ = false;
-    if (!verificaAperta(origine)) {
+    if (!apertaORiaperta(origine)) {
         inTransazione_ = false;
         return false;
     }
@@ -771,7 +771,7 @@ bool Connessione::confermaTransazione()
         inTransazione_ = false;
         // The connection lost while the COMMIT was under way: the server may have
         // committed before it went, and only it can tell (esitoTransazione).
-        if (interrotta()) {
+        if (persaSulSocket()) {
             confermaIncerta_ = true;
             return false;
         }
@@ -787,11 +787,11 @@ bool Connessione::annullaTransazione()
 {
     const QString origine = QStringLiteral("annullaTransazione");
     // A transaction that ended with its connection has been rolled back by the server.
-    if (inTransazione_ && interrotta()) {
+    if (inTransazione_ && persaSulSocket()) {
         inTransazione_ = false;
         return true;
     }
-    if (!verificaAperta(origine))
+    if (!apertaORiaperta(origine))
         return false;
     if (!inTransazione_) {
         erroreLayer(Codice::Uso, QStringLiteral("Nessuna transazione in corso da annullare."), origine);

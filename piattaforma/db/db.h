@@ -276,7 +276,8 @@ public:
     // does not answer at all is given up two seconds after that, the connection then
     // being lost. A connection lost outside a transaction (the server restarted, the
     // network down) is opened again, with the same parameters, by the next operation
-    // (not while a read of it is being gone through, nor once qt() was handed out);
+    // (not while a read of it is being gone through, nor once it was handed out with
+    // qtPerIstruzioniProprie);
     // one lost inside a transaction fails its remaining statements, since the server
     // has rolled the transaction back.
     bool apri(const ParametriConnessione& p);
@@ -293,8 +294,8 @@ public:
     // Description of the last error, "" when the list is empty.
     QString ultimoErrore() const;
     void aggiungiErrore(const ErroreDb& e) { errori_.append(e); }
-    // An error of the Qt connection (qt()) as the layer reports it, without adding it to
-    // the list: for callers that run statements on qt() themselves.
+    // An error of the Qt connection as the layer reports it, without adding it to the
+    // list: for callers that run statements on qtPerIstruzioniProprie themselves.
     ErroreDb erroreDi(const QSqlError& e, const QString& origine = {}) const;
 
     // Statement with bound values ('?' placeholders). righe receives the rows affected.
@@ -345,12 +346,14 @@ public:
     QString limite(int n) const;        // " LIMIT n" appended to a select (the pickers' "top n")
     QString perAggiornamento() const;   // " FOR UPDATE" or ""
 
-    // The Qt connection, for a caller that runs statements of its own on it. Such a
-    // connection, once lost, is not opened again by the layer: the caller's statements
-    // stay on the lost one (see apri).
-    QSqlDatabase& qt()
+    // The Qt connection handed to a caller that runs statements and transactions of its
+    // own on it (the transfer's writer, the model's creation). From then on until the
+    // next apri the layer never opens this connection again when it is lost: the
+    // caller's statements and transaction stay on the lost one and fail there, instead of
+    // going on unnoticed on a new connection outside the transaction (see apri).
+    QSqlDatabase& qtPerIstruzioniProprie()
     {
-        direttamente_ = true;
+        consegnataAlChiamante_ = true;
         return db_;
     }
     // A look at the Qt connection (its driver, its client library handle), for no
@@ -368,7 +371,8 @@ public:
     // bounded as every wait of this connection is (see apri): past the bound the
     // connection is lost, so that the wait ends. Nested operations share the outermost
     // one's bound, and a lost connection is not opened again while one is under way. For
-    // callers that run statements on qt() themselves; nothing on the embedded engine.
+    // callers that run statements on qtPerIstruzioniProprie themselves; nothing on the
+    // embedded engine.
     class Attesa {
     public:
         Attesa(Connessione& c, const QString& origine);
@@ -389,8 +393,13 @@ private:
     std::shared_ptr<Istruzione> prendi(const QString& sql, const QString& origine);
     bool esegui(Istruzione& ist, const QVariantList& valori, const QString& origine);
     Lettura leggiInterna(const QString& sql, const QVariantList& valori, const QString& origine);
-    bool verificaAperta(const QString& origine);
-    bool interrotta();
+    // Open, or opened again when it was lost and may be (see apri); false with the error
+    // otherwise.
+    bool apertaORiaperta(const QString& origine);
+    // Whether the server has closed this connection since its last statement: what waits
+    // on its socket is read (the server's farewell, the end of the stream). Never on the
+    // embedded engine.
+    bool persaSulSocket();
     // Whether a read of this connection holds its statement (rows still to go through).
     bool letturaInCorso() const;
     struct InfoTabella;
@@ -415,7 +424,7 @@ private:
     bool riapribile_ = false;   // opened once: a lost connection is opened again
     std::unique_ptr<Sorvegliante> sorvegliante_;
     int attese_ = 0;            // nesting of Attesa
-    bool direttamente_ = false; // qt() handed out since the last apri
+    bool consegnataAlChiamante_ = false; // qtPerIstruzioniProprie since the last apri
 };
 
 // Motore of a server name: "(locale)" (any letter case, blanks trimmed) is SQLite.

@@ -250,7 +250,7 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
 {
     Lettura l;
     l.d_ = std::make_unique<Lettura::Dati>();
-    if (!verificaAperta(origine))
+    if (!apertaORiaperta(origine))
         return l;
     Attesa attesa(*this, origine);
     Lettura::Dati& d = *l.d_;
@@ -332,7 +332,7 @@ Campo Connessione::valore(const QString& sql, const QVariantList& valori, bool* 
 Lettura Connessione::leggiBloccando(const QString& sql, const QVariantList& valori)
 {
     const QString origine = QStringLiteral("leggiBloccando");
-    if (!verificaAperta(origine))
+    if (!apertaORiaperta(origine))
         return Lettura();
     if (!inTransazione_) {
         // Outside a transaction the lock would end with the statement that took it.

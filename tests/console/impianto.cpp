@@ -69,7 +69,7 @@ bool Impianto::preparaModello(bool pg, QString* errore) {
             *errore = c.ultimoErrore();
             return false;
         }
-        if (!modello::creaModello(c.qt(), true, errore))
+        if (!modello::creaModello(c.qtPerIstruzioniProprie(), true, errore))
             return false;
         // The model's own company row names the model.
         if (!c.esegui(QStringLiteral("update dati_azienda set archivio = ?"), {modello})) {

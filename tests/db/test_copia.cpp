@@ -35,7 +35,7 @@ protected:
     // The column's stored text, or "<nessuna riga>".
     QString memorizzato(const QString& colonna, const QString& chiave)
     {
-        QSqlQuery q(c_.qt());
+        QSqlQuery q(c_.qtPerIstruzioniProprie());
         q.prepare(QStringLiteral("SELECT coalesce(%1::text, '<null>') FROM valori WHERE chiave = ?").arg(colonna));
         q.addBindValue(chiave);
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
@@ -85,20 +85,20 @@ TEST_F(Copia, UnValoreCaricatoEQuelloCheScriveLIstruzione)
             const QString caso = QStringLiteral("%1/%2").arg(i).arg(colonna);
             QByteArray riga = caso.toUtf8() + '\t';
             const qsizetype prima = riga.size();
-            if (!db::campoCopia(riga, valori.at(i), tipi.at(k + 1), c_.qt().driver())) {
+            if (!db::campoCopia(riga, valori.at(i), tipi.at(k + 1), c_.qtPerIstruzioniProprie().driver())) {
                 EXPECT_EQ(riga.size(), prima) << caso.toStdString();
                 continue;
             }
             ++caricati;
             riga += '\n';
-            QSqlQuery q(c_.qt());
+            QSqlQuery q(c_.qtPerIstruzioniProprie());
             q.prepare(QStringLiteral("INSERT INTO valori (chiave, %1) VALUES (?, ?)").arg(colonna));
             q.addBindValue(QStringLiteral("s") + caso);
             q.addBindValue(valori.at(i));
             const bool scritta = q.exec();
             QString perche;
-            const bool caricata = db::copiaDentro(c_.qt(), QStringLiteral("valori"), {QStringLiteral("chiave"), colonna},
-                                                  riga.prepend('c'), &perche);
+            const bool caricata = db::copiaDentro(c_.qtPerIstruzioniProprie(), QStringLiteral("valori"),
+                                                  {QStringLiteral("chiave"), colonna}, riga.prepend('c'), &perche);
             EXPECT_EQ(caricata, scritta) << caso.toStdString() << " " << perche.toStdString() << " "
                                           << q.lastError().text().toStdString();
             EXPECT_EQ(memorizzato(colonna, QStringLiteral("c") + caso), memorizzato(colonna, QStringLiteral("s") + caso))
@@ -115,13 +115,16 @@ TEST_F(Copia, UnCaricoRifiutatoNonLasciaRigheELaConnessioneProsegue)
 {
     const QStringList colonne = {QStringLiteral("chiave"), QStringLiteral("intero")};
     QString perche;
-    EXPECT_FALSE(db::copiaDentro(c_.qt(), QStringLiteral("valori"), colonne, "a\t1\nb\tuno\nc\t3\n", &perche));
+    EXPECT_FALSE(db::copiaDentro(c_.qtPerIstruzioniProprie(), QStringLiteral("valori"), colonne,
+                                 "a\t1\nb\tuno\nc\t3\n", &perche));
     EXPECT_TRUE(perche.contains(QStringLiteral("uno"))) << perche.toStdString();
-    EXPECT_TRUE(db::copiaDentro(c_.qt(), QStringLiteral("valori"), colonne, "d\t4\n", &perche)) << perche.toStdString();
+    EXPECT_TRUE(db::copiaDentro(c_.qtPerIstruzioniProprie(), QStringLiteral("valori"), colonne, "d\t4\n", &perche))
+        << perche.toStdString();
     EXPECT_EQ(memorizzato(QStringLiteral("intero"), QStringLiteral("a")), QStringLiteral("<nessuna riga>"));
     EXPECT_EQ(memorizzato(QStringLiteral("intero"), QStringLiteral("d")), QStringLiteral("4"));
     QByteArray fuori;
-    ASSERT_TRUE(db::copiaFuori(c_.qt(), QStringLiteral("SELECT chiave, intero FROM valori"), &fuori, &perche))
+    ASSERT_TRUE(db::copiaFuori(c_.qtPerIstruzioniProprie(), QStringLiteral("SELECT chiave, intero FROM valori"),
+                               &fuori, &perche))
         << perche.toStdString();
     EXPECT_EQ(fuori, QByteArray("d\t4\n"));
 }

@@ -53,7 +53,8 @@ TEST_P(CopiaModello, IlNuovoDatabaseHaLaStrutturaDelModelloESenzaRighe)
     Connessione modello, nuovo;
     ASSERT_TRUE(modello.apri(sorgente.parametri())) << prova::testo(modello.errori()).toStdString();
     QString errore;
-    ASSERT_TRUE(modello::creaModello(modello.qt(), GetParam() == Motore::Postgres, &errore)) << errore.toStdString();
+    ASSERT_TRUE(modello::creaModello(modello.qtPerIstruzioniProprie(), GetParam() == Motore::Postgres, &errore))
+        << errore.toStdString();
     ASSERT_TRUE(nuovo.apri(destinazione.parametri())) << prova::testo(nuovo.errori()).toStdString();
 
     // The model stays open and in use while it is copied.

@@ -617,9 +617,9 @@ TEST_P(DbTest, UnaLetturaInCorsoNonFinisceInSilenzioConLaConnessione)
     EXPECT_NE(c_.valore(QStringLiteral("select pg_backend_pid()")).intero(), processo);
 }
 
-// A caller that runs statements of its own on the Qt connection (qt()) holds them on that
-// connection: once it is lost, the layer does not open another one under them, where they
-// would fail as anything but a lost connection. The loss is said as such to the layer's
+// A caller that runs statements of its own on the Qt connection (qtPerIstruzioniProprie)
+// holds them on that connection: once it is lost, the layer does not open another one
+// under them, where they would fail as anything but a lost connection. The loss is said as such to the layer's
 // statements and to the caller's, and nothing the caller sends is stored.
 TEST_P(DbTest, UnaConnessioneUsataDirettamenteNonSiRiapreSottoLeSueIstruzioni)
 {
@@ -627,7 +627,7 @@ TEST_P(DbTest, UnaConnessioneUsataDirettamenteNonSiRiapreSottoLeSueIstruzioni)
         GTEST_SKIP() << "only a server connection is lost";
     Connessione altra;
     ASSERT_TRUE(apri(altra)) << errori(altra);
-    QSqlQuery q(c_.qt());
+    QSqlQuery q(c_.qtPerIstruzioniProprie());
     ASSERT_TRUE(q.prepare(QStringLiteral("update prog set prnumero = prnumero + 1")));
     const qint64 processo = c_.valore(QStringLiteral("select pg_backend_pid()")).intero();
     ASSERT_TRUE(altra.esegui(QStringLiteral("select pg_terminate_backend(?)"), {processo})) << errori(altra);

@@ -55,7 +55,7 @@ Banco::Banco(bool postgres, const QStringList& ritocco, const QString& nomeNuovo
         return;
     }
     QString e;
-    if (!modello::creaModello(modello.qt(), postgres_, &e)) {
+    if (!modello::creaModello(modello.qtPerIstruzioniProprie(), postgres_, &e)) {
         errore_ = QStringLiteral("creaModello: ") + e;
         return;
     }

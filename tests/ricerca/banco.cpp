@@ -106,7 +106,7 @@ Banco::Banco(bool postgres) : postgres_(postgres)
         errore_ = c_.ultimoErrore();
         return;
     }
-    if (!modello::creaModello(c_.qt(), postgres_, &errore_))
+    if (!modello::creaModello(c_.qtPerIstruzioniProprie(), postgres_, &errore_))
         return;
 
     QStringList righe{

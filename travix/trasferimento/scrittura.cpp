@@ -72,7 +72,7 @@ bool Scrittore::guasto(const db::ErroreDb& e)
     // Nothing of a group that did not complete stays half written (a failed commit may
     // leave its transaction open); on a lost connection the server has undone it.
     if (c_.aperta())
-        c_.qt().rollback();
+        c_.qtPerIstruzioniProprie().rollback();
     inTransazione_ = false;
     fermato();
     return true;
@@ -140,7 +140,7 @@ void Scrittore::errore(const QString& descrizione)
 
 QString Scrittore::identificatore(const QString& nome) const
 {
-    QSqlDatabase& d = const_cast<db::Connessione&>(c_).qt();
+    QSqlDatabase& d = const_cast<db::Connessione&>(c_).qtPerIstruzioniProprie();
     if (d.driver())
         return d.driver()->escapeIdentifier(nome, QSqlDriver::FieldName);
     return QLatin1Char('"') + nome + QLatin1Char('"');
@@ -165,7 +165,7 @@ QStringList Scrittore::colonne(const QString& tabella, QString* errore)
     completa();
     db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     // The catalogue read does not disturb a transaction in progress on either engine.
-    QSqlDatabase& d = c_.qt();
+    QSqlDatabase& d = c_.qtPerIstruzioniProprie();
     QString nome = tabella;
     const QStringList tabelle = d.tables(QSql::Tables);
     bool trovata = false;
@@ -210,9 +210,9 @@ void Scrittore::inizia()
     db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
     if (inTransazione_ || fermo() || !c_.aperta())
         return;
-    inTransazione_ = c_.qt().transaction();
-    if (!inTransazione_ && !guasto(c_.qt().lastError()))
-        connessionePersa(c_.qt().lastError().databaseText());
+    inTransazione_ = c_.qtPerIstruzioniProprie().transaction();
+    if (!inTransazione_ && !guasto(c_.qtPerIstruzioniProprie().lastError()))
+        connessionePersa(c_.qtPerIstruzioniProprie().lastError().databaseText());
 }
 
 bool Scrittore::conferma(int finoAlRecord)
@@ -221,7 +221,7 @@ bool Scrittore::conferma(int finoAlRecord)
     if (!inTransazione_)
         return !fermo();
     inTransazione_ = false;
-    if (!c_.qt().commit()) {
+    if (!c_.qtPerIstruzioniProprie().commit()) {
         const QSqlError e = erroreConferma();
         if (guasto(e) || connessionePersa(e.databaseText())) {
             // The database may have committed before the connection went: no answer came.
@@ -231,7 +231,7 @@ bool Scrittore::conferma(int finoAlRecord)
         }
         // What the commit lost is gone: say so once, the run goes on.
         registro::AggiungiRiga(descrizioneErrore(e));
-        c_.qt().rollback();
+        c_.qtPerIstruzioniProprie().rollback();
         return false;
     }
     if (finoAlRecord > ultimoConfermato_)
@@ -259,7 +259,7 @@ bool Scrittore::eseguiConDriver(int istruzione, const QVariantList& valori, QStr
 {
     std::unique_ptr<QSqlQuery>& preparata = preparate_[std::size_t(istruzione)];
     if (!preparata) {
-        auto q = std::make_unique<QSqlQuery>(c_.qt());
+        auto q = std::make_unique<QSqlQuery>(c_.qtPerIstruzioniProprie());
         if (!q->prepare(istruzioni_.at(istruzione))) {
             *descrizione = descrizioneErrore(q->lastError());
             guasto(q->lastError());
@@ -396,7 +396,7 @@ void Tabella::apriRiga(const QString& tabella, const QString& chiave, const QVar
     }
     db::Connessione& conn = s_.connessione();
     db::Connessione::Attesa attesa(conn, QStringLiteral("trasferimento"));
-    QSqlQuery q(conn.qt());
+    QSqlQuery q(conn.qtPerIstruzioniProprie());
     const QString sql = QStringLiteral("select * from %1 where %2 = ?").arg(tabella, chiave);
     if (!q.prepare(sql)) {
         s_.erroreDb(q.lastError());

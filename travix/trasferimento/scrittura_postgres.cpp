@@ -51,7 +51,7 @@ void ScrittorePostgres::fermato()
 bool ScrittorePostgres::connessionePersa(const QString& descrizione)
 {
     QString motivo;
-    if (!db::connessioneInterrotta(c_.qt(), &motivo))
+    if (!db::connessioneInterrotta(c_.qtPerIstruzioniProprie(), &motivo))
         return false;
     if (motivo.isEmpty())
         motivo = descrizione;
@@ -89,13 +89,13 @@ void ScrittorePostgres::annulla()
     if (!inTransazione_)
         return;
     inTransazione_ = false;
-    c_.qt().rollback();
+    c_.qtPerIstruzioniProprie().rollback();
 }
 
 bool ScrittorePostgres::comando(const QString& sql)
 {
     db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
-    QSqlQuery q(c_.qt());
+    QSqlQuery q(c_.qtPerIstruzioniProprie());
     return q.exec(sql);
 }
 
@@ -204,7 +204,7 @@ bool ScrittorePostgres::componi(const std::vector<Voce>& gruppo, std::vector<Lot
     std::vector<std::vector<std::size_t>> perTabella;
     QHash<QString, std::size_t> tabelle;
     std::vector<std::size_t> tabellaDi(inserimenti_.size(), std::size_t(-1));  // by statement
-    const QSqlDriver* driver = c_.qt().driver();
+    const QSqlDriver* driver = c_.qtPerIstruzioniProprie().driver();
     for (std::size_t k = 0; k < gruppo.size(); ++k) {
         const Voce& v = gruppo[k];
         if (v.istruzione < 0)
@@ -261,13 +261,14 @@ ScrittorePostgres::Carico ScrittorePostgres::carica(std::vector<Voce>& gruppo, i
         const Inserimento& ins = inserimenti_[std::size_t(lotti[k].istruzione)];
         QString perche;
         db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
-        const bool inviato = db::inviaCopia(c_.qt(), ins.tabella, ins.colonne, lotti[k].righe, &perche);
+        const bool inviato =
+            db::inviaCopia(c_.qtPerIstruzioniProprie(), ins.tabella, ins.colonne, lotti[k].righe, &perche);
         if (inviato && k + 1 == lotti.size()) {
             inVolo_.swap(gruppo);
             finoInVolo_ = finoAlRecord;
             return Carico::InVolo;
         }
-        if (!inviato || !db::fineCopia(c_.qt(), &perche)) {
+        if (!inviato || !db::fineCopia(c_.qtPerIstruzioniProprie(), &perche)) {
             if (!connessionePersa(perche))
                 annulla();
             return Carico::Rifiutato;
@@ -323,7 +324,7 @@ void ScrittorePostgres::isola(const Lotto& l, std::size_t da, std::size_t a, con
         bool copiate = false;
         {
             db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
-            copiate = db::copiaDentro(c_.qt(), ins.tabella, ins.colonne, righe, &perche);
+            copiate = db::copiaDentro(c_.qtPerIstruzioniProprie(), ins.tabella, ins.colonne, righe, &perche);
         }
         if (copiate) {
             comando(QStringLiteral("RELEASE SAVEPOINT lotto_trasferito"));
@@ -349,7 +350,7 @@ void ScrittorePostgres::completa()
     bool finita = false;
     {
         db::Connessione::Attesa attesa(c_, QStringLiteral("trasferimento"));
-        finita = db::fineCopia(c_.qt(), &perche);
+        finita = db::fineCopia(c_.qtPerIstruzioniProprie(), &perche);
     }
     if (!finita) {
         if (connessionePersa(perche))

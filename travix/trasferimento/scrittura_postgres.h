@@ -54,7 +54,7 @@ private:
     void fermato() override;
     void rigaInOrdine(const QString& testo) override;
     bool connessionePersa(const QString& descrizione) override;
-    QSqlError erroreConferma() override { return c_.qt().lastError(); }
+    QSqlError erroreConferma() override { return c_.qtPerIstruzioniProprie().lastError(); }
     // The server may have committed before the connection went.
     bool confermaIncerta() const override { return true; }
     void registrata(const QString& tabella, const QStringList& colonne,

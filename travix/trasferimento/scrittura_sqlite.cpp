@@ -26,11 +26,12 @@ void ScrittoreSqlite::rigaInOrdine(const QString& testo) { registro::AggiungiRig
 
 QSqlError ScrittoreSqlite::erroreConferma()
 {
-    const QSqlError e = c_.qt().lastError();
+    const QSqlError e = c_.qtPerIstruzioniProprie().lastError();
     // The driver keeps no result code of a failed commit.
     if (!e.nativeErrorCode().isEmpty())
         return e;
-    return QSqlError(e.driverText(), e.databaseText(), e.type(), QString::number(db::codiceErroreSqlite(c_.qt())));
+    return QSqlError(e.driverText(), e.databaseText(), e.type(),
+                     QString::number(db::codiceErroreSqlite(c_.qtPerIstruzioniProprie())));
 }
 
 void ScrittoreSqlite::lasciaIstruzioni()
@@ -49,7 +50,7 @@ bool ScrittoreSqlite::esegui(int istruzione, const QVariantList& valori, QString
     std::unique_ptr<db::IstruzioneSqlite>& diretta = dirette_[std::size_t(istruzione)];
     if (!diretta) {
         QString m;
-        diretta = db::IstruzioneSqlite::prepara(c_.qt(), testoIstruzione(istruzione), &m);
+        diretta = db::IstruzioneSqlite::prepara(c_.qtPerIstruzioniProprie(), testoIstruzione(istruzione), &m);
         if (!diretta) {
             *descrizione = descrizioneMotore(m);
             return false;
