@@ -44,6 +44,10 @@ struct ErroreDb {
     QString origine;          // "QSQLITE", "QPSQL" or the layer's operation
     QString statoSql;         // SQLSTATE on PostgreSQL, "" otherwise
     long erroreNativo = 0;    // see the mapping below
+    // The table the failed statement names, when it names only one; "" otherwise. The
+    // layer fills it from its own statement, so that a table missing or refused on a
+    // server that speaks another language is still named.
+    QString tabella = QString();
 };
 
 // Numbers of the layer in ErroreDb::numero.
@@ -382,6 +386,8 @@ private:
     friend class Lettura;
     friend class Transazione;
     void registraErrore(const QSqlError& e, const QString& origine);
+    // The error of a statement, with the table it names (ErroreDb::tabella).
+    void registraErrore(const QSqlQuery& q, const QString& origine);
     std::shared_ptr<Istruzione> prendi(const QString& sql, const QString& origine);
     bool esegui(Istruzione& ist, const QVariantList& valori, const QString& origine);
     Lettura leggiInterna(const QString& sql, const QVariantList& valori, const QString& origine);

@@ -1,7 +1,13 @@
 #include "tests/supporto/server_prova.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace prova_supporto {
 
@@ -45,6 +51,47 @@ bool eseguiSulServer(const QString& connessione, const QString& istruzione, QStr
     }
     QSqlDatabase::removeDatabase(connessione);
     return ok;
+}
+
+namespace {
+
+QString script(const QStringList& argomenti, QString* errore)
+{
+    QProcess p;
+    p.start(QStringLiteral(SCRIPT_PG_TEST), argomenti);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *errore = argomenti.join(u' ') + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+ServerProprio::ServerProprio()
+{
+    static int progressivo = 0;
+    cartella_ = QStringLiteral("/tmp/pgproprio-%1-%2").arg(QCoreApplication::applicationPid()).arg(++progressivo);
+    // A free port: the system's choice for a socket bound to none.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
+    const int porta = ntohs(a.sin_port);
+    ::close(s);
+    if (script({QStringLiteral("start"), cartella_, QString::number(porta)}, &errore_).isEmpty() && !errore_.isEmpty())
+        return;
+    server_ = QStringLiteral("127.0.0.1:%1").arg(porta);
+    socket_ = cartella_;
+}
+
+ServerProprio::~ServerProprio()
+{
+    QString errore;
+    script({QStringLiteral("stop"), cartella_}, &errore);
 }
 
 }  // namespace prova_supporto

@@ -22,6 +22,28 @@ void indirizzoServer(QSqlDatabase& db, const QString& database);
 // false with the reason in *errore.
 bool eseguiSulServer(const QString& connessione, const QString& istruzione, QString* errore);
 
+// A PostgreSQL cluster of the test's own (scripts/pg_test.sh) on a free port, for a test
+// that changes the server itself; stopped and removed with the object. Like the run's
+// server, it speaks the language PG_TEST_LC_MESSAGES names.
+class ServerProprio {
+public:
+    ServerProprio();
+    ~ServerProprio();
+    ServerProprio(const ServerProprio&) = delete;
+    ServerProprio& operator=(const ServerProprio&) = delete;
+    // "" when it runs; otherwise why not.
+    const QString& errore() const { return errore_; }
+    // 127.0.0.1:porta, and the folder of its local socket.
+    const QString& server() const { return server_; }
+    const QString& socket() const { return socket_; }
+
+private:
+    QString cartella_;
+    QString server_;
+    QString socket_;
+    QString errore_;
+};
+
 }  // namespace prova_supporto
 
 // A test database that could not be made: a missing PostgreSQL server skips the test
