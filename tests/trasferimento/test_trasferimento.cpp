@@ -25,6 +25,7 @@
 
 #include "demo/archivi_trasferimento.h"
 #include "piattaforma/isam/isam.h"
+#include "tests/supporto/lingua_prova.h"
 #include "tests/supporto/server_prova.h"
 #include "tests/trasferimento/ambiente.h"
 #include "travix/archivi/archivi.h"
@@ -917,6 +918,7 @@ INSTANTIATE_TEST_SUITE_P(Motori, Regole, ::testing::Values(db::Motore::Sqlite, d
 
 int main(int argc, char** argv)
 {
+    prova_supporto::linguaDellaProva();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
