@@ -35,7 +35,8 @@ namespace {
 // Inside the COMMIT of every posting, as guasto_prova.modo says: 'termina' ends the
 // posting's own server process (the transaction is rolled back with it), 'attendi' holds
 // the COMMIT half a second, long enough for the test to cut the connection under it,
-// after which the server commits with no client to answer.
+// after which the server commits with no client to answer; 'riga' holds each row's
+// insertion instead, before the COMMIT.
 const char* const Guasto[] = {
     "create table guasto_prova (modo text)",
     "insert into guasto_prova values ('')",
@@ -45,6 +46,9 @@ const char* const Guasto[] = {
     "if m = 'attendi' then perform pg_sleep(0.5); end if; return null; end $$",
     "create constraint trigger guasto_prova after insert on documenti deferrable initially deferred "
     "for each row execute function guasto_prova()",
+    "create function guasto_riga() returns trigger language plpgsql as $$ "
+    "begin if (select modo from guasto_prova) = 'riga' then perform pg_sleep(0.5); end if; return null; end $$",
+    "create trigger guasto_riga after insert on documenti_righe for each row execute function guasto_riga()",
 };
 
 // Statements that cannot be prepared (definitions, ALTER DATABASE), on a connection of
@@ -180,7 +184,7 @@ protected:
 
 TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
 {
-    enum class Dopo { Registrata, NonRegistrata, Ignoto };
+    enum class Dopo { Registrata, NonRegistrata, Persa, Ignoto };
     struct Caso {
         const char* nome;
         const char* modo;       // what the trigger does inside the COMMIT
@@ -194,6 +198,7 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
         {"process ended in the commit", "termina", false, false, false, Dopo::NonRegistrata},
         {"committed, server not reachable", "attendi", true, true, true, Dopo::Ignoto},
         {"rolled back, server not reachable", "termina", false, true, false, Dopo::Ignoto},
+        {"connection cut under a row", "riga", true, false, false, Dopo::Persa},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -240,6 +245,12 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
             break;
         case Dopo::NonRegistrata:
             EXPECT_TRUE(detto[0].contains(QStringLiteral("NON è stata registrata"))) << detto[0].toStdString();
+            EXPECT_EQ(lista()->count(), 2) << "the sale stays on screen to post again";
+            EXPECT_FALSE(f->venditaSospesa());
+            break;
+        case Dopo::Persa:
+            EXPECT_TRUE(detto[0].startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa))) << detto[0].toStdString();
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("La vendita non è stata registrata."))) << detto[0].toStdString();
             EXPECT_EQ(lista()->count(), 2) << "the sale stays on screen to post again";
             EXPECT_FALSE(f->venditaSospesa());
             break;
