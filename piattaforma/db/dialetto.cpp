@@ -414,8 +414,9 @@ public:
         r.erroreNativo = nativoDaStatoSql(r.statoSql);
         // A statement that ended with the connection (cut, timed out, its server gone)
         // often has no condition code, and the client library says why in the user's
-        // language: the connection's own state tells.
-        if (r.erroreNativo == 0 && connessionePersa(db))
+        // language: the connection's own state tells, unless the code names a failure
+        // of its own (a full disk...).
+        if (r.erroreNativo == 0 && guastoDi(r) == Guasto::Nessuno && connessionePersa(db))
             r.erroreNativo = Nativo::ServerNonAttivo;
         if (r.erroreNativo == Nativo::AccessoNonRiuscito)
             r.descrizione = accessoNonRiuscito(p, r.descrizione);
