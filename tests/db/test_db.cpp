@@ -455,6 +455,29 @@ TEST_P(DbTest, TabelleEColonneMancantiFinisconoNellElencoErrori)
     EXPECT_TRUE(c_.errori().isEmpty()) << errori(c_);
 }
 
+// A table the server does not have is said in Italian naming the one table the layer's
+// statement names, whatever language the server speaks; a statement that names several
+// leaves the name out rather than guess it from the server's words.
+TEST_P(DbTest, LaTabellaMancanteENominataDallIstruzione)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "the embedded engine's own text names the table, in English alone";
+    const std::pair<const char*, const char*> casi[] = {
+        {"select * from inesistente where codice = ?", "la tabella inesistente"},
+        {"select * from articoli a join inesistente i on i.codice = a.codice where a.codice = ?",
+         "una tabella del programma"},
+    };
+    for (const auto& [sql, detta] : casi) {
+        SCOPED_TRACE(sql);
+        c_.pulisciErrori();
+        EXPECT_FALSE(c_.leggi(QString::fromLatin1(sql), {QStringLiteral("A")}).valida());
+        const QString testo = db::testoErrori(c_.errori());
+        EXPECT_TRUE(testo.startsWith(QStringLiteral("Il database non contiene %1: non è un database aziendale")
+                                         .arg(QString::fromLatin1(detta))))
+            << testo.toStdString();
+    }
+}
+
 TEST_P(DbTest, UnNomeEsistenteNonSiCreaDueVolte)
 {
     const db::ParametriConnessione p = prova::parametri(GetParam(), cartella_.path());
