@@ -78,8 +78,8 @@ std::unique_ptr<Dialetto> creaDialetto(Motore m);
 // "name" with inner quotes doubled: safe as an identifier on both backends.
 QString virgolette(const QString& identificatore);
 
-// The one table a statement of ours names (after FROM, JOIN, INTO, UPDATE or TABLE), as
-// the statement writes it; "" when it names none or more than one.
+// The one table a statement of ours reads or writes (after FROM, JOIN, INTO or UPDATE), as
+// the statement writes it; "" when it names none (a definition) or more than one.
 QString tabellaDellIstruzione(const QString& sql);
 
 // Classification of the server's condition codes (SQLSTATE) onto the native numbers.

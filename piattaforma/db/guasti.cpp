@@ -102,7 +102,7 @@ QString descrizioneGuasto(Guasto g)
 QString tabellaDellIstruzione(const QString& sql)
 {
     static const QRegularExpression re(
-        QStringLiteral("\\b(?:from|join|into|update|table)\\s+(\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*(?:\\.[a-z_][a-z0-9_$]*)?)"
+        QStringLiteral("\\b(?:from|join|into|update)\\s+(\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*(?:\\.[a-z_][a-z0-9_$]*)?)"
                        "(\\s*,)?"),
         QRegularExpression::CaseInsensitiveOption);
     QString unica;
@@ -184,11 +184,12 @@ QString testoErrore(const ErroreDb& e)
                                              "un'importazione) che non ha terminato in tempo: riprovare fra "
                                              "qualche istante."),
                               e.descrizione);
-    if (statoServer(e, "42501"))
-        return frasePoiMotore(QStringLiteral("L'utente non ha il permesso di usare %1 del database: sul "
+    // A table refused to a statement that reads or writes it (not a definition, which
+    // the clerks' group would not help).
+    if (statoServer(e, "42501") && !e.tabella.isEmpty())
+        return frasePoiMotore(QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul "
                                              "server, il ruolo di ogni cassiere deve essere membro del gruppo cassa.")
-                                  .arg(e.tabella.isEmpty() ? QStringLiteral("una tabella")
-                                                           : QStringLiteral("la tabella ") + e.tabella),
+                                  .arg(e.tabella),
                               e.descrizione);
     const QString frase = descrizioneGuasto(guastoDi(e));
     return frase.isEmpty() ? e.descrizione : frasePoiMotore(frase, e.descrizione);
