@@ -1304,21 +1304,6 @@ TEST(ApriSqlite, LaShellDelMotoreConLeComparazioniDeiProgrammi)
               2);
 }
 
-// A port where nothing listens.
-int portaLibera()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t l = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
-    const int p = ntohs(a.sin_port);
-    ::close(fd);
-    return p;
-}
-
 // A failed log-on has no condition code through the client library: each kind is told
 // alike whatever language the client library and the server speak (the run's). The
 // server is one of the test's own, whose log-on messages are in that language too. A
@@ -1355,7 +1340,7 @@ TEST(ApriPostgres, GliErroriDiAccessoSonoDistinti)
         {"utente inesistente", [](db::ParametriConnessione& p) { p.utente = QStringLiteral("nessuno_qui"); },
          db::Nativo::AccessoNonRiuscito, "28P01", Guasto::Nessuno, "Accesso non riuscito per l'utente 'nessuno_qui'."},
         {"server spento",
-         [](db::ParametriConnessione& p) { p.server = QStringLiteral("127.0.0.1:%1").arg(portaLibera()); },
+         [](db::ParametriConnessione& p) { p.server = QStringLiteral("127.0.0.1:%1").arg(prova_supporto::portaLibera()); },
          db::Nativo::ServerNonAttivo, "08001", Guasto::ConnessionePersa, ""},
         {"database inesistente", [](db::ParametriConnessione& p) { p.database = QStringLiteral("non_esiste_proprio"); },
          db::Nativo::DatabaseInesistente, "3D000", Guasto::DatabaseMancante, ""},

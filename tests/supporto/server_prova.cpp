@@ -68,11 +68,8 @@ QString script(const QStringList& argomenti, QString* errore)
 
 }  // namespace
 
-ServerProprio::ServerProprio()
+int portaLibera()
 {
-    static int progressivo = 0;
-    cartella_ = QStringLiteral("/tmp/pgproprio-%1-%2").arg(QCoreApplication::applicationPid()).arg(++progressivo);
-    // A free port: the system's choice for a socket bound to none.
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -82,7 +79,16 @@ ServerProprio::ServerProprio()
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
     const int porta = ntohs(a.sin_port);
     ::close(s);
-    if (script({QStringLiteral("start"), cartella_, QString::number(porta)}, &errore_).isEmpty() && !errore_.isEmpty())
+    return porta;
+}
+
+ServerProprio::ServerProprio()
+{
+    static int progressivo = 0;
+    cartella_ = QStringLiteral("/tmp/pgproprio-%1-%2").arg(QCoreApplication::applicationPid()).arg(++progressivo);
+    const int porta = portaLibera();
+    script({QStringLiteral("start"), cartella_, QString::number(porta)}, &errore_);
+    if (!errore_.isEmpty())
         return;
     server_ = QStringLiteral("127.0.0.1:%1").arg(porta);
     socket_ = cartella_;

@@ -22,6 +22,10 @@ void indirizzoServer(QSqlDatabase& db, const QString& database);
 // false with the reason in *errore.
 bool eseguiSulServer(const QString& connessione, const QString& istruzione, QString* errore);
 
+// A port of this machine where nothing listens (the system's choice for a socket bound
+// to none).
+int portaLibera();
+
 // A PostgreSQL cluster of the test's own (scripts/pg_test.sh) on a free port, for a test
 // that changes the server itself; stopped and removed with the object. Like the run's
 // server, it speaks the language PG_TEST_LC_MESSAGES names.
