@@ -55,15 +55,15 @@ bool eseguiSulServer(const QString& connessione, const QString& istruzione, QStr
 
 namespace {
 
-QString script(const QStringList& argomenti, QString* errore)
+// Runs scripts/pg_test.sh; false with what it said in *errore.
+bool script(const QStringList& argomenti, QString* errore)
 {
     QProcess p;
     p.start(QStringLiteral(SCRIPT_PG_TEST), argomenti);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *errore = argomenti.join(u' ') + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return true;
+    *errore = argomenti.join(u' ') + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardError());
+    return false;
 }
 
 }  // namespace
@@ -87,8 +87,7 @@ ServerProprio::ServerProprio()
     static int progressivo = 0;
     cartella_ = QStringLiteral("/tmp/pgproprio-%1-%2").arg(QCoreApplication::applicationPid()).arg(++progressivo);
     const int porta = portaLibera();
-    script({QStringLiteral("start"), cartella_, QString::number(porta)}, &errore_);
-    if (!errore_.isEmpty())
+    if (!script({QStringLiteral("start"), cartella_, QString::number(porta)}, &errore_))
         return;
     server_ = QStringLiteral("127.0.0.1:%1").arg(porta);
     socket_ = cartella_;
