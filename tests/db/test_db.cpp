@@ -3,11 +3,11 @@
 #include "ambiente.h"
 
 #include "comune/fisso.h"
+#include "piattaforma/db/copia.h"
 #include "piattaforma/db/dialetto.h"
 #include "tests/supporto/sqlite_grezzo.h"
 #include "tests/supporto/limite_file.h"
 #include "tests/supporto/server_prova.h"
-#include "piattaforma/db/copia.h"
 
 #include <QDir>
 #include <QElapsedTimer>
