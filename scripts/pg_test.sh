@@ -8,6 +8,8 @@
 # "durevole": then a commit reported to a client survives an immediate stop, which a test
 # that stops the server and checks what survives needs.
 # The cluster lives in DIR, listens on 127.0.0.1:PORT and on a Unix socket in DIR.
+# The server speaks the language PG_TEST_LC_MESSAGES names (such as it_IT.UTF-8), English
+# otherwise; any role may choose its sessions' language (lc_messages, as PGOPTIONS sets it).
 # Roles: "sellora_test" (password "sellora_test", used for log-ons with user and password)
 # and the operating-system user, who logs on with the server's own authentication
 # (peer on the socket, the password file on loopback), as the importer does.
@@ -30,6 +32,9 @@ host all all 127.0.0.1/32 scram-sha-256
 host all all ::1/128 scram-sha-256
 HBA
   opzioni="-p $porta -k $dir -c listen_addresses=127.0.0.1 -c max_connections=200"
+  if [ -n "${PG_TEST_LC_MESSAGES:-}" ]; then
+    opzioni="$opzioni -c lc_messages=$PG_TEST_LC_MESSAGES"
+  fi
   if [ "${4:-}" != durevole ]; then
     opzioni="$opzioni -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
   fi
@@ -37,6 +42,7 @@ HBA
   come_pg "$bin/pg_ctl" -D "$dir/dati" -l "$dir/server.log" -w -t 60 -o "$opzioni" start >/dev/null
   psql_pg() { come_pg psql -h "$dir" -p "$porta" -U postgres -d postgres -v ON_ERROR_STOP=1 -q "$@"; }
   psql_pg -c "CREATE ROLE sellora_test LOGIN SUPERUSER PASSWORD 'sellora_test'"
+  psql_pg -c "GRANT SET ON PARAMETER lc_messages TO PUBLIC"
   if [ "$utente_os" != postgres ]; then
     psql_pg -c "CREATE ROLE \"$utente_os\" LOGIN SUPERUSER PASSWORD 'integrata'"
   fi

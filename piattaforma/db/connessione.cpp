@@ -332,10 +332,17 @@ void Connessione::registraErrore(const QSqlError& e, const QString& origine)
     errori_.append(erroreDi(e, origine));
 }
 
+void Connessione::registraErrore(const QSqlQuery& q, const QString& origine)
+{
+    ErroreDb e = erroreDi(q.lastError(), origine);
+    e.tabella = tabellaDellIstruzione(q.lastQuery());
+    errori_.append(e);
+}
+
 ErroreDb Connessione::erroreDi(const QSqlError& e, const QString& origine) const
 {
     if (dialetto_)
-        return dialetto_->errore(motore_ == Motore::Sqlite ? erroreSqlite(e, db_) : e, origine, parametri_);
+        return dialetto_->errore(motore_ == Motore::Sqlite ? erroreSqlite(e, db_) : e, origine, parametri_, db_);
     return {Codice::Database, e.text(), origine, QString(), 0};
 }
 
@@ -442,7 +449,7 @@ std::shared_ptr<Connessione::Istruzione> Connessione::prendi(const QString& sql,
     ist->q.emplace(db_);
     ist->q->setForwardOnly(dialetto_->soloAvanti());
     if (!ist->q->prepare(sql)) {
-        registraErrore(ist->q->lastError(), origine);
+        registraErrore(*ist->q, origine);
         return nullptr;
     }
     ist->inUso = true;
@@ -472,7 +479,7 @@ bool Connessione::esegui(Istruzione& ist, const QVariantList& valori, const QStr
     for (int i = 0; i < valori.size(); ++i)
         q.bindValue(i, dialetto_->perVincolo(valori[i]));
     if (!q.exec()) {
-        registraErrore(q.lastError(), origine);
+        registraErrore(q, origine);
         return false;
     }
     return true;
@@ -492,7 +499,7 @@ bool Connessione::esegui(const QString& sql, const QVariantList& valori, int* ri
         QSqlQuery q(db_);
         const bool ok = q.exec(sql);
         if (!ok)
-            registraErrore(q.lastError(), origine);
+            registraErrore(q, origine);
         else if (righe)
             *righe = q.numRowsAffected();
         q = QSqlQuery();
@@ -625,7 +632,7 @@ std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, bool 
     Attesa attesa(*this, origine);
     const bool ok = q.exec();
     if (!ok)
-        registraErrore(q.lastError(), origine);
+        registraErrore(q, origine);
     q.finish();
     return ok;
 }

@@ -44,6 +44,10 @@ struct ErroreDb {
     QString origine;          // "QSQLITE", "QPSQL" or the layer's operation
     QString statoSql;         // SQLSTATE on PostgreSQL, "" otherwise
     long erroreNativo = 0;    // see the mapping below
+    // The table the failed statement names, when it names only one; "" otherwise. The
+    // layer fills it from its own statement, so that a table missing or refused on a
+    // server that speaks another language is still named.
+    QString tabella = QString();
 };
 
 // Numbers of the layer in ErroreDb::numero.
@@ -61,7 +65,9 @@ inline constexpr long FileDatabase = 5120;      // the database file cannot be c
 // a server that cannot be reached gives ServerNonAttivo, a refused permission
 // PermessoNegato, a failed log-on AccessoNonRiuscito; the description of a failed
 // log-on then contains "Accesso non riuscito per l'utente".
-//   server (SQLSTATE): 08xxx, 57P01-03 and no answer at the address -> ServerNonAttivo;
+//   server (SQLSTATE): 08xxx, 57P01-03, no answer at the address, and an error whose
+//     code names no failure of its own on a connection the client library has lost
+//     (which may speak any language) -> ServerNonAttivo;
 //     42501 -> PermessoNegato; 28P01, 28000 -> AccessoNonRiuscito; 3D000 ->
 //     DatabaseInesistente; 55P03 (lock_timeout) -> AttesaBloccoScaduta; 42P04 ->
 //     DatabaseEsistente; anything else 0, with the SQLSTATE in statoSql.
@@ -79,7 +85,9 @@ inline constexpr long DatabaseEsistente = 1801;
 
 // A failure of the database itself, as opposed to a row or a statement it refuses: while
 // it lasts nothing more can be stored, so a long run stops at once and a posting is never
-// taken for done. ConnessionePersa also covers a connection that is not open;
+// taken for done. ConnessionePersa also covers a connection that is not open, but not a
+// log-on that a server there refused with a reason of its own (28000: let in without the
+// password; 53300: too many connections);
 // DatabaseMancante is a server's database dropped or renamed under an open connection.
 enum class Guasto {
     Nessuno, ConnessionePersa, TempoScaduto, DiscoPieno, SoloLettura, ErroreDisco, Danneggiato, DatabaseMancante
@@ -100,7 +108,9 @@ QString testoErrore(const ErroreDb& e);
 // database itself when there is one, with the last error's text when that differs;
 // otherwise the last error. "" for an empty list.
 QString testoErrori(const QList<ErroreDb>& errori);
-// The table named by an error of the engine that says it does not exist; "" otherwise.
+// The table named by an error of the engine that says it does not exist: on the server
+// the one the failed statement named (ErroreDb::tabella), since the server's words may be
+// in any language; "" otherwise.
 QString tabellaMancante(const ErroreDb& e);
 // The same for an error of a connection to the server named `server` (as serv.dat names
 // it): a server that cannot be reached at all is said so, with what to check on this
@@ -390,6 +400,8 @@ private:
     friend class Lettura;
     friend class Transazione;
     void registraErrore(const QSqlError& e, const QString& origine);
+    // The error of a statement, with the table it names (ErroreDb::tabella).
+    void registraErrore(const QSqlQuery& q, const QString& origine);
     std::shared_ptr<Istruzione> prendi(const QString& sql, const QString& origine);
     bool esegui(Istruzione& ist, const QVariantList& valori, const QString& origine);
     Lettura leggiInterna(const QString& sql, const QVariantList& valori, const QString& origine);

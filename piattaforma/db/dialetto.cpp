@@ -263,7 +263,7 @@ public:
             return g == Guasto::DiscoPieno || g == Guasto::ErroreDisco;
         };
         if (!db.open()) {
-            ErroreDb e = errore(db.lastError(), QString(), p);
+            ErroreDb e = errore(db.lastError(), QString(), p, db);
             const bool guasto = inItaliano(e);
             e.numero = Codice::Connessione;
             if (!guasto && e.erroreNativo != Nativo::PermessoNegato)
@@ -276,7 +276,7 @@ public:
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
             || !q.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
-            ErroreDb e = errore(erroreSqlite(q.lastError(), db), QString(), p);
+            ErroreDb e = errore(erroreSqlite(q.lastError(), db), QString(), p, db);
             const bool guasto = inItaliano(e);
             e.numero = Codice::Connessione;
             if (!guasto && e.erroreNativo != Nativo::AttesaBloccoScaduta)
@@ -296,7 +296,7 @@ public:
         q.finish();
         QSqlError testi;
         if (!preparaTestiSqlite(db, &testi)) {
-            ErroreDb e = errore(testi, QString(), p);
+            ErroreDb e = errore(testi, QString(), p, db);
             inItaliano(e);
             e.numero = Codice::Connessione;
             errori.append(e);
@@ -344,7 +344,8 @@ private:
     }
 
 public:
-    ErroreDb errore(const QSqlError& e, const QString&, const ParametriConnessione&) const override
+    ErroreDb errore(const QSqlError& e, const QString&, const ParametriConnessione&,
+                    const QSqlDatabase&) const override
     {
         ErroreDb r;
         r.numero = Codice::Database;
@@ -471,7 +472,7 @@ public:
             || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms))
             || !q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms + 1000))
             || (p.soloLettura && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))) {
-            errori.append(errore(q.lastError(), QString(), p));
+            errori.append(errore(q.lastError(), QString(), p, db));
             q = QSqlQuery();
             db.close();
             return false;
@@ -479,7 +480,8 @@ public:
         return true;
     }
 
-    ErroreDb errore(const QSqlError& e, const QString&, const ParametriConnessione& p) const override
+    ErroreDb errore(const QSqlError& e, const QString&, const ParametriConnessione& p,
+                    const QSqlDatabase& db) const override
     {
         ErroreDb r;
         r.numero = Codice::Database;
@@ -487,14 +489,12 @@ public:
         r.statoSql = e.nativeErrorCode().trimmed();
         r.descrizione = testoServer(e);
         r.erroreNativo = nativoDaStatoSql(r.statoSql);
-        if (r.statoSql.isEmpty()) {
-            // Without a result (a lost connection) there is no condition code: the text says.
-            const QString t = r.descrizione.toLower();
-            if (t.contains(QLatin1String("server closed the connection"))
-                || t.contains(QLatin1String("no connection to the server"))
-                || t.contains(QLatin1String("connection to server")))
-                r.erroreNativo = Nativo::ServerNonAttivo;
-        }
+        // A statement that ended with the connection (cut, timed out, its server gone)
+        // often has no condition code, and the client library says why in the user's
+        // language: the connection's own state tells, unless the code names a failure
+        // of its own (a full disk...).
+        if (r.erroreNativo == 0 && guastoDi(r) == Guasto::Nessuno && connessionePersa(db))
+            r.erroreNativo = Nativo::ServerNonAttivo;
         if (r.erroreNativo == Nativo::AccessoNonRiuscito)
             r.descrizione = accessoNonRiuscito(p, r.descrizione);
         return r;
@@ -541,12 +541,21 @@ public:
     }
 
 private:
-    // The server's text without the condition code that the driver appends to it.
+    // No connection of the client library under db, or one it has found lost.
+    static bool connessionePersa(const QSqlDatabase& db)
+    {
+        QSqlDatabase d = db;
+        const PGconn* pg = connessioneServer(d);
+        return !pg || PQstatus(pg) == CONNECTION_BAD;
+    }
+
+    // The server's text without the condition code that the driver appends to it, even
+    // when it is empty ("()": an error of the client library, such as a lost connection).
     static QString testoServer(const QSqlError& e)
     {
         QString t = e.databaseText().trimmed();
         const QString stato = e.nativeErrorCode().trimmed();
-        if (!stato.isEmpty() && t.endsWith(QLatin1Char('(') + stato + QLatin1Char(')')))
+        if (t.endsWith(QLatin1Char('(') + stato + QLatin1Char(')')))
             t.chop(stato.size() + 2);
         t = unaRiga(t);
         if (t.isEmpty())
@@ -603,8 +612,9 @@ private:
     }
 
     // A failed log-on carries no condition code through the client library: the kind is
-    // told from the server's text (English or Italian messages) and, when nothing there
-    // says, from whether anything listens at the address at all.
+    // told from the server's text (in the server's language, English or Italian, and the
+    // client library's prefix in the user's) and, when nothing there says, from whether
+    // anything listens at the address at all.
     ErroreDb erroreConnessione(const QSqlError& e, const ParametriConnessione& p, const QString& host,
                                int porta, int attesa) const
     {
@@ -613,30 +623,34 @@ private:
         r.origine = driverQt();
         r.descrizione = testoServer(e);
         const QString t = r.descrizione.toLower();
-        auto c = [&t](const char* s) { return t.contains(QLatin1String(s)); };
-        if (c("password authentication failed") || c("no password supplied")
-            || c("authentication failed") || c("autenticazione") || c("pg_hba.conf")
-            || c("password non fornita") || (c("role ") && c("does not exist"))
-            || (c("ruolo ") && c("non esiste"))) {
+        auto c = [&t](const char* s) { return t.contains(QString::fromUtf8(s)); };
+        if (c("password authentication failed") || c("no password supplied") || c("authentication failed")
+            || c("pg_hba.conf") || c("is not permitted to log in") || (c("role ") && c("does not exist"))
+            || c("autenticazione") || c("non è consentito effettuare il login")
+            || (c("il ruolo ") && c("non esiste"))) {
             r.statoSql = c("password") ? QStringLiteral("28P01") : QStringLiteral("28000");
             r.erroreNativo = Nativo::AccessoNonRiuscito;
             r.descrizione = accessoNonRiuscito(p, r.descrizione);
-        } else if ((c("database ") && (c("does not exist") || c("non esiste")))) {
+        } else if (c("database ") && (c("does not exist") || c("non esiste"))) {
             r.statoSql = QStringLiteral("3D000");
             r.erroreNativo = Nativo::DatabaseInesistente;
             r.descrizione = databaseAssente(p, r.descrizione);
         } else if (c("permission denied") || c("permesso negato") || c("connect privilege")) {
             r.statoSql = QStringLiteral("42501");
             r.erroreNativo = Nativo::PermessoNegato;
-        } else if (c("too many") || c("troppi")) {
+        } else if (c("too many") || c("connection slots are reserved") || c("troppi client")
+                   || c("troppe connessioni") || c("slot di connessione sono riservati")) {
+            // The server is there and answers: not a lost connection (see guastoDi).
             r.statoSql = QStringLiteral("53300");
-        } else if (c("starting up") || c("shutting down") || c("in fase di avvio")
-                   || c("in fase di arresto")) {
+        } else if (c("starting up") || c("shutting down") || c("not yet accepting connections")
+                   || c("not accepting connections") || c("recovery mode")
+                   || c("si sta avviando") || c("si sta spegnendo") || c("non accetta ancora connessioni")
+                   || c("non accetta connessioni") || c("modalità di ripristino")) {
             r.statoSql = QStringLiteral("57P03");
             r.erroreNativo = Nativo::ServerNonAttivo;
         } else if (!serverRaggiungibile(host, porta, std::min(attesa, 5)) || c("could not connect")
-                   || c("connection refused") || c("timeout expired")
-                   || c("could not translate host name")) {
+                   || c("connection refused") || c("timeout expired") || c("could not translate host name")
+                   || c("connessione rifiutata") || c("timeout scaduto") || c("conversione del nome host")) {
             r.statoSql = QStringLiteral("08001");
             r.erroreNativo = Nativo::ServerNonAttivo;
         }

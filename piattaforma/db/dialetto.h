@@ -41,9 +41,10 @@ public:
 
     // Opens db (already created with driverQt()) for p; on failure appends to errori.
     virtual bool apri(QSqlDatabase& db, const ParametriConnessione& p, QList<ErroreDb>& errori) = 0;
-    // One backend error in the layer's terms.
-    virtual ErroreDb errore(const QSqlError& e, const QString& origine,
-                            const ParametriConnessione& p) const = 0;
+    // One backend error in the layer's terms; db is the connection it happened on, whose
+    // state tells a lost connection from a refused statement.
+    virtual ErroreDb errore(const QSqlError& e, const QString& origine, const ParametriConnessione& p,
+                            const QSqlDatabase& db) const = 0;
 
     virtual QString inizioTransazione() const = 0;
     virtual QString perAggiornamento() const = 0;
@@ -76,6 +77,10 @@ std::unique_ptr<Dialetto> creaDialetto(Motore m);
 
 // "name" with inner quotes doubled: safe as an identifier on both backends.
 QString virgolette(const QString& identificatore);
+
+// The one table a statement of ours reads or writes (after FROM, JOIN, INTO or UPDATE), as
+// the statement writes it; "" when it names none (a definition) or more than one.
+QString tabellaDellIstruzione(const QString& sql);
 
 // Classification of the server's condition codes (SQLSTATE) onto the native numbers.
 long nativoDaStatoSql(const QString& stato);

@@ -1,5 +1,6 @@
 // Which errors are failures of the database itself, and how they are told in Italian.
 #include "piattaforma/db/db.h"
+#include "piattaforma/db/dialetto.h"
 
 #include <QRegularExpression>
 
@@ -60,6 +61,11 @@ bool aperturaGuasta(const ErroreDb& e)
 Guasto guastoDi(const ErroreDb& e)
 {
     if (e.numero == Codice::Connessione) {
+        // A server that answered the log-on with a refusal of its own is there: the
+        // connection it let in without asking the password (and closed by us), or one
+        // over its number of connections.
+        if (e.statoSql == QLatin1String("28000") || e.statoSql == QLatin1String("53300"))
+            return Guasto::Nessuno;
         if (e.erroreNativo == 0 || e.erroreNativo == Nativo::ServerNonAttivo)
             return Guasto::ConnessionePersa;
         // Opening again the connection of a database the server no longer has.
@@ -105,31 +111,50 @@ QString descrizioneGuasto(Guasto g)
     return {};
 }
 
-QString tabellaMancante(const ErroreDb& e)
+QString tabellaDellIstruzione(const QString& sql)
 {
-    if (e.numero != Codice::Database)
-        return {};
-    static const QRegularExpression server(QStringLiteral("relation \"([^\"]+)\" does not exist"));
-    static const QRegularExpression locale(QStringLiteral("no such table: ([^\\s]+)"));
-    const bool suServer = e.origine == QLatin1String("QPSQL");
-    if (suServer && e.statoSql != QLatin1String("42P01"))
-        return {};
-    const QRegularExpressionMatch m = (suServer ? server : locale).match(e.descrizione);
-    return m.hasMatch() ? m.captured(1) : QString();
+    static const QRegularExpression re(
+        QStringLiteral("\\b(?:from|join|into|update)\\s+(\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*(?:\\.[a-z_][a-z0-9_$]*)?)"
+                       "(\\s*,)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString unica;
+    for (QRegularExpressionMatchIterator i = re.globalMatch(sql); i.hasNext();) {
+        const QRegularExpressionMatch m = i.next();
+        if (m.capturedLength(2) > 0)  // "from a, b": more than one
+            return {};
+        QString nome = m.captured(1);
+        if (nome.startsWith(QLatin1Char('"')))
+            nome = nome.mid(1, nome.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        if (!unica.isEmpty() && unica.compare(nome, Qt::CaseInsensitive) != 0)
+            return {};
+        unica = nome;
+    }
+    return unica;
 }
 
 namespace {
 
-// The table (or sequence) that the server refused to the role, or empty.
-QString permessoNegato(const ErroreDb& e)
+// A server's error of the condition stato. Its words are in the server's language: a
+// table it concerns is the one the layer's statement named.
+bool statoServer(const ErroreDb& e, const char* stato)
 {
-    if (e.numero != Codice::Database || e.origine != QLatin1String("QPSQL") || e.statoSql != QLatin1String("42501"))
+    return e.numero == Codice::Database && e.origine == QLatin1String("QPSQL") && e.statoSql == QLatin1String(stato);
+}
+
+}  // namespace
+
+QString tabellaMancante(const ErroreDb& e)
+{
+    if (statoServer(e, "42P01"))
+        return e.tabella;
+    if (e.numero != Codice::Database || e.origine == QLatin1String("QPSQL"))
         return {};
-    static const QRegularExpression re(QStringLiteral("permission denied for (?:table|relation|sequence|view) "
-                                                      "\"?([^\"\\s]+)"));
-    const QRegularExpressionMatch m = re.match(e.descrizione);
+    static const QRegularExpression locale(QStringLiteral("no such table: ([^\\s]+)"));
+    const QRegularExpressionMatch m = locale.match(e.descrizione);
     return m.hasMatch() ? m.captured(1) : QString();
 }
+
+namespace {
 
 // An Italian sentence for the user, then the engine's own text for the technician.
 QString frasePoiMotore(const QString& frase, const QString& testoMotore)
@@ -159,20 +184,24 @@ QString testoErrore(const ErroreDb& e, const QString& server)
 
 QString testoErrore(const ErroreDb& e)
 {
-    if (const QString tabella = tabellaMancante(e); !tabella.isEmpty())
-        return frasePoiMotore(QStringLiteral("Il database non contiene la tabella %1: non è un database aziendale, "
+    const QString mancante = tabellaMancante(e);
+    if (!mancante.isEmpty() || statoServer(e, "42P01"))
+        return frasePoiMotore(QStringLiteral("Il database non contiene %1: non è un database aziendale, "
                                              "oppure la sua creazione non è stata completata.")
-                                  .arg(tabella),
+                                  .arg(mancante.isEmpty() ? QStringLiteral("una tabella del programma")
+                                                          : QStringLiteral("la tabella ") + mancante),
                               e.descrizione);
     if (e.numero == Codice::Database && e.erroreNativo == Nativo::AttesaBloccoScaduta)
         return frasePoiMotore(QStringLiteral("Il database è occupato da un'altra operazione (un'altra cassa o "
                                              "un'importazione) che non ha terminato in tempo: riprovare fra "
                                              "qualche istante."),
                               e.descrizione);
-    if (const QString tabella = permessoNegato(e); !tabella.isEmpty())
+    // A table refused to a statement that reads or writes it (not a definition, which
+    // the clerks' group would not help).
+    if (statoServer(e, "42501") && !e.tabella.isEmpty())
         return frasePoiMotore(QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul "
                                              "server, il ruolo di ogni cassiere deve essere membro del gruppo cassa.")
-                                  .arg(tabella),
+                                  .arg(e.tabella),
                               e.descrizione);
     if (aperturaGuasta(e))
         return e.descrizione;

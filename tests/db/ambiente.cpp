@@ -1,6 +1,7 @@
 #include "ambiente.h"
 
 #include "piattaforma/db/dialetto.h"
+#include "tests/supporto/lingua_prova.h"
 
 #include <QCoreApplication>
 
@@ -92,6 +93,7 @@ bool haNativo(const QList<db::ErroreDb>& errori, long nativo)
 
 int main(int argc, char** argv)
 {
+    prova_supporto::linguaDellaProva();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

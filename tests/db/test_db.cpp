@@ -8,6 +8,7 @@
 #include "tests/supporto/sqlite_grezzo.h"
 #include "tests/supporto/limite_file.h"
 #include "tests/supporto/montaggio.h"
+#include "tests/supporto/server_prova.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include <optional>
 #include <thread>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <libpq-fe.h>
 
@@ -462,6 +464,29 @@ TEST_P(DbTest, TabelleEColonneMancantiFinisconoNellElencoErrori)
     EXPECT_TRUE(c_.errori().isEmpty()) << errori(c_);
 }
 
+// A table the server does not have is said in Italian naming the one table the layer's
+// statement names, whatever language the server speaks; a statement that names several
+// leaves the name out rather than guess it from the server's words.
+TEST_P(DbTest, LaTabellaMancanteENominataDallIstruzione)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "the embedded engine's own text names the table, in English alone";
+    const std::pair<const char*, const char*> casi[] = {
+        {"select * from inesistente where codice = ?", "la tabella inesistente"},
+        {"select * from articoli a join inesistente i on i.codice = a.codice where a.codice = ?",
+         "una tabella del programma"},
+    };
+    for (const auto& [sql, detta] : casi) {
+        SCOPED_TRACE(sql);
+        c_.pulisciErrori();
+        EXPECT_FALSE(c_.leggi(QString::fromLatin1(sql), {QStringLiteral("A")}).valida());
+        const QString testo = db::testoErrori(c_.errori());
+        EXPECT_TRUE(testo.startsWith(QStringLiteral("Il database non contiene %1: non è un database aziendale")
+                                         .arg(QString::fromLatin1(detta))))
+            << testo.toStdString();
+    }
+}
+
 TEST_P(DbTest, UnNomeEsistenteNonSiCreaDueVolte)
 {
     const db::ParametriConnessione p = prova::parametri(GetParam(), cartella_.path());
@@ -665,6 +690,100 @@ qint64 durataConProcessoFermo(qint64 processo, const std::function<void()>& fai)
     fatto = true;
     riprendi.join();
     return durata;
+}
+
+// The client side of a server connection cut (its socket shut, as a network that fails)
+// once the server process processo sleeps in a statement: from a thread of its own, with
+// a connection of the client library of its own.
+std::thread tagliaQuandoDorme(qint64 processo, int socket)
+{
+    return std::thread([processo, socket] {
+        QString host;
+        int porta = -1;
+        db::dividiServer(prova_supporto::serverPg(), &host, &porta);
+        const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=postgres user=%3 password=%4")
+                                    .arg(host)
+                                    .arg(porta)
+                                    .arg(qEnvironmentVariable("TEST_PG_USER"), qEnvironmentVariable("TEST_PG_PASSWORD"))
+                                    .toUtf8();
+        PGconn* pg = PQconnectdb(info.constData());
+        const QByteArray dorme = QStringLiteral("select 1 from pg_stat_activity where pid = %1 and wait_event = 'PgSleep'")
+                                     .arg(processo)
+                                     .toUtf8();
+        for (int i = 0; i < 500 && PQstatus(pg) == CONNECTION_OK; ++i) {
+            PGresult* r = PQexec(pg, dorme.constData());
+            const bool si = PQntuples(r) == 1;
+            PQclear(r);
+            if (si) {
+                ::shutdown(socket, SHUT_RDWR);
+                break;
+            }
+            QThread::msleep(10);
+        }
+        PQfinish(pg);
+    });
+}
+
+// A connection cut under a statement is a lost connection, known by the connection's
+// state whatever language the client library speaks (it gives no condition code then):
+// said with the Italian sentence, the library's text after it whole; at the COMMIT the
+// transaction's fate is not known here. The next operation goes on on a new connection.
+// The same for a statement a caller runs on the Qt connection itself (the import's).
+TEST_P(DbTest, UnaConnessioneTagliataSottoUnIstruzioneEPersa)
+{
+    if (GetParam() != Motore::Postgres)
+        GTEST_SKIP() << "only a server connection is cut";
+    // Every COMMIT that stores an article held a second, long enough to cut it.
+    for (const char* s : {"create function trattieni() returns trigger language plpgsql as "
+                          "$$ begin perform pg_sleep(1); return null; end $$",
+                          "create constraint trigger trattieni after insert on articoli deferrable initially "
+                          "deferred for each row execute function trattieni()"})
+        ASSERT_TRUE(c_.esegui(QString::fromLatin1(s))) << errori(c_);
+    enum class Dove { Istruzione, Commit, QtDiretta };
+    const std::pair<const char*, Dove> casi[] = {
+        {"a statement of the layer", Dove::Istruzione},
+        {"the COMMIT", Dove::Commit},
+        {"a statement on the Qt connection", Dove::QtDiretta},   // last: the layer reopens no more
+    };
+    for (const auto& [nome, dove] : casi) {
+        SCOPED_TRACE(nome);
+        c_.pulisciErrori();
+        bool ok = false;
+        const qint64 processo = c_.valore(QStringLiteral("select pg_backend_pid()"), {}, &ok).intero();
+        ASSERT_TRUE(ok) << errori(c_);
+        QSqlDatabase qt = std::as_const(c_).qt();
+        std::thread taglio = tagliaQuandoDorme(processo, PQsocket(db::connessioneServer(qt)));
+        switch (dove) {
+        case Dove::Istruzione:
+            EXPECT_FALSE(c_.esegui(QStringLiteral("select pg_sleep(5)")));
+            break;
+        case Dove::Commit:
+            ASSERT_TRUE(c_.iniziaTransazione()) << errori(c_);
+            ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("T")}}));
+            EXPECT_FALSE(c_.confermaTransazione());
+            EXPECT_TRUE(c_.confermaIncerta());
+            break;
+        case Dove::QtDiretta: {
+            QSqlQuery q(c_.qt());
+            EXPECT_FALSE(q.exec(QStringLiteral("select pg_sleep(5)")));
+            c_.aggiungiErrore(c_.erroreDi(q.lastError()));
+            break;
+        }
+        }
+        taglio.join();
+        ASSERT_FALSE(c_.errori().isEmpty());
+        for (const db::ErroreDb& e : c_.errori()) {
+            EXPECT_EQ(db::guastoDi(e), db::Guasto::ConnessionePersa) << e.descrizione.toStdString();
+            EXPECT_FALSE(e.descrizione.isEmpty());
+            EXPECT_FALSE(e.descrizione.endsWith(QStringLiteral("()"))) << e.descrizione.toStdString();
+        }
+        const QString testo = db::testoErrori(c_.errori());
+        EXPECT_TRUE(testo.startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa) + u'\n')) << testo.toStdString();
+        c_.pulisciErrori();
+        if (dove != Dove::QtDiretta) {
+            EXPECT_NE(c_.valore(QStringLiteral("select pg_backend_pid()")).intero(), processo) << errori(c_);
+        }
+    }
 }
 
 // A server that does not answer at all (its process stopped): the wait ends past the
@@ -1446,56 +1565,73 @@ TEST(ApriSqlite, LaShellDelMotoreConLeComparazioniDeiProgrammi)
               2);
 }
 
-// A port where nothing listens.
-int portaLibera()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t l = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
-    const int p = ntohs(a.sin_port);
-    ::close(fd);
-    return p;
-}
-
+// A failed log-on has no condition code through the client library: each kind is told
+// alike whatever language the client library and the server speak (the run's). The
+// server is one of the test's own, whose log-on messages are in that language too. A
+// server that refuses with a reason of its own (a connection it let in without asking the
+// password, too many connections) is there: that is no lost connection.
 TEST(ApriPostgres, GliErroriDiAccessoSonoDistinti)
 {
     RICHIEDI_MOTORE(Motore::Postgres);
+    prova_supporto::ServerProprio server;
+    ASSERT_TRUE(server.errore().isEmpty()) << server.errore().toStdString();
     QTemporaryDir cartella;
+    auto parametri = [&] {
+        db::ParametriConnessione p = prova::parametri(Motore::Postgres, cartella.path(), QStringLiteral("postgres"));
+        p.server = server.server();
+        return p;
+    };
+    {
+        Connessione admin;
+        ASSERT_TRUE(admin.apri(parametri())) << prova::testo(admin.errori()).toStdString();
+        ASSERT_TRUE(admin.esegui(QStringLiteral("CREATE ROLE limitato LOGIN PASSWORD 'pw' CONNECTION LIMIT 0")));
+    }
+    using db::Guasto;
     struct Caso {
         const char* nome;
         std::function<void(db::ParametriConnessione&)> cambia;
         long nativo;
+        const char* statoSql;
+        Guasto guasto;
         const char* testo;
     };
     const Caso casi[] = {
         {"password sbagliata", [](db::ParametriConnessione& p) { p.password = QStringLiteral("sbagliata"); },
-         db::Nativo::AccessoNonRiuscito, "Accesso non riuscito per l'utente 'sellora_test'."},
+         db::Nativo::AccessoNonRiuscito, "28P01", Guasto::Nessuno, "Accesso non riuscito per l'utente 'sellora_test'."},
         {"utente inesistente", [](db::ParametriConnessione& p) { p.utente = QStringLiteral("nessuno_qui"); },
-         db::Nativo::AccessoNonRiuscito, "Accesso non riuscito per l'utente 'nessuno_qui'."},
+         db::Nativo::AccessoNonRiuscito, "28P01", Guasto::Nessuno, "Accesso non riuscito per l'utente 'nessuno_qui'."},
         {"server spento",
-         [](db::ParametriConnessione& p) { p.server = QStringLiteral("127.0.0.1:%1").arg(portaLibera()); },
-         db::Nativo::ServerNonAttivo, ""},
+         [](db::ParametriConnessione& p) { p.server = QStringLiteral("127.0.0.1:%1").arg(prova_supporto::portaLibera()); },
+         db::Nativo::ServerNonAttivo, "08001", Guasto::ConnessionePersa, ""},
         {"database inesistente", [](db::ParametriConnessione& p) { p.database = QStringLiteral("non_esiste_proprio"); },
-         db::Nativo::DatabaseInesistente, ""},
+         db::Nativo::DatabaseInesistente, "3D000", Guasto::DatabaseMancante, ""},
+        {"troppe connessioni",
+         [](db::ParametriConnessione& p) {
+             p.utente = QStringLiteral("limitato");
+             p.password = QStringLiteral("pw");
+         },
+         0, "53300", Guasto::Nessuno, ""},
+        {"entrato senza password",
+         [&](db::ParametriConnessione& p) {
+             p.server = server.socket() + server.server().mid(server.server().lastIndexOf(u':'));
+             p.utente = db::utenteSistema();
+         },
+         0, "28000", Guasto::Nessuno, "senza chiedere la password"},
     };
     for (const Caso& k : casi) {
-        db::ParametriConnessione p = prova::parametri(Motore::Postgres, cartella.path(), QStringLiteral("postgres"));
-        if (std::string(k.nome) == "utente inesistente" || std::string(k.nome) == "password sbagliata") {
-            ASSERT_EQ(p.utente, QStringLiteral("sellora_test")) << "the test role of the server script";
-        }
+        SCOPED_TRACE(k.nome);
+        db::ParametriConnessione p = parametri();
         k.cambia(p);
         Connessione c;
         QElapsedTimer t;
         t.start();
-        EXPECT_FALSE(c.apri(p)) << k.nome;
-        EXPECT_LT(t.elapsed(), 10000) << k.nome;
-        ASSERT_FALSE(c.errori().isEmpty()) << k.nome;
+        EXPECT_FALSE(c.apri(p));
+        EXPECT_LT(t.elapsed(), 10000);
+        ASSERT_FALSE(c.errori().isEmpty());
         const db::ErroreDb& e = c.errori().first();
-        EXPECT_EQ(e.erroreNativo, k.nativo) << k.nome << ": " << prova::testo(c.errori()).toStdString();
+        EXPECT_EQ(e.erroreNativo, k.nativo) << prova::testo(c.errori()).toStdString();
+        EXPECT_EQ(e.statoSql, QString::fromLatin1(k.statoSql)) << prova::testo(c.errori()).toStdString();
+        EXPECT_EQ(db::guastoDi(c.errori()), k.guasto) << prova::testo(c.errori()).toStdString();
         EXPECT_TRUE(e.descrizione.contains(QString::fromUtf8(k.testo))) << e.descrizione.toStdString();
         EXPECT_EQ(e.origine, QStringLiteral("QPSQL"));
     }

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/supporto/lingua_prova.h"
+
 int main(int argc, char** argv)
 {
+    prova_supporto::linguaDellaProva();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -58,10 +58,6 @@ bool eseguiSulServer(const QString& connessione, const QString& istruzione, QStr
     return ok;
 }
 
-namespace {
-
-std::atomic<int> progressivo{0};
-
 // A port of the loopback nobody listens on now.
 int portaLibera()
 {
@@ -77,6 +73,10 @@ int portaLibera()
     ::close(s);
     return porta;
 }
+
+namespace {
+
+std::atomic<int> progressivo{0};
 
 // The processes whose parent is genitore.
 std::vector<pid_t> figli(pid_t genitore)
@@ -129,6 +129,7 @@ ServerProprio::ServerProprio(bool durevole)
         prima_.emplace_back(nome, qgetenv(nome.constData()));
         qputenv(nome.constData(), assegnazione.section(u'=', 1).toUtf8());
     }
+    server_ = QStringLiteral("127.0.0.1:%1").arg(porta);
     avviato_ = true;
 }
 

@@ -29,12 +29,17 @@ void indirizzoServer(QSqlDatabase& db, const QString& database);
 // false with the reason in *errore.
 bool eseguiSulServer(const QString& connessione, const QString& istruzione, QString* errore);
 
+// A port of this machine where nothing listens (the system's choice for a socket bound
+// to none); 0 when none could be had.
+int portaLibera();
+
 // A PostgreSQL cluster of the test's own (scripts/pg_test.sh), for a test that stops or
 // freezes its server, which the run's shared one must never be: on a free port, and
 // named in the environment as the test server while it lives (the fixtures read it from
 // there, so a fixture made after it and gone before it lives on it). When it goes it is
 // resumed, stopped and removed, whatever became of the test. durevole: a commit reported
-// to a client survives an immediate stop.
+// to a client survives an immediate stop. Like the run's server, it speaks the language
+// PG_TEST_LC_MESSAGES names.
 class ServerProprio {
 public:
     explicit ServerProprio(bool durevole = false);
@@ -45,6 +50,9 @@ public:
     // False (with the reason in errore()) when the cluster did not start.
     bool avviato() const { return avviato_; }
     const QString& errore() const { return errore_; }
+    // 127.0.0.1:porta, and the folder of its local socket.
+    const QString& server() const { return server_; }
+    const QString& socket() const { return cartella_; }
 
     // Stops the server at once, as a crash, and starts it again as it was.
     bool arresta();
@@ -57,6 +65,7 @@ public:
 private:
     bool script(const QStringList& argomenti, QString* uscita = nullptr);
     QString cartella_;
+    QString server_;
     std::vector<std::pair<QByteArray, QByteArray>> prima_;  // the environment it replaced
     bool avviato_ = false;
     QString errore_;

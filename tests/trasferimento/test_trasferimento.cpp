@@ -25,6 +25,7 @@
 
 #include "demo/archivi_trasferimento.h"
 #include "piattaforma/isam/isam.h"
+#include "tests/supporto/lingua_prova.h"
 #include "tests/supporto/server_prova.h"
 #include "tests/trasferimento/ambiente.h"
 #include "travix/archivi/archivi.h"
@@ -693,7 +694,12 @@ TEST_P(Trasferimento, UnServerCheNonRispondeFermaIlTrasferimento)
     EXPECT_TRUE(spia.righe.last().startsWith(QStringLiteral("Importazione interrotta al passo \"Trasferimento mov.cont.\": "
                                                             "il record 1 dell'archivio (chiave \"0000001\")")))
         << spia.righe.last().toStdString();
-    EXPECT_EQ(db_->conta("mov_contabili"), 0);
+    // A COMMIT the server had received before it froze ends once it is let go: the run
+    // then says that the first group's commit was cut and may have been stored.
+    const bool incerto = spia.righe.last().contains(QStringLiteral("la conferma dei record da 1 a 1000 si è "
+                                                                  "interrotta con la connessione"));
+    const qint64 righe = db_->conta("mov_contabili");
+    EXPECT_TRUE(righe == 0 || (incerto && righe == 1000)) << righe << ": " << spia.righe.last().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, Trasferimento, ::testing::Values(db::Motore::Sqlite, db::Motore::Postgres),
@@ -978,6 +984,7 @@ INSTANTIATE_TEST_SUITE_P(Motori, Regole, ::testing::Values(db::Motore::Sqlite, d
 
 int main(int argc, char** argv)
 {
+    prova_supporto::linguaDellaProva();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

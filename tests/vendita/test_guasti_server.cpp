@@ -35,7 +35,8 @@ namespace {
 // Inside the COMMIT of every posting, as guasto_prova.modo says: 'termina' ends the
 // posting's own server process (the transaction is rolled back with it), 'attendi' holds
 // the COMMIT half a second, long enough for the test to cut the connection under it,
-// after which the server commits with no client to answer.
+// after which the server commits with no client to answer; 'riga' holds each row's
+// insertion instead, before the COMMIT.
 const char* const Guasto[] = {
     "create table guasto_prova (modo text)",
     "insert into guasto_prova values ('')",
@@ -45,6 +46,9 @@ const char* const Guasto[] = {
     "if m = 'attendi' then perform pg_sleep(0.5); end if; return null; end $$",
     "create constraint trigger guasto_prova after insert on documenti deferrable initially deferred "
     "for each row execute function guasto_prova()",
+    "create function guasto_riga() returns trigger language plpgsql as $$ "
+    "begin if (select modo from guasto_prova) = 'riga' then perform pg_sleep(0.5); end if; return null; end $$",
+    "create trigger guasto_riga after insert on documenti_righe for each row execute function guasto_riga()",
 };
 
 // Statements that cannot be prepared (definitions, ALTER DATABASE), on a connection of
@@ -180,7 +184,7 @@ protected:
 
 TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
 {
-    enum class Dopo { Registrata, NonRegistrata, Ignoto };
+    enum class Dopo { Registrata, NonRegistrata, Persa, Ignoto };
     struct Caso {
         const char* nome;
         const char* modo;       // what the trigger does inside the COMMIT
@@ -197,6 +201,7 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
         {"rolled back, server not reachable", "termina", false, true, false, Dopo::Ignoto},
         {"committed, server not reachable, a row added", "attendi", true, true, true, Dopo::Ignoto, true},
         {"rolled back, server not reachable, a row added", "termina", false, true, false, Dopo::Ignoto, true},
+        {"connection cut under a row", "riga", true, false, false, Dopo::Persa},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -246,6 +251,12 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
             break;
         case Dopo::NonRegistrata:
             EXPECT_TRUE(detto[0].contains(QStringLiteral("NON è stata registrata"))) << detto[0].toStdString();
+            EXPECT_EQ(lista()->count(), 2) << "the sale stays on screen to post again";
+            EXPECT_FALSE(f->venditaSospesa());
+            break;
+        case Dopo::Persa:
+            EXPECT_TRUE(detto[0].startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa))) << detto[0].toStdString();
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("La vendita non è stata registrata."))) << detto[0].toStdString();
             EXPECT_EQ(lista()->count(), 2) << "the sale stays on screen to post again";
             EXPECT_FALSE(f->venditaSospesa());
             break;
@@ -468,7 +479,7 @@ TEST_F(ServerPerso, UnDatabaseEliminatoSottoLaCassa)
     const QStringList detto = testiMessaggi();
     ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
     EXPECT_TRUE(detto[0].startsWith(QStringLiteral("Il database non esiste più sul server"))) << detto[0].toStdString();
-    EXPECT_TRUE(detto[0].contains(QStringLiteral("does not exist"))) << detto[0].toStdString();
+    EXPECT_GT(detto[0].split(u'\n', Qt::SkipEmptyParts).size(), 1) << "the server's text follows";
     EXPECT_EQ(lista()->count(), 1);
     f.reset();
     sellora::Stato.Connessione.reset();
@@ -503,8 +514,7 @@ TEST_F(ServerPerso, UnaTabellaCheIlRuoloNonPuoScrivere)
     EXPECT_TRUE(detto[0].startsWith(QStringLiteral("L'utente non ha il permesso di usare la tabella documenti_righe")))
         << detto[0].toStdString();
     EXPECT_TRUE(detto[0].contains(QStringLiteral("La vendita non è stata registrata."))) << detto[0].toStdString();
-    EXPECT_TRUE(detto[0].contains(QStringLiteral("permission denied for table documenti_righe")))
-        << detto[0].toStdString();
+    EXPECT_GT(detto[0].split(u'\n', Qt::SkipEmptyParts).size(), 2) << "the server's text follows";
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
 }
 
