@@ -764,7 +764,7 @@ TEST_P(DbTest, UnaConnessioneTagliataSottoUnIstruzioneEPersa)
             EXPECT_TRUE(c_.confermaIncerta());
             break;
         case Dove::QtDiretta: {
-            QSqlQuery q(c_.qt());
+            QSqlQuery q(c_.qtPerIstruzioniProprie());
             EXPECT_FALSE(q.exec(QStringLiteral("select pg_sleep(5)")));
             c_.aggiungiErrore(c_.erroreDi(q.lastError()));
             break;
