@@ -132,25 +132,12 @@ bool creaFileSegnato(const QString& file, const QString& nome, QList<ErroreDb>* 
     if (e != 0)
         return erroreFile(errori, nome, file, e);
     const QByteArray p = QFile::encodeName(provvisorio);
-    sqlite3* s = nullptr;
     QString motivo;
-    int codice = SQLITE_OK;
-    if (sqlite3_open_v2(p.constData(), &s, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
-        || sqlite3_exec(s, QStringLiteral("PRAGMA application_id = %1").arg(MarcaFile).toLatin1().constData(),
-                        nullptr, nullptr, nullptr)
-               != SQLITE_OK) {
-        motivo = QString::fromUtf8(sqlite3_errmsg(s));
-        codice = sqlite3_extended_errcode(s);
-    }
-    sqlite3_close(s);
-    if (!motivo.isEmpty()) {
+    long nativo = 0;
+    if (!segnaFileSqlite(provvisorio, MarcaFile, &motivo, &nativo)) {
         ::unlink(p.constData());
-        // The engine's own code, as every other error of the engine carries it: a disk
-        // that is full or fails is then known as a failure of the database itself.
-        const int primario = codice & 0xff;
         return aggiungi(errori, Codice::Database,
-                        QStringLiteral("Impossibile creare il file %1: %2.").arg(file, motivo), OrigineCrea,
-                        primario == SQLITE_READONLY || primario == SQLITE_AUTH ? Nativo::PermessoNegato : codice);
+                        QStringLiteral("Impossibile creare il file %1: %2.").arg(file, motivo), OrigineCrea, nativo);
     }
     const QByteArray f = QFile::encodeName(file);
     e = ::link(p.constData(), f.constData()) == 0 ? 0 : errno;

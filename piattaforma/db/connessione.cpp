@@ -1,151 +1,42 @@
 // The generic connection: opening and closing, its error list, the statement cache and
 // the catalogue of its tables, statements and rows added, transactions and savepoints
-// (Transazione with them), and the server's own machinery under it: the watchdog that
-// bounds every wait, the reading of a socket the server has closed, the reopening of a
-// lost connection and the settling of a commit whose answer was lost. The reads are in
-// lettura.cpp, the values in valori.cpp.
+// (Transazione with them), and the reopening of a lost connection. What only an engine
+// does it asks of the engine's class (dialetto.h): the bound on a wait (Attesa), whether
+// the server closed the socket, the settling of a commit whose answer was lost. The
+// reads are in lettura.cpp, the values in valori.cpp.
 #include "piattaforma/db/db.h"
 
 #include "piattaforma/db/connessione_interna.h"
-#include "piattaforma/db/copia.h"
 #include "piattaforma/db/dialetto.h"
-#include "piattaforma/db/istruzione_sqlite.h"
 #include "piattaforma/db/sintassi.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-#include <libpq-fe.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace db {
 
-// ---------------------------------------------------------------- the server's watchdog
-
-// Bounds every wait on the server from this side. The server ends a slow statement at
-// its own limit, but a server that does not answer at all (its processes stopped, its
-// machine lost on the network) would hold the program until the system gives up on the
-// socket, minutes later: past the bound the socket is shut down, so that the client
-// library's wait ends at once as a lost connection.
-// The watchdog holds a descriptor of its own on the socket while armed: the library
-// closes its descriptor when it finds the connection gone, and that number may be given
-// at once to another socket (another connection, the display's), which a shutdown by
-// the library's number would hit.
-struct Connessione::Sorvegliante {
-    std::mutex m;
-    std::condition_variable cv;
-    bool fine = false;
-    bool armato = false;
-    bool scattato = false;
-    int fd = -1;   // the watchdog's own descriptor of the socket, while armed
-    std::chrono::steady_clock::time_point scadenza;
-    std::thread filo{[this] { sorveglia(); }};
-
-    ~Sorvegliante()
-    {
-        {
-            std::lock_guard l(m);
-            fine = true;
-        }
-        cv.notify_all();
-        filo.join();
-        chiudiPresa();
-    }
-    // False when the socket cannot be held (no descriptor left): the wait is then not bounded.
-    bool arma(int socket, std::chrono::milliseconds limite)
-    {
-        const int propria = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
-        if (propria < 0)
-            return false;
-        {
-            std::lock_guard l(m);
-            chiudiPresa();
-            fd = propria;
-            scadenza = std::chrono::steady_clock::now() + limite;
-            armato = true;
-            scattato = false;
-        }
-        cv.notify_all();
-        return true;
-    }
-    // Whether the bound ran out while armed.
-    bool disarma()
-    {
-        std::lock_guard l(m);
-        armato = false;
-        chiudiPresa();
-        return scattato;
-    }
-    void chiudiPresa()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    void sorveglia()
-    {
-        std::unique_lock l(m);
-        while (!fine) {
-            if (!armato) {
-                cv.wait(l);
-                continue;
-            }
-            if (cv.wait_until(l, scadenza) == std::cv_status::timeout && armato
-                && std::chrono::steady_clock::now() >= scadenza) {
-                ::shutdown(fd, SHUT_RDWR);
-                scattato = true;
-                armato = false;
-            }
-        }
-    }
-};
-
-namespace {
-// Past the server's own statement limit: a server that answers ends the statement itself.
-constexpr int MargineAttesaMs = 2000;
-}  // namespace
+// ---------------------------------------------------------------- Attesa
 
 Connessione::Attesa::Attesa(Connessione& c, const QString& origine) : c_(c), origine_(origine)
 {
-    if (c_.attese_++ > 0 || c_.motore_ != Motore::Postgres)
+    if (c_.attese_++ > 0 || !c_.dialetto_)
         return;
-    PGconn* pg = connessioneServer(c_.db_);
-    const int fd = pg ? PQsocket(pg) : -1;
-    if (fd < 0)
-        return;
-    if (!c_.sorvegliante_)
-        c_.sorvegliante_ = std::make_unique<Sorvegliante>();
-    const int comando = c_.parametri_.timeoutComando > 0 ? c_.parametri_.timeoutComando : 30;
-    armata_ = c_.sorvegliante_->arma(fd, std::chrono::milliseconds((comando + 1) * 1000 + MargineAttesaMs));
+    armata_ = c_.dialetto_->armaAttesa(c_.db_, c_.parametri_);
 }
 
 Connessione::Attesa::~Attesa()
 {
     --c_.attese_;
-    if (armata_ && c_.sorvegliante_->disarma()) {
-        const int comando = c_.parametri_.timeoutComando > 0 ? c_.parametri_.timeoutComando : 30;
-        c_.erroreLayer(Codice::Connessione,
-                       QStringLiteral("Il server del database non ha risposto entro %1 secondi: la connessione "
-                                      "è stata chiusa.")
-                           .arg(comando + 1 + MargineAttesaMs / 1000),
-                       origine_, Nativo::ServerNonAttivo);
-    }
+    QString testo;
+    if (armata_ && c_.dialetto_->disarmaAttesa(c_.parametri_, &testo))
+        c_.erroreLayer(Codice::Connessione, testo, origine_, Nativo::ServerNonAttivo);
 }
 
 // ---------------------------------------------------------------- free helpers
@@ -179,15 +70,7 @@ QString serverDellaCartella(const QString& cartella)
 
 bool stessaChiave(Motore m, const QString& a, const QString& b)
 {
-    if (m != Motore::Sqlite)
-        return a.compare(b, Qt::CaseInsensitive) == 0;
-    if (a.size() != b.size())
-        return false;
-    auto piccola = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (piccola(a[i].unicode()) != piccola(b[i].unicode()))
-            return false;
-    return true;
+    return dialettoDi(m).stessaChiave(a, b);
 }
 
 QString fileDatabaseLocale(const QString& cartella, const QString& nome)
@@ -252,7 +135,9 @@ bool Connessione::apri(const ParametriConnessione& p)
     chiudi();
     parametri_ = p;
     motore_ = motoreDelServer(p.server);
-    dialetto_ = creaDialetto(motore_);
+    // The engine's object holds the server's watchdog: kept while the engine stays.
+    if (!dialetto_ || dialetto_->motore() != motore_)
+        dialetto_ = creaDialetto(motore_);
     static std::atomic<int> contatore{0};
     nomeQt_ = QStringLiteral("db_connessione_%1").arg(++contatore);
     db_ = QSqlDatabase::addDatabase(dialetto_->driverQt(), nomeQt_);
@@ -342,7 +227,7 @@ void Connessione::registraErrore(const QSqlQuery& q, const QString& origine)
 ErroreDb Connessione::erroreDi(const QSqlError& e, const QString& origine) const
 {
     if (dialetto_)
-        return dialetto_->errore(motore_ == Motore::Sqlite ? erroreSqlite(e, db_) : e, origine, parametri_, db_);
+        return dialetto_->errore(dialetto_->precisato(e, db_), origine, parametri_, db_);
     return {Codice::Database, e.text(), origine, QString(), 0};
 }
 
@@ -350,23 +235,7 @@ bool Connessione::persaSulSocket()
 {
     // Opened by us (cache_) and lost since: Qt's driver closes itself when it finds the
     // connection gone.
-    if (motore_ != Motore::Postgres || !cache_)
-        return false;
-    PGconn* pg = connessioneServer(db_);
-    if (!pg)
-        return true;
-    // An idle connection that the server has closed since (a restart, its process ended)
-    // has the server's farewell or the end of the stream waiting on its socket: read now,
-    // it marks the connection lost before a statement is sent on it. The farewell and the
-    // end come in separate reads (the client library takes the farewell for a notice), so
-    // once something was waiting the socket is read again, the end being a moment behind.
-    for (int i = 0, attesaMs = 0; i < 8 && PQstatus(pg) == CONNECTION_OK && PQsocket(pg) >= 0; ++i) {
-        pollfd pf{PQsocket(pg), POLLIN, 0};
-        if (::poll(&pf, 1, attesaMs) <= 0 || !PQconsumeInput(pg))
-            break;
-        attesaMs = 100;
-    }
-    return PQstatus(pg) == CONNECTION_BAD;
+    return cache_ && dialetto_->persaSulSocket(db_);
 }
 
 bool Connessione::apertaORiaperta(const QString& origine)
@@ -859,15 +728,15 @@ bool Connessione::rilasciaPunto(const QString& nome)
 bool Connessione::idTransazione(IdTransazione* id)
 {
     *id = IdTransazione();
-    if (motore_ != Motore::Postgres)
+    const QString sql = dialetto_ ? dialetto_->sqlIdTransazione() : QString();
+    if (sql.isEmpty())
         return true;
     if (!inTransazione_) {
         erroreLayer(Codice::Uso, QStringLiteral("L'identificativo di una transazione richiede una transazione in corso."),
                     QStringLiteral("idTransazione"));
         return false;
     }
-    Lettura l = leggi(QStringLiteral(
-        "select pg_current_xact_id()::text, pg_backend_pid(), pg_postmaster_start_time()::text"));
+    Lettura l = leggi(sql);
     if (!l.valida() || l.fine())
         return false;
     id->id = l.campo(0).testo();
@@ -879,74 +748,9 @@ bool Connessione::idTransazione(IdTransazione* id)
 EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
                                   const std::function<std::optional<bool>(Connessione&)>& traccia)
 {
-    if (!id.valido() || c.motore() != Motore::Postgres)
+    if (!id.valido() || !c.dialetto_)
         return EsitoTransazione::Ignoto;
-    // Each answer says which run of the server gave it: the connection may be opened
-    // again between two reads, on a server that has restarted meanwhile and given the id
-    // to another transaction. Empty status: the server does not know it (an id too old).
-    struct Risposta {
-        QString stato;
-        bool riavviato = false;
-    };
-    auto chiedi = [&]() -> std::optional<Risposta> {
-        const int prima = static_cast<int>(c.errori().size());
-        db::Lettura l = c.leggi(QStringLiteral("select pg_postmaster_start_time()::text, "
-                                               "pg_xact_status(cast(? as text)::xid8)"),
-                                {id.id});
-        if (l.valida() && !l.fine())
-            return Risposta{l.campo(1).testo(), l.campo(0).testo() != id.avvio};
-        // An id past the last one the server knows never reached its log: the crash that
-        // followed (a restart, then) took the transaction with it.
-        for (int i = prima; i < c.errori().size(); ++i)
-            if (c.errori().at(i).statoSql == QLatin1String("22023")) {
-                c.pulisciErrori();
-                return Risposta{QStringLiteral("aborted"), true};
-            }
-        return std::nullopt;
-    };
-    auto inCorso = [](const std::optional<Risposta>& r) {
-        return r && !r->riavviato && r->stato == QLatin1String("in progress");
-    };
-    std::optional<Risposta> r = chiedi();
-    if (inCorso(r)) {
-        // The COMMIT may still be running (slow, or its answer lost on the way): it is
-        // given a few moments to end; then its process, which has not noticed that the
-        // client is gone, is ended, which settles the transaction one way or the other.
-        const int comando = c.parametri().timeoutComando > 0 ? c.parametri().timeoutComando : 30;
-        const int attesaMs = std::min(5000, comando * 500);
-        QElapsedTimer orologio;
-        orologio.start();
-        while (inCorso(r) && orologio.elapsed() < attesaMs) {
-            QThread::msleep(100);
-            r = chiedi();
-        }
-        if (inCorso(r)) {
-            bool ok = false;
-            c.valore(QStringLiteral("select pg_terminate_backend(pid, ?) from pg_stat_activity "
-                                    "where pid = ? and backend_xid = cast(? as text)::xid8::xid"),
-                     {attesaMs, id.processo, id.id}, &ok);
-            r = chiedi();
-        }
-    }
-    if (!r)
-        return EsitoTransazione::Ignoto;
-    // What the transaction wrote decides where its id cannot: a committed id after a
-    // restart may be another transaction's, and an unknown one may be anything.
-    auto dallaTraccia = [&] {
-        const std::optional<bool> scritto = traccia ? traccia(c) : std::nullopt;
-        if (!scritto)
-            return EsitoTransazione::Ignoto;
-        return *scritto ? EsitoTransazione::Confermata : EsitoTransazione::Annullata;
-    };
-    if (r->stato.isEmpty())
-        return dallaTraccia();
-    if (r->stato == QLatin1String("committed"))
-        return r->riavviato ? dallaTraccia() : EsitoTransazione::Confermata;
-    // After a restart whatever is not committed was rolled back by the crash, even an id
-    // now in progress again (given to another transaction).
-    if (r->stato == QLatin1String("aborted") || r->riavviato)
-        return EsitoTransazione::Annullata;
-    return EsitoTransazione::Ignoto;
+    return c.dialetto_->esitoTransazione(c, id, traccia);
 }
 
 QString Connessione::limite(int n) const

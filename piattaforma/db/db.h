@@ -376,7 +376,6 @@ public:
 
     struct Cache;
     struct Istruzione;
-    struct Sorvegliante;
     // One operation that may wait on the server, from its first statement to its last,
     // bounded as every wait of this connection is (see apri): past the bound the
     // connection is lost, so that the wait ends. Nested operations share the outermost
@@ -399,6 +398,8 @@ public:
 private:
     friend class Lettura;
     friend class Transazione;
+    friend EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
+                                             const std::function<std::optional<bool>(Connessione&)>& traccia);
     void registraErrore(const QSqlError& e, const QString& origine);
     // The error of a statement, with the table it names (ErroreDb::tabella).
     void registraErrore(const QSqlQuery& q, const QString& origine);
@@ -434,7 +435,6 @@ private:
     bool inTransazione_ = false;
     bool confermaIncerta_ = false;
     bool riapribile_ = false;   // opened once: a lost connection is opened again
-    std::unique_ptr<Sorvegliante> sorvegliante_;
     int attese_ = 0;            // nesting of Attesa
     bool consegnataAlChiamante_ = false; // qtPerIstruzioniProprie since the last apri
 };

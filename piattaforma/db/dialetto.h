@@ -1,7 +1,10 @@
-// What differs between the embedded engine and the server, in one place: how a
-// connection opens, how the backend's errors map onto the native numbers the programs
-// test, the SQL of the catalogue, the row address that an in-place update uses, and how
-// a fixed-point value is bound. Everything else of the layer is written once.
+// What differs between the embedded engine and the server, behind one interface with one
+// class per engine (dialetto_sqlite.cpp, dialetto_postgres.cpp): how a connection opens,
+// how the backend's errors map onto the native numbers the programs test, the SQL of the
+// catalogue, the row address that an in-place update uses, how a fixed-point value is
+// bound, and what only the server has: the bound on every wait, a connection lost under
+// the program, a commit whose answer was lost. Everything else of the layer is written
+// once and tests no engine. Included only by the layer's own files.
 #pragma once
 
 #include "piattaforma/db/db.h"
@@ -10,7 +13,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace db {
 
@@ -71,9 +76,83 @@ public:
 
     // A value ready for binding: a comune::Fisso goes exactly.
     virtual QVariant perVincolo(const QVariant& v) const = 0;
+
+    // Whether two texts are one key as the engine compares keys (see db::stessaChiave).
+    virtual bool stessaChiave(const QString& a, const QString& b) const = 0;
+
+    // A backend error on the open connection db with what only the engine's own handle
+    // knows, before errore maps it; as it is where the engine adds nothing.
+    virtual QSqlError precisato(const QSqlError& e, const QSqlDatabase& db) const
+    {
+        (void)db;
+        return e;
+    }
+
+    // The bound on one operation's waits (the outermost Connessione::Attesa), where the
+    // engine can be waited on without end: armed on db's socket for p's command time,
+    // false when nothing was armed. disarmaAttesa ends it and says, with the text to
+    // report, whether the bound ran out and the connection was given up.
+    virtual bool armaAttesa(QSqlDatabase& db, const ParametriConnessione& p)
+    {
+        (void)db;
+        (void)p;
+        return false;
+    }
+    virtual bool disarmaAttesa(const ParametriConnessione& p, QString* testo)
+    {
+        (void)p;
+        (void)testo;
+        return false;
+    }
+    // Whether the connection under db, open so far, was closed by its server since its
+    // last statement (what waits on its socket is read). Never on a file.
+    virtual bool persaSulSocket(QSqlDatabase& db)
+    {
+        (void)db;
+        return false;
+    }
+
+    // The read of the current transaction's id (id, process, the server's start), so that
+    // a COMMIT whose answer is lost can be settled; "" where a COMMIT leaves no doubt.
+    virtual QString sqlIdTransazione() const { return {}; }
+    // What became of the transaction id (see db::esitoTransazione); Ignoto where there is
+    // nothing to settle.
+    virtual EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
+                                              const std::function<std::optional<bool>(Connessione&)>& traccia) const
+    {
+        (void)c;
+        (void)id;
+        (void)traccia;
+        return EsitoTransazione::Ignoto;
+    }
 };
 
+// A new object of the engine's class for one connection (it holds the connection's
+// watchdog on the server); the two that make each.
 std::unique_ptr<Dialetto> creaDialetto(Motore m);
+std::unique_ptr<Dialetto> creaDialettoSqlite();
+std::unique_ptr<Dialetto> creaDialettoPostgres();
+// The engine's class for what needs no connection (the comparison of keys, the mapping of
+// an error that carries its engine).
+const Dialetto& dialettoDi(Motore m);
+
+// Marks the embedded file at percorso with marca (its application id) through the
+// engine's own API: an empty file becomes an empty database that carries the mark.
+// False with the engine's message in *motivo and its code in *nativo as the layer's
+// errors of the engine carry it (a refused write is Nativo::PermessoNegato; a disk that
+// is full or fails keeps the engine's code, a failure of the database itself).
+bool segnaFileSqlite(const QString& percorso, qint64 marca, QString* motivo, long* nativo);
+
+// What the engines' classes share.
+// Whether v holds a comune::Fisso.
+bool eFisso(const QVariant& v);
+// The drivers bind a QString without data as Null, yet programs hand an empty text
+// (QString()) for the many text columns they leave empty and read back without a Null
+// test. Null is asked for with a Null QVariant; a text is always a text.
+QVariant testoNonNullo(const QVariant& v);
+// A declared column type in the words both engines use. Only what "integer" means
+// differs: bitInteger, the embedded engine's own 64-bit whole number, the server's 32.
+TipoColonna tipoDichiarato(const QString& dichiarato, bool obbligatoria, int bitInteger);
 
 // "name" with inner quotes doubled: safe as an identifier on both backends.
 QString virgolette(const QString& identificatore);

@@ -1,0 +1,601 @@
+// The PostgreSQL server (through Qt's QPSQL driver and its client library): the server's
+// name, how a connection is opened and set up, how the server's errors map onto the
+// layer's numbers and which of them are failures of the database itself, the watchdog
+// that bounds every wait, the reading of a socket the server has closed, the settling
+// of a commit whose answer was lost, and how it compares keys. Its bulk load is copia.cpp.
+#include "piattaforma/db/dialetto.h"
+
+#include "piattaforma/db/copia.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <libpq-fe.h>
+
+namespace db {
+
+long nativoDaStatoSql(const QString& stato)
+{
+    if (stato == QLatin1String("42501"))
+        return Nativo::PermessoNegato;
+    if (stato == QLatin1String("28P01") || stato == QLatin1String("28000"))
+        return Nativo::AccessoNonRiuscito;
+    if (stato == QLatin1String("3D000"))
+        return Nativo::DatabaseInesistente;
+    if (stato == QLatin1String("55P03"))
+        return Nativo::AttesaBloccoScaduta;
+    if (stato == QLatin1String("42P04"))
+        return Nativo::DatabaseEsistente;
+    // Connection exceptions and a server shutting down or starting: not running for us.
+    if (stato.startsWith(QLatin1String("08")) || stato == QLatin1String("57P01")
+        || stato == QLatin1String("57P02") || stato == QLatin1String("57P03"))
+        return Nativo::ServerNonAttivo;
+    return 0;
+}
+
+bool dividiServer(const QString& server, QString* host, int* porta)
+{
+    const QString s = server.trimmed();
+    *porta = -1;
+    *host = s;
+    // After the last colon comes the port, in digits only: "localhost:" or "localhost:4321O"
+    // is no name the client library can be given, nor a host called so.
+    const int i = s.lastIndexOf(QLatin1Char(':'));
+    if (i >= 0) {
+        const QStringView cifre = QStringView(s).mid(i + 1);
+        if (cifre.isEmpty() || cifre.size() > 5)
+            return false;
+        for (const QChar c : cifre)
+            if (c < u'0' || c > u'9')
+                return false;
+        const int p = cifre.toInt();
+        if (p < 1 || p > 65535)
+            return false;
+        *host = s.left(i);
+        *porta = p;
+    }
+    if (host->isEmpty())
+        return false;
+    for (const QChar c : std::as_const(*host))
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == u',')
+            return false;
+    return true;
+}
+
+QString testoServerNonValido(const QString& server)
+{
+    return QStringLiteral("\"%1\" non è il nome di un server, host:porta o la cartella del suo socket "
+                          "(come localhost, localhost:5432 o /var/run/postgresql).")
+        .arg(server);
+}
+
+bool serverRaggiungibile(const QString& host, int porta, int secondi)
+{
+    const int p = porta > 0 ? porta : 5432;
+    const int attesaMs = std::max(1, secondi) * 1000;
+    auto attendi = [attesaMs](int fd) {
+        pollfd pf{fd, POLLOUT, 0};
+        if (::poll(&pf, 1, attesaMs) <= 0)
+            return false;
+        int err = 0;
+        socklen_t len = sizeof err;
+        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    };
+    auto prova = [&](int famiglia, const sockaddr* indirizzo, socklen_t lunghezza) {
+        const int fd = ::socket(famiglia, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        bool ok = ::connect(fd, indirizzo, lunghezza) == 0;
+        if (!ok && errno == EINPROGRESS)
+            ok = attendi(fd);
+        ::close(fd);
+        return ok;
+    };
+
+    const QString h = host.isEmpty() ? QStringLiteral("/var/run/postgresql") : host;
+    if (h.startsWith(QLatin1Char('/'))) {
+        const QByteArray percorso = (h + QStringLiteral("/.s.PGSQL.%1").arg(p)).toLocal8Bit();
+        sockaddr_un un{};
+        un.sun_family = AF_UNIX;
+        if (static_cast<size_t>(percorso.size()) >= sizeof un.sun_path)
+            return false;
+        std::memcpy(un.sun_path, percorso.constData(), static_cast<size_t>(percorso.size()));
+        return prova(AF_UNIX, reinterpret_cast<const sockaddr*>(&un), sizeof un);
+    }
+    addrinfo suggerimenti{};
+    suggerimenti.ai_socktype = SOCK_STREAM;
+    addrinfo* elenco = nullptr;
+    if (::getaddrinfo(h.toLocal8Bit().constData(), QByteArray::number(p).constData(), &suggerimenti,
+                      &elenco) != 0)
+        return false;
+    bool ok = false;
+    for (addrinfo* a = elenco; a && !ok; a = a->ai_next)
+        ok = prova(a->ai_family, a->ai_addr, a->ai_addrlen);
+    ::freeaddrinfo(elenco);
+    return ok;
+}
+
+QString utenteSistema()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+
+namespace {
+
+// Bounds every wait on the server from this side. The server ends a slow statement at
+// its own limit, but a server that does not answer at all (its processes stopped, its
+// machine lost on the network) would hold the program until the system gives up on the
+// socket, minutes later: past the bound the socket is shut down, so that the client
+// library's wait ends at once as a lost connection.
+// The watchdog holds a descriptor of its own on the socket while armed: the library
+// closes its descriptor when it finds the connection gone, and that number may be given
+// at once to another socket (another connection, the display's), which a shutdown by
+// the library's number would hit.
+struct Sorvegliante {
+    std::mutex m;
+    std::condition_variable cv;
+    bool fine = false;
+    bool armato = false;
+    bool scattato = false;
+    int fd = -1;   // the watchdog's own descriptor of the socket, while armed
+    std::chrono::steady_clock::time_point scadenza;
+    std::thread filo{[this] { sorveglia(); }};
+
+    ~Sorvegliante()
+    {
+        {
+            std::lock_guard l(m);
+            fine = true;
+        }
+        cv.notify_all();
+        filo.join();
+        chiudiPresa();
+    }
+    // False when the socket cannot be held (no descriptor left): the wait is then not bounded.
+    bool arma(int socket, std::chrono::milliseconds limite)
+    {
+        const int propria = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+        if (propria < 0)
+            return false;
+        {
+            std::lock_guard l(m);
+            chiudiPresa();
+            fd = propria;
+            scadenza = std::chrono::steady_clock::now() + limite;
+            armato = true;
+            scattato = false;
+        }
+        cv.notify_all();
+        return true;
+    }
+    // Whether the bound ran out while armed.
+    bool disarma()
+    {
+        std::lock_guard l(m);
+        armato = false;
+        chiudiPresa();
+        return scattato;
+    }
+    void chiudiPresa()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    void sorveglia()
+    {
+        std::unique_lock l(m);
+        while (!fine) {
+            if (!armato) {
+                cv.wait(l);
+                continue;
+            }
+            if (cv.wait_until(l, scadenza) == std::cv_status::timeout && armato
+                && std::chrono::steady_clock::now() >= scadenza) {
+                ::shutdown(fd, SHUT_RDWR);
+                scattato = true;
+                armato = false;
+            }
+        }
+    }
+};
+
+// Past the server's own statement limit: a server that answers ends the statement itself.
+constexpr int MargineAttesaMs = 2000;
+
+class DialettoPostgres final : public Dialetto {
+public:
+    Motore motore() const override { return Motore::Postgres; }
+    QString driverQt() const override { return QStringLiteral("QPSQL"); }
+
+    bool apri(QSqlDatabase& db, const ParametriConnessione& p, QList<ErroreDb>& errori) override
+    {
+        QString host;
+        int porta = -1;
+        if (!dividiServer(p.server, &host, &porta)) {
+            errori.append({Codice::Connessione, testoServerNonValido(p.server), driverQt(), QString(), 0});
+            return false;
+        }
+        db.setHostName(host);
+        if (porta > 0)
+            db.setPort(porta);
+        db.setDatabaseName(p.database);
+        // The server's own authentication: no role and no password reach the client
+        // library, which then logs on as the system user (peer or the password file).
+        if (!p.autenticazioneServer) {
+            db.setUserName(p.utente);
+            db.setPassword(p.password);
+        }
+        const int attesa = p.timeoutConnessione > 0 ? std::max(2, p.timeoutConnessione) : 15;
+        // A peer that vanishes (a machine off, a cable out) is noticed by the system within
+        // the command time, idle or not, rather than after its own TCP time-outs.
+        const int comando = p.timeoutComando > 0 ? p.timeoutComando : 30;
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                            "keepalives_interval=%3;keepalives_count=3;tcp_user_timeout=%4")
+                                 .arg(attesa)
+                                 .arg(std::max(1, comando / 2))
+                                 .arg(std::max(1, comando / 6))
+                                 .arg(comando * 1000));
+        if (!p.autenticazioneServer)
+            db.setConnectOptions(db.connectOptions() + soloPasswordDigitata(p.password));
+        // NUMERIC arrives as its decimal text: fixed point is read without a double.
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!db.open()) {
+            errori.append(erroreConnessione(db.lastError(), p, host, porta, attesa));
+            return false;
+        }
+        if (!p.autenticazioneServer && !passwordChiesta(db)) {
+            errori.append({Codice::Connessione, accessoSenzaPassword(p), driverQt(), QStringLiteral("28000"), 0});
+            db.close();
+            return false;
+        }
+        // The wait for a row lock is bounded by the command timeout; the statement limit
+        // sits a second later so that a lock wait ends as a lock wait.
+        const int ms = (p.timeoutComando > 0 ? p.timeoutComando : 30) * 1000;
+        QSqlQuery q(db);
+        // Notices ("does not exist, skipping") are not errors and must not reach the console.
+        if (!q.exec(QStringLiteral("SET client_min_messages = warning"))
+            || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms))
+            || !q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms + 1000))
+            || (p.soloLettura && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))) {
+            errori.append(errore(q.lastError(), QString(), p, db));
+            q = QSqlQuery();
+            db.close();
+            return false;
+        }
+        return true;
+    }
+
+    ErroreDb errore(const QSqlError& e, const QString&, const ParametriConnessione& p,
+                    const QSqlDatabase& db) const override
+    {
+        ErroreDb r;
+        r.numero = Codice::Database;
+        r.origine = driverQt();
+        r.statoSql = e.nativeErrorCode().trimmed();
+        r.descrizione = testoServer(e);
+        r.erroreNativo = nativoDaStatoSql(r.statoSql);
+        // A statement that ended with the connection (cut, timed out, its server gone)
+        // often has no condition code, and the client library says why in the user's
+        // language: the connection's own state tells, unless the code names a failure
+        // of its own (a full disk...).
+        if (r.erroreNativo == 0 && guastoDi(r) == Guasto::Nessuno && connessionePersa(db))
+            r.erroreNativo = Nativo::ServerNonAttivo;
+        if (r.erroreNativo == Nativo::AccessoNonRiuscito)
+            r.descrizione = accessoNonRiuscito(p, r.descrizione);
+        return r;
+    }
+
+    QString inizioTransazione() const override { return QStringLiteral("BEGIN"); }
+    QString perAggiornamento() const override { return QStringLiteral(" FOR UPDATE"); }
+    bool soloAvanti() const override { return false; }
+    bool verificaPrimaDiConfermare() const override { return true; }
+    QString indirizzoRiga() const override { return QStringLiteral("ctid"); }
+    QString condizioneIndirizzo() const override { return QStringLiteral("ctid = ?::tid"); }
+    bool indirizzoCambiaAllAggiornamento() const override { return true; }
+
+    QString sqlTabella() const override
+    {
+        return QStringLiteral(
+            "SELECT c.relname, CASE WHEN c.relkind IN ('v', 'm') THEN 'view' ELSE 'table' END "
+            "FROM pg_catalog.pg_class c "
+            "WHERE lower(c.relname) = lower(?) AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+            "AND pg_catalog.pg_table_is_visible(c.oid) "
+            "ORDER BY (c.relname = ?) DESC, c.relname LIMIT 1");
+    }
+    QString sqlColonne() const override
+    {
+        return QStringLiteral(
+            "SELECT a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), "
+            "a.attnotnull AND NOT a.atthasdef AND a.attidentity = '' "
+            "FROM pg_catalog.pg_attribute a "
+            "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+            "WHERE c.relname = ? AND pg_catalog.pg_table_is_visible(c.oid) "
+            "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
+    }
+    TipoColonna tipoColonna(const QString& dichiarato, bool obbligatoria) const override
+    {
+        return tipoDichiarato(dichiarato, obbligatoria, 32);
+    }
+
+    // The exact decimal text: the server turns it into NUMERIC without a binary step.
+    QVariant perVincolo(const QVariant& v) const override
+    {
+        if (eFisso(v))
+            return v.value<comune::Fisso>().testo();
+        return testoNonNullo(v);
+    }
+
+    bool stessaChiave(const QString& a, const QString& b) const override
+    {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    }
+
+    bool armaAttesa(QSqlDatabase& db, const ParametriConnessione& p) override
+    {
+        PGconn* pg = connessioneServer(db);
+        const int fd = pg ? PQsocket(pg) : -1;
+        if (fd < 0)
+            return false;
+        if (!sorvegliante_)
+            sorvegliante_ = std::make_unique<Sorvegliante>();
+        return sorvegliante_->arma(fd, std::chrono::milliseconds((comando(p) + 1) * 1000 + MargineAttesaMs));
+    }
+
+    bool disarmaAttesa(const ParametriConnessione& p, QString* testo) override
+    {
+        if (!sorvegliante_ || !sorvegliante_->disarma())
+            return false;
+        *testo = QStringLiteral("Il server del database non ha risposto entro %1 secondi: la connessione "
+                                "è stata chiusa.")
+                     .arg(comando(p) + 1 + MargineAttesaMs / 1000);
+        return true;
+    }
+
+    bool persaSulSocket(QSqlDatabase& db) override
+    {
+        PGconn* pg = connessioneServer(db);
+        if (!pg)
+            return true;
+        // An idle connection that the server has closed since (a restart, its process ended)
+        // has the server's farewell or the end of the stream waiting on its socket: read now,
+        // it marks the connection lost before a statement is sent on it. The farewell and the
+        // end come in separate reads (the client library takes the farewell for a notice), so
+        // once something was waiting the socket is read again, the end being a moment behind.
+        for (int i = 0, attesaMs = 0; i < 8 && PQstatus(pg) == CONNECTION_OK && PQsocket(pg) >= 0; ++i) {
+            pollfd pf{PQsocket(pg), POLLIN, 0};
+            if (::poll(&pf, 1, attesaMs) <= 0 || !PQconsumeInput(pg))
+                break;
+            attesaMs = 100;
+        }
+        return PQstatus(pg) == CONNECTION_BAD;
+    }
+
+    QString sqlIdTransazione() const override
+    {
+        return QStringLiteral("select pg_current_xact_id()::text, pg_backend_pid(), pg_postmaster_start_time()::text");
+    }
+
+    EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
+                                      const std::function<std::optional<bool>(Connessione&)>& traccia) const override
+    {
+        // Each answer says which run of the server gave it: the connection may be opened
+        // again between two reads, on a server that has restarted meanwhile and given the id
+        // to another transaction. Empty status: the server does not know it (an id too old).
+        struct Risposta {
+            QString stato;
+            bool riavviato = false;
+        };
+        auto chiedi = [&]() -> std::optional<Risposta> {
+            const int prima = static_cast<int>(c.errori().size());
+            db::Lettura l = c.leggi(QStringLiteral("select pg_postmaster_start_time()::text, "
+                                                   "pg_xact_status(cast(? as text)::xid8)"),
+                                    {id.id});
+            if (l.valida() && !l.fine())
+                return Risposta{l.campo(1).testo(), l.campo(0).testo() != id.avvio};
+            // An id past the last one the server knows never reached its log: the crash that
+            // followed (a restart, then) took the transaction with it.
+            for (int i = prima; i < c.errori().size(); ++i)
+                if (c.errori().at(i).statoSql == QLatin1String("22023")) {
+                    c.pulisciErrori();
+                    return Risposta{QStringLiteral("aborted"), true};
+                }
+            return std::nullopt;
+        };
+        auto inCorso = [](const std::optional<Risposta>& r) {
+            return r && !r->riavviato && r->stato == QLatin1String("in progress");
+        };
+        std::optional<Risposta> r = chiedi();
+        if (inCorso(r)) {
+            // The COMMIT may still be running (slow, or its answer lost on the way): it is
+            // given a few moments to end; then its process, which has not noticed that the
+            // client is gone, is ended, which settles the transaction one way or the other.
+            const int comando = c.parametri().timeoutComando > 0 ? c.parametri().timeoutComando : 30;
+            const int attesaMs = std::min(5000, comando * 500);
+            QElapsedTimer orologio;
+            orologio.start();
+            while (inCorso(r) && orologio.elapsed() < attesaMs) {
+                QThread::msleep(100);
+                r = chiedi();
+            }
+            if (inCorso(r)) {
+                bool ok = false;
+                c.valore(QStringLiteral("select pg_terminate_backend(pid, ?) from pg_stat_activity "
+                                        "where pid = ? and backend_xid = cast(? as text)::xid8::xid"),
+                         {attesaMs, id.processo, id.id}, &ok);
+                r = chiedi();
+            }
+        }
+        if (!r)
+            return EsitoTransazione::Ignoto;
+        // What the transaction wrote decides where its id cannot: a committed id after a
+        // restart may be another transaction's, and an unknown one may be anything.
+        auto dallaTraccia = [&] {
+            const std::optional<bool> scritto = traccia ? traccia(c) : std::nullopt;
+            if (!scritto)
+                return EsitoTransazione::Ignoto;
+            return *scritto ? EsitoTransazione::Confermata : EsitoTransazione::Annullata;
+        };
+        if (r->stato.isEmpty())
+            return dallaTraccia();
+        if (r->stato == QLatin1String("committed"))
+            return r->riavviato ? dallaTraccia() : EsitoTransazione::Confermata;
+        // After a restart whatever is not committed was rolled back by the crash, even an id
+        // now in progress again (given to another transaction).
+        if (r->stato == QLatin1String("aborted") || r->riavviato)
+            return EsitoTransazione::Annullata;
+        return EsitoTransazione::Ignoto;
+    }
+
+private:
+    static int comando(const ParametriConnessione& p) { return p.timeoutComando > 0 ? p.timeoutComando : 30; }
+
+    std::unique_ptr<Sorvegliante> sorvegliante_;  // made at the first bounded wait
+
+    // No connection of the client library under db, or one it has found lost.
+    static bool connessionePersa(const QSqlDatabase& db)
+    {
+        QSqlDatabase d = db;
+        const PGconn* pg = connessioneServer(d);
+        return !pg || PQstatus(pg) == CONNECTION_BAD;
+    }
+
+    // The server's text without the condition code that the driver appends to it, even
+    // when it is empty ("()": an error of the client library, such as a lost connection).
+    static QString testoServer(const QSqlError& e)
+    {
+        QString t = e.databaseText().trimmed();
+        const QString stato = e.nativeErrorCode().trimmed();
+        if (t.endsWith(QLatin1Char('(') + stato + QLatin1Char(')')))
+            t.chop(stato.size() + 2);
+        t = unaRiga(t);
+        if (t.isEmpty())
+            t = unaRiga(e.driverText());
+        return t;
+    }
+
+    // The programs list a server database by its marker NOME.mdf in the program folder:
+    // a marker whose database the server no longer has is said in the folder's terms.
+    static QString databaseAssente(const ParametriConnessione& p, const QString& testo)
+    {
+        const QString file = fileDatabaseLocale(p.cartella, p.database);
+        if (p.cartella.isEmpty() || amministrazione::tipoFile(file) != amministrazione::TipoFile::Marcatore)
+            return testo;
+        return QStringLiteral("Il database \"%1\" non esiste sul server %2, benché la cartella del programma "
+                              "ne abbia il segnaposto %3: è stato eliminato dal server, oppure la cartella è "
+                              "preparata per un altro server. Controllare il server indicato in serv.dat, oppure "
+                              "eliminare %3 e creare di nuovo il database. (%4)")
+            .arg(p.database, p.server.trimmed(), QFileInfo(file).fileName(), testo);
+    }
+
+    // A user and a password log on only by the password typed: the client library gets no
+    // password of its own, neither from the password file (a path where no file can be)
+    // nor, when nothing was typed, from its environment (an empty password stands).
+    static QString soloPasswordDigitata(const QString& password)
+    {
+        QString o = QStringLiteral(";passfile=/dev/null/nessun_file");
+        if (password.isEmpty())
+            o += QStringLiteral(";password=''");
+        return o;
+    }
+
+    // Whether the server asked for the password before it let the connection in: with
+    // trust or peer authentication it did not, whatever was typed.
+    static bool passwordChiesta(QSqlDatabase& db)
+    {
+        PGconn* pg = connessioneServer(db);
+        return pg && PQconnectionUsedPassword(pg) == 1;
+    }
+
+    static QString accessoSenzaPassword(const ParametriConnessione& p)
+    {
+        return QStringLiteral("Il server %1 ha fatto entrare l'utente '%2' senza chiedere la password, e la "
+                              "connessione è stata chiusa: l'accesso deve dipendere dalla password digitata. "
+                              "Il tecnico deve richiedere la password per i ruoli dei cassieri nel file pg_hba.conf "
+                              "del server (metodo scram-sha-256, non trust né peer).")
+            .arg(p.server.trimmed(), p.utente);
+    }
+
+    static QString accessoNonRiuscito(const ParametriConnessione& p, const QString& testo)
+    {
+        const QString utente = p.autenticazioneServer || p.utente.isEmpty() ? utenteSistema() : p.utente;
+        return QStringLiteral("Accesso non riuscito per l'utente '%1'. %2").arg(utente, testo);
+    }
+
+    // A failed log-on carries no condition code through the client library: the kind is
+    // told from the server's text (in the server's language, English or Italian, and the
+    // client library's prefix in the user's) and, when nothing there says, from whether
+    // anything listens at the address at all.
+    ErroreDb erroreConnessione(const QSqlError& e, const ParametriConnessione& p, const QString& host,
+                               int porta, int attesa) const
+    {
+        ErroreDb r;
+        r.numero = Codice::Connessione;
+        r.origine = driverQt();
+        r.descrizione = testoServer(e);
+        const QString t = r.descrizione.toLower();
+        auto c = [&t](const char* s) { return t.contains(QString::fromUtf8(s)); };
+        if (c("password authentication failed") || c("no password supplied") || c("authentication failed")
+            || c("pg_hba.conf") || c("is not permitted to log in") || (c("role ") && c("does not exist"))
+            || c("autenticazione") || c("non è consentito effettuare il login")
+            || (c("il ruolo ") && c("non esiste"))) {
+            r.statoSql = c("password") ? QStringLiteral("28P01") : QStringLiteral("28000");
+            r.erroreNativo = Nativo::AccessoNonRiuscito;
+            r.descrizione = accessoNonRiuscito(p, r.descrizione);
+        } else if (c("database ") && (c("does not exist") || c("non esiste"))) {
+            r.statoSql = QStringLiteral("3D000");
+            r.erroreNativo = Nativo::DatabaseInesistente;
+            r.descrizione = databaseAssente(p, r.descrizione);
+        } else if (c("permission denied") || c("permesso negato") || c("connect privilege")) {
+            r.statoSql = QStringLiteral("42501");
+            r.erroreNativo = Nativo::PermessoNegato;
+        } else if (c("too many") || c("connection slots are reserved") || c("troppi client")
+                   || c("troppe connessioni") || c("slot di connessione sono riservati")) {
+            // The server is there and answers: not a lost connection (see guastoDi).
+            r.statoSql = QStringLiteral("53300");
+        } else if (c("starting up") || c("shutting down") || c("not yet accepting connections")
+                   || c("not accepting connections") || c("recovery mode")
+                   || c("si sta avviando") || c("si sta spegnendo") || c("non accetta ancora connessioni")
+                   || c("non accetta connessioni") || c("modalità di ripristino")) {
+            r.statoSql = QStringLiteral("57P03");
+            r.erroreNativo = Nativo::ServerNonAttivo;
+        } else if (!serverRaggiungibile(host, porta, std::min(attesa, 5)) || c("could not connect")
+                   || c("connection refused") || c("timeout expired") || c("could not translate host name")
+                   || c("connessione rifiutata") || c("timeout scaduto") || c("conversione del nome host")) {
+            r.statoSql = QStringLiteral("08001");
+            r.erroreNativo = Nativo::ServerNonAttivo;
+        }
+        return r;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Dialetto> creaDialettoPostgres()
+{
+    return std::make_unique<DialettoPostgres>();
+}
+
+}  // namespace db
