@@ -34,11 +34,14 @@ const QString OrigineConcludi = QStringLiteral("concludiImportazione");
 constexpr int MarcaFile = 0x494D5030;  // "IMP0"
 const QString MarcaServer = QStringLiteral("Importazione non completata");  // no quote: it goes into SQL as is
 
+// An error of the administration itself, or of a file of the program folder, said in the
+// embedded engine's codes (a full disk as its full-database error).
 bool aggiungi(QList<ErroreDb>* errori, long numero, const QString& testo, const QString& origine,
               long nativo = 0)
 {
     if (errori)
-        errori->append({numero, testo, origine, QString(), nativo});
+        errori->append({.numero = numero, .descrizione = testo, .origine = origine, .erroreNativo = nativo,
+                        .motore = Motore::Sqlite});
     return false;
 }
 

@@ -77,6 +77,19 @@ public:
     // A value ready for binding: a comune::Fisso goes exactly.
     virtual QVariant perVincolo(const QVariant& v) const = 0;
 
+    // Which failure of the database itself an error of this engine is (see guastoDi),
+    // past what every engine shares: a log-on refused by a server that is there, a
+    // connection lost or not open.
+    virtual Guasto guasto(const ErroreDb& e) const = 0;
+    // Whether the error's own description says that failure in Italian already.
+    virtual bool guastoGiaDetto(const ErroreDb& e) const
+    {
+        (void)e;
+        return false;
+    }
+    // The table that an error of this engine says does not exist; "" otherwise.
+    virtual QString tabellaMancante(const ErroreDb& e) const = 0;
+
     // Whether two texts are one key as the engine compares keys (see db::stessaChiave).
     virtual bool stessaChiave(const QString& a, const QString& b) const = 0;
 
