@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace db::amministrazione {
@@ -107,10 +106,8 @@ bool erroreFile(QList<ErroreDb>* errori, const QString& nome, const QString& per
         QStringLiteral("Impossibile creare il file %1: %2.").arg(percorso, QString::fromLocal8Bit(std::strerror(e)));
     // A disk that is full or fails is a failure of the database itself, as the engine's
     // own full-database and disk I/O errors are.
-    if (e == ENOSPC || e == EDQUOT || e == EFBIG)
-        return aggiungi(errori, Codice::Database, testo, OrigineCrea, SQLITE_FULL);
-    if (e == EIO)
-        return aggiungi(errori, Codice::Database, testo, OrigineCrea, SQLITE_IOERR);
+    if (const long nativo = nativoSqliteDelDisco(e); nativo != 0)
+        return aggiungi(errori, Codice::Database, testo, OrigineCrea, nativo);
     const bool permesso = e == EACCES || e == EPERM;
     return aggiungi(errori, Codice::FileDatabase, testo, OrigineCrea, permesso ? Nativo::PermessoNegato : 0);
 }

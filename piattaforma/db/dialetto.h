@@ -156,6 +156,10 @@ const Dialetto& dialettoDi(Motore m);
 // is full or fails keeps the engine's code, a failure of the database itself).
 bool segnaFileSqlite(const QString& percorso, qint64 marca, QString* motivo, long* nativo);
 
+// The embedded engine's result code for a write the system refused with errno e when it
+// is a disk that is full or fails (its full-database or disk I/O error); 0 otherwise.
+long nativoSqliteDelDisco(int e);
+
 // What the engines' classes share.
 // Whether v holds a comune::Fisso.
 bool eFisso(const QVariant& v);

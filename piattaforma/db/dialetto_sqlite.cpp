@@ -321,6 +321,13 @@ bool segnaFileSqlite(const QString& percorso, qint64 marca, QString* motivo, lon
     return ok;
 }
 
+long nativoSqliteDelDisco(int e)
+{
+    if (e == ENOSPC || e == EDQUOT || e == EFBIG)
+        return SQLITE_FULL;
+    return e == EIO ? SQLITE_IOERR : 0;
+}
+
 std::unique_ptr<Dialetto> creaDialettoSqlite()
 {
     return std::make_unique<DialettoSqlite>();
