@@ -4,7 +4,7 @@
 // catalogue, the row address that an in-place update uses, how a fixed-point value is
 // bound, and what only the server has: the bound on every wait, a connection lost under
 // the program, a commit whose answer was lost. Everything else of the layer is written
-// once and tests no engine. Included only by the layer's own files.
+// once and tests no engine.
 #pragma once
 
 #include "piattaforma/db/db.h"
