@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace db::amministrazione {
@@ -34,11 +33,14 @@ const QString OrigineConcludi = QStringLiteral("concludiImportazione");
 constexpr int MarcaFile = 0x494D5030;  // "IMP0"
 const QString MarcaServer = QStringLiteral("Importazione non completata");  // no quote: it goes into SQL as is
 
+// An error of the administration itself, or of a file of the program folder, said in the
+// embedded engine's codes (a full disk as its full-database error).
 bool aggiungi(QList<ErroreDb>* errori, long numero, const QString& testo, const QString& origine,
               long nativo = 0)
 {
     if (errori)
-        errori->append({numero, testo, origine, QString(), nativo});
+        errori->append({.numero = numero, .descrizione = testo, .origine = origine, .erroreNativo = nativo,
+                        .motore = Motore::Sqlite});
     return false;
 }
 
@@ -104,10 +106,8 @@ bool erroreFile(QList<ErroreDb>* errori, const QString& nome, const QString& per
         QStringLiteral("Impossibile creare il file %1: %2.").arg(percorso, QString::fromLocal8Bit(std::strerror(e)));
     // A disk that is full or fails is a failure of the database itself, as the engine's
     // own full-database and disk I/O errors are.
-    if (e == ENOSPC || e == EDQUOT || e == EFBIG)
-        return aggiungi(errori, Codice::Database, testo, OrigineCrea, SQLITE_FULL);
-    if (e == EIO)
-        return aggiungi(errori, Codice::Database, testo, OrigineCrea, SQLITE_IOERR);
+    if (const long nativo = nativoSqliteDelDisco(e); nativo != 0)
+        return aggiungi(errori, Codice::Database, testo, OrigineCrea, nativo);
     const bool permesso = e == EACCES || e == EPERM;
     return aggiungi(errori, Codice::FileDatabase, testo, OrigineCrea, permesso ? Nativo::PermessoNegato : 0);
 }

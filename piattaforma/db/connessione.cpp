@@ -144,9 +144,10 @@ bool Connessione::apri(const ParametriConnessione& p)
     QList<ErroreDb> errori;
     bool ok = db_.isValid();
     if (!ok)
-        errori.append({Codice::Connessione,
-                       QStringLiteral("Il driver %1 non è disponibile.").arg(dialetto_->driverQt()),
-                       dialetto_->driverQt(), QString(), 0});
+        errori.append({.numero = Codice::Connessione,
+                       .descrizione = QStringLiteral("Il driver %1 non è disponibile.").arg(dialetto_->driverQt()),
+                       .origine = dialetto_->driverQt(),
+                       .motore = motore_});
     else
         ok = dialetto_->apri(db_, p, errori);
     if (!ok) {
@@ -209,7 +210,8 @@ QString Connessione::ultimoErrore() const
 
 void Connessione::erroreLayer(long numero, const QString& descrizione, const QString& origine, long nativo)
 {
-    errori_.append({numero, descrizione, origine, QString(), nativo});
+    errori_.append({.numero = numero, .descrizione = descrizione, .origine = origine, .erroreNativo = nativo,
+                    .motore = motore_});
 }
 
 void Connessione::registraErrore(const QSqlError& e, const QString& origine)
@@ -228,7 +230,7 @@ ErroreDb Connessione::erroreDi(const QSqlError& e, const QString& origine) const
 {
     if (dialetto_)
         return dialetto_->errore(dialetto_->precisato(e, db_), origine, parametri_, db_);
-    return {Codice::Database, e.text(), origine, QString(), 0};
+    return {.numero = Codice::Database, .descrizione = e.text(), .origine = origine, .motore = motore_};
 }
 
 bool Connessione::persaSulSocket()

@@ -39,15 +39,20 @@ inline constexpr const char* ServerLocale = "(locale)";
 
 // One entry of a connection's error list, with the five parts the log-on reports.
 struct ErroreDb {
-    long numero = 0;          // a number of the layer (see Codice)
-    QString descrizione;      // text of the backend, or of the layer
-    QString origine;          // "QSQLITE", "QPSQL" or the layer's operation
-    QString statoSql;         // SQLSTATE on PostgreSQL, "" otherwise
-    long erroreNativo = 0;    // see the mapping below
+    long numero = 0;                  // a number of the layer (see Codice)
+    QString descrizione = QString();  // text of the backend, or of the layer
+    QString origine = QString();      // "QSQLITE", "QPSQL" or the layer's operation
+    QString statoSql = QString();     // SQLSTATE on PostgreSQL, "" otherwise
+    long erroreNativo = 0;            // see the mapping below
     // The table the failed statement names, when it names only one; "" otherwise. The
     // layer fills it from its own statement, so that a table missing or refused on a
     // server that speaks another language is still named.
     QString tabella = QString();
+    // The engine whose codes and texts the error carries, which maps it (guastoDi,
+    // testoErrore): the connection's, for its errors and the layer's on it; the embedded
+    // engine's for a file of the program folder that cannot be made or written, which is
+    // said in that engine's codes.
+    Motore motore = Motore::Sqlite;
 };
 
 // Numbers of the layer in ErroreDb::numero.

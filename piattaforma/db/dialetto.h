@@ -4,7 +4,7 @@
 // catalogue, the row address that an in-place update uses, how a fixed-point value is
 // bound, and what only the server has: the bound on every wait, a connection lost under
 // the program, a commit whose answer was lost. Everything else of the layer is written
-// once and tests no engine. Included only by the layer's own files.
+// once and tests no engine.
 #pragma once
 
 #include "piattaforma/db/db.h"
@@ -77,6 +77,19 @@ public:
     // A value ready for binding: a comune::Fisso goes exactly.
     virtual QVariant perVincolo(const QVariant& v) const = 0;
 
+    // Which failure of the database itself an error of this engine is (see guastoDi),
+    // past what every engine shares: a log-on refused by a server that is there, a
+    // connection lost or not open.
+    virtual Guasto guasto(const ErroreDb& e) const = 0;
+    // Whether the error's own description says that failure in Italian already.
+    virtual bool guastoGiaDetto(const ErroreDb& e) const
+    {
+        (void)e;
+        return false;
+    }
+    // The table that an error of this engine says does not exist; "" otherwise.
+    virtual QString tabellaMancante(const ErroreDb& e) const = 0;
+
     // Whether two texts are one key as the engine compares keys (see db::stessaChiave).
     virtual bool stessaChiave(const QString& a, const QString& b) const = 0;
 
@@ -142,6 +155,10 @@ const Dialetto& dialettoDi(Motore m);
 // errors of the engine carry it (a refused write is Nativo::PermessoNegato; a disk that
 // is full or fails keeps the engine's code, a failure of the database itself).
 bool segnaFileSqlite(const QString& percorso, qint64 marca, QString* motivo, long* nativo);
+
+// The embedded engine's result code for a write the system refused with errno e when it
+// is a disk that is full or fails (its full-database or disk I/O error); 0 otherwise.
+long nativoSqliteDelDisco(int e);
 
 // What the engines' classes share.
 // Whether v holds a comune::Fisso.

@@ -222,6 +222,25 @@ struct Sorvegliante {
     }
 };
 
+// The failure of the database itself that a server's error is.
+Guasto guastoServer(const ErroreDb& e)
+{
+    if (e.erroreNativo == Nativo::ServerNonAttivo)
+        return Guasto::ConnessionePersa;
+    const QString& s = e.statoSql;
+    if (s == QLatin1String("57014"))  // a statement cancelled at its time limit
+        return Guasto::TempoScaduto;
+    if (s == QLatin1String("53100"))
+        return Guasto::DiscoPieno;
+    if (s == QLatin1String("25006"))  // a read-only session or a standby server
+        return Guasto::SoloLettura;
+    if (s == QLatin1String("58030"))
+        return Guasto::ErroreDisco;
+    if (s == QLatin1String("XX001") || s == QLatin1String("XX002"))
+        return Guasto::Danneggiato;
+    return Guasto::Nessuno;
+}
+
 // Past the server's own statement limit: a server that answers ends the statement itself.
 constexpr int MargineAttesaMs = 2000;
 
@@ -235,7 +254,8 @@ public:
         QString host;
         int porta = -1;
         if (!dividiServer(p.server, &host, &porta)) {
-            errori.append({Codice::Connessione, testoServerNonValido(p.server), driverQt(), QString(), 0});
+            errori.append({.numero = Codice::Connessione, .descrizione = testoServerNonValido(p.server),
+                           .origine = driverQt(), .motore = motore()});
             return false;
         }
         db.setHostName(host);
@@ -267,7 +287,8 @@ public:
             return false;
         }
         if (!p.autenticazioneServer && !passwordChiesta(db)) {
-            errori.append({Codice::Connessione, accessoSenzaPassword(p), driverQt(), QStringLiteral("28000"), 0});
+            errori.append({.numero = Codice::Connessione, .descrizione = accessoSenzaPassword(p), .origine = driverQt(),
+                           .statoSql = QStringLiteral("28000"), .motore = motore()});
             db.close();
             return false;
         }
@@ -292,6 +313,7 @@ public:
                     const QSqlDatabase& db) const override
     {
         ErroreDb r;
+        r.motore = motore();
         r.numero = Codice::Database;
         r.origine = driverQt();
         r.statoSql = e.nativeErrorCode().trimmed();
@@ -348,6 +370,23 @@ public:
         return testoNonNullo(v);
     }
 
+    Guasto guasto(const ErroreDb& e) const override
+    {
+        // Opening again the connection of a database the server no longer has.
+        if (e.numero == Codice::Connessione)
+            return e.erroreNativo == Nativo::DatabaseInesistente && e.origine == driverQt() ? Guasto::DatabaseMancante
+                                                                                            : Guasto::Nessuno;
+        return guastoServer(e);
+    }
+
+    // The server's words may be in any language: the table is the one the layer's
+    // statement named (ErroreDb::tabella).
+    QString tabellaMancante(const ErroreDb& e) const override
+    {
+        return e.statoSql == QLatin1String("42P01") && e.origine == driverQt() ? e.tabella : QString();
+    }
+
+    // Without regard to the case of any letter (citext).
     bool stessaChiave(const QString& a, const QString& b) const override
     {
         return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -552,6 +591,7 @@ private:
                                int porta, int attesa) const
     {
         ErroreDb r;
+        r.motore = motore();
         r.numero = Codice::Connessione;
         r.origine = driverQt();
         r.descrizione = testoServer(e);

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -20,6 +21,25 @@ namespace db {
 
 namespace {
 
+// The failure of the database itself that an engine's result code is.
+Guasto guastoSqlite(const ErroreDb& e)
+{
+    if (e.erroreNativo == Nativo::PermessoNegato)  // SQLITE_READONLY: the file or its folder
+        return Guasto::SoloLettura;
+    switch (e.erroreNativo & 0xff) {
+    case 13:  // SQLITE_FULL: the disk, or the file size limit
+        return Guasto::DiscoPieno;
+    case 10:  // SQLITE_IOERR, whatever its extended code
+    case 14:  // SQLITE_CANTOPEN: a journal or companion file that cannot be made
+        return Guasto::ErroreDisco;
+    case 11:  // SQLITE_CORRUPT
+    case 26:  // SQLITE_NOTADB
+        return Guasto::Danneggiato;
+    default:
+        return Guasto::Nessuno;
+    }
+}
+
 class DialettoSqlite final : public Dialetto {
 public:
     Motore motore() const override { return Motore::Sqlite; }
@@ -28,7 +48,8 @@ public:
     bool apri(QSqlDatabase& db, const ParametriConnessione& p, QList<ErroreDb>& errori) override
     {
         auto rifiuta = [&](long numero, const QString& testo, long nativo) {
-            errori.append({numero, testo, driverQt(), QString(), nativo});
+            errori.append({.numero = numero, .descrizione = testo, .origine = driverQt(), .erroreNativo = nativo,
+                           .motore = motore()});
             return false;
         };
         const QString file = fileDatabaseLocale(p.cartella, p.database);
@@ -169,6 +190,7 @@ public:
                     const QSqlDatabase&) const override
     {
         ErroreDb r;
+        r.motore = motore();
         r.numero = Codice::Database;
         r.descrizione = unaRiga(e.databaseText());
         if (r.descrizione.isEmpty())
@@ -230,6 +252,31 @@ public:
         return testoNonNullo(v);
     }
 
+    Guasto guasto(const ErroreDb& e) const override
+    {
+        if (e.numero == Codice::Connessione)
+            return guastoGiaDetto(e) ? guastoSqlite(e) : Guasto::Nessuno;
+        return guastoSqlite(e);
+    }
+
+    // A file that the engine could not open for want of room or for a disk that fails:
+    // the open keeps the engine's code and says the failure in Italian itself. A file it
+    // refuses (missing, damaged, not a database, read-only) carries the layer's number.
+    bool guastoGiaDetto(const ErroreDb& e) const override
+    {
+        if (e.numero != Codice::Connessione || e.origine != driverQt() || e.erroreNativo == Nativo::PermessoNegato)
+            return false;
+        const Guasto g = guastoSqlite(e);
+        return g == Guasto::DiscoPieno || g == Guasto::ErroreDisco;
+    }
+
+    QString tabellaMancante(const ErroreDb& e) const override
+    {
+        static const QRegularExpression locale(QStringLiteral("no such table: ([^\\s]+)"));
+        const QRegularExpressionMatch m = locale.match(e.descrizione);
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+
     // Without regard to the case of A to Z only (the engine's NOCASE: "CITTÀ" and "città"
     // are two codes).
     bool stessaChiave(const QString& a, const QString& b) const override
@@ -272,6 +319,13 @@ bool segnaFileSqlite(const QString& percorso, qint64 marca, QString* motivo, lon
     }
     sqlite3_close(s);
     return ok;
+}
+
+long nativoSqliteDelDisco(int e)
+{
+    if (e == ENOSPC || e == EDQUOT || e == EFBIG)
+        return SQLITE_FULL;
+    return e == EIO ? SQLITE_IOERR : 0;
 }
 
 std::unique_ptr<Dialetto> creaDialettoSqlite()

@@ -6,58 +6,6 @@
 
 namespace db {
 
-namespace {
-
-Guasto guastoSqlite(const ErroreDb& e)
-{
-    if (e.erroreNativo == Nativo::PermessoNegato)  // SQLITE_READONLY: the file or its folder
-        return Guasto::SoloLettura;
-    switch (e.erroreNativo & 0xff) {
-    case 13:  // SQLITE_FULL: the disk, or the file size limit
-        return Guasto::DiscoPieno;
-    case 10:  // SQLITE_IOERR, whatever its extended code
-    case 14:  // SQLITE_CANTOPEN: a journal or companion file that cannot be made
-        return Guasto::ErroreDisco;
-    case 11:  // SQLITE_CORRUPT
-    case 26:  // SQLITE_NOTADB
-        return Guasto::Danneggiato;
-    default:
-        return Guasto::Nessuno;
-    }
-}
-
-Guasto guastoServer(const ErroreDb& e)
-{
-    if (e.erroreNativo == Nativo::ServerNonAttivo)
-        return Guasto::ConnessionePersa;
-    const QString& s = e.statoSql;
-    if (s == QLatin1String("57014"))  // a statement cancelled at its time limit
-        return Guasto::TempoScaduto;
-    if (s == QLatin1String("53100"))
-        return Guasto::DiscoPieno;
-    if (s == QLatin1String("25006"))  // a read-only session or a standby server
-        return Guasto::SoloLettura;
-    if (s == QLatin1String("58030"))
-        return Guasto::ErroreDisco;
-    if (s == QLatin1String("XX001") || s == QLatin1String("XX002"))
-        return Guasto::Danneggiato;
-    return Guasto::Nessuno;
-}
-
-// An embedded file that the engine could not open for want of room or for a disk that
-// fails: the open keeps the engine's code and says the failure in Italian itself. A file
-// it refuses (missing, damaged, not a database, read-only) carries the layer's number.
-bool aperturaGuasta(const ErroreDb& e)
-{
-    if (e.numero != Codice::Connessione || e.origine != QLatin1String("QSQLITE")
-        || e.erroreNativo == Nativo::PermessoNegato)
-        return false;
-    const Guasto g = guastoSqlite(e);
-    return g == Guasto::DiscoPieno || g == Guasto::ErroreDisco;
-}
-
-}  // namespace
-
 Guasto guastoDi(const ErroreDb& e)
 {
     if (e.numero == Codice::Connessione) {
@@ -68,14 +16,10 @@ Guasto guastoDi(const ErroreDb& e)
             return Guasto::Nessuno;
         if (e.erroreNativo == 0 || e.erroreNativo == Nativo::ServerNonAttivo)
             return Guasto::ConnessionePersa;
-        // Opening again the connection of a database the server no longer has.
-        if (e.erroreNativo == Nativo::DatabaseInesistente && e.origine == QLatin1String("QPSQL"))
-            return Guasto::DatabaseMancante;
-        return aperturaGuasta(e) ? guastoSqlite(e) : Guasto::Nessuno;
-    }
-    if (e.numero != Codice::Database)
+    } else if (e.numero != Codice::Database) {
         return Guasto::Nessuno;
-    return e.origine == QLatin1String("QPSQL") ? guastoServer(e) : guastoSqlite(e);
+    }
+    return dialettoDi(e.motore).guasto(e);
 }
 
 Guasto guastoDi(const QList<ErroreDb>& errori)
@@ -134,24 +78,20 @@ QString tabellaDellIstruzione(const QString& sql)
 
 namespace {
 
-// A server's error of the condition stato. Its words are in the server's language: a
-// table it concerns is the one the layer's statement named.
+// An error of the condition (SQLSTATE) stato that the engine's driver gave, not the layer;
+// only the server gives one. Its words are in the server's language: a table it concerns
+// is the one the layer's statement named.
 bool statoServer(const ErroreDb& e, const char* stato)
 {
-    return e.numero == Codice::Database && e.origine == QLatin1String("QPSQL") && e.statoSql == QLatin1String(stato);
+    return e.numero == Codice::Database && e.statoSql == QLatin1String(stato)
+           && e.origine == dialettoDi(e.motore).driverQt();
 }
 
 }  // namespace
 
 QString tabellaMancante(const ErroreDb& e)
 {
-    if (statoServer(e, "42P01"))
-        return e.tabella;
-    if (e.numero != Codice::Database || e.origine == QLatin1String("QPSQL"))
-        return {};
-    static const QRegularExpression locale(QStringLiteral("no such table: ([^\\s]+)"));
-    const QRegularExpressionMatch m = locale.match(e.descrizione);
-    return m.hasMatch() ? m.captured(1) : QString();
+    return e.numero == Codice::Database ? dialettoDi(e.motore).tabellaMancante(e) : QString();
 }
 
 namespace {
@@ -203,7 +143,7 @@ QString testoErrore(const ErroreDb& e)
                                              "server, il ruolo di ogni cassiere deve essere membro del gruppo cassa.")
                                   .arg(e.tabella),
                               e.descrizione);
-    if (aperturaGuasta(e))
+    if (dialettoDi(e.motore).guastoGiaDetto(e))
         return e.descrizione;
     const QString frase = descrizioneGuasto(guastoDi(e));
     return frase.isEmpty() ? e.descrizione : frasePoiMotore(frase, e.descrizione);

@@ -81,7 +81,7 @@ bool Scrittore::guasto(const db::ErroreDb& e)
 void Scrittore::nonAperta()
 {
     if (!connessionePersa(NonAperta))
-        guasto(db::ErroreDb{db::Codice::Connessione, NonAperta, QString(), QString(), 0});
+        guasto(db::ErroreDb{.numero = db::Codice::Connessione, .descrizione = NonAperta, .motore = c_.motore()});
 }
 
 void Scrittore::erroreDb(const QSqlError& e)

@@ -55,7 +55,10 @@ bool ScrittorePostgres::connessionePersa(const QString& descrizione)
         return false;
     if (motivo.isEmpty())
         motivo = descrizione;
-    return guasto(db::ErroreDb{db::Codice::Connessione, db::unaRiga(motivo), QStringLiteral("QPSQL"), QString(), 0});
+    return guasto(db::ErroreDb{.numero = db::Codice::Connessione,
+                               .descrizione = db::unaRiga(motivo),
+                               .origine = std::as_const(c_).qt().driverName(),
+                               .motore = db::Motore::Postgres});
 }
 
 void ScrittorePostgres::righeDi(const std::vector<Voce>& gruppo)
