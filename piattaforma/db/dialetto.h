@@ -138,6 +138,37 @@ public:
         (void)traccia;
         return EsitoTransazione::Ignoto;
     }
+
+    // The administration of company databases where the engines differ (the engine's own is
+    // amministrazione_sqlite.cpp or amministrazione_postgres.cpp; what they share and the
+    // checks before these calls, amministrazione.cpp): see db::amministrazione.
+    // Creates the database nome whose file in the program folder is file (the database
+    // itself, or the server's marker), marked when scopo is an import.
+    virtual bool creaDatabase(const ParametriConnessione& p, const QString& nome, const QString& file,
+                              amministrazione::Creazione scopo, QList<ErroreDb>* errori, bool* rimasto) const = 0;
+    // The model's schema into nuovo, inside nuovo's transaction.
+    virtual bool copiaSchema(Connessione& modello, Connessione& nuovo) const = 0;
+    // The import's mark cleared from the database nome, and read on c.
+    virtual bool concludiImportazione(const ParametriConnessione& p, const QString& nome,
+                                      QList<ErroreDb>* errori) const = 0;
+    virtual std::optional<bool> importazioneIncompleta(Connessione& c) const = 0;
+    // What is to be removed besides the file NOME.mdf of the program folder, as it follows
+    // that file's words; "" when nothing.
+    virtual QString daEliminareOltreIlFile(const QString& nome, const QString& server) const
+    {
+        (void)nome;
+        (void)server;
+        return {};
+    }
+    // Drops the database nome where it is more than the files of the program folder (which
+    // the caller removes after); true where there is nothing else.
+    virtual bool eliminaDalServer(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori) const
+    {
+        (void)p;
+        (void)nome;
+        (void)errori;
+        return true;
+    }
 };
 
 // A new object of the engine's class for one connection (it holds the connection's

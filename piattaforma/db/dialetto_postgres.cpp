@@ -2,9 +2,11 @@
 // name, how a connection is opened and set up, how the server's errors map onto the
 // layer's numbers and which of them are failures of the database itself, the watchdog
 // that bounds every wait, the reading of a socket the server has closed, the settling
-// of a commit whose answer was lost, and how it compares keys. Its bulk load is copia.cpp.
+// of a commit whose answer was lost, and how it compares keys. Its bulk load is copia.cpp,
+// its administration of company databases amministrazione_postgres.cpp.
 #include "piattaforma/db/dialetto.h"
 
+#include "piattaforma/db/amministrazione_interna.h"
 #include "piattaforma/db/copia.h"
 
 #include <QFileInfo>
@@ -628,6 +630,35 @@ private:
             r.erroreNativo = Nativo::ServerNonAttivo;
         }
         return r;
+    }
+
+public:
+    // The administration of company databases on the server: amministrazione_postgres.cpp.
+    bool creaDatabase(const ParametriConnessione& p, const QString& nome, const QString& file,
+                      amministrazione::Creazione scopo, QList<ErroreDb>* errori, bool* rimasto) const override
+    {
+        return amministrazione::postgres::creaDatabase(p, nome, file, scopo, errori, rimasto);
+    }
+    bool copiaSchema(Connessione& modello, Connessione& nuovo) const override
+    {
+        return amministrazione::postgres::copiaSchema(modello, nuovo);
+    }
+    bool concludiImportazione(const ParametriConnessione& p, const QString& nome,
+                              QList<ErroreDb>* errori) const override
+    {
+        return amministrazione::postgres::concludiImportazione(p, nome, errori);
+    }
+    std::optional<bool> importazioneIncompleta(Connessione& c) const override
+    {
+        return amministrazione::postgres::importazioneIncompleta(c);
+    }
+    QString daEliminareOltreIlFile(const QString& nome, const QString& server) const override
+    {
+        return amministrazione::postgres::daEliminareSulServer(nome, server);
+    }
+    bool eliminaDalServer(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori) const override
+    {
+        return amministrazione::postgres::eliminaDalServer(p, nome, errori);
     }
 };
 

@@ -1,9 +1,11 @@
 // The embedded engine (SQLite through Qt's QSQLITE driver and the engine's own API): how a
 // company file is opened and set up, how the engine's errors map onto the layer's
 // numbers and which of them are failures of the database itself, how it compares keys,
-// and the marked empty file of a new company.
+// and the marked empty file of a new company. Its administration of company files is
+// amministrazione_sqlite.cpp.
 #include "piattaforma/db/dialetto.h"
 
+#include "piattaforma/db/amministrazione_interna.h"
 #include "piattaforma/db/istruzione_sqlite.h"
 
 #include <QFile>
@@ -297,6 +299,28 @@ public:
     static int attesaMs(const ParametriConnessione& p)
     {
         return (p.timeoutComando > 0 ? p.timeoutComando : 30) * 1000;
+    }
+
+    // The administration of company files: amministrazione_sqlite.cpp.
+    bool creaDatabase(const ParametriConnessione& p, const QString& nome, const QString& file,
+                      amministrazione::Creazione scopo, QList<ErroreDb>* errori, bool* rimasto) const override
+    {
+        (void)p;
+        (void)rimasto;
+        return amministrazione::sqlite::creaDatabase(nome, file, scopo, errori);
+    }
+    bool copiaSchema(Connessione& modello, Connessione& nuovo) const override
+    {
+        return amministrazione::sqlite::copiaSchema(modello, nuovo);
+    }
+    bool concludiImportazione(const ParametriConnessione& p, const QString& nome,
+                              QList<ErroreDb>* errori) const override
+    {
+        return amministrazione::sqlite::concludiImportazione(p, nome, errori);
+    }
+    std::optional<bool> importazioneIncompleta(Connessione& c) const override
+    {
+        return amministrazione::sqlite::importazioneIncompleta(c);
     }
 };
 
