@@ -95,10 +95,17 @@ Transazione::Transazione(Connessione& c) : c_(c)
     iniziata_ = c_.iniziaTransazione();
 }
 
+Transazione::Transazione(Connessione& c, int attesaBloccoMs) : c_(c), attesaPropria_(true)
+{
+    iniziata_ = c_.iniziaTransazione(attesaBloccoMs);
+}
+
 Transazione::~Transazione()
 {
     if (iniziata_ && !chiusa_ && c_.inTransazione())
         c_.annullaTransazione();
+    if (attesaPropria_)
+        c_.ripristinaAttesaBlocco();
 }
 
 bool Transazione::conferma()
@@ -617,6 +624,37 @@ bool Connessione::iniziaTransazione()
     }
     inTransazione_ = true;
     return true;
+}
+
+bool Connessione::iniziaTransazione(int attesaBloccoMs)
+{
+    if (dialetto_) {
+        // A failure to set the embedded engine's bound leaves the connection's own, and
+        // the begin says whether the lock was had.
+        if (const QString prima = dialetto_->attesaBloccoPrima(attesaBloccoMs); !prima.isEmpty())
+            esegui(prima);
+    }
+    if (!iniziaTransazione())
+        return false;
+    if (const QString dopo = dialetto_->attesaBloccoDopo(attesaBloccoMs); !dopo.isEmpty() && !esegui(dopo)) {
+        annullaTransazione();
+        return false;
+    }
+    return true;
+}
+
+void Connessione::ripristinaAttesaBlocco()
+{
+    if (!dialetto_)
+        return;
+    const int propria = (parametri_.timeoutComando > 0 ? parametri_.timeoutComando : 30) * 1000;
+    if (const QString prima = dialetto_->attesaBloccoPrima(propria); !prima.isEmpty())
+        esegui(prima);
+}
+
+bool Connessione::unRifiutoGuastaLaTransazione() const
+{
+    return dialetto_ && dialetto_->verificaPrimaDiConfermare();
 }
 
 bool Connessione::confermaTransazione()

@@ -264,6 +264,10 @@ private:
 class Transazione {
 public:
     explicit Transazione(Connessione& c);
+    // The same with every wait for a lock bounded to attesaBloccoMs (see
+    // Connessione::iniziaTransazione); once it is over, the connection's own bound holds
+    // again.
+    Transazione(Connessione& c, int attesaBloccoMs);
     ~Transazione();
     bool iniziata() const { return iniziata_; }
     bool conferma();
@@ -275,6 +279,7 @@ private:
     Connessione& c_;
     bool iniziata_ = false;
     bool chiusa_ = false;
+    bool attesaPropria_ = false;
 };
 
 class Connessione {
@@ -337,6 +342,17 @@ public:
     // Transactions. On SQLite the write lock is taken at begin (BEGIN IMMEDIATE) and
     // waiting for it is bounded by timeoutComando.
     bool iniziaTransazione();
+    // The same with this transaction's waits for a lock bounded to attesaBloccoMs: the
+    // embedded engine's wait for its write lock at the begin (set on the connection until
+    // ripristinaAttesaBlocco), the server's at a locked row (for this transaction only).
+    // A wait past it fails with Nativo::AttesaBloccoScaduta. False, the transaction
+    // rolled back, when the bound cannot be set.
+    bool iniziaTransazione(int attesaBloccoMs);
+    // The connection's own bound on the wait for a lock (timeoutComando) again.
+    void ripristinaAttesaBlocco();
+    // Whether a statement refused inside a transaction spoils the whole transaction (the
+    // server): a write that must fail alone then goes behind a savepoint.
+    bool unRifiutoGuastaLaTransazione() const;
     bool confermaTransazione();
     bool annullaTransazione();
     bool inTransazione() const { return inTransazione_; }

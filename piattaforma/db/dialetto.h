@@ -52,6 +52,11 @@ public:
                             const QSqlDatabase& db) const = 0;
 
     virtual QString inizioTransazione() const = 0;
+    // How a transaction's wait for a lock is bounded to ms: a statement before it begins
+    // (the embedded engine waits for its write lock at the begin) or one right after (the
+    // server waits at the locked row); "" where that engine needs none.
+    virtual QString attesaBloccoPrima(int ms) const = 0;
+    virtual QString attesaBloccoDopo(int ms) const = 0;
     virtual QString perAggiornamento() const = 0;
     // A read through the whole result right away (the server) or row by row (SQLite):
     // the server's row-by-row mode would lose a read as soon as another statement runs

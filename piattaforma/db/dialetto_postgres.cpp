@@ -333,6 +333,8 @@ public:
     }
 
     QString inizioTransazione() const override { return QStringLiteral("BEGIN"); }
+    QString attesaBloccoPrima(int) const override { return {}; }
+    QString attesaBloccoDopo(int ms) const override { return QStringLiteral("SET LOCAL lock_timeout = %1").arg(ms); }
     QString perAggiornamento() const override { return QStringLiteral(" FOR UPDATE"); }
     bool soloAvanti() const override { return false; }
     bool verificaPrimaDiConfermare() const override { return true; }

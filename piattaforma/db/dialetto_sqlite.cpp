@@ -222,6 +222,8 @@ public:
     // The write lock at the start: two postings cannot both read a counter and then find
     // each other's lock at their first write.
     QString inizioTransazione() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString attesaBloccoPrima(int ms) const override { return QStringLiteral("PRAGMA busy_timeout = %1").arg(ms); }
+    QString attesaBloccoDopo(int) const override { return {}; }
     QString perAggiornamento() const override { return QString(); }
     bool soloAvanti() const override { return true; }
     bool verificaPrimaDiConfermare() const override { return false; }

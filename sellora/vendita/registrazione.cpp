@@ -398,18 +398,13 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, Regis
     // waited for when the transaction begins, on the server at the lock row.
     const int comando = c_.parametri().timeoutComando > 0 ? c_.parametri().timeoutComando : 30;
     const int attesaMs = std::min(AttesaMassimaSecondi, comando) * 1000;
-    const bool sqlite = c_.motore() == db::Motore::Sqlite;
-    if (sqlite)
-        c_.esegui(QStringLiteral("PRAGMA busy_timeout = %1").arg(attesaMs));
 
     qint64 iddocumento = 0;
     bool riuscita = false;
     db::IdTransazione id;
     {
-        db::Transazione transazione(c_);
+        db::Transazione transazione(c_, attesaMs);
         riuscita = (transazione.iniziata() || erroreDb())
-                   && (sqlite || c_.esegui(QStringLiteral("SET LOCAL lock_timeout = %1").arg(attesaMs))
-                       || erroreDb())
                    && (c_.idTransazione(&id) || erroreDb())
                    && bloccaENumera()
                    && magazzino()
@@ -420,8 +415,6 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, Regis
                    && (transazione.conferma() || erroreDb());
         // Leaving the scope without the commit rolls everything back.
     }
-    if (sqlite)
-        c_.esegui(QStringLiteral("PRAGMA busy_timeout = %1").arg(comando * 1000));
     if (!riuscita && c_.confermaIncerta()) {
         // The COMMIT was under way when the connection was lost: the server tells.
         const QString motore = testiMotore(c_);

@@ -75,7 +75,7 @@ Passo::~Passo() {
 }
 
 bool daSolo(db::Connessione& c, const std::function<bool()>& scrittura) {
-    const bool punto = c.motore() == db::Motore::Postgres && c.inTransazione();
+    const bool punto = c.unRifiutoGuastaLaTransazione() && c.inTransazione();
     if (!punto)
         return scrittura();
     if (!c.puntoSalvataggio(PuntoScrittura))
