@@ -60,3 +60,20 @@ TEST(ServizioStampa, NessunaCoda) {
     EXPECT_EQ(m.numeroPagine(), 1);  // the document is kept all the same
     EXPECT_EQ(servizio.lavoriNelServizio(), 0);
 }
+
+// A service that takes the job but not its document (here: larger than it takes): the
+// print did not go out, and the job without its document is cancelled, so that nothing
+// prints later.
+TEST(ServizioStampa, LavoroSenzaDocumentoAnnullato) {
+    ServizioStampaProva servizio;
+    ASSERT_TRUE(servizio.avvia("MaxRequestSize 4k")) << servizio.errore().toStdString();
+    ASSERT_TRUE(servizio.aggiungiCoda("Cassa") && servizio.rendiPredefinita("Cassa"))
+        << servizio.errore().toStdString();
+    MotoreStampa m;
+    EXPECT_FALSE(stampaUnaRiga(m, "ricevuta"));
+    EXPECT_TRUE(m.ultimoErrore().startsWith("Il servizio di stampa non ha accettato la stampa"))
+        << m.ultimoErrore().toStdString();
+    EXPECT_EQ(m.stampeInviate(), 0);
+    EXPECT_EQ(servizio.lavoriNelServizio(), 1);
+    EXPECT_EQ(servizio.lavoriNelServizio(true), 0);
+}

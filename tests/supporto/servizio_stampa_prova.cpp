@@ -75,7 +75,7 @@ ServizioStampaProva::~ServizioStampaProva()
     cupsSetServer(nullptr);
 }
 
-bool ServizioStampaProva::avvia()
+bool ServizioStampaProva::avvia(const QString& altreRighe)
 {
     if (cupsd_)
         return true;
@@ -110,8 +110,8 @@ bool ServizioStampaProva::avvia()
         "WebInterface No\n"
         "DirtyCleanInterval 0\n"
         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
-                                .arg(socket_)
+        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n%2\n")
+                                .arg(socket_, altreRighe)
                                 .toUtf8();
     const QByteArray file = QStringLiteral(
         "ServerRoot %1\n"
@@ -220,14 +220,14 @@ bool ServizioStampaProva::riprendi(const QString& nome)
     return comando(QStringLiteral("cupsenable"), {nome});
 }
 
-int ServizioStampaProva::lavoriNelServizio() const
+int ServizioStampaProva::lavoriNelServizio(bool soloAttivi) const
 {
     http_t* h = httpConnect2(socket_.toUtf8().constData(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
                              1, 5000, nullptr);
     if (!h)
         return -1;
     cups_job_t* lavori = nullptr;
-    const int n = cupsGetJobs2(h, &lavori, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    const int n = cupsGetJobs2(h, &lavori, nullptr, 0, soloAttivi ? CUPS_WHICHJOBS_ACTIVE : CUPS_WHICHJOBS_ALL);
     cupsFreeJobs(n, lavori);
     httpClose(h);
     return n;

@@ -26,9 +26,9 @@ public:
     ServizioStampaProva(const ServizioStampaProva&) = delete;
     ServizioStampaProva& operator=(const ServizioStampaProva&) = delete;
 
-    // Starts cupsd (again, with the queues it had) and waits until it answers. False,
-    // with errore() saying why, when it cannot start.
-    bool avvia();
+    // Starts cupsd (again, with the queues it had) and waits until it answers; altreRighe
+    // go into its cupsd.conf. False, with errore() saying why, when it cannot start.
+    bool avvia(const QString& altreRighe = {});
     // Stops it by its process id and waits for its end.
     bool ferma();
     const QString& errore() const { return errore_; }
@@ -42,9 +42,9 @@ public:
     bool sospendi(const QString& nome);
     bool riprendi(const QString& nome);
 
-    // How many jobs the service holds or held, whatever became of them (-1 when it does
-    // not answer).
-    int lavoriNelServizio() const;
+    // How many jobs the service holds or held, whatever became of them; with soloAttivi,
+    // those still to print (-1 when it does not answer).
+    int lavoriNelServizio(bool soloAttivi = false) const;
 
     // A job as its queue printed it.
     struct Stampato {
