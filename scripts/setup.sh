@@ -8,6 +8,7 @@ pacchetti=(
   postgresql postgresql-contrib
   fonts-liberation poppler-utils sqlite3 libsqlite3-dev libpq-dev xvfb
   clang libclang-rt-14-dev
+  cups-daemon cups-client libcups2-dev
   locales
 )
 mancanti=()

@@ -234,6 +234,13 @@ QImage immaginePagina(const Pagina& pagina, double dpi) {
     return im;
 }
 
+bool scriviPdf(const Documento& d, QIODevice& uscita, QString* errore) {
+    QPdfWriter pdf(&uscita);
+    pdf.setResolution(1200);
+    pdf.setCreator(QStringLiteral("Sellora"));
+    return disegnaDocumento(d, pdf, errore);
+}
+
 bool scriviPdf(const Documento& d, const QString& file, QString* errore) {
     auto fallito = [&](const QString& perche) {
         if (errore) *errore = perche;
@@ -248,13 +255,7 @@ bool scriviPdf(const Documento& d, const QString& file, QString* errore) {
     if (!uscita.open(QIODevice::WriteOnly))
         return fallito(QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, uscita.errorString()));
     QString perche;
-    bool riuscito = false;
-    {
-        QPdfWriter pdf(&uscita);
-        pdf.setResolution(1200);
-        pdf.setCreator(QStringLiteral("Sellora"));
-        riuscito = disegnaDocumento(d, pdf, &perche);
-    }
+    bool riuscito = scriviPdf(d, uscita, &perche);
     // A write that failed (a full disk, a file size limit) leaves the file short or empty:
     // that is a file that could not be written, not an empty document.
     if (riuscito && (!uscita.flush() || uscita.error() != QFileDevice::NoError)) {

@@ -2,9 +2,11 @@
 // through the renderer.
 #include "piattaforma/stampa/motore_stampa.h"
 #include "piattaforma/stampa/interno.h"
+#include "piattaforma/stampa/servizio_stampa.h"
 
 #include "comune/numeri.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPixmap>
 #include <QPrintDialog>
@@ -61,6 +63,16 @@ std::optional<bool> vero(const QVariant& v) {
     return std::nullopt;
 }
 
+// The print service's name of the dialog's two-sided choice; "" leaves the queue's own.
+QString facciate(QPrinter::DuplexMode modo) {
+    switch (modo) {
+    case QPrinter::DuplexNone: return QStringLiteral("one-sided");
+    case QPrinter::DuplexLongSide: return QStringLiteral("two-sided-long-edge");
+    case QPrinter::DuplexShortSide: return QStringLiteral("two-sided-short-edge");
+    default: return {};
+    }
+}
+
 std::optional<double> numero(const QVariant& v) {
     bool ok = false;
     double d = 0;
@@ -109,7 +121,10 @@ struct MotoreStampa::Stato {
     int paginaMostrata = 1;
     int stampe = 0;
     QString errore;
-    std::unique_ptr<QPrinter> stampante;
+    std::unique_ptr<QPrinter> stampante;  // chosen for the next print only
+    QString nomeLavoro;
+    QString codaPrecedente;  // the queue the last print went to
+    bool inPausa = false;
 
     bool landscape() const { return orientamento == 2; }
     int larghezza() const { return landscape() ? altezzaCarta : larghezzaCarta; }
@@ -158,16 +173,38 @@ MotoreStampa::~MotoreStampa() = default;
 
 bool MotoreStampa::Stato::invia() {
     if (doc.pagine.isEmpty()) return rifiuta(QStringLiteral("Nessun documento da stampare."));
-    if (!stampante) stampante = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    stampante->setFullPage(true);
+    inPausa = false;
+    // A printer chosen for a print (the dialog's, or a file) serves that print only: the
+    // next one asks the print service again, so a printer set up or removed while the
+    // program runs is seen at the next print.
+    const std::unique_ptr<QPrinter> scelta = std::move(stampante);
     bool riuscito = false;
     QString perche;
-    if (!invioDiProva() && stampante->outputFormat() == QPrinter::PdfFormat && stampante->outputFileName().isEmpty())
-        return rifiuta(QStringLiteral("Nessuna stampante disponibile."));
-    if (invioDiProva())
-        riuscito = invioDiProva()(doc, *stampante);
-    else
-        riuscito = disegnaDocumento(doc, *stampante, &perche);
+    if (invioDiProva()) {
+        const auto predefinita = scelta ? nullptr : std::make_unique<QPrinter>(QPrinter::HighResolution);
+        riuscito = invioDiProva()(doc, scelta ? *scelta : *predefinita);
+    } else if (scelta && scelta->outputFormat() == QPrinter::PdfFormat && !scelta->outputFileName().isEmpty()) {
+        scelta->setFullPage(true);
+        scelta->setDocName(nomeLavoro);
+        riuscito = disegnaDocumento(doc, *scelta, &perche);
+    } else {
+        LavoroServizio lavoro;
+        QBuffer pdf(&lavoro.pdf);
+        pdf.open(QIODevice::WriteOnly);
+        if (!scriviPdf(doc, pdf, &perche)) return rifiuta(perche);
+        lavoro.nome = nomeLavoro;
+        if (scelta) {
+            lavoro.coda = scelta->printerName();
+            lavoro.copie = scelta->copyCount();
+            lavoro.facciate = facciate(scelta->duplex());
+            if (scelta->printRange() == QPrinter::PageRange) lavoro.pagine = scelta->pageRanges().toString();
+        }
+        const EsitoServizio esito = inviaAlServizio(lavoro, codaPrecedente);
+        if (!esito.preso) return rifiuta(esito.motivo);
+        codaPrecedente = esito.coda;
+        inPausa = esito.inPausa;
+        riuscito = true;
+    }
     if (!riuscito)
         return rifiuta(perche.isEmpty() ? QStringLiteral("La stampa non è stata eseguita.") : perche);
     ++stampe;
@@ -185,6 +222,8 @@ bool MotoreStampa::azione(int codice) {
         s->spessore = 0;
         s->bordi = BordoNessuno;
         s->cornice = {};
+        s->nomeLavoro.clear();
+        s->inPausa = false;
         s->aperto = true;
         s->nuovaPagina();
         s->paginaMostrata = 1;
@@ -666,6 +705,11 @@ void MotoreStampa::setPaginaMostrata(int pagina) {
 int MotoreStampa::paginaMostrata() const { return s->paginaMostrata; }
 int MotoreStampa::numeroPagine() const { return static_cast<int>(s->doc.pagine.size()); }
 int MotoreStampa::paginaMassimaAnteprima() const { return s->anteprima ? numeroPagine() : 0; }
+
+void MotoreStampa::setNomeLavoro(const QString& nome) { s->nomeLavoro = nome; }
+QString MotoreStampa::nomeLavoro() const { return s->nomeLavoro; }
+bool MotoreStampa::stampaInAttesa() const { return s->inPausa; }
+QString MotoreStampa::codaUltimaStampa() const { return s->codaPrecedente; }
 
 QPrinter& MotoreStampa::stampante() {
     if (!s->stampante) s->stampante = std::make_unique<QPrinter>(QPrinter::HighResolution);

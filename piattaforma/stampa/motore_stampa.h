@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
 class QPainter;
 class QPagedPaintDevice;
 class QPrinter;
@@ -136,6 +137,8 @@ bool disegnaDocumento(const Documento& d, QPagedPaintDevice& dispositivo, QStrin
 QImage immaginePagina(const Pagina& pagina, double dpi = 96);
 // The document in a PDF file; false (and the reason) when the file cannot be written.
 bool scriviPdf(const Documento& d, const QString& file, QString* errore = nullptr);
+// The document as PDF into an open device (a buffer for the print service).
+bool scriviPdf(const Documento& d, QIODevice& uscita, QString* errore = nullptr);
 
 // ---------------------------------------------------------------------------------
 // Seams answered by tests.
@@ -147,8 +150,8 @@ void impostaDialogoStampante(RispostaDialogoStampante risposta);  // {} = the re
 
 // Where a print goes (end of a build without preview, actions 11 and 12): given the
 // document and the engine's printer, returns true when the print went out. Absent: the
-// renderer on the printer (which a test may point at a PDF file through
-// QPrinter::setOutputFileName).
+// machine's print service (servizio_stampa.h), or the PDF file that the engine's printer
+// names (QPrinter::setOutputFileName).
 using InvioStampante = std::function<bool(const Documento&, QPrinter&)>;
 void impostaInvioStampante(InvioStampante invio);  // {} = the real printer
 
@@ -209,7 +212,8 @@ public:
     // font, the pen, the table border style and the picture frame are those of a fresh
     // engine again: nothing one print set carries into the next);
     // 4 adds a page; 6 ends the document, emits documentoPronto and, without preview,
-    // sends it to the printer; 11 and 12 send the kept document to the printer.
+    // sends it to the printer; 11 and 12 send the kept document to the printer. A print
+    // is out when the print service took its job (ultimoErrore says why not).
     bool azione(int codice);
 
     // Preview mode, set before start: true keeps the pages for the preview and the print
@@ -317,7 +321,19 @@ public:
     // The printer dialog on the engine's printer (argomento is accepted and ignored);
     // true when the user confirms.
     bool dialogoStampante(int argomento = 0);
+    // The printer of the next print, made when asked for: the dialog's choice of queue,
+    // copies, sides and pages, or a PDF file (setOutputFileName). It serves one print;
+    // without it a print goes to the service's default queue as it is at that moment.
     QPrinter& stampante();
+
+    // The name of the print's job in the queue ("" = none). Set after action 3, which
+    // clears it.
+    void setNomeLavoro(const QString& nome);
+    QString nomeLavoro() const;
+    // The last print went out to a paused queue: it comes out when the queue resumes.
+    bool stampaInAttesa() const;
+    // The queue the last print of the service went to ("" before any).
+    QString codaUltimaStampa() const;
 
     // The page model built so far (the recording back end).
     const Documento& documento() const;

@@ -580,6 +580,11 @@ QString pezzoTesto(int codice, const Larghezza& l, FormatoNumero* formato)
 
 }  // namespace
 
+QString NumeroDocumentoStampato()
+{
+    return numeroDocumento();
+}
+
 void CodificaQuantita()
 {
     StatoStampaRec& s = StatoStampa;

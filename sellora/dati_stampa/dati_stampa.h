@@ -36,6 +36,10 @@ struct FormatoNumero {
 // The format of the three-character field code (as ValoreCampo leaves codice_campo).
 FormatoNumero FormatoCampo(const QString& codice);
 
+// The number of the document being printed as its layouts print it (field code 6): the
+// last five characters of StatoStampa.numero_testo without leading zeros.
+QString NumeroDocumentoStampato();
+
 // Field code of a text-line layout: codice_campo holds the three characters after the
 // "[", Stato.contatore1 the column of that "[", Stato.contatore4 the document row of the
 // row codes, StatoStampa.riga_corrente the row of the quantity letter code. Appends the

@@ -327,6 +327,21 @@ void RaccoltaSegnalazioni::tieni(const QString& testo)
     testo_ = testo;
 }
 
+void RaccoltaSegnalazioni::tieniAvviso(const QString& testo)
+{
+    if (avviso_.isEmpty())
+        avviso_ = testo;
+}
+
+void avvisa(const QString& testo)
+{
+    if (raccolta_) {
+        raccolta_->tieniAvviso(testo);
+        return;
+    }
+    ui::mostra(testo, ui::Stile::Informazione);
+}
+
 void segnala(const QString& testo, std::optional<QString> titolo)
 {
     if (raccolta_) {

@@ -34,9 +34,15 @@ void gestoreErrore(const ErroreStampa& e);
 // RaccoltaSegnalazioni is alive the message is kept for its owner instead.
 void segnala(const QString& testo, std::optional<QString> titolo = std::nullopt);
 
+// A print that went out but does not come out now (its printer is paused): not a
+// failure, but the user must not wait at the printer for it. An information box, or
+// kept apart from the failures while a RaccoltaSegnalazioni is alive.
+void avvisa(const QString& testo);
+
 // For a caller that tells the user itself how a print went (the counter, after a posting,
 // says in one box that the sale is registered and why its receipt did not print): while
-// alive, what segnala would show is kept here, the first message of all.
+// alive, what segnala would show is kept here, the first message of all, and so is the
+// first of what avvisa would show.
 class RaccoltaSegnalazioni {
 public:
     RaccoltaSegnalazioni();
@@ -47,11 +53,14 @@ public:
     bool vuota() const { return !segnalata_; }
     const QString& testo() const { return testo_; }
     void tieni(const QString& testo);
+    const QString& avviso() const { return avviso_; }
+    void tieniAvviso(const QString& testo);
 
 private:
     RaccoltaSegnalazioni* precedente_;
     bool segnalata_ = false;
     QString testo_;
+    QString avviso_;
 };
 
 

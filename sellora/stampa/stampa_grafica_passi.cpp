@@ -120,6 +120,9 @@ void avviaDocumento(::stampa::MotoreStampa& motore)
     motore.setAnteprima(anteprima);
     motore.setOrientamento(Stato.Parametri.orientamento);
     motore.azione(::stampa::MotoreStampa::AvviaDocumento);
+    // The job's name in the printer's queue tells whose receipt it is.
+    if (StatoStampa.tipo_doc_stampa == QLatin1String("rr"))
+        motore.setNomeLavoro(QStringLiteral("Ricevuta n. ") + NumeroDocumentoStampato());
 }
 
 void chiudiDocumento(::stampa::MotoreStampa& motore)
@@ -136,6 +139,11 @@ void chiudiDocumento(::stampa::MotoreStampa& motore)
     }
     if (!uscita)
         stampa::segnala(errore.isEmpty() ? QStringLiteral("La stampa non è stata eseguita.") : errore);
+    else if (motore.stampaInAttesa())
+        stampa::avvisa(QStringLiteral("La stampante \"%1\" è in pausa: %2 uscirà quando riprenderà.")
+                           .arg(motore.codaUltimaStampa(),
+                                StatoStampa.tipo_doc_stampa == QLatin1String("rr") ? QStringLiteral("la ricevuta")
+                                                                                    : QStringLiteral("il documento")));
 }
 
 QString passoArticolo(int riga, Anagrafica anagrafica)

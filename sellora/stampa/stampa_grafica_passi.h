@@ -24,13 +24,14 @@ enum class Anagrafica { Articoli, Componenti };
 // picture holder.
 void azzeraLavoro();
 
-// Preview mode from the printer set-up and the job's mode, then the page orientation and
-// the start of the engine document.
+// Preview mode from the printer set-up and the job's mode, then the page orientation, the
+// start of the engine document and the name of a receipt's job ("Ricevuta n. 12").
 void avviaDocumento(::stampa::MotoreStampa& motore);
 
 // Ends the engine document, then shows the preview window (modo_anteprima 1) or has the
 // kept document printed (imposta_stampante 1). A print that could not go out is told to
-// the user: the job is over and nothing else would say so.
+// the user: the job is over and nothing else would say so; so is one that went to a
+// paused printer, which prints only when the printer resumes.
 void chiudiDocumento(::stampa::MotoreStampa& motore);
 
 // The article step of document row `riga`: a "*" row emptied in the kinds that drop it

@@ -110,7 +110,7 @@ bool stampa_()
 
 }  // namespace
 
-bool stampamodulo(QString* motivo)
+bool stampamodulo(QString* motivo, QString* avviso)
 {
     if (registra_) {
         chiamate_.append(static_cast<const LavoroStampa&>(Stato));
@@ -123,6 +123,8 @@ bool stampamodulo(QString* motivo)
     // printer's end through segnala too, so whatever stopped the receipt is in the raccolta.
     const bool uscito = stampa_() && raccolta.vuota();
     *motivo = uscito ? QString() : raccolta.testo();
+    if (avviso)
+        *avviso = raccolta.avviso();
     return uscito;
 }
 

@@ -20,8 +20,10 @@ namespace sellora {
 
 // True when the document went out: to the printer, to the preview, or kept by the engine
 // as the printer set-up asks. With motivo, a failure shows no box of its own: its text
-// goes into *motivo ("" for a print that ends without a word) for the caller to say.
-bool stampamodulo(QString* motivo = nullptr);
+// goes into *motivo ("" for a print that ends without a word) for the caller to say; and
+// so does the word on a print that went out to a paused printer, into *avviso ("" when
+// there is none).
+bool stampamodulo(QString* motivo = nullptr, QString* avviso = nullptr);
 
 // Test seam: while it records, each call of stampamodulo keeps a copy of the print job
 // and the print document as they were at the call, and prints nothing.

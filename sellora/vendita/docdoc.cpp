@@ -979,13 +979,17 @@ void DOCDOC::chiudiVendita(bool stampa)
         const int copie = static_cast<int>(comune::Val(Combo3->currentText()));
         int mancate = 0;
         QString motivo;
+        QString inAttesa;
         for (int i = 0; i < copie; ++i) {
             QString perche;
-            if (!sellora::stampamodulo(&perche)) {
+            QString avviso;
+            if (!sellora::stampamodulo(&perche, &avviso)) {
                 ++mancate;
                 if (motivo.isEmpty())
                     motivo = perche;
             }
+            if (inAttesa.isEmpty())
+                inAttesa = avviso;
         }
         // The sale is saved whatever the printer did: one box says so, with the number,
         // and why the receipt did not come out, so that nobody posts it a second time.
@@ -993,6 +997,12 @@ void DOCDOC::chiudiVendita(bool stampa)
             ui::beep();
             ui::mostra(messaggioNonStampata(static_cast<int>(Text1->valore()), mancate, copie, motivo),
                        ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
+        } else if (!inAttesa.isEmpty()) {
+            // Nor does the clerk wait at a paused printer for a receipt that is not coming yet.
+            ui::mostra(QStringLiteral("La vendita è stata registrata con il numero %1.\n\n%2")
+                           .arg(static_cast<int>(Text1->valore()))
+                           .arg(inAttesa),
+                       ui::Stile::Informazione, QStringLiteral("Attenzione"));
         }
     }
 

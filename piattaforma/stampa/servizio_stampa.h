@@ -1,0 +1,43 @@
+// The machine's print service: where a print goes when it names no file. Every print
+// asks the service again which queue it goes to (the default queue as the service knows
+// it now, or the queue the printer dialog chose), whether that queue accepts jobs and
+// whether it is paused, and sends the pages as one job; the print is out only when the
+// service answered with the job's number. Every wait on the service is bounded.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace stampa {
+
+// One print as the service receives it.
+struct LavoroServizio {
+    QByteArray pdf;     // the pages
+    QString nome;       // the job's name in the queue; "" = none
+    QString coda;       // "" = the default queue, looked up now
+    int copie = 1;
+    QString facciate;   // "one-sided", "two-sided-long-edge", ...; "" = the queue's own
+    QString pagine;     // "1-3,5"; "" = every page
+};
+
+// What the service did with it.
+struct EsitoServizio {
+    bool preso = false;   // the service took the job
+    int lavoro = 0;       // the job's number, when taken
+    QString coda;         // the queue it went to
+    bool inPausa = false; // taken by a paused queue: it prints when the queue resumes
+    QString motivo;       // why it was not taken, for the user
+};
+
+// The reasons a print was not taken.
+inline const QString NessunaStampante = QStringLiteral("Nessuna stampante disponibile.");
+inline const QString ServizioNonRisponde = QStringLiteral("Il servizio di stampa non risponde.");
+QString stampanteNonEsistePiu(const QString& coda);
+QString stampanteNonAccetta(const QString& coda);
+
+// Sends one print. codaPrecedente is the queue the caller's last print went to: when the
+// queue looked for is gone, the user is told that printer no longer exists rather than
+// that there is none.
+EsitoServizio inviaAlServizio(const LavoroServizio& lavoro, const QString& codaPrecedente = {});
+
+}  // namespace stampa

@@ -1,0 +1,79 @@
+// The engine on a print service of the test's own: the printer chosen in the dialog
+// (queue, copies) serves the print that follows it, and the next one goes to the default
+// queue again; a machine whose service has no queue at all says there is no printer.
+#include "piattaforma/stampa/motore_stampa.h"
+#include "tests/supporto/servizio_stampa_prova.h"
+
+#include <QPrinter>
+
+#include <gtest/gtest.h>
+
+using namespace stampa;
+using prova_supporto::ServizioStampaProva;
+
+namespace {
+
+bool stampaUnaRiga(MotoreStampa& m, const QString& testo) {
+    m.setAnteprima(false);
+    m.azione(MotoreStampa::AvviaDocumento);
+    m.setNomeLavoro(testo);
+    m.stampaRiga(testo);
+    return m.azione(MotoreStampa::ChiudiDocumento);
+}
+
+}  // namespace
+
+TEST(ServizioStampa, LaSceltaDelDialogoServeUnaStampa) {
+    ServizioStampaProva servizio;
+    ASSERT_TRUE(servizio.avvia()) << servizio.errore().toStdString();
+    ASSERT_TRUE(servizio.aggiungiCoda("Cassa") && servizio.aggiungiCoda("Ufficio") && servizio.rendiPredefinita("Cassa"))
+        << servizio.errore().toStdString();
+    MotoreStampa m;
+    impostaDialogoStampante([](QPrinter& p) {
+        p.setPrinterName("Ufficio");
+        p.setCopyCount(2);
+        return true;
+    });
+    ASSERT_TRUE(m.dialogoStampante());
+    impostaDialogoStampante({});
+    EXPECT_TRUE(stampaUnaRiga(m, "scelta")) << m.ultimoErrore().toStdString();
+    EXPECT_TRUE(stampaUnaRiga(m, "seguente")) << m.ultimoErrore().toStdString();
+    ASSERT_TRUE(servizio.attendiStampati(2));
+    const auto stampati = servizio.stampati();
+    ASSERT_EQ(stampati.size(), 2);
+    EXPECT_EQ(stampati[0].coda, "Ufficio");
+    EXPECT_EQ(stampati[0].copie, 2);
+    EXPECT_EQ(stampati[0].nome, "scelta");
+    EXPECT_TRUE(prova_supporto::testoPdf(stampati[0].documento).contains("scelta"));
+    EXPECT_EQ(stampati[1].coda, "Cassa");
+    EXPECT_EQ(stampati[1].copie, 1);
+    EXPECT_EQ(m.stampeInviate(), 2);
+}
+
+TEST(ServizioStampa, NessunaCoda) {
+    ServizioStampaProva servizio;
+    ASSERT_TRUE(servizio.avvia()) << servizio.errore().toStdString();
+    MotoreStampa m;
+    EXPECT_FALSE(stampaUnaRiga(m, "ricevuta"));
+    EXPECT_EQ(m.ultimoErrore(), QStringLiteral("Nessuna stampante disponibile."));
+    EXPECT_EQ(m.stampeInviate(), 0);
+    EXPECT_EQ(m.numeroPagine(), 1);  // the document is kept all the same
+    EXPECT_EQ(servizio.lavoriNelServizio(), 0);
+}
+
+// A service that takes the job but not its document (here: larger than it takes): the
+// print did not go out, and the job without its document is cancelled, so that nothing
+// prints later.
+TEST(ServizioStampa, LavoroSenzaDocumentoAnnullato) {
+    ServizioStampaProva servizio;
+    ASSERT_TRUE(servizio.avvia("MaxRequestSize 4k")) << servizio.errore().toStdString();
+    ASSERT_TRUE(servizio.aggiungiCoda("Cassa") && servizio.rendiPredefinita("Cassa"))
+        << servizio.errore().toStdString();
+    MotoreStampa m;
+    EXPECT_FALSE(stampaUnaRiga(m, "ricevuta"));
+    EXPECT_TRUE(m.ultimoErrore().startsWith("Il servizio di stampa non ha accettato la stampa"))
+        << m.ultimoErrore().toStdString();
+    EXPECT_EQ(m.stampeInviate(), 0);
+    EXPECT_EQ(servizio.lavoriNelServizio(), 1);
+    EXPECT_EQ(servizio.lavoriNelServizio(true), 0);
+}
