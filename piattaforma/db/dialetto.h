@@ -219,9 +219,12 @@ long nativoDaStatoSql(const QString& stato);
 
 // Host and port of a server name other than "(locale)": a host name, or the folder of
 // the server's local socket (from "/"), with ":porta" after it when not the default port
-// (port -1 then). The one rule for serv.dat, the log-on's server and modello_pg (which
+// (port -1 then); an IPv6 address in brackets, with ":porta" after them or not ("[::1]",
+// "[::1]:5432"), or bare without a port ("::1", "fe80::1%eth0": a zone as the client
+// library takes it). The one rule for serv.dat, the log-on's server and modello_pg (which
 // the scripts ask about SERVER_PG): false for anything else ("localhost:",
-// "localhost:4321O", ":5432", a blank or a comma in the name).
+// "localhost:4321O", ":5432", a blank or a comma in the name, and any other name with
+// more than one ':', such as "localhost:5432:1").
 bool dividiServer(const QString& server, QString* host, int* porta);
 // What is said of a name that dividiServer refuses, the name quoted first.
 QString testoServerNonValido(const QString& server);
