@@ -235,4 +235,14 @@ bool serverRaggiungibile(const QString& host, int porta, int secondi);
 // The operating-system user, the role the server's own authentication logs on as.
 QString utenteSistema();
 
+// The network file system that a folder's file system kind names (statfs f_type and,
+// for a FUSE mount, its type in the mount table, such as "fuse.sshfs"): NFS, SMB/CIFS, a
+// network FUSE mount and the like, said by name; "" for a file system of this machine.
+QString fileSystemDiRete(unsigned long tipo, const QString& tipoMontaggio);
+// The same for a folder, read from the system; "" also when it cannot be read.
+QString fileSystemDiReteDellaCartella(const QString& cartella);
+// Why a company or model file in the folder on the network file system tipo is refused,
+// in Italian, to follow "Impossibile aprire il database ...: ".
+QString testoCartellaDiRete(const QString& cartella, const QString& tipo);
+
 }  // namespace db

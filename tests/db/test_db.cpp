@@ -1262,6 +1262,60 @@ TEST(ApriSqlite, SuUnFileSystemInSolaLetturaLAperturaLoDice)
     EXPECT_FALSE(prova::haNativo(errori, db::Nativo::PermessoNegato)) << prova::testo(errori).toStdString();
 }
 
+// The embedded engine serves the tills of one machine: a folder on a file system of
+// another machine is known by its kind (statfs f_type, and a FUSE mount's type in the
+// mount table) and refused by name; one of this machine is not.
+TEST(ApriSqlite, UnaCartellaSuUnFileSystemDiReteERifiutata)
+{
+    struct Caso {
+        unsigned long tipo;
+        const char* montaggio;
+        const char* rete;  // "" for a file system of this machine
+    };
+    const Caso casi[] = {
+        {0xEF53, "ext4", ""},
+        {0x58465342, "xfs", ""},
+        {0x9123683E, "btrfs", ""},
+        {0x01021994, "tmpfs", ""},
+        {0x794C7630, "overlay", ""},
+        {0x6969, "nfs4", "NFS"},
+        {0x517B, "smbfs", "SMB"},
+        {0xFF534D42, "cifs", "SMB/CIFS"},
+        {0xFE534D42, "smb3", "SMB/CIFS"},
+        {0x01021997, "9p", "9P"},
+        {0x65735546, "fuse.sshfs", "FUSE sshfs"},
+        {0x65735546, "fuse.rclone", "FUSE rclone"},
+        {0x65735546, "fuse.gocryptfs", ""},
+        {0x65735546, "fuseblk", ""},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.montaggio);
+        EXPECT_EQ(db::fileSystemDiRete(c.tipo, QString::fromLatin1(c.montaggio)), QString::fromLatin1(c.rete));
+    }
+    // Read from the system: a folder of this machine, and a memory file system mounted on
+    // one, are no share; a company file there opens.
+    QTemporaryDir cartella;
+    EXPECT_EQ(db::fileSystemDiReteDellaCartella(cartella.path()), QString());
+    prova::Database locale(Motore::Sqlite, cartella.path(), "locale");
+    ASSERT_TRUE(locale.creato()) << locale.errori().toStdString();
+    Connessione c;
+    ASSERT_TRUE(c.apri(locale.parametri())) << prova::testo(c.errori()).toStdString();
+    EXPECT_TRUE(c.esegui(QStringLiteral("create table t (x text)"))) << c.ultimoErrore().toStdString();
+    if (prova_supporto::Montaggio::possibile()) {
+        QTemporaryDir memoria;
+        prova_supporto::Montaggio montaggio(memoria.path());
+        if (montaggio.piccolo(QStringLiteral("1m"))) {
+            EXPECT_EQ(db::fileSystemDiReteDellaCartella(memoria.path()), QString());
+        }
+    }
+    // The sentence a refused folder gets says why and what to do.
+    const QString t = db::testoCartellaDiRete(QStringLiteral("/mnt/negozio"), QStringLiteral("NFS"));
+    EXPECT_TRUE(t.startsWith(QStringLiteral("la cartella /mnt/negozio è in un file system di rete (NFS). Il motore "
+                                            "incorporato serve le casse di una sola macchina")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("per più macchine usare un server PostgreSQL"))) << t.toStdString();
+}
+
 TEST(ApriSqlite, UnFileMancanteNonVieneCreato)
 {
     QTemporaryDir cartella;
