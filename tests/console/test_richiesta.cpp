@@ -13,6 +13,8 @@
 #include "piattaforma/isam/isam.h"
 #include "piattaforma/ui/messaggi.h"
 #include "tests/supporto/limite_file.h"
+#include "tests/supporto/montaggio.h"
+#include "tests/supporto/sqlite_grezzo.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +31,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 using prova_console::Impianto;
@@ -310,6 +313,52 @@ TEST_F(Richiesta, CartellaSenzaArchiviOAnnullata) {
     EXPECT_EQ(controllo<QLabel>(*f, "Label1")->text(), "");
     EXPECT_EQ(archivi::stato.CartellaArchivi, vuota + "/");
     EXPECT_EQ(ui::prova::messaggi().size(), 1);
+}
+
+// A company list that is there but cannot be read is named after "Sfoglia", with the
+// reason, as the run names the other archives: never an empty list that says nothing.
+TEST_F(Richiesta, UnElencoAziendeDanneggiatoENominatoConIlMotivo) {
+    struct Danno {
+        const char* come;
+        std::function<bool(const QString& file)> fai;
+        const char* stato;  // how the sentence goes on: "non aperto", "non letto per intero"
+    };
+    const Danno danni[] = {
+        {"cut in half",
+         [](const QString& file) {
+             QFile f(file);
+             return f.resize(f.size() / 2);
+         },
+         "non"},
+        {"not an archive",
+         [](const QString& file) {
+             QFile f(file);
+             return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("guasto") == 6;
+         },
+         "non aperto"},
+        {"a damaged record",
+         [](const QString& file) {
+             return prova_supporto::sqliteGrezzo(file, "UPDATE record SET dati = x'00'").isEmpty();
+         },
+         "non letto per intero"},
+    };
+    for (const Danno& d : danni) {
+        SCOPED_TRACE(d.come);
+        QFile::remove(imp.sorgente + "/dataz.isd");
+        imp.preparaSorgente();
+        ASSERT_TRUE(d.fai(imp.sorgente + "/dataz.isd"));
+        auto f = imp.finestra();
+        ui::prova::pulisci();
+        f->Sfoglia();
+        EXPECT_EQ(controllo<QComboBox>(*f, "Combo10")->count(), 0);
+        ASSERT_EQ(ui::prova::messaggi().size(), 1);
+        const ui::Messaggio& m = ui::prova::messaggi()[0];
+        EXPECT_TRUE(m.testo.startsWith(QStringLiteral("Archivio dataz.isd %1").arg(QLatin1String(d.stato))))
+            << m.testo.toStdString();
+        EXPECT_GT(m.testo.section(QStringLiteral(": "), 1).size(), 10) << "no reason given: " << m.testo.toStdString();
+        EXPECT_EQ(m.stile, 48);
+        EXPECT_EQ(isam::HandleAperti(), 0);
+    }
 }
 
 // The eight checks of "OK", one table: each case prepares the request and gives the one

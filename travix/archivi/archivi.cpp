@@ -138,14 +138,20 @@ void Apri(Archivio a) {
     SegnalaFile(a, stato.EsitoIsam, true);
 }
 
-void SegnalaFile(Archivio a, std::int16_t esito, bool apertura) {
-    if (!ArchivioGuasto(esito)) return;
+QString TestoFileGuasto(Archivio a, std::int16_t esito, bool apertura) {
+    if (!ArchivioGuasto(esito)) return {};
     const QString file = QFileInfo(isam::FileArchivio(NomeArchivio(a))).fileName();
     QString riga = QStringLiteral("Archivio %1 %2: %3")
                        .arg(file, apertura ? QStringLiteral("non aperto") : QStringLiteral("non letto per intero"),
                             isam::TestoEsito(esito));
     if (const QString perche = isam::UltimoErrore(); !perche.isEmpty())
         riga += QStringLiteral(" (") + perche + QLatin1Char(')');
+    return riga;
+}
+
+void SegnalaFile(Archivio a, std::int16_t esito, bool apertura) {
+    const QString riga = TestoFileGuasto(a, esito, apertura);
+    if (riga.isEmpty()) return;
     stato.RigaErrore = riga;
     RegistraErrore();
     ++stato.SegnalazioniArchivi;

@@ -242,7 +242,13 @@ void Form1::Sfoglia() {
         Messaggio(QStringLiteral("Non esistono gli archivi della versione precedente"), 48, QString());
         return;
     }
-    const QStringList aziende = sorgente::elencoAziende();
+    // A company list that is there but cannot be read is named with the reason.
+    QString guasto;
+    const QStringList aziende = sorgente::elencoAziende(&guasto);
+    if (!guasto.isEmpty()) {
+        ui::beep();
+        Messaggio(guasto, 48, QString());
+    }
     Combo10->addItems(aziende);
     if (Combo10->count() > 0) {
         Combo10->setCurrentIndex(0);
