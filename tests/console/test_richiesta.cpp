@@ -538,6 +538,29 @@ TEST_F(Richiesta, SalvaReportSuUnDiscoPienoDiceIlMotivoENonLasciaMezziFile) {
     }
 }
 
+// A report over an earlier one, on a medium mounted read-only: the system's reason (a
+// read-only file system), not a sentence that blames the file; the earlier report stays.
+TEST_F(Richiesta, SalvaReportSuUnSupportoInSolaLetturaDiceIlMotivoDelSistema) {
+    if (!prova_supporto::Montaggio::possibile())
+        GTEST_SKIP() << "mounting a file system needs the superuser";
+    auto f = imp.finestra();
+    registro::AggiungiRiga("Creazione database");
+    const QString file = QDir(imp.programma).filePath("report .txt");
+    scrivi(file, "report precedente\r\n");
+    prova_supporto::Montaggio montaggio(imp.programma);
+    if (!montaggio.vista(imp.programma) || !montaggio.soloLettura())
+        GTEST_SKIP() << "no file system could be mounted here";
+    ui::prova::pulisci();
+    f->SalvaReport();
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    const QString testo = ui::prova::messaggi()[0].testo;
+    EXPECT_EQ(testo, "Non è stato possibile salvare il report in: " + file + "\n" +
+                         QString::fromLocal8Bit(std::strerror(EROFS)));
+    QFile r(file);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.readAll(), QByteArray("report precedente\r\n"));
+}
+
 TEST_F(Richiesta, AnnullaFuoriDaUnaEsecuzioneEsceSenzaDomandare) {
     auto f = imp.finestra();
     QTest::mouseClick(controllo<QPushButton>(*f, "Command2"), Qt::LeftButton);

@@ -33,7 +33,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace travix {
 
@@ -577,6 +581,10 @@ void Form1::SalvaReport() {
     QSaveFile f(nome);
     bool scritto = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     QString motivo = f.errorString();
+    // An earlier report that cannot be replaced is said with the system's reason (a
+    // read-only medium, a permission), which the library's own sentence does not give.
+    if (!scritto && QFileInfo::exists(nome) && ::access(QFile::encodeName(nome).constData(), W_OK) != 0)
+        motivo = QString::fromLocal8Bit(std::strerror(errno));
     if (scritto) {
         QByteArray testo;
         for (int i = 0; i < list1->count(); ++i)
