@@ -427,10 +427,16 @@ void Form1::EseguiOperazione() {
     // A step that failed stops the run after its own boxes. A failure of the database
     // itself is a stop as at every later step, said in the log and in one box, and what
     // this run made goes, so that the name serves again once the cause is gone; a refusal
-    // (a name taken, a right missing) ends with the step's boxes alone.
+    // (a name taken, a right missing) ends with the step's boxes alone, and one of the
+    // program folder (a read-only medium, a folder it may not write) with the stop line.
     auto fermaCreazione = [&](const QString& passo) {
-        if (nuovo_.guasto == db::Guasto::Nessuno)
+        if (nuovo_.guasto == db::Guasto::Nessuno) {
+            if (!nuovo_.motivoCartella.isEmpty()) {
+                list1->addItem(registro::RigaInterruzione(passo, nuovo_.motivoCartella));
+                list1->setCurrentRow(list1->count() - 1);
+            }
             return ferma();
+        }
         attesa.ripristina();
         ripristinaPuntatore();
         QString motivoRimozione;
