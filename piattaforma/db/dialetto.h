@@ -165,6 +165,13 @@ public:
         (void)server;
         return {};
     }
+    // Whether the catalogue says that the database p names was left invalid (an
+    // interrupted removal); nothing when it cannot be read. Never on the embedded engine.
+    virtual std::optional<bool> databaseNonValido(const ParametriConnessione& p) const
+    {
+        (void)p;
+        return false;
+    }
     // Drops the database nome where it is more than the files of the program folder (which
     // the caller removes after); true where there is nothing else.
     virtual bool eliminaDalServer(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori) const

@@ -707,6 +707,10 @@ public:
     {
         return amministrazione::postgres::eliminaDalServer(p, nome, errori);
     }
+    std::optional<bool> databaseNonValido(const ParametriConnessione& p) const override
+    {
+        return amministrazione::postgres::databaseNonValido(p);
+    }
 };
 
 }  // namespace

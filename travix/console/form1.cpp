@@ -315,10 +315,10 @@ bool Form1::controllaRichiesta() {
         text50->setFocus();
         return false;
     }
-    if (QString esistente; esisteDatabase(nome, &esistente))
-        return rifiuta(NuovoDatabase::ImportazioneIncompleta(text1->text(), cartella_, esistente)
-                           ? db::amministrazione::testoImportazioneIncompleta(esistente, text1->text())
-                           : QStringLiteral("Esiste già un database con lo stesso nome"));
+    if (QString esistente; esisteDatabase(nome, &esistente)) {
+        const QString detto = NuovoDatabase::DatabaseEsistente(text1->text(), cartella_, esistente);
+        return rifiuta(detto.isEmpty() ? QStringLiteral("Esiste già un database con lo stesso nome") : detto);
+    }
     if (Combo1->currentText().isEmpty())
         return rifiuta(QStringLiteral("Non risulta installato nessun database di Corvale 9. L'installazione di Corvale 9 non è stata eseguita correttamente. L'aggiornamento non può essere eseguito."));
     // Check 8 reads the company again; a refusal leaves "dataz" closed.

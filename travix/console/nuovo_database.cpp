@@ -206,15 +206,41 @@ bool NuovoDatabase::EliminaCreato(QString* motivo) {
     return false;
 }
 
-bool NuovoDatabase::ImportazioneIncompleta(const QString& server, const QString& cartella, const QString& nome) {
+namespace {
+
+// How the name check opens a database of the program folder: only to read it.
+db::ParametriConnessione parametriControllo(const QString& server, const QString& cartella, const QString& nome) {
     NuovoDatabase n;
     n.NomeServer = server;
     n.cartella = cartella;
     db::ParametriConnessione p = n.parametri(nome);
     p.soloLettura = true;
     p.timeoutConnessione = 10;
+    return p;
+}
+
+}  // namespace
+
+bool NuovoDatabase::ImportazioneIncompleta(const QString& server, const QString& cartella, const QString& nome) {
     db::Connessione c;
-    return c.apri(p) && db::amministrazione::importazioneIncompleta(c).value_or(false);
+    return c.apri(parametriControllo(server, cartella, nome)) &&
+           db::amministrazione::importazioneIncompleta(c).value_or(false);
+}
+
+QString NuovoDatabase::DatabaseEsistente(const QString& server, const QString& cartella, const QString& nome) {
+    const db::ParametriConnessione p = parametriControllo(server, cartella, nome);
+    db::Connessione c;
+    if (c.apri(p))
+        return db::amministrazione::importazioneIncompleta(c).value_or(false)
+                   ? db::amministrazione::testoImportazioneIncompleta(nome, server)
+                   : QString();
+    const QList<db::ErroreDb> errori = c.errori();
+    for (const db::ErroreDb& e : errori)
+        if (e.erroreNativo == db::Nativo::ServerNonAttivo)
+            return db::testoErrore(e, server);
+    if (db::amministrazione::nonValidoSulServer(p, errori))
+        return db::amministrazione::testoDatabaseNonValido(nome, server);
+    return {};
 }
 
 }  // namespace travix

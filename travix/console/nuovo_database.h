@@ -69,6 +69,10 @@ public:
     // Whether the database nome of the program folder is one whose import did not
     // complete (false when that cannot be told: the database cannot be opened).
     static bool ImportazioneIncompleta(const QString& server, const QString& cartella, const QString& nome);
+    // What the name check says of the database nome that the program folder already
+    // lists, when it is more than a name taken: an import that did not complete, a
+    // database the server left invalid, a server that cannot be reached. "" otherwise.
+    static QString DatabaseEsistente(const QString& server, const QString& cartella, const QString& nome);
 
     // The connection parameters of the server with its own authentication.
     db::ParametriConnessione parametri(const QString& database) const;
