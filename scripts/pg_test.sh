@@ -7,7 +7,8 @@
 # The cluster is fast and not durable (fsync and synchronous commit off), unless started
 # "durevole": then a commit reported to a client survives an immediate stop, which a test
 # that stops the server and checks what survives needs.
-# The cluster lives in DIR, listens on 127.0.0.1:PORT and on a Unix socket in DIR.
+# The cluster lives in DIR, listens on 127.0.0.1:PORT, on [::1]:PORT (where the machine has the
+# IPv6 loopback) and on a Unix socket in DIR.
 # The server speaks the language PG_TEST_LC_MESSAGES names (such as it_IT.UTF-8), English
 # otherwise; any role may choose its sessions' language (lc_messages, as PGOPTIONS sets it).
 # Roles: "sellora_test" (password "sellora_test", used for log-ons with user and password)
@@ -31,7 +32,7 @@ local all all peer
 host all all 127.0.0.1/32 scram-sha-256
 host all all ::1/128 scram-sha-256
 HBA
-  opzioni="-p $porta -k $dir -c listen_addresses=127.0.0.1 -c max_connections=200"
+  opzioni="-p $porta -k $dir -c listen_addresses=127.0.0.1,::1 -c max_connections=200"
   if [ -n "${PG_TEST_LC_MESSAGES:-}" ]; then
     opzioni="$opzioni -c lc_messages=$PG_TEST_LC_MESSAGES"
   fi
@@ -47,7 +48,8 @@ HBA
     psql_pg -c "CREATE ROLE \"$utente_os\" LOGIN SUPERUSER PASSWORD 'integrata'"
   fi
   passfile="$dir/pgpass"
-  echo "127.0.0.1:$porta:*:$utente_os:integrata" >"$passfile"
+  # The password file names an IPv6 server with its ':' escaped.
+  printf '%s\n' "127.0.0.1:$porta:*:$utente_os:integrata" "\\:\\:1:$porta:*:$utente_os:integrata" >"$passfile"
   chmod 600 "$passfile"
   [ "$(id -u)" -eq 0 ] && chown "$utente_os" "$passfile"
   echo "export TEST_PG_SERVER=127.0.0.1:$porta"

@@ -197,6 +197,24 @@ QString testoImportazioneIncompleta(const QString& nome, const QString& server)
         .arg(nome, daEliminare(nome, server));
 }
 
+bool nonValidoSulServer(const ParametriConnessione& p, const QList<ErroreDb>& erroriApertura)
+{
+    // A server out of reach, or one that refused the log-on, would refuse the maintenance
+    // database too, after the same wait.
+    for (const ErroreDb& e : erroriApertura)
+        if (e.erroreNativo == Nativo::ServerNonAttivo || e.erroreNativo == Nativo::AccessoNonRiuscito)
+            return false;
+    return dialettoDi(motoreDelServer(p.server)).databaseNonValido(p).value_or(false);
+}
+
+QString testoDatabaseNonValido(const QString& nome, const QString& server)
+{
+    return QStringLiteral("Il database \"%1\" non può essere usato: la sua importazione o la sua eliminazione non è "
+                          "stata completata, e il server lo ha lasciato in uno stato non valido. Per usarne di nuovo "
+                          "il nome eliminare %2; poi importare di nuovo l'azienda.")
+        .arg(nome, daEliminare(nome, server));
+}
+
 bool eliminaDatabase(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori)
 {
     QString motivo;

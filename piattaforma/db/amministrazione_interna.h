@@ -45,6 +45,7 @@ bool concludiImportazione(const ParametriConnessione& p, const QString& nome, QL
 std::optional<bool> importazioneIncompleta(Connessione& c);
 QString daEliminareSulServer(const QString& nome, const QString& server);
 bool eliminaDalServer(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori);
+std::optional<bool> databaseNonValido(const ParametriConnessione& p);
 }  // namespace postgres
 
 }  // namespace db::amministrazione

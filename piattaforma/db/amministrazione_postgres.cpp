@@ -354,6 +354,21 @@ std::optional<bool> importazioneIncompleta(Connessione& c)
     return marca.testo() == MarcaServer;
 }
 
+std::optional<bool> databaseNonValido(const ParametriConnessione& p)
+{
+    Connessione c;
+    if (!apriManutenzione(c, p, nullptr))
+        return std::nullopt;
+    // -2 is how the server marks a database whose DROP was cut short.
+    bool ok = false;
+    const Campo n = c.valore(
+        QStringLiteral("SELECT count(*) FROM pg_catalog.pg_database WHERE datname = ? AND datconnlimit = -2"),
+        {p.database}, &ok);
+    if (!ok)
+        return std::nullopt;
+    return n.intero() > 0;
+}
+
 QString daEliminareSulServer(const QString& nome, const QString& server)
 {
     return QStringLiteral(" e il database \"%1\" dal server %2 (lo può eliminare il suo proprietario)")

@@ -77,6 +77,12 @@ bool creaFileSegnato(const QString& file, const QString& nome, QList<ErroreDb>* 
 
 bool creaDatabase(const QString& nome, const QString& file, Creazione scopo, QList<ErroreDb>* errori)
 {
+    const QString cartella = QFileInfo(file).absolutePath();
+    if (const QString rete = fileSystemDiReteDellaCartella(cartella); !rete.isEmpty())
+        return aggiungi(errori, Codice::Uso,
+                        QStringLiteral("Impossibile creare il database \"%1\": %2")
+                            .arg(nome, testoCartellaDiRete(cartella, rete)),
+                        OrigineCrea);
     // An empty file is an empty database for the engine; O_EXCL makes the creation
     // fail rather than take over a file that appeared meanwhile.
     if (scopo == Creazione::Importazione)

@@ -536,6 +536,16 @@ std::optional<bool> importazioneIncompleta(Connessione& c);
 // What both programs say of such a database of the program folder whose serv.dat names
 // server: import again under another name, or under the same after removing it by hand.
 QString testoImportazioneIncompleta(const QString& nome, const QString& server);
+// After a failed open of the database that p names: whether the server's catalogue, read
+// through its maintenance database with p's log-on, says that an interrupted removal or
+// creation left that database invalid (pg_database.datconnlimit = -2), which no
+// connection can open. The server's words are never read for it. False where the
+// catalogue cannot be read, where the open failed because the server could not be
+// reached or refused the log-on (erroriApertura), and on the embedded engine.
+bool nonValidoSulServer(const ParametriConnessione& p, const QList<ErroreDb>& erroriApertura);
+// What both programs say of such a database: its import or its removal did not complete,
+// and how to use its name again (see daEliminare).
+QString testoDatabaseNonValido(const QString& nome, const QString& server);
 // What a technician removes by hand to use the name of the database nome again: its file
 // in the program folder, and on a server the database too, by its owner. The object of
 // "eliminare" in an Italian sentence.

@@ -165,6 +165,13 @@ public:
         (void)server;
         return {};
     }
+    // Whether the catalogue says that the database p names was left invalid (an
+    // interrupted removal); nothing when it cannot be read. Never on the embedded engine.
+    virtual std::optional<bool> databaseNonValido(const ParametriConnessione& p) const
+    {
+        (void)p;
+        return false;
+    }
     // Drops the database nome where it is more than the files of the program folder (which
     // the caller removes after); true where there is nothing else.
     virtual bool eliminaDalServer(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori) const
@@ -219,9 +226,12 @@ long nativoDaStatoSql(const QString& stato);
 
 // Host and port of a server name other than "(locale)": a host name, or the folder of
 // the server's local socket (from "/"), with ":porta" after it when not the default port
-// (port -1 then). The one rule for serv.dat, the log-on's server and modello_pg (which
+// (port -1 then); an IPv6 address in brackets, with ":porta" after them or not ("[::1]",
+// "[::1]:5432"), or bare without a port ("::1", "fe80::1%eth0": a zone as the client
+// library takes it). The one rule for serv.dat, the log-on's server and modello_pg (which
 // the scripts ask about SERVER_PG): false for anything else ("localhost:",
-// "localhost:4321O", ":5432", a blank or a comma in the name).
+// "localhost:4321O", ":5432", a blank or a comma in the name, and any other name with
+// more than one ':', such as "localhost:5432:1").
 bool dividiServer(const QString& server, QString* host, int* porta);
 // What is said of a name that dividiServer refuses, the name quoted first.
 QString testoServerNonValido(const QString& server);
@@ -231,5 +241,15 @@ bool serverRaggiungibile(const QString& host, int porta, int secondi);
 
 // The operating-system user, the role the server's own authentication logs on as.
 QString utenteSistema();
+
+// The network file system that a folder's file system kind names (statfs f_type and,
+// for a FUSE mount, its type in the mount table, such as "fuse.sshfs"): NFS, SMB/CIFS, a
+// network FUSE mount and the like, said by name; "" for a file system of this machine.
+QString fileSystemDiRete(unsigned long tipo, const QString& tipoMontaggio);
+// The same for a folder, read from the system; "" also when it cannot be read.
+QString fileSystemDiReteDellaCartella(const QString& cartella);
+// Why a company or model file in the folder on the network file system tipo is refused,
+// in Italian, to follow "Impossibile aprire il database ...: ".
+QString testoCartellaDiRete(const QString& cartella, const QString& tipo);
 
 }  // namespace db

@@ -24,7 +24,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -54,26 +56,68 @@ long nativoDaStatoSql(const QString& stato)
     return 0;
 }
 
+namespace {
+
+// The digits of a port, 1 to 65535.
+bool leggiPorta(QStringView cifre, int* porta)
+{
+    if (cifre.isEmpty() || cifre.size() > 5)
+        return false;
+    for (const QChar c : cifre)
+        if (c < u'0' || c > u'9')
+            return false;
+    const int p = cifre.toInt();
+    if (p < 1 || p > 65535)
+        return false;
+    *porta = p;
+    return true;
+}
+
+// An IPv6 address as the client library takes it, with a zone after '%' (fe80::1%eth0).
+bool indirizzoIPv6(const QString& testo)
+{
+    const qsizetype zona = testo.indexOf(QLatin1Char('%'));
+    if (zona >= 0) {
+        const QStringView nome = QStringView(testo).mid(zona + 1);
+        if (nome.isEmpty())
+            return false;
+        for (const QChar c : nome)
+            if (!(c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_') || c.unicode() > 127)
+                return false;
+    }
+    in6_addr a{};
+    return ::inet_pton(AF_INET6, testo.left(zona < 0 ? testo.size() : zona).toLatin1().constData(), &a) == 1;
+}
+
+}  // namespace
+
 bool dividiServer(const QString& server, QString* host, int* porta)
 {
     const QString s = server.trimmed();
     *porta = -1;
     *host = s;
-    // After the last colon comes the port, in digits only: "localhost:" or "localhost:4321O"
-    // is no name the client library can be given, nor a host called so.
-    const int i = s.lastIndexOf(QLatin1Char(':'));
-    if (i >= 0) {
-        const QStringView cifre = QStringView(s).mid(i + 1);
-        if (cifre.isEmpty() || cifre.size() > 5)
+    if (s.startsWith(QLatin1Char('['))) {
+        // An IPv6 address in brackets, the port after them.
+        const qsizetype chiusa = s.indexOf(QLatin1Char(']'));
+        if (chiusa < 0 || !indirizzoIPv6(s.mid(1, chiusa - 1)))
             return false;
-        for (const QChar c : cifre)
-            if (c < u'0' || c > u'9')
-                return false;
-        const int p = cifre.toInt();
-        if (p < 1 || p > 65535)
+        const QStringView dopo = QStringView(s).mid(chiusa + 1);
+        if (!dopo.isEmpty() && !(dopo.startsWith(u':') && leggiPorta(dopo.mid(1), porta)))
+            return false;
+        *host = s.mid(1, chiusa - 1);
+        return true;
+    }
+    // More than one ':' without brackets is an IPv6 address, which then has no port: any
+    // other such name (localhost:5432:1) is no name of a server.
+    if (s.count(QLatin1Char(':')) > 1)
+        return indirizzoIPv6(s);
+    // After the colon comes the port, in digits only: "localhost:" or "localhost:4321O"
+    // is no name the client library can be given, nor a host called so.
+    const qsizetype i = s.indexOf(QLatin1Char(':'));
+    if (i >= 0) {
+        if (!leggiPorta(QStringView(s).mid(i + 1), porta))
             return false;
         *host = s.left(i);
-        *porta = p;
     }
     if (host->isEmpty())
         return false;
@@ -85,8 +129,9 @@ bool dividiServer(const QString& server, QString* host, int* porta)
 
 QString testoServerNonValido(const QString& server)
 {
-    return QStringLiteral("\"%1\" non è il nome di un server, host:porta o la cartella del suo socket "
-                          "(come localhost, localhost:5432 o /var/run/postgresql).")
+    return QStringLiteral("\"%1\" non è il nome di un server: host o host:porta, un indirizzo IPv6 tra parentesi "
+                          "quadre con o senza porta ([::1], [::1]:5432) o senza parentesi e senza porta (::1), "
+                          "oppure la cartella del suo socket (come localhost, localhost:5432 o /var/run/postgresql).")
         .arg(server);
 }
 
@@ -661,6 +706,10 @@ public:
     bool eliminaDalServer(const ParametriConnessione& p, const QString& nome, QList<ErroreDb>* errori) const override
     {
         return amministrazione::postgres::eliminaDalServer(p, nome, errori);
+    }
+    std::optional<bool> databaseNonValido(const ParametriConnessione& p) const override
+    {
+        return amministrazione::postgres::databaseNonValido(p);
     }
 };
 

@@ -63,6 +63,12 @@ public:
                            QStringLiteral("Impossibile aprire il database \"%1\": il file %2 non esiste.")
                               .arg(p.database, file),
                           Nativo::DatabaseInesistente);
+        // A file on a share of several machines is refused before the engine touches it.
+        if (const QString rete = fileSystemDiReteDellaCartella(info.absolutePath()); !rete.isEmpty())
+            return rifiuta(Codice::FileDatabase,
+                           QStringLiteral("Impossibile aprire il database \"%1\": %2")
+                               .arg(p.database, testoCartellaDiRete(info.absolutePath(), rete)),
+                           0);
         const int scrittura = p.soloLettura ? 0 : negataScrittura(file);
         // A file system mounted read-only is no matter of the user's permissions.
         if (info.isReadable() && scrittura == EROFS)

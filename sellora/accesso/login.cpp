@@ -191,6 +191,13 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
         aperta = conn.apri(p);
     }
     cursoreNormale();
+    // A database an interrupted removal left invalid on the server, as its catalogue says.
+    if (!aperta && db::amministrazione::nonValidoSulServer(p, conn.errori())) {
+        Stato.Connessione.reset();
+        ui::beep();
+        ui::mostra(db::amministrazione::testoDatabaseNonValido(database, server), ui::Stile::Esclamazione);
+        return EsitoAccesso::ImportazioneIncompleta;
+    }
     if (!aperta) {
         MostraErroriConnessione(conn, conn.aperta() ? 1 : 2);
         return EsitoAccesso::ErroreConnessione;

@@ -10,10 +10,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -214,13 +216,18 @@ TEST_F(StratoArchivi, ApriIfWritesOnlyWhatIsMissing) {
 }
 
 TEST_F(StratoArchivi, ApriIsReportsWhatFails) {
-    // No "pc" for the year: the archive is still created, and the failed write of the
-    // sub-account is reported, not lost.
+    // No "pr" nor "pc" for the year: the archive is still created, and the failed opens
+    // of the two archives it initialises are reported, not lost; nothing is written
+    // through a handle that was never opened.
     ApriIs();
     ChiudiIs();
-    ASSERT_EQ(box.size(), 1u);
-    EXPECT_EQ(box[0].testo, "Errore:  7\rOperazione: registrazione dati\rArchivio: piano conti\rPosizione:  22694");
-    EXPECT_EQ(registro::Righe(), QStringList({"Errore:  7 Operazione: registrazione dati Archivio: piano conti"}));
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_EQ(box[0].testo, "ERRORE DOS");
+    EXPECT_EQ(box[1].testo, "Errore:  13\rOperazione: apertura file\rArchivio: progressivi\rPosizione:  22690");
+    EXPECT_EQ(box[2].testo, "ERRORE DOS");
+    EXPECT_EQ(box[3].testo, "Errore:  13\rOperazione: apertura file\rArchivio: piano conti\rPosizione:  22691");
+    EXPECT_EQ(registro::Righe(), QStringList({"Errore:  13 Operazione: apertura file Archivio: progressivi",
+                                              "Errore:  13 Operazione: apertura file Archivio: piano conti"}));
 
     // An "is" that exists but cannot be opened (damaged) is reported with an empty
     // archive name and 9720, and nothing is created or written.
@@ -241,6 +248,43 @@ TEST_F(StratoArchivi, ApriIsReportsWhatFails) {
     EXPECT_EQ(box[0].testo, "ERRORE DISCO");
     EXPECT_EQ(box[1].testo, "Errore:  14\rOperazione: apertura file\rArchivio: \rPosizione:  9720");
     EXPECT_FALSE(QFile::exists(NomeArchivio(Archivio::Pr) + ".isd"));
+}
+
+// The initialisation of a new "is" or "if" opens "pr" and "pc" of the company itself: one
+// that is there but cannot be opened is named in the run log with the reason, and the
+// other is still initialised.
+TEST_F(StratoArchivi, LInizializzazioneNominaUnProgressivoOUnPianoContiGuasto) {
+    for (Archivio guasto : {Archivio::Pr, Archivio::Pc}) {
+        const QString file = NomeArchivio(guasto) + ".isd";
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+        QFile::remove(NomeArchivio(Archivio::Is) + ".isd");
+        QFile::remove(NomeArchivio(Archivio::Pr) + ".isd");
+        QFile::remove(NomeArchivio(Archivio::Pc) + ".isd");
+        prePc();
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("guasto");
+        }
+        box.clear();
+        registro::PulisciElenco();
+        stato.SegnalazioniArchivi = 0;
+        ApriIs();
+        ChiudiIs();
+        const QStringList righe = registro::Righe();
+        EXPECT_EQ(righe.filter(QRegularExpression("^Archivio " + QRegularExpression::escape(QFileInfo(file).fileName()) +
+                                                  " non aperto: .{10,}"))
+                      .size(),
+                  1)
+            << righe.join(u'\n').toStdString();
+        EXPECT_GT(stato.SegnalazioniArchivi, 0);
+        EXPECT_EQ(righe.filter("registrazione dati").size(), 0) << righe.join(u'\n').toStdString();
+        // The archive that opens gets its record.
+        const Archivio sano = guasto == Archivio::Pr ? Archivio::Pc : Archivio::Pr;
+        const QString chiave = sano == Archivio::Pr ? "is" : "00025";
+        const auto letti = contenuto(sano);
+        EXPECT_TRUE(std::any_of(letti.begin(), letti.end(), [&](const auto& r) { return r.first == chiave; }));
+    }
 }
 
 // An archive whose file is there but cannot be opened is named in the run log with the

@@ -1,6 +1,7 @@
 // The import run on both engines: the new database with the model's schema and no rows
 // before the seeding, the run log, the report; and every stop with its boxes.
 #include "impianto.h"
+#include "tests/supporto/montaggio.h"
 #include "tests/supporto/messaggi_prova.h"
 
 #include "travix/console/form1.h"
@@ -930,25 +931,78 @@ private:
     bool ok_ = false;
 };
 
-TEST_F(Fermata, UnaCartellaCheNonSiPuoScrivereDaIlConsiglioDellAmministratore) {
-    Impianto imp;
-    QString errore;
-    ASSERT_TRUE(imp.preparaModello(false, &errore)) << errore.toStdString();
-    imp.preparaSorgente();
-    auto f = prepara(imp, "ditta");
-    CartellaBloccata blocco(imp.programma);
-    if (!blocco.ok())
-        GTEST_SKIP() << "this file system cannot make a folder unwritable";
-    ui::prova::prossimaRisposta(6);
-    QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
-    EXPECT_EQ(righe(*f), QStringList({"Creazione database"}));
-    const auto& m = ui::prova::messaggi();
-    ASSERT_EQ(m.size(), 2);
-    EXPECT_EQ(m[1].titolo, "Errore creazione DataBase");
-    EXPECT_TRUE(m[1].testo.endsWith(travix::ConsiglioAmministratore)) << m[1].testo.toStdString();
-    EXPECT_GT(m[1].testo.size(), travix::ConsiglioAmministratore.size());
-    EXPECT_EQ(f->InCorso, 1);
-    EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+// A program folder where the new company file cannot be made stops the run at "Creazione
+// database" with the stop line in the log, as every creation stop, and one box: a
+// read-only medium is said as such with what helps, and running as an administrator is
+// advised only where another user could write there (never to the superuser, never for a
+// read-only medium).
+TEST_F(Fermata, UnaCartellaCheNonSiPuoScrivereFermaLaCreazioneConIlConsiglioGiusto) {
+    struct Caso {
+        const char* come;
+        bool soloLettura;  // a read-only medium; otherwise a folder made unwritable
+        const char* motivo;
+    };
+    const Caso casi[] = {
+        {"supporto in sola lettura", true, "file system in sola lettura"},
+        {"cartella bloccata", false, ""},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.come);
+        Impianto imp;
+        QString errore;
+        ASSERT_TRUE(imp.preparaModello(false, &errore)) << errore.toStdString();
+        imp.preparaSorgente();
+        auto f = prepara(imp, "ditta");
+        std::unique_ptr<CartellaBloccata> blocco;
+        std::unique_ptr<prova_supporto::Montaggio> montaggio;
+        if (caso.soloLettura) {
+            if (!prova_supporto::Montaggio::possibile())
+                GTEST_SKIP() << "mounting a file system needs the superuser";
+            montaggio = std::make_unique<prova_supporto::Montaggio>(imp.programma);
+            if (!montaggio->vista(imp.programma) || !montaggio->soloLettura())
+                GTEST_SKIP() << "no file system could be mounted here";
+        } else {
+            blocco = std::make_unique<CartellaBloccata>(imp.programma);
+            if (!blocco->ok())
+                GTEST_SKIP() << "this file system cannot make a folder unwritable";
+        }
+        ui::prova::pulisci();
+        ui::prova::prossimaRisposta(6);
+        QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
+        const QStringList log = righe(*f);
+        ASSERT_EQ(log.size(), 2) << log.join(u'\n').toStdString();
+        EXPECT_EQ(log[0], "Creazione database");
+        EXPECT_TRUE(log[1].startsWith("Importazione interrotta al passo \"Creazione database\": ")) << log[1].toStdString();
+        const auto& m = ui::prova::messaggi();
+        ASSERT_EQ(m.size(), 2);
+        EXPECT_EQ(m[1].titolo, "Errore creazione DataBase");
+        EXPECT_TRUE(m[1].testo.contains(QString::fromUtf8(caso.motivo))) << m[1].testo.toStdString();
+        const QString consiglio = travix::NuovoDatabase::consiglioCartella(caso.soloLettura ? EROFS : EPERM, geteuid() == 0);
+        EXPECT_TRUE(m[1].testo.endsWith(consiglio)) << m[1].testo.toStdString();
+        EXPECT_EQ(m[1].testo.contains(travix::ConsiglioAmministratore), !caso.soloLettura && geteuid() != 0)
+            << m[1].testo.toStdString();
+        EXPECT_EQ(m[1].testo.contains(travix::ConsiglioSolaLettura), caso.soloLettura) << m[1].testo.toStdString();
+        EXPECT_TRUE(controllo<QPushButton>(*f, "Command3")->isVisibleTo(f.get()));
+    }
+}
+
+// The advice by what refused the folder and who runs the program: the administrator
+// only where another user could write, never to the superuser; a read-only medium gets
+// what helps there.
+TEST(ConsiglioCartella, PerMotivoEUtente) {
+    struct Caso {
+        int errore;
+        bool amministratore;
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {EROFS, false, travix::ConsiglioSolaLettura}, {EROFS, true, travix::ConsiglioSolaLettura},
+        {EACCES, false, travix::ConsiglioAmministratore}, {EPERM, false, travix::ConsiglioAmministratore},
+        {EACCES, true, QString()}, {EPERM, true, QString()}, {ENOSPC, false, QString()}, {0, false, QString()},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(travix::NuovoDatabase::consiglioCartella(c.errore, c.amministratore), c.atteso)
+            << c.errore << " " << c.amministratore;
 }
 
 // The process logs on to the server as another role for the length of a test.

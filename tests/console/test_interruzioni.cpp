@@ -3,6 +3,7 @@
 // folder is either refused at Sellora's log-on and at Travix's name check, with the
 // message that says to import it again, or whole, with the rows of a run that completed.
 #include "impianto.h"
+#include "tests/supporto/server_prova.h"
 
 #include "travix/archivi/installazione.h"
 #include "travix/trasferimento/record_trasferimento.h"
@@ -235,6 +236,79 @@ TEST_P(ImportazioneInterrotta, UnaAziendaLasciataDiceComeUscirne)
         ASSERT_TRUE(c.apri(imp.parametri(QStringLiteral("postgres")))) << c.ultimoErrore().toStdString();
         ASSERT_TRUE(c.esegui(QStringLiteral("DROP DATABASE \"%1\"").arg(nome))) << c.ultimoErrore().toStdString();
     }
+    EXPECT_EQ(controlloNome(nome), QStringLiteral("Confermare l'operazione ?"));
+}
+
+// A database that an interrupted removal (or creation) left invalid on the server
+// (pg_database.datconnlimit = -2, which no connection can open): both programs say, by
+// the server's catalogue, that its import or removal did not complete and how to get out
+// (its owner drops it); the way out works. Where the catalogue cannot be read, Sellora
+// says the connection was not made, with the server's words; where the server cannot be
+// reached, Travix's name check says that.
+TEST_P(ImportazioneInterrotta, UnDatabaseLasciatoNonValidoDalServerDiceComeUscirne)
+{
+    if (!imp.postgres)
+        GTEST_SKIP() << "solo sul server";
+    sellora::impostaTerminazione([](int) {});
+    const QString nome = imp.nomeUnico(QStringLiteral("_nonvalido"));
+    imp.daEliminare(nome);
+    QList<db::ErroreDb> errori;
+    ASSERT_TRUE(db::amministrazione::creaDatabase(imp.parametri(QString()), nome, &errori,
+                                                  db::amministrazione::Creazione::Importazione));
+    db::Connessione admin;
+    ASSERT_TRUE(admin.apri(imp.parametri(QStringLiteral("postgres")))) << admin.ultimoErrore().toStdString();
+    ASSERT_TRUE(admin.esegui(QStringLiteral("UPDATE pg_database SET datconnlimit = -2 WHERE datname = ?"), {nome}))
+        << admin.ultimoErrore().toStdString();
+    const QString attesa = db::amministrazione::testoDatabaseNonValido(nome, imp.server);
+    EXPECT_TRUE(attesa.startsWith(QStringLiteral("Il database \"%1\" non può essere usato: la sua importazione o la "
+                                                 "sua eliminazione non è stata completata").arg(nome)))
+        << attesa.toStdString();
+    EXPECT_TRUE(attesa.contains(QStringLiteral("lo può eliminare il suo proprietario"))) << attesa.toStdString();
+
+    EXPECT_EQ(accedi(nome), sellora::EsitoAccesso::ImportazioneIncompleta);
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    EXPECT_EQ(ui::prova::messaggi().first().testo, attesa);
+    EXPECT_EQ(controlloNome(nome), attesa);
+
+    // A clerk whose role cannot read the server's catalogue (its maintenance database
+    // refuses it): the connection was not made, with the server's words.
+    const QString ruolo = QStringLiteral("senzacatalogo_%1").arg(QCoreApplication::applicationPid());
+    admin.esegui(QStringLiteral("DROP ROLE IF EXISTS ") + ruolo);
+    ASSERT_TRUE(admin.esegui(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'prova'").arg(ruolo)));
+    ASSERT_TRUE(admin.esegui(
+        QStringLiteral("ALTER ROLE %1 IN DATABASE postgres SET session_preload_libraries = 'nessuna_libreria'").arg(ruolo)));
+    sellora::azzeraStato();
+    sellora::caricaAccesso(imp.programma);
+    ui::prova::pulisci();
+    EXPECT_EQ(sellora::eseguiAccesso(nome, imp.server, ruolo, QStringLiteral("prova")),
+              sellora::EsitoAccesso::ErroreConnessione);
+    sellora::Stato.Connessione.reset();
+    admin.esegui(QStringLiteral("DROP ROLE ") + ruolo);
+    ASSERT_FALSE(ui::prova::messaggi().isEmpty());
+    for (const ui::Messaggio& m : ui::prova::messaggi())
+        EXPECT_NE(m.testo, attesa);
+    const QString riepilogo = ui::prova::messaggi().last().testo;
+    EXPECT_TRUE(riepilogo.startsWith(QStringLiteral("Connessione non effettuata "))) << riepilogo.toStdString();
+    EXPECT_GT(riepilogo.size(), QStringLiteral("Connessione non effettuata ").size() + 10) << riepilogo.toStdString();
+
+    // The server out of reach: the name check says so, not that the name is taken.
+    {
+        auto f = imp.finestra();
+        imp.scegli(*f);
+        const QString altrove = QStringLiteral("127.0.0.1:%1").arg(prova_supporto::portaLibera());
+        f->findChild<QLineEdit*>(QStringLiteral("text1"))->setText(altrove);
+        f->findChild<QLineEdit*>(QStringLiteral("text50"))->setText(nome);
+        ui::prova::pulisci();
+        f->Avvia();
+        ASSERT_FALSE(ui::prova::messaggi().isEmpty());
+        EXPECT_TRUE(ui::prova::messaggi().first().testo.startsWith(
+            QStringLiteral("Il server del database %1 non risponde").arg(altrove)))
+            << ui::prova::messaggi().first().testo.toStdString();
+    }
+
+    // The way out, as told: the owner drops it, the file goes; the name is free.
+    ASSERT_TRUE(admin.esegui(QStringLiteral("DROP DATABASE \"%1\"").arg(nome))) << admin.ultimoErrore().toStdString();
+    ASSERT_TRUE(QFile::remove(QDir(imp.programma).filePath(nome + QStringLiteral(".mdf"))));
     EXPECT_EQ(controlloNome(nome), QStringLiteral("Confermare l'operazione ?"));
 }
 

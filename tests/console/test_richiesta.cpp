@@ -13,6 +13,8 @@
 #include "piattaforma/isam/isam.h"
 #include "piattaforma/ui/messaggi.h"
 #include "tests/supporto/limite_file.h"
+#include "tests/supporto/montaggio.h"
+#include "tests/supporto/sqlite_grezzo.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +31,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 using prova_console::Impianto;
@@ -312,6 +315,52 @@ TEST_F(Richiesta, CartellaSenzaArchiviOAnnullata) {
     EXPECT_EQ(ui::prova::messaggi().size(), 1);
 }
 
+// A company list that is there but cannot be read is named after "Sfoglia", with the
+// reason, as the run names the other archives: never an empty list that says nothing.
+TEST_F(Richiesta, UnElencoAziendeDanneggiatoENominatoConIlMotivo) {
+    struct Danno {
+        const char* come;
+        std::function<bool(const QString& file)> fai;
+        const char* stato;  // how the sentence goes on: "non aperto", "non letto per intero"
+    };
+    const Danno danni[] = {
+        {"cut in half",
+         [](const QString& file) {
+             QFile f(file);
+             return f.resize(f.size() / 2);
+         },
+         "non"},
+        {"not an archive",
+         [](const QString& file) {
+             QFile f(file);
+             return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("guasto") == 6;
+         },
+         "non aperto"},
+        {"a damaged record",
+         [](const QString& file) {
+             return prova_supporto::sqliteGrezzo(file, "UPDATE record SET dati = x'00'").isEmpty();
+         },
+         "non letto per intero"},
+    };
+    for (const Danno& d : danni) {
+        SCOPED_TRACE(d.come);
+        QFile::remove(imp.sorgente + "/dataz.isd");
+        imp.preparaSorgente();
+        ASSERT_TRUE(d.fai(imp.sorgente + "/dataz.isd"));
+        auto f = imp.finestra();
+        ui::prova::pulisci();
+        f->Sfoglia();
+        EXPECT_EQ(controllo<QComboBox>(*f, "Combo10")->count(), 0);
+        ASSERT_EQ(ui::prova::messaggi().size(), 1);
+        const ui::Messaggio& m = ui::prova::messaggi()[0];
+        EXPECT_TRUE(m.testo.startsWith(QStringLiteral("Archivio dataz.isd %1").arg(QLatin1String(d.stato))))
+            << m.testo.toStdString();
+        EXPECT_GT(m.testo.section(QStringLiteral(": "), 1).size(), 10) << "no reason given: " << m.testo.toStdString();
+        EXPECT_EQ(m.stile, 48);
+        EXPECT_EQ(isam::HandleAperti(), 0);
+    }
+}
+
 // The eight checks of "OK", one table: each case prepares the request and gives the one
 // box it expects. The first failing check wins, so each case fills everything before it.
 struct CasoControllo {
@@ -487,6 +536,29 @@ TEST_F(Richiesta, SalvaReportSuUnDiscoPienoDiceIlMotivoENonLasciaMezziFile) {
         }
         EXPECT_EQ(QDir(imp.programma).entryList(QDir::Files | QDir::Hidden), primaNellaCartella);
     }
+}
+
+// A report over an earlier one, on a medium mounted read-only: the system's reason (a
+// read-only file system), not a sentence that blames the file; the earlier report stays.
+TEST_F(Richiesta, SalvaReportSuUnSupportoInSolaLetturaDiceIlMotivoDelSistema) {
+    if (!prova_supporto::Montaggio::possibile())
+        GTEST_SKIP() << "mounting a file system needs the superuser";
+    auto f = imp.finestra();
+    registro::AggiungiRiga("Creazione database");
+    const QString file = QDir(imp.programma).filePath("report .txt");
+    scrivi(file, "report precedente\r\n");
+    prova_supporto::Montaggio montaggio(imp.programma);
+    if (!montaggio.vista(imp.programma) || !montaggio.soloLettura())
+        GTEST_SKIP() << "no file system could be mounted here";
+    ui::prova::pulisci();
+    f->SalvaReport();
+    ASSERT_EQ(ui::prova::messaggi().size(), 1);
+    const QString testo = ui::prova::messaggi()[0].testo;
+    EXPECT_EQ(testo, "Non è stato possibile salvare il report in: " + file + "\n" +
+                         QString::fromLocal8Bit(std::strerror(EROFS)));
+    QFile r(file);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.readAll(), QByteArray("report precedente\r\n"));
 }
 
 TEST_F(Richiesta, AnnullaFuoriDaUnaEsecuzioneEsceSenzaDomandare) {

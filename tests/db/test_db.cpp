@@ -1262,6 +1262,60 @@ TEST(ApriSqlite, SuUnFileSystemInSolaLetturaLAperturaLoDice)
     EXPECT_FALSE(prova::haNativo(errori, db::Nativo::PermessoNegato)) << prova::testo(errori).toStdString();
 }
 
+// The embedded engine serves the tills of one machine: a folder on a file system of
+// another machine is known by its kind (statfs f_type, and a FUSE mount's type in the
+// mount table) and refused by name; one of this machine is not.
+TEST(ApriSqlite, UnaCartellaSuUnFileSystemDiReteERifiutata)
+{
+    struct Caso {
+        unsigned long tipo;
+        const char* montaggio;
+        const char* rete;  // "" for a file system of this machine
+    };
+    const Caso casi[] = {
+        {0xEF53, "ext4", ""},
+        {0x58465342, "xfs", ""},
+        {0x9123683E, "btrfs", ""},
+        {0x01021994, "tmpfs", ""},
+        {0x794C7630, "overlay", ""},
+        {0x6969, "nfs4", "NFS"},
+        {0x517B, "smbfs", "SMB"},
+        {0xFF534D42, "cifs", "SMB/CIFS"},
+        {0xFE534D42, "smb3", "SMB/CIFS"},
+        {0x01021997, "9p", "9P"},
+        {0x65735546, "fuse.sshfs", "FUSE sshfs"},
+        {0x65735546, "fuse.rclone", "FUSE rclone"},
+        {0x65735546, "fuse.gocryptfs", ""},
+        {0x65735546, "fuseblk", ""},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.montaggio);
+        EXPECT_EQ(db::fileSystemDiRete(c.tipo, QString::fromLatin1(c.montaggio)), QString::fromLatin1(c.rete));
+    }
+    // Read from the system: a folder of this machine, and a memory file system mounted on
+    // one, are no share; a company file there opens.
+    QTemporaryDir cartella;
+    EXPECT_EQ(db::fileSystemDiReteDellaCartella(cartella.path()), QString());
+    prova::Database locale(Motore::Sqlite, cartella.path(), "locale");
+    ASSERT_TRUE(locale.creato()) << locale.errori().toStdString();
+    Connessione c;
+    ASSERT_TRUE(c.apri(locale.parametri())) << prova::testo(c.errori()).toStdString();
+    EXPECT_TRUE(c.esegui(QStringLiteral("create table t (x text)"))) << c.ultimoErrore().toStdString();
+    if (prova_supporto::Montaggio::possibile()) {
+        QTemporaryDir memoria;
+        prova_supporto::Montaggio montaggio(memoria.path());
+        if (montaggio.piccolo(QStringLiteral("1m"))) {
+            EXPECT_EQ(db::fileSystemDiReteDellaCartella(memoria.path()), QString());
+        }
+    }
+    // The sentence a refused folder gets says why and what to do.
+    const QString t = db::testoCartellaDiRete(QStringLiteral("/mnt/negozio"), QStringLiteral("NFS"));
+    EXPECT_TRUE(t.startsWith(QStringLiteral("la cartella /mnt/negozio è in un file system di rete (NFS). Il motore "
+                                            "incorporato serve le casse di una sola macchina")))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("per più macchine usare un server PostgreSQL"))) << t.toStdString();
+}
+
 TEST(ApriSqlite, UnFileMancanteNonVieneCreato)
 {
     QTemporaryDir cartella;
@@ -1700,8 +1754,10 @@ TEST(ApriPostgres, UnDatabaseDelServerSenzaMarcatoreNonSiRiusa)
 }
 
 // A server's name is read by one rule wherever it is given (serv.dat, the log-on's server,
-// modello_pg and through it the scripts' SERVER_PG): a host, host:porta or a socket folder.
-TEST(NomeServer, UnaSolaRegolaPerHostPortaECartellaDelSocket)
+// modello_pg and through it the scripts' SERVER_PG): a host, host:porta, an IPv6 address
+// (in brackets with or without a port, bare without one) or a socket folder. Any other
+// name with more than one ':' is refused, never cut at its last ':'.
+TEST(NomeServer, UnaSolaRegolaPerHostPortaIPv6ECartellaDelSocket)
 {
     struct Buono {
         const char* nome;
@@ -1714,6 +1770,13 @@ TEST(NomeServer, UnaSolaRegolaPerHostPortaECartellaDelSocket)
         {"127.0.0.1:65535", "127.0.0.1", 65535},
         {"/var/run/postgresql", "/var/run/postgresql", -1},
         {"/tmp/pg:5434", "/tmp/pg", 5434},
+        {"[::1]", "::1", -1},
+        {"[::1]:5432", "::1", 5432},
+        {"::1", "::1", -1},
+        {"fe80::1%eth0", "fe80::1%eth0", -1},
+        {"[fe80::1%eth0]:5433", "fe80::1%eth0", 5433},
+        {"2001:db8::17", "2001:db8::17", -1},
+        {"::ffff:192.0.2.1", "::ffff:192.0.2.1", -1},
     };
     for (const Buono& b : buoni) {
         QString host;
@@ -1723,25 +1786,73 @@ TEST(NomeServer, UnaSolaRegolaPerHostPortaECartellaDelSocket)
         EXPECT_EQ(porta, b.porta) << b.nome;
     }
     const char* cattivi[] = {"localhost:4321O", "localhost:", ":5432", "localhost:0", "localhost:65536",
-                             "localhost:+5432", "localhost: 5432", "local host", "/tmp/pg:sock", ""};
+                             "localhost:+5432", "localhost: 5432", "local host", "/tmp/pg:sock", "",
+                             "localhost:5432:1", "::1:5432x", "[::1", "[::1]5432", "[::1]:", "[::1]:0",
+                             "[localhost]:5432", "[]", "fe80::1%", "fe80::1%eth 0", ":::1", "/tmp/a:b:5432"};
     for (const char* nome : cattivi) {
         QString host;
         int porta = 0;
         EXPECT_FALSE(db::dividiServer(QString::fromUtf8(nome), &host, &porta)) << nome;
     }
     // At the log-on such a name is said at once, in Italian, with what it was: the client
-    // library is never asked to look up a host called "localhost:4321O".
-    Connessione c;
-    db::ParametriConnessione p;
-    p.server = QStringLiteral("localhost:4321O");
-    p.database = QStringLiteral("azienda");
-    p.utente = QStringLiteral("anna");
-    p.password = QStringLiteral("x");
-    EXPECT_FALSE(c.apri(p));
-    const QString t = db::testoErrori(c.errori());
-    EXPECT_TRUE(t.contains(QStringLiteral("\"localhost:4321O\" non è il nome di un server, host:porta o la cartella "
-                                          "del suo socket")))
-        << t.toStdString();
+    // library is never asked to look up a host called "localhost:4321O" or ":".
+    for (const char* nome : {"localhost:4321O", "localhost:5432:1"}) {
+        Connessione c;
+        db::ParametriConnessione p;
+        p.server = QString::fromUtf8(nome);
+        p.database = QStringLiteral("azienda");
+        p.utente = QStringLiteral("anna");
+        p.password = QStringLiteral("x");
+        EXPECT_FALSE(c.apri(p));
+        const QString t = db::testoErrori(c.errori());
+        EXPECT_TRUE(t.contains(db::testoServerNonValido(p.server))) << t.toStdString();
+        EXPECT_TRUE(db::testoServerNonValido(p.server).startsWith(QStringLiteral("\"%1\" non è il nome di un server: ").arg(p.server)));
+    }
+}
+
+// Whether this machine has the IPv6 loopback: a socket can be bound to ::1.
+bool loopbackIPv6()
+{
+    const int s = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (s < 0)
+        return false;
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+// A server named by its IPv6 address in brackets is reached, with a role and its password
+// and with the server's own authentication, whose password file names the address with
+// its ':' escaped (as the README says). The test server listens on ::1 too.
+TEST(NomeServer, UnServerSiRaggiungeDalSuoIndirizzoIPv6)
+{
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "server di prova non configurato";
+        GTEST_SKIP() << "server di prova non configurato";
+    }
+    ASSERT_TRUE(loopbackIPv6()) << "questa macchina non ha il loopback IPv6 (::1): la connessione a [::1] non "
+                                   "si può provare";
+    const QString porta = prova_supporto::serverPg().section(QLatin1Char(':'), -1);
+    for (const bool integrata : {false, true}) {
+        SCOPED_TRACE(integrata ? "autenticazione del server" : "ruolo e password");
+        Connessione c;
+        db::ParametriConnessione p;
+        p.server = QStringLiteral("[::1]:") + porta;
+        p.database = QStringLiteral("postgres");
+        p.autenticazioneServer = integrata;
+        if (!integrata) {
+            p.utente = qEnvironmentVariable("TEST_PG_USER");
+            p.password = qEnvironmentVariable("TEST_PG_PASSWORD");
+        }
+        ASSERT_TRUE(c.apri(p)) << db::testoErrori(c.errori()).toStdString();
+        bool ok = false;
+        EXPECT_EQ(c.valore(QStringLiteral("SELECT host(inet_server_addr())"), {}, &ok).testo(), QStringLiteral("::1"));
+        EXPECT_TRUE(ok);
+    }
 }
 
 }  // namespace

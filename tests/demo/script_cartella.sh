@@ -45,11 +45,24 @@ done
 [ -z "$(find "$cartella" -maxdepth 1 -name '.*' ! -name . -print -quit)" ] || fallisci "copie nascoste rimaste nella cartella"
 
 # A SERVER_PG that is no server name.
-for nome in 'localhost:4321O' 'localhost:' ':5432' 'local host'; do
+for nome in 'localhost:4321O' 'localhost:' ':5432' 'local host' 'localhost:5432:1'; do
   cartella=$lavoro/server
   esegui run.sh SERVER_PG="$nome"
-  grep -qF "run.sh: SERVER_PG=\"$nome\" non è il nome di un server, host:porta o la cartella del suo socket" \
+  grep -qF "run.sh: SERVER_PG=\"$nome\" non è il nome di un server: host o host:porta, un indirizzo IPv6" \
     "$lavoro/err" || { cat "$lavoro/err" >&2; fallisci "SERVER_PG=$nome non detto"; }
   [ ! -e "$cartella" ] || fallisci "SERVER_PG=$nome: cartella preparata"
 done
+# An IPv6 server name passes the same rule the scripts ask of it.
+for nome in '[::1]' '[::1]:5432' '::1' 'fe80::1%eth0'; do
+  "$build/modello/modello_pg" "$nome" --controlla || fallisci "SERVER_PG=$nome rifiutato"
+done
+# The README's command for the importer's password file keeps the password as typed:
+# blanks at its ends, a ':' and a '\' written as the file wants them.
+casa=$lavoro/casa
+mkdir -p "$casa"
+comando=$(sed -n '/IFS= read -rsp "Password del ruolo/,/chmod 600 ~\/.pgpass/p' "$radice/README.md")
+[ -n "$comando" ] || fallisci "comando della password non trovato nel README"
+printf '%s\n' '  spa:zi\ ' | HOME=$casa bash -c "$comando" >/dev/null 2>&1 || fallisci "comando della password"
+[ "$(cat "$casa/.pgpass")" = "localhost:5432:*:$(id -un):  spa\\:zi\\\\ " ] \
+  || { cat -A "$casa/.pgpass" >&2; fallisci "password del README cambiata"; }
 echo "script della cartella: come nel README"

@@ -10,10 +10,13 @@
 #include "travix/archivi/stato.h"
 #include "travix/iniziali/iniziali.h"
 #include "travix/iniziali/recordset.h"
+#include "travix/archivi/archivi.h"
+#include "tests/supporto/sqlite_grezzo.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <limits>
 #include <set>
@@ -367,6 +370,33 @@ TEST_P(Semina, UnPianoContiMancanteLasciaLaRigaDErroreNelRegistro) {
     EXPECT_EQ(isam::HandleAperti(), aperti);
     EXPECT_EQ(t(b.righe(QStringLiteral("select Descrizione from mastri where idmastro = 1"))[0][0]), QStringLiteral("Crediti"));
     EXPECT_EQ(b.righe(QStringLiteral("select count(*) from NomeMagaz"))[0][0].intero(), 99);
+}
+
+// A record of "pc" that is there but cannot be read is named in the log as the transfer
+// names it, and the run counts it (its end then says it completed with errors); its
+// account keeps the model's balances, the others take theirs.
+TEST_P(Semina, UnRecordDelPianoContiDanneggiatoENominatoNelRegistro) {
+    Banco b(GetParam());
+    PREPARA(b);
+    archivi::RecordPianoConti iva = archivi::Conto(QStringLiteral("IVA c/erario"), QStringLiteral("00002"));
+    iva.saldo_iniz = 10;
+    archivi::RecordPianoConti crediti = archivi::Mastro(QStringLiteral("Crediti diversi"));
+    crediti.saldo_finale = 10;
+    b.scriviPc({{QStringLiteral("00008"), iva}, {QStringLiteral("00001"), crediti}});
+    const QString file = isam::FileArchivio(
+        archivi::NomeArchivio(archivi::Archivio::Pc, b.installazione().cartella(), QStringLiteral("001"), QStringLiteral("2024")));
+    ASSERT_EQ(prova_supporto::sqliteGrezzo(file, QStringLiteral("UPDATE record SET dati = x'00' WHERE chiave = CAST('00008' AS BLOB)")),
+              QString());
+    registro::PulisciElenco();
+    archivi::stato.SegnalazioniArchivi = 0;
+    b.semina();
+
+    const QStringList righe = registro::Righe();
+    const QStringList nominato = righe.filter(QRegularExpression(QStringLiteral("^Archivio 2024001pc\\.isd non letto per intero: .{10,}")));
+    EXPECT_EQ(nominato.size(), 1) << righe.join(u'\n').toStdString();
+    EXPECT_GT(archivi::stato.SegnalazioniArchivi, 0);
+    EXPECT_EQ(b.righe(QStringLiteral("select saldo_iniz from conti where idconto = 8"))[0][0].fisso(), cent(0));
+    EXPECT_EQ(b.righe(QStringLiteral("select saldo_finale from mastri where idmastro = 1"))[0][0].fisso(), cent(100000));
 }
 
 TEST_P(Semina, UnModelloSenzaContiMostraIBoxEProsegue) {

@@ -702,6 +702,48 @@ TEST_P(Trasferimento, UnServerCheNonRispondeFermaIlTrasferimento)
     EXPECT_TRUE(righe == 0 || (incerto && righe == 1000)) << righe << ": " << spia.righe.last().toStdString();
 }
 
+// A COMMIT the server refuses with a definite error of the database itself (a full disk,
+// a statement cancelled at its time limit, a database made read-only) stored nothing: the
+// run stops there and its last line says the group was not stored, never that it may
+// have been. (A deferred check raises the error at the COMMIT itself.)
+TEST_P(Trasferimento, UnaConfermaRifiutataDalServerNonERegistrataELoDice)
+{
+    if (GetParam() != db::Motore::Postgres)
+        GTEST_SKIP() << "solo sul server";
+    std::vector<std::pair<QString, RecordMovimento>> mc;
+    for (int i = 1; i <= 5; ++i) {
+        RecordMovimento m;
+        m.des = QStringLiteral("riga %1").arg(i);
+        mc.emplace_back(QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')), m);
+    }
+    sorgente_.inst().scrivi<RecordMovimento>(Archivio::Mc, SorgenteProva::codice(), SorgenteProva::anno(), mc);
+    for (const char* stato : {"53100", "57014", "25006"}) {
+        SCOPED_TRACE(stato);
+        ASSERT_TRUE(db_->esegui(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION rifiuta_conferma() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$BEGIN RAISE EXCEPTION 'conferma rifiutata' USING ERRCODE = '%1'; END$$").arg(QLatin1String(stato))));
+        ASSERT_TRUE(db_->esegui(QStringLiteral("DROP TRIGGER IF EXISTS rifiuta_conferma ON mov_contabili")));
+        ASSERT_TRUE(db_->esegui(QStringLiteral(
+            "CREATE CONSTRAINT TRIGGER rifiuta_conferma AFTER INSERT ON mov_contabili DEFERRABLE INITIALLY DEFERRED "
+            "FOR EACH ROW EXECUTE FUNCTION rifiuta_conferma()")));
+        ASSERT_TRUE(db_->apriConnessione());
+        sorgente_.preparaStato();
+        esegui();
+        const QStringList r = righe();
+        const qsizetype i = r.indexOf(QStringLiteral("Trasferimento mov.cont."));
+        ASSERT_GE(i, 0);
+        ASSERT_EQ(r.size(), i + 2) << r.mid(i).join(u'\n').toStdString();
+        const QString fermata = r.last();
+        EXPECT_TRUE(fermata.startsWith(QStringLiteral("Importazione interrotta al passo \"Trasferimento mov.cont.\": "
+                                                      "il record 1 dell'archivio (chiave \"0000001\") e i successivi "
+                                                      "non sono stati registrati (il database ha rifiutato la conferma "
+                                                      "dei record da 1 a 5, che non ha registrato)")))
+            << fermata.toStdString();
+        EXPECT_FALSE(fermata.contains(QStringLiteral("potrebbe"))) << fermata.toStdString();
+        EXPECT_EQ(db_->conta("mov_contabili"), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, Trasferimento, ::testing::Values(db::Motore::Sqlite, db::Motore::Postgres),
                          [](const auto& i) { return i.param == db::Motore::Sqlite ? "Sqlite" : "Postgres"; });
 

@@ -58,40 +58,59 @@ struct Inizializzazione {
     const char* struttura;
 };
 
+// Opens the archive a of the current company and year under a handle of its own; a
+// failure is reported (with the position) and, for a file that is there, named in the
+// run log. False then: nothing is read or written through it.
+bool apriPerInizializzare(Archivio a, std::int16_t codice, std::int16_t posizione, std::int32_t& h) {
+    stato.EsitoIsam = isam::VmxOpen(NomeArchivio(a), 0, 3, h, PasswordArchivi);
+    if (stato.EsitoIsam == isam::Fatto)
+        return true;
+    const std::int16_t esito = stato.EsitoIsam;
+    ErroreArchivio(2, codice, posizione);
+    SegnalaFile(a, esito, true);
+    return false;
+}
+
 void inizializza(const Inizializzazione& i) {
     // "pr" and "pc" of the current company and year, opened here for this alone: the
     // run's own handles may hold archives closed long ago.
     std::int32_t pr = 0, pc = 0;
-    stato.EsitoIsam = isam::VmxOpen(NomeArchivio(Archivio::Pr), 0, 3, pr, PasswordArchivi);
-    stato.EsitoIsam = isam::VmxOpen(NomeArchivio(Archivio::Pc), 0, 3, pc, PasswordArchivi);
+    const bool conPr = apriPerInizializzare(Archivio::Pr, 4, 22690, pr);
+    const bool conPc = apriPerInizializzare(Archivio::Pc, 1, 22691, pc);
     const QString contatore = QString::fromUtf8(i.contatore);
     const QString sottoconto = QString::fromUtf8(i.sottoconto);
     QString chiaveIndice, chiavePrimaria;
 
-    stato.EsitoIsam = isam::VmxGet(pr, 0, isam::PerChiave, contatore, chiaveIndice, chiavePrimaria, stato.RecPr);
-    if (stato.EsitoIsam != 0) {
-        stato.RecPrNuovo.prnumero = 0;
-        stato.RecPrNuovo.prdata.clear();
-        stato.EsitoIsam = isam::VmxPut(pr, contatore, stato.RecPrNuovo, 1);
+    if (conPr) {
+        stato.EsitoIsam = isam::VmxGet(pr, 0, isam::PerChiave, contatore, chiaveIndice, chiavePrimaria, stato.RecPr);
+        if (stato.EsitoIsam != 0) {
+            stato.RecPrNuovo.prnumero = 0;
+            stato.RecPrNuovo.prdata.clear();
+            stato.EsitoIsam = isam::VmxPut(pr, contatore, stato.RecPrNuovo, 1);
+        }
     }
 
-    stato.EsitoIsam = isam::VmxGet(pc, 0, isam::PerChiave, sottoconto, chiaveIndice, chiavePrimaria, stato.RecPc);
-    if (stato.EsitoIsam != 0) {
-        RecordPianoConti& r = stato.RecPcNuovo;
-        PulisciRecordPianoConti(r);
-        r.descrizione = QString::fromUtf8(i.descrizione);
-        r.genere = QStringLiteral("s");
-        r.tipo = QStringLiteral("p");
-        r.idmastro = QStringLiteral("00002");
-        r.idconto = QStringLiteral("00008");
-        r.codice_struttura = QString::fromUtf8(i.struttura);
-        r.ricerca1 = QStringLiteral("s") + r.descrizione;
-        r.ricerca2 = QStringLiteral("ss") + r.descrizione;
-        stato.EsitoIsam = isam::VmxPut(pc, sottoconto, r, 0);
-        ErroreArchivio(4, 1, 22694);
+    if (conPc) {
+        stato.EsitoIsam = isam::VmxGet(pc, 0, isam::PerChiave, sottoconto, chiaveIndice, chiavePrimaria, stato.RecPc);
+        if (stato.EsitoIsam != 0) {
+            RecordPianoConti& r = stato.RecPcNuovo;
+            PulisciRecordPianoConti(r);
+            r.descrizione = QString::fromUtf8(i.descrizione);
+            r.genere = QStringLiteral("s");
+            r.tipo = QStringLiteral("p");
+            r.idmastro = QStringLiteral("00002");
+            r.idconto = QStringLiteral("00008");
+            r.codice_struttura = QString::fromUtf8(i.struttura);
+            r.ricerca1 = QStringLiteral("s") + r.descrizione;
+            r.ricerca2 = QStringLiteral("ss") + r.descrizione;
+            stato.EsitoIsam = isam::VmxPut(pc, sottoconto, r, 0);
+            ErroreArchivio(4, 1, 22694);
+        }
     }
-    stato.EsitoIsam = isam::VmxClose(pr);
-    stato.EsitoIsam = isam::VmxClose(pc);
+    if (conPr)
+        stato.EsitoIsam = isam::VmxClose(pr);
+    if (conPc)
+        stato.EsitoIsam = isam::VmxClose(pc);
 }
 
 void apriIvaSospesa(Archivio a, const QString& tracciato, void (*inizializzazione)()) {
@@ -138,14 +157,20 @@ void Apri(Archivio a) {
     SegnalaFile(a, stato.EsitoIsam, true);
 }
 
-void SegnalaFile(Archivio a, std::int16_t esito, bool apertura) {
-    if (!ArchivioGuasto(esito)) return;
+QString TestoFileGuasto(Archivio a, std::int16_t esito, bool apertura) {
+    if (!ArchivioGuasto(esito)) return {};
     const QString file = QFileInfo(isam::FileArchivio(NomeArchivio(a))).fileName();
     QString riga = QStringLiteral("Archivio %1 %2: %3")
                        .arg(file, apertura ? QStringLiteral("non aperto") : QStringLiteral("non letto per intero"),
                             isam::TestoEsito(esito));
     if (const QString perche = isam::UltimoErrore(); !perche.isEmpty())
         riga += QStringLiteral(" (") + perche + QLatin1Char(')');
+    return riga;
+}
+
+void SegnalaFile(Archivio a, std::int16_t esito, bool apertura) {
+    const QString riga = TestoFileGuasto(a, esito, apertura);
+    if (riga.isEmpty()) return;
     stato.RigaErrore = riga;
     RegistraErrore();
     ++stato.SegnalazioniArchivi;

@@ -81,6 +81,8 @@ void Chiudi(Archivio a);
 // archive that is not there stays unsaid. Reads the layer's last error: call it before
 // any other ISAM call.
 void SegnalaFile(Archivio a, std::int16_t esito, bool apertura);
+// SegnalaFile's sentence, said nowhere; "" unless ArchivioGuasto(esito).
+QString TestoFileGuasto(Archivio a, std::int16_t esito, bool apertura);
 
 inline void ApriCt() { Apri(Archivio::Ct); }
 inline void ApriFf() { Apri(Archivio::Ff); }

@@ -33,7 +33,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace travix {
 
@@ -242,7 +246,13 @@ void Form1::Sfoglia() {
         Messaggio(QStringLiteral("Non esistono gli archivi della versione precedente"), 48, QString());
         return;
     }
-    const QStringList aziende = sorgente::elencoAziende();
+    // A company list that is there but cannot be read is named with the reason.
+    QString guasto;
+    const QStringList aziende = sorgente::elencoAziende(&guasto);
+    if (!guasto.isEmpty()) {
+        ui::beep();
+        Messaggio(guasto, 48, QString());
+    }
     Combo10->addItems(aziende);
     if (Combo10->count() > 0) {
         Combo10->setCurrentIndex(0);
@@ -305,10 +315,10 @@ bool Form1::controllaRichiesta() {
         text50->setFocus();
         return false;
     }
-    if (QString esistente; esisteDatabase(nome, &esistente))
-        return rifiuta(NuovoDatabase::ImportazioneIncompleta(text1->text(), cartella_, esistente)
-                           ? db::amministrazione::testoImportazioneIncompleta(esistente, text1->text())
-                           : QStringLiteral("Esiste già un database con lo stesso nome"));
+    if (QString esistente; esisteDatabase(nome, &esistente)) {
+        const QString detto = NuovoDatabase::DatabaseEsistente(text1->text(), cartella_, esistente);
+        return rifiuta(detto.isEmpty() ? QStringLiteral("Esiste già un database con lo stesso nome") : detto);
+    }
     if (Combo1->currentText().isEmpty())
         return rifiuta(QStringLiteral("Non risulta installato nessun database di Corvale 9. L'installazione di Corvale 9 non è stata eseguita correttamente. L'aggiornamento non può essere eseguito."));
     // Check 8 reads the company again; a refusal leaves "dataz" closed.
@@ -417,10 +427,16 @@ void Form1::EseguiOperazione() {
     // A step that failed stops the run after its own boxes. A failure of the database
     // itself is a stop as at every later step, said in the log and in one box, and what
     // this run made goes, so that the name serves again once the cause is gone; a refusal
-    // (a name taken, a right missing) ends with the step's boxes alone.
+    // (a name taken, a right missing) ends with the step's boxes alone, and one of the
+    // program folder (a read-only medium, a folder it may not write) with the stop line.
     auto fermaCreazione = [&](const QString& passo) {
-        if (nuovo_.guasto == db::Guasto::Nessuno)
+        if (nuovo_.guasto == db::Guasto::Nessuno) {
+            if (!nuovo_.motivoCartella.isEmpty()) {
+                list1->addItem(registro::RigaInterruzione(passo, nuovo_.motivoCartella));
+                list1->setCurrentRow(list1->count() - 1);
+            }
             return ferma();
+        }
         attesa.ripristina();
         ripristinaPuntatore();
         QString motivoRimozione;
@@ -571,6 +587,10 @@ void Form1::SalvaReport() {
     QSaveFile f(nome);
     bool scritto = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     QString motivo = f.errorString();
+    // An earlier report that cannot be replaced is said with the system's reason (a
+    // read-only medium, a permission), which the library's own sentence does not give.
+    if (!scritto && QFileInfo::exists(nome) && ::access(QFile::encodeName(nome).constData(), W_OK) != 0)
+        motivo = QString::fromLocal8Bit(std::strerror(errno));
     if (scritto) {
         QByteArray testo;
         for (int i = 0; i < list1->count(); ++i)

@@ -7,19 +7,32 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTemporaryFile>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace travix {
 
 namespace {
 
-bool cartellaScrivibile(const QString& cartella) {
-    QFileInfo fi(cartella);
-    if (!fi.isDir())
-        return false;
-    QTemporaryFile prova(QDir(cartella).filePath(QStringLiteral(".scrittura.XXXXXX")));
-    return prova.open();
+// Why a file cannot be made in the folder: the system's errno, 0 when it can.
+int erroreScrittura(const QString& cartella) {
+    if (!QFileInfo(cartella).isDir())
+        return ENOENT;
+    QByteArray modello = QFile::encodeName(QDir(cartella).filePath(QStringLiteral(".scrittura.XXXXXX")));
+    const int fd = ::mkstemp(modello.data());
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(modello.constData());
+    return 0;
 }
+
+bool cartellaScrivibile(const QString& cartella) { return erroreScrittura(cartella) == 0; }
 
 void ripristinaPuntatore() {
     while (QGuiApplication::overrideCursor())
@@ -61,6 +74,15 @@ db::ParametriConnessione NuovoDatabase::parametri(const QString& database) const
     return p;
 }
 
+QString NuovoDatabase::consiglioCartella(int errore, bool amministratore) {
+    if (errore == EROFS)
+        return ConsiglioSolaLettura;
+    // The superuser would be refused again: no one else could do more.
+    if ((errore == EACCES || errore == EPERM) && !amministratore)
+        return ConsiglioAmministratore;
+    return {};
+}
+
 long NuovoDatabase::numeroErroreCreazione(const db::ErroreDb& e, const QString& cartella) {
     if (e.numero == ErroreFileNegato || e.numero == ErrorePermessoCreazione)
         return e.numero;
@@ -75,6 +97,7 @@ void NuovoDatabase::CreaDatabase() {
     ErroreCreazione = 0;
     registraGuasto({});
     creato = rimasto = false;
+    motivoCartella.clear();
     QList<db::ErroreDb> errori;
     if (db::amministrazione::creaDatabase(parametri(QString()), nome, &errori, db::amministrazione::Creazione::Importazione,
                                           &rimasto)) {
@@ -89,10 +112,16 @@ void NuovoDatabase::CreaDatabase() {
     QString testo = db::testoErrore(e, NomeServer);
     const long numero = numeroErroreCreazione(e, cartella);
     // A server's refusal already says what to do on it (the role needs the right to
-    // create databases); the advice stays for a program folder that cannot be written.
+    // create databases); the advice is for a program folder that cannot be written, as
+    // what refuses it and who runs the program decide.
     const bool server = db::motoreDelServer(NomeServer) == db::Motore::Postgres;
-    if (guasto == db::Guasto::Nessuno && (numero == ErroreFileNegato || (numero == ErrorePermessoCreazione && !server)))
-        testo += ConsiglioAmministratore;
+    if (guasto == db::Guasto::Nessuno && (numero == ErroreFileNegato || (numero == ErrorePermessoCreazione && !server))) {
+        const int perche = erroreScrittura(cartella);
+        testo += consiglioCartella(perche, ::geteuid() == 0);
+        if (perche != 0)
+            motivoCartella = QStringLiteral("La cartella del programma %1 non può essere scritta: %2.")
+                                 .arg(QDir::toNativeSeparators(cartella), QString::fromLocal8Bit(std::strerror(perche)));
+    }
     Messaggio(testo, 48, QStringLiteral("Errore creazione DataBase"));
 }
 
@@ -177,15 +206,41 @@ bool NuovoDatabase::EliminaCreato(QString* motivo) {
     return false;
 }
 
-bool NuovoDatabase::ImportazioneIncompleta(const QString& server, const QString& cartella, const QString& nome) {
+namespace {
+
+// How the name check opens a database of the program folder: only to read it.
+db::ParametriConnessione parametriControllo(const QString& server, const QString& cartella, const QString& nome) {
     NuovoDatabase n;
     n.NomeServer = server;
     n.cartella = cartella;
     db::ParametriConnessione p = n.parametri(nome);
     p.soloLettura = true;
     p.timeoutConnessione = 10;
+    return p;
+}
+
+}  // namespace
+
+bool NuovoDatabase::ImportazioneIncompleta(const QString& server, const QString& cartella, const QString& nome) {
     db::Connessione c;
-    return c.apri(p) && db::amministrazione::importazioneIncompleta(c).value_or(false);
+    return c.apri(parametriControllo(server, cartella, nome)) &&
+           db::amministrazione::importazioneIncompleta(c).value_or(false);
+}
+
+QString NuovoDatabase::DatabaseEsistente(const QString& server, const QString& cartella, const QString& nome) {
+    const db::ParametriConnessione p = parametriControllo(server, cartella, nome);
+    db::Connessione c;
+    if (c.apri(p))
+        return db::amministrazione::importazioneIncompleta(c).value_or(false)
+                   ? db::amministrazione::testoImportazioneIncompleta(nome, server)
+                   : QString();
+    const QList<db::ErroreDb> errori = c.errori();
+    for (const db::ErroreDb& e : errori)
+        if (e.erroreNativo == db::Nativo::ServerNonAttivo)
+            return db::testoErrore(e, server);
+    if (db::amministrazione::nonValidoSulServer(p, errori))
+        return db::amministrazione::testoDatabaseNonValido(nome, server);
+    return {};
 }
 
 }  // namespace travix

@@ -12,9 +12,14 @@
 
 namespace travix {
 
-// Advice added to a creation failure that comes from missing rights.
+// Advice added to a creation failure that comes from missing rights, where another user
+// could write the program folder.
 inline const QString ConsiglioAmministratore =
     QStringLiteral("   Lanciare di nuovo il programma con: Esegui come amministratore");
+// Advice added where the program folder is on a read-only medium, which no user can write.
+inline const QString ConsiglioSolaLettura =
+    QStringLiteral("   La cartella del programma deve stare su un disco che si può scrivere: copiarla su un disco "
+                   "scrivibile di questa macchina e avviare il programma da lì.");
 
 // Error numbers of a creation failure that get the advice: the database file could not be
 // written in the program folder, or the server refused the creation for lack of rights.
@@ -44,6 +49,9 @@ public:
     // server all the same (see db::amministrazione::creaDatabase).
     bool creato = false;
     bool rimasto = false;
+    // After a refused creation: why the program folder could not take the new file, for
+    // the run's stop line; "" when the refusal was not the folder's.
+    QString motivoCartella;
 
     // The database is created with the mark of an import not yet completed; the run
     // clears it with ConcludiImportazione once the transfer has ended.
@@ -61,6 +69,10 @@ public:
     // Whether the database nome of the program folder is one whose import did not
     // complete (false when that cannot be told: the database cannot be opened).
     static bool ImportazioneIncompleta(const QString& server, const QString& cartella, const QString& nome);
+    // What the name check says of the database nome that the program folder already
+    // lists, when it is more than a name taken: an import that did not complete, a
+    // database the server left invalid, a server that cannot be reached. "" otherwise.
+    static QString DatabaseEsistente(const QString& server, const QString& cartella, const QString& nome);
 
     // The connection parameters of the server with its own authentication.
     db::ParametriConnessione parametri(const QString& database) const;
@@ -69,6 +81,11 @@ public:
     // errors become ErroreFileNegato (the program folder cannot be written) or
     // ErrorePermessoCreazione (the server refuses to create databases).
     static long numeroErroreCreazione(const db::ErroreDb& e, const QString& cartella);
+    // The advice for a program folder that refused a new file with errno errore, for a
+    // program run by the superuser (amministratore) or not: ConsiglioSolaLettura for a
+    // read-only medium, ConsiglioAmministratore for a permission another user could have;
+    // "" otherwise.
+    static QString consiglioCartella(int errore, bool amministratore);
 
 private:
     // Records the first failure of the database itself among a step's errors.

@@ -39,9 +39,10 @@ void installaUscite() {
     });
 }
 
-QStringList elencoAziende() {
+QStringList elencoAziende(QString* guasto) {
     QStringList aziende;
     apriDataz();
+    QString motivo = archivi::TestoFileGuasto(archivi::Archivio::Dataz, stato.EsitoIsam, true);
     if (stato.EsitoIsam == 0) {
         stato.EsitoIsam = isam::VmxBOF(stato.hDataz, IndiceNome);
         QString chiaveIndice;
@@ -50,8 +51,11 @@ QStringList elencoAziende() {
             if (stato.EsitoIsam == 0)
                 aziende.append(chiaveIndice);
         }
+        motivo = archivi::TestoFileGuasto(archivi::Archivio::Dataz, stato.EsitoIsam, false);
     }
     chiudiDataz();
+    if (guasto)
+        *guasto = motivo;
     return aziende;
 }
 

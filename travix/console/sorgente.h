@@ -12,9 +12,10 @@ namespace travix::sorgente {
 // the run log, which the window installs itself into.)
 void installaUscite();
 
-// The company names of "dataz" in the order of its second index. Nothing is reported:
-// an archive that cannot be opened or read gives what was read so far.
-QStringList elencoAziende();
+// The company names of "dataz" in the order of its second index. An archive that is
+// there but cannot be opened or read gives what was read so far, and *guasto (when given)
+// names the file and the reason; "" otherwise.
+QStringList elencoAziende(QString* guasto = nullptr);
 
 // Reads the company back by its name (a failed read is reported as an archive error),
 // then gives the years 1990 to 2030, as four digits, whose "ct" archive of that company

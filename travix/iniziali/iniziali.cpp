@@ -1,6 +1,7 @@
 #include "travix/iniziali/iniziali.h"
 
 #include "travix/archivi/archivi.h"
+#include "travix/archivi/errore.h"
 #include "travix/archivi/stato.h"
 #include "travix/iniziali/righe_standard.h"
 #include "travix/iniziali/semina.h"
@@ -20,6 +21,9 @@ QVariant intero(std::int32_t n) { return QVariant(static_cast<int>(n)); }
 QVariant testo(const char* t) { return QVariant(QString::fromUtf8(t)); }
 QVariant testo(const QString& t) { return QVariant(t); }
 QVariant vuoto() { return QVariant(QString(QLatin1String(""))); }
+
+// The position the archive report gives for a failed read of the balances.
+constexpr std::int16_t PosizioneSaldi = 2270;
 
 }  // namespace
 
@@ -203,8 +207,16 @@ void Semina::Saldi() {
         QString chiaveIndice, chiavePrimaria;
         stato.EsitoIsam = isam::VmxGet(stato.hPc, 0, isam::PerChiave, QString::fromLatin1(l.chiave),
                                        chiaveIndice, chiavePrimaria, stato.RecPc);
-        if (stato.EsitoIsam != 0)
+        if (stato.EsitoIsam != 0) {
+            // A key the archive lacks keeps the standard row; a record or an archive that is
+            // there but cannot be read is named as the transfer names it, and the run's end
+            // says it completed with errors.
+            if (const std::int16_t esito = stato.EsitoIsam; archivi::ArchivioGuasto(esito)) {
+                archivi::ErroreArchivio(5, 1, PosizioneSaldi);
+                archivi::SegnalaFile(archivi::Archivio::Pc, esito, false);
+            }
             continue;
+        }
         dst_.collega();
         dst_.apriRiga(query[static_cast<int>(l.livello)], {intero(l.numero)});
         if (!dst_.vuota()) {

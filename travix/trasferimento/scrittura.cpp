@@ -49,6 +49,7 @@ void Scrittore::passo(const QString& nome)
     numeroRecord_ = 0;
     ultimoConfermato_ = 0;
     incertiFino_ = 0;
+    rifiutatiFino_ = 0;
     recordAperto_ = false;
     chiavi_.clear();
 }
@@ -112,6 +113,10 @@ QString Scrittore::fermata() const
                                "potrebbe averli registrati)")
                     .arg(primo)
                     .arg(incertiFino_);
+    else if (rifiutatiFino_ >= primo)
+        dove += QStringLiteral(" (il database ha rifiutato la conferma dei record da %1 a %2, che non ha registrato)")
+                    .arg(primo)
+                    .arg(rifiutatiFino_);
     return QStringLiteral("Importazione interrotta al passo \"%1\": %2. %3").arg(passo_, dove, motivoFermata());
 }
 
@@ -224,9 +229,14 @@ bool Scrittore::conferma(int finoAlRecord)
     if (!c_.qtPerIstruzioniProprie().commit()) {
         const QSqlError e = erroreConferma();
         if (guasto(e) || connessionePersa(e.databaseText())) {
-            // The database may have committed before the connection went: no answer came.
-            if (confermaIncerta())
+            // Only a connection lost under the COMMIT leaves its fate unknown: the database
+            // may have committed before it went, and no answer came. A COMMIT the database
+            // answered with a refusal (a full disk, a time limit, a read-only database)
+            // stored nothing.
+            if (confermaIncerta() && guasto_ == db::Guasto::ConnessionePersa)
                 incertiFino_ = finoAlRecord;
+            else
+                rifiutatiFino_ = finoAlRecord;
             return false;
         }
         // What the commit lost is gone: say so once, the run goes on.

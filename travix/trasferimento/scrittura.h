@@ -175,6 +175,7 @@ private:
     bool recordAperto_ = false;  // the last of them is still being written
     int ultimoConfermato_ = 0;   // the last record of the step all of whose writes are committed
     int incertiFino_ = 0;        // a commit lost with the connection covered the records up to here
+    int rifiutatiFino_ = 0;      // a commit the database refused covered the records up to here
     std::deque<std::pair<int, QString>> chiavi_;  // the keys of the records after it
     db::Guasto guasto_ = db::Guasto::Nessuno;
     QString testoGuasto_;        // the engine's own text of the failure
