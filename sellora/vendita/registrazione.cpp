@@ -91,18 +91,16 @@ private:
         return fallita(VenditaNonRegistrata + QStringLiteral("\n\n") + d);
     }
 
-    // Reads a counter row under its row lock; false when it fails or is missing.
-    bool leggiContatore(const QString& chiave, qint64* valore, bool avvisaSeManca)
+    // Reads a counter row under its row lock; false when it fails or is missing (told as a
+    // missing reference of prog for the id counters, riferimento).
+    bool leggiContatore(const QString& chiave, qint64* valore, bool riferimento)
     {
         db::Lettura l = c_.leggiBloccando(LeggiContatore, {chiave});
         if (!l.valida())
             return erroreDb();
-        if (l.fine()) {
-            if (avvisaSeManca)
-                ui::mostra(QStringLiteral("Non è stato trovato il riferimento nei prog (%1)").arg(chiave),
-                           ui::Stile::Esclamazione, QStringLiteral("Errore"));
-            return errore(QStringLiteral("Il contatore %1 non esiste nella tabella prog").arg(chiave));
-        }
+        if (l.fine())
+            return errore(riferimento ? QStringLiteral("Non è stato trovato il riferimento nei prog (%1)").arg(chiave)
+                                      : QStringLiteral("Il contatore %1 non esiste nella tabella prog").arg(chiave));
         const db::Campo p = l.campo(QStringLiteral("prnumero"));
         if (p.nullo())
             return errore(QStringLiteral("Uso non valido di Null (prnumero del contatore %1)").arg(chiave));
