@@ -6,6 +6,7 @@
 #include "vendita_prova.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,7 +17,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+
+#include <csignal>
 
 #include <libpq-fe.h>
 #include <sys/socket.h>
@@ -26,6 +30,7 @@
 #include "sellora/accesso/esci.h"
 #include "sellora/stampa/stampamodulo.h"
 #include "sellora/vendita/docdoc.h"
+#include "sellora/vendita/registrazione.h"
 
 using namespace prova_vendita;
 using vendita::DOCDOC;
@@ -35,7 +40,8 @@ namespace {
 // Inside the COMMIT of every posting, as guasto_prova.modo says: 'termina' ends the
 // posting's own server process (the transaction is rolled back with it), 'attendi' holds
 // the COMMIT half a second, long enough for the test to cut the connection under it,
-// after which the server commits with no client to answer; 'riga' holds each row's
+// after which the server commits with no client to answer ('lungo' five seconds, for a
+// test that stops the server or a process under it); 'riga' holds each row's
 // insertion instead, before the COMMIT.
 const char* const Guasto[] = {
     "create table guasto_prova (modo text)",
@@ -43,7 +49,8 @@ const char* const Guasto[] = {
     "create function guasto_prova() returns trigger language plpgsql as $$ "
     "declare m text; begin select modo into m from guasto_prova; "
     "if m = 'termina' then perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(5); end if; "
-    "if m = 'attendi' then perform pg_sleep(0.5); end if; return null; end $$",
+    "if m = 'attendi' then perform pg_sleep(0.5); end if; if m = 'lungo' then perform pg_sleep(5); end if; "
+    "return null; end $$",
     "create constraint trigger guasto_prova after insert on documenti deferrable initially deferred "
     "for each row execute function guasto_prova()",
     "create function guasto_riga() returns trigger language plpgsql as $$ "
@@ -142,15 +149,16 @@ protected:
 
     // While the next posting's COMMIT is held by the trigger: the database first closed to
     // new connections (chiudi), then the posting's connection cut on the program's side.
-    void tagliaAlCommit(Negozio& n, bool chiudi)
+    void tagliaAlCommit(Negozio& n, bool chiudi, std::function<void()> poi = {})
     {
         db::Connessione& c = *sellora::Stato.Connessione;
         const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+        processo_ = processo;
         QSqlDatabase qt = std::as_const(c).qt();
         const int socket = PQsocket(db::connessioneServer(qt));
         ASSERT_GE(socket, 0);
         const QString nome = n.nome();
-        taglio_ = std::thread([this, processo, socket, nome, chiudi] {
+        taglio_ = std::thread([this, processo, socket, nome, chiudi, poi] {
             const QString conn = QStringLiteral("taglio_%1").arg(nome);
             {
                 QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
@@ -167,6 +175,8 @@ protected:
                                 q.exec(QStringLiteral("alter database \"%1\" allow_connections false").arg(nome));
                             ::shutdown(socket, SHUT_RDWR);
                             tagliato_ = true;
+                            if (poi)
+                                poi();
                             break;
                         }
                         QThread::msleep(10);
@@ -180,7 +190,128 @@ protected:
     std::unique_ptr<DOCDOC> f;
     std::thread taglio_;
     std::atomic<bool> tagliato_{false};
+    qint64 processo_ = 0;   // the server process of the last posting cut at its COMMIT
 };
+
+// A clerk's role, a member of the clerks' group, which may use every table of the shop as a
+// company made by the importer grants it (the roles are the test's own server's).
+QString cassiere(Negozio& n)
+{
+    const QString ruolo = QStringLiteral("anna_%1").arg(QCoreApplication::applicationPid());
+    for (const char* s : {"create role cassa nologin", "create role %1 login password 'giusta' in role cassa",
+                          "grant select, insert, update, delete on all tables in schema public to cassa",
+                          "grant usage, select, update on all sequences in schema public to cassa"})
+        definisci(n, QString::fromLatin1(s).arg(ruolo));
+    return ruolo;
+}
+
+// A connection to the shop's database once its server takes them again.
+bool attendiServer(Negozio& n)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (n.riapri())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// A sale whose COMMIT was held and cut, then whose server crashed (all of it, or one of its
+// processes) before its fate could be asked, while the clerk's sale was kept: the crash
+// hands the kept sale's transaction id, document id and receipt number out again, to
+// whatever commits next. The kept sale's next press is told nothing of a registration, and
+// posts it once. Posted as a clerk's role of the clerks' group, on a durable server of the
+// test's own.
+TEST_F(ServerPerso, UnaVenditaInSospesoNonERegistrataDaCioCheUnAltroScriveDopoUnCrollo)
+{
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    enum class Crollo { Server, UnProcesso };
+    for (const Crollo crollo : {Crollo::Server, Crollo::UnProcesso}) {
+        SCOPED_TRACE(crollo == Crollo::Server ? "server stopped and started again" : "one server process killed");
+        prova_supporto::ServerProprio server(true);
+        ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        for (const char* s : Guasto)
+            definisci(n, QString::fromUtf8(s));
+        const QString ruolo = cassiere(n);
+        apri(n, ruolo);
+        vendi(QStringLiteral("A100"), QStringLiteral("2"));
+        vendi(QStringLiteral("B200"), QStringLiteral("1"));
+        ASSERT_EQ(lista()->count(), 2);
+        const QList<vendita::RigaElenco> righe = f->elenco();
+        const QString pagamento = f->findChild<QComboBox*>(QStringLiteral("Combo2"))->currentText();
+        ui::prova::pulisci();
+
+        definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
+        chiudiDefinizioni(n);
+        if (crollo == Crollo::Server)
+            tagliaAlCommit(n, false, [&server] { server.arresta(); });
+        else
+            tagliaAlCommit(n, true);
+        registra();
+        taglio_.join();
+        ASSERT_TRUE(tagliato_.exchange(false));
+        ASSERT_TRUE(f->venditaSospesa()) << testiMessaggi().join(u'\n').toStdString();
+        ASSERT_EQ(testiMessaggi().size(), 1);
+        EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("non si sa ancora"))) << testiMessaggi()[0].toStdString();
+
+        if (crollo == Crollo::Server) {
+            ASSERT_TRUE(server.riavvia()) << server.errore().toStdString();
+            ASSERT_TRUE(attendiServer(n));
+            // Another till posts the same sale: it takes the kept sale's ids and number.
+            auto altra = n.apri();
+            vendita::Documento doc;
+            ASSERT_TRUE(doc.caricaCodiciIva(*altra, nullptr));
+            vendita::DatiRegistrazione d;
+            d.numero = 1;
+            d.data = oggi();
+            d.pagamento = pagamento;
+            ASSERT_TRUE(vendita::registra(*altra, doc, righe, d, nullptr)) << testiMessaggi().join(u'\n').toStdString();
+            EXPECT_EQ(d.numero, 1);
+        } else {
+            // The posting's process killed: the server ends every process and recovers,
+            // without restarting.
+            ASSERT_GT(processo_, 0);
+            ASSERT_EQ(::kill(static_cast<pid_t>(processo_), SIGKILL), 0);
+            QThread::msleep(500);
+            bool ammesso = false;
+            for (int i = 0; i < 300 && !ammesso; ++i) {
+                QString errore;
+                ammesso = prova_supporto::eseguiSulServer(
+                    QStringLiteral("ammetti_") + n.nome(),
+                    QStringLiteral("alter database \"%1\" allow_connections true").arg(n.nome()), &errore);
+                if (!ammesso)
+                    QThread::msleep(100);
+            }
+            ASSERT_TRUE(ammesso);
+            ASSERT_TRUE(attendiServer(n));
+            // Any other transaction commits.
+            n.sql(QStringLiteral("update guasto_prova set modo = ''"));
+        }
+        n.sql(QStringLiteral("update guasto_prova set modo = ''"));
+        const qint64 prima = n.intero(QStringLiteral("select count(*) from documenti"));
+
+        ui::prova::pulisci();
+        registra();
+        const QStringList detto = testiMessaggi();
+        for (const QString& t : detto)
+            EXPECT_FALSE(t.contains(QStringLiteral("è stata registrata con il numero"))) << t.toStdString();
+        EXPECT_FALSE(f->venditaSospesa());
+        EXPECT_EQ(lista()->count(), 0) << detto.join(u'\n').toStdString();
+        // The kept sale is on the server once, under a number of its own, with its rows.
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), prima + 1);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti_righe")), 2 * (prima + 1));
+        controllaNumerazione(n, prima + 1);
+        f.reset();
+        sellora::Stato.Connessione.reset();
+        chiudiDefinizioni(n);
+    }
+}
 
 TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
 {
