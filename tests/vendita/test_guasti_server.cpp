@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
@@ -31,6 +34,7 @@
 #include "sellora/stampa/stampamodulo.h"
 #include "sellora/vendita/docdoc.h"
 #include "sellora/vendita/registrazione.h"
+#include "sellora/vendita/sospesa.h"
 
 using namespace prova_vendita;
 using vendita::DOCDOC;
@@ -194,11 +198,13 @@ protected:
 };
 
 // A clerk's role, a member of the clerks' group, which may use every table of the shop as a
-// company made by the importer grants it (the roles are the test's own server's).
+// company made by the importer grants it.
 QString cassiere(Negozio& n)
 {
-    const QString ruolo = QStringLiteral("anna_%1").arg(QCoreApplication::applicationPid());
-    for (const char* s : {"create role cassa nologin", "create role %1 login password 'giusta' in role cassa",
+    static int volte = 0;
+    const QString ruolo = QStringLiteral("anna_%1_%2").arg(QCoreApplication::applicationPid()).arg(++volte);
+    for (const char* s : {"do $$ begin create role cassa nologin; exception when duplicate_object then null; end $$",
+                          "create role %1 login password 'giusta' in role cassa",
                           "grant select, insert, update, delete on all tables in schema public to cassa",
                           "grant usage, select, update on all sequences in schema public to cassa"})
         definisci(n, QString::fromLatin1(s).arg(ruolo));
@@ -589,6 +595,241 @@ TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
     f.reset();
     sellora::Stato.Connessione.reset();
     chiudiDefinizioni(n);
+}
+
+// A kept sale found registered while the clerk changed only the payment, the note or the
+// date on the screen: the screen is not that sale, so nothing is posted on that press and
+// the clerk is told; the change is not lost.
+TEST_F(ServerPerso, UnaVenditaInSospesoCambiataFuoriDalleRigheNonERegistrataDiNascosto)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(DOCDOC&)> cambia;
+    };
+    const Caso casi[] = {
+        {"payment",
+         [](DOCDOC& f) {
+             auto* c = f.findChild<QComboBox*>(QStringLiteral("Combo2"));
+             c->addItem(QStringLiteral("Carta di credito"));
+             c->setCurrentIndex(c->count() - 1);
+         }},
+        {"note", [](DOCDOC& f) { f.findChild<QLineEdit*>(QStringLiteral("Riganote"))->setText(QStringLiteral("reso")); }},
+        {"date", [](DOCDOC& f) {
+             f.findChild<ui::CampoData*>(QStringLiteral("text2"))->impostaTesto(
+                 QDate::currentDate().addDays(QDate::currentDate().day() == 1 ? 1 : -1).toString(QStringLiteral("dd/MM/yyyy")));
+         }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        for (const char* g : Guasto)
+            definisci(n, QString::fromUtf8(g));
+        apri(n);
+        vendi(QStringLiteral("A100"), QStringLiteral("2"));
+        vendi(QStringLiteral("B200"), QStringLiteral("1"));
+        definisci(n, QStringLiteral("update guasto_prova set modo = 'attendi'"));
+        tagliaAlCommit(n, true);
+        registra();
+        taglio_.join();
+        ASSERT_TRUE(f->venditaSospesa());
+        for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
+                                                             "wait_event = 'PgSleep' and datname = current_database()")) > 0;
+             ++i)
+            QThread::msleep(20);
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        ammetti(n, true);
+        ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+
+        c.cambia(*f);
+        ui::prova::pulisci();
+        registra();
+        const QStringList detto = testiMessaggi();
+        ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+        EXPECT_TRUE(detto[0].contains(QStringLiteral("rimasta in sospeso è stata registrata con il numero 1")))
+            << detto[0].toStdString();
+        EXPECT_TRUE(detto[0].contains(QStringLiteral("La vendita sullo schermo NON è stata registrata")))
+            << detto[0].toStdString();
+        EXPECT_EQ(lista()->count(), 2) << "the changed sale stays on the screen";
+        EXPECT_FALSE(f->venditaSospesa());
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+        f.reset();
+        sellora::Stato.Connessione.reset();
+        chiudiDefinizioni(n);
+    }
+}
+
+// Leaving the counter with a kept sale that is found not registered and still on the
+// screen: the clerk reads what it held, as in the other ways out.
+TEST_F(ServerPerso, UscendoUnaVenditaInSospesoNonRegistrataDiceLeSueRighe)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    for (const char* g : Guasto)
+        definisci(n, QString::fromUtf8(g));
+    apri(n);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    vendi(QStringLiteral("B200"), QStringLiteral("1"));
+    const QStringList righe{lista()->item(0)->text().trimmed(), lista()->item(1)->text().trimmed()};
+    definisci(n, QStringLiteral("update guasto_prova set modo = 'termina'"));
+    ammetti(n, false);
+    registra();
+    ASSERT_TRUE(f->venditaSospesa());
+    definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+    ammetti(n, true);
+
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<sellora::ESCI*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+    });
+    ui::prova::pulisci();
+    f->close();
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("rimasta in sospeso (numero 1) NON è stata registrata")))
+        << detto[0].toStdString();
+    for (const QString& riga : righe)
+        EXPECT_TRUE(detto[0].contains(riga)) << detto[0].toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("Totale: 4,75"))) << detto[0].toStdString();
+    EXPECT_FALSE(f->venditaSospesa());
+    f.reset();
+    sellora::Stato.Connessione.reset();
+    chiudiDefinizioni(n);
+}
+
+// A till that stops while a sale's fate is not known (the window gone without its exit, as
+// in a crash): at its next log-on to the company, before the counter opens, the sale is
+// settled and the clerk told what became of it, with what it held when it must be entered
+// again; it is never posted twice. A company without the table of marks cannot tell: the
+// clerk is told the number to check and the till is not held.
+TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlProssimoAccesso)
+{
+    enum class Poi { Registrata, NonRegistrata, Ignota, Indeterminabile };
+    struct Caso {
+        const char* nome;
+        const char* modo;
+        bool taglia;
+        bool senzaMarche;
+        bool illeggibile;   // the mark cannot be read at the next log-on
+        Poi detto;
+    };
+    const Caso casi[] = {
+        {"committed", "attendi", true, false, false, Poi::Registrata},
+        {"rolled back", "termina", false, false, false, Poi::NonRegistrata},
+        {"mark not readable", "attendi", true, false, true, Poi::Ignota},
+        {"company without marks", "attendi", true, true, false, Poi::Indeterminabile},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        for (const char* g : Guasto)
+            definisci(n, QString::fromUtf8(g));
+        if (c.senzaMarche)
+            definisci(n, QStringLiteral("drop table marche_registrazione"));
+        const QString ruolo = cassiere(n);
+        apri(n, ruolo);
+        vendi(QStringLiteral("A100"), QStringLiteral("2"));
+        vendi(QStringLiteral("B200"), QStringLiteral("1"));
+        const QStringList righe{lista()->item(0)->text().trimmed(), lista()->item(1)->text().trimmed()};
+        definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(c.modo)));
+        if (c.taglia)
+            tagliaAlCommit(n, true);
+        else
+            ammetti(n, false);
+        registra();
+        if (taglio_.joinable())
+            taglio_.join();
+        ASSERT_TRUE(f->venditaSospesa()) << testiMessaggi().join(u'\n').toStdString();
+        const QStringList file = QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files);
+        ASSERT_EQ(file.size(), 1);
+        for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
+                                                             "wait_event = 'PgSleep' and datname = current_database()")) > 0;
+             ++i)
+            QThread::msleep(20);
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        const qint64 documenti = n.intero(QStringLiteral("select count(*) from documenti"));
+        EXPECT_EQ(documenti, c.detto == Poi::NonRegistrata ? 0 : 1);
+
+        // The till stops without its exit; it is started again and logs on.
+        f.reset();
+        sellora::Stato.Connessione.reset();
+        ASSERT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + file[0]));
+        ammetti(n, true);
+        if (c.illeggibile)
+            definisci(n, QStringLiteral("revoke select on marche_registrazione from cassa"));
+        ui::prova::pulisci();
+        apri(n, ruolo);
+        const QStringList detto = testiMessaggi();
+        ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+        const bool conRighe = c.detto != Poi::Registrata;
+        for (const QString& riga : righe)
+            EXPECT_EQ(detto[0].contains(riga), conRighe) << detto[0].toStdString();
+        EXPECT_EQ(detto[0].contains(QStringLiteral("Totale: 4,75")), conRighe) << detto[0].toStdString();
+        switch (c.detto) {
+        case Poi::Registrata:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("rimasta in sospeso è stata registrata con il numero 1")))
+                << detto[0].toStdString();
+            break;
+        case Poi::NonRegistrata:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("(numero 1) NON è stata registrata. Deve essere inserita di nuovo.")))
+                << detto[0].toStdString();
+            break;
+        case Poi::Ignota:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("non si sa se la vendita rimasta in sospeso (numero 1)")))
+                << detto[0].toStdString();
+            break;
+        case Poi::Indeterminabile:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("verificare se la vendita numero 1 è stata registrata")))
+                << detto[0].toStdString();
+            break;
+        }
+        EXPECT_EQ(f->venditaSospesa(), c.detto == Poi::Ignota);
+        EXPECT_EQ(QFile::exists(n.cartella() + QLatin1Char('/') + file[0]), c.detto == Poi::Ignota);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti) << "nothing posted";
+        if (c.detto == Poi::Ignota) {
+            // Once the mark can be read, the next posting settles it first.
+            definisci(n, QStringLiteral("grant select on marche_registrazione to cassa"));
+            vendi(QStringLiteral("A100"), QStringLiteral("1"));
+            ui::prova::pulisci();
+            registra();
+            EXPECT_FALSE(f->venditaSospesa());
+            EXPECT_FALSE(QFile::exists(n.cartella() + QLatin1Char('/') + file[0]));
+            ASSERT_EQ(testiMessaggi().size(), 1);
+            EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("è stata registrata con il numero 1")));
+            EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+        }
+        f.reset();
+        sellora::Stato.Connessione.reset();
+        chiudiDefinizioni(n);
+    }
+}
+
+// At the log-on to another company on the same till, a kept sale of the first is named,
+// not settled: its file stays for the log-on to its own company.
+TEST_F(ServerPerso, AllAccessoAUnAltraAziendaLaVenditaInSospesoENominata)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    vendita::RegistrazioneSospesa s;
+    s.transazione.id = QStringLiteral("1");
+    s.transazione.processo = 1;
+    s.numero = 7;
+    s.data = oggi();
+    {
+        vendita::VenditaSospesa tenuta;
+        ASSERT_TRUE(tenuta.tieni(s, n.cartella(), QStringLiteral("azienda2010")));
+    }
+    ui::prova::pulisci();
+    apri(n);
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("azienda2010 (numero 7)"))) << detto[0].toStdString();
+    EXPECT_FALSE(f->venditaSospesa());
+    EXPECT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(QStringLiteral("azienda2010"))));
+    f.reset();
+    sellora::Stato.Connessione.reset();
 }
 
 // The shop's database dropped on the server under a till that is selling: the clerk reads
