@@ -207,7 +207,7 @@ QString cassiere(Negozio& n)
                           "create role %1 login password 'giusta' in role cassa",
                           "grant select, insert, update, delete on all tables in schema public to cassa",
                           "grant usage, select, update on all sequences in schema public to cassa"})
-        definisci(n, QString::fromLatin1(s).arg(ruolo));
+        definisci(n, QString::fromLatin1(s).replace(QStringLiteral("%1"), ruolo));
     return ruolo;
 }
 
@@ -255,10 +255,12 @@ TEST_F(ServerPerso, UnaVenditaInSospesoNonERegistrataDaCioCheUnAltroScriveDopoUn
 
         definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
         chiudiDefinizioni(n);
+        // Nothing commits between the posting's writes and the crash, so that they never
+        // reach the server's log and the crash hands their ids out again.
         if (crollo == Crollo::Server)
             tagliaAlCommit(n, false, [&server] { server.arresta(); });
         else
-            tagliaAlCommit(n, true);
+            tagliaAlCommit(n, false, [this] { ::kill(static_cast<pid_t>(processo_), SIGKILL); });
         registra();
         taglio_.join();
         ASSERT_TRUE(tagliato_.exchange(false));
@@ -280,24 +282,9 @@ TEST_F(ServerPerso, UnaVenditaInSospesoNonERegistrataDaCioCheUnAltroScriveDopoUn
             ASSERT_TRUE(vendita::registra(*altra, doc, righe, d, nullptr)) << testiMessaggi().join(u'\n').toStdString();
             EXPECT_EQ(d.numero, 1);
         } else {
-            // The posting's process killed: the server ends every process and recovers,
-            // without restarting.
-            ASSERT_GT(processo_, 0);
-            ASSERT_EQ(::kill(static_cast<pid_t>(processo_), SIGKILL), 0);
-            QThread::msleep(500);
-            bool ammesso = false;
-            for (int i = 0; i < 300 && !ammesso; ++i) {
-                QString errore;
-                ammesso = prova_supporto::eseguiSulServer(
-                    QStringLiteral("ammetti_") + n.nome(),
-                    QStringLiteral("alter database \"%1\" allow_connections true").arg(n.nome()), &errore);
-                if (!ammesso)
-                    QThread::msleep(100);
-            }
-            ASSERT_TRUE(ammesso);
+            // The posting's process was killed: the server ended every process and recovered,
+            // without restarting. Any other transaction commits.
             ASSERT_TRUE(attendiServer(n));
-            // Any other transaction commits.
-            n.sql(QStringLiteral("update guasto_prova set modo = ''"));
         }
         n.sql(QStringLiteral("update guasto_prova set modo = ''"));
         const qint64 prima = n.intero(QStringLiteral("select count(*) from documenti"));
