@@ -30,6 +30,7 @@
 
 #include "piattaforma/db/copia.h"
 #include "piattaforma/ui/campi.h"
+#include "tests/supporto/programma_prova.h"
 #include "sellora/accesso/esci.h"
 #include "sellora/stampa/stampamodulo.h"
 #include "sellora/vendita/docdoc.h"
@@ -817,6 +818,104 @@ TEST_F(ServerPerso, AllAccessoAUnAltraAziendaLaVenditaInSospesoENominata)
     EXPECT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(QStringLiteral("azienda2010"))));
     f.reset();
     sellora::Stato.Connessione.reset();
+}
+
+// The counter program itself, killed (SIGKILL) while a sale's fate is not known, then
+// started again on the same till: before its counter opens it says what became of the
+// sale, posting nothing; on a company without the table of marks it says which number to
+// check.
+TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
+{
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    struct Caso {
+        const char* nome;
+        const char* modo;   // 'attendi': committed after the cut; 'termina': rolled back
+        bool senzaMarche;
+        const char* detto;
+        qint64 documenti;
+    };
+    const Caso casi[] = {
+        {"registered", "attendi", false, "La vendita rimasta in sospeso è stata registrata con il numero 1.", 1},
+        {"not registered", "termina", false,
+         "La vendita rimasta in sospeso (numero 1) NON è stata registrata. Deve essere inserita di nuovo.", 0},
+        {"company without marks", "attendi", true,
+         "Non si può sapere se la vendita rimasta in sospeso (numero 1) è stata registrata", 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        n.sql(QStringLiteral("update dati_azienda set archivio = ?, anno = ?"),
+              {n.nome(), QString::number(QDate::currentDate().year())});
+        for (const char* g : Guasto)
+            definisci(n, QString::fromUtf8(g));
+        if (c.senzaMarche)
+            definisci(n, QStringLiteral("drop table marche_registrazione"));
+        const QString ruolo = cassiere(n);
+        n.scriviFile(QStringLiteral("serv.dat"), n.parametri().server.toUtf8());
+        n.scriviFile(QStringLiteral("www"), n.nome().toUtf8());
+        const QString via = n.cartella() + QStringLiteral("/via");
+        const QString taglio = n.cartella() + QStringLiteral("/taglio");
+        qputenv("PILOTA_UTENTE", ruolo.toUtf8());
+        qputenv("PILOTA_PASSWORD", "giusta");
+        qputenv("PILOTA_VIA", via.toUtf8());
+        qputenv("PILOTA_TAGLIO", taglio.toUtf8());
+        const QString accesso =
+            QStringLiteral("LOGIN:scrivi=text2=$PILOTA_UTENTE;LOGIN:scrivi=text3=$PILOTA_PASSWORD;LOGIN:clic=command1;");
+        {
+            prova_supporto::ProgrammaAvviato cassa(
+                QStringLiteral(SELLORA), n.cartella(),
+                accesso + QStringLiteral("DOCDOC:attendi=$PILOTA_VIA;DOCDOC:taglia=$PILOTA_TAGLIO;"
+                                         "DOCDOC:tasti=Codice=A100;DOCDOC:invio=Codice;DOCDOC:tasti=Quantita=2;"
+                                         "DOCDOC:invio=Quantita;DOCDOC:clic=Command2"));
+            ASSERT_TRUE(cassa.avviato());
+            ASSERT_TRUE(cassa.attendiTesto(QStringLiteral("pilota: attendo"), 30000));
+            definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(c.modo)));
+            chiudiDefinizioni(n);
+            if (QString::fromLatin1(c.modo) == QStringLiteral("termina"))
+                ammetti(n, false);
+            ASSERT_TRUE(QFile(via).open(QIODevice::WriteOnly));
+            if (QString::fromLatin1(c.modo) == QStringLiteral("attendi")) {
+                // The COMMIT held: no new connection is let in, then the till's is cut.
+                bool tenuto = false;
+                for (int i = 0; i < 1000 && !tenuto; ++i) {
+                    tenuto = n.intero(QStringLiteral("select count(*) from pg_stat_activity where wait_event = "
+                                                     "'PgSleep' and datname = current_database()")) > 0;
+                    if (!tenuto)
+                        QThread::msleep(10);
+                }
+                ASSERT_TRUE(tenuto);
+                ammetti(n, false);
+                ASSERT_TRUE(QFile(taglio).open(QIODevice::WriteOnly));
+            }
+            ASSERT_TRUE(cassa.attendiTesto(QStringLiteral("non si sa ancora se la vendita è stata registrata"), 30000))
+                << cassa.uccidi().errori.toStdString();
+            for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
+                                                                 "wait_event = 'PgSleep' and datname = current_database()")) > 0;
+                 ++i)
+                QThread::msleep(20);
+            ASSERT_EQ(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files).size(), 1);
+            const prova_supporto::EsitoProgramma ucciso = cassa.uccidi();
+            EXPECT_EQ(ucciso.stato, QProcess::CrashExit) << ucciso.errori.toStdString();
+        }
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), c.documenti);
+
+        ammetti(n, true);
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        chiudiDefinizioni(n);
+        const prova_supporto::EsitoProgramma e = prova_supporto::eseguiProgramma(
+            QStringLiteral(SELLORA), n.cartella(), accesso + QStringLiteral("DOCDOC:chiudi;ESCI:clic=SI"));
+        EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
+        EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+        EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
+        EXPECT_TRUE(e.mostrato(QString::fromUtf8(c.detto))) << e.errori.toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), c.documenti) << "nothing posted twice";
+        EXPECT_TRUE(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files).isEmpty());
+    }
 }
 
 // The shop's database dropped on the server under a till that is selling: the clerk reads
