@@ -443,7 +443,7 @@ public:
     QString sqlIdTransazione() const override
     {
         return QStringLiteral("select pg_current_xact_id()::text, pg_backend_pid(), ") + AvvioProcesso
-               + QStringLiteral(" from pg_stat_activity where pid = pg_backend_pid()");
+               + QStringLiteral(" from pg_stat_get_activity(pg_backend_pid())");
     }
 
     EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
