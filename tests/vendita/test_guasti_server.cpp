@@ -794,6 +794,41 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
     }
 }
 
+// A company made before the table of marks: its postings go on without a mark, and a
+// COMMIT whose answer was lost cannot be settled: the clerk is told which number to check,
+// and the till is not held by a sale that nothing can settle.
+TEST_F(ServerPerso, SenzaLaTabellaDelleMarcheLaVenditaInterrottaDiceIlNumeroDaVerificare)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    for (const char* g : Guasto)
+        definisci(n, QString::fromUtf8(g));
+    definisci(n, QStringLiteral("drop table marche_registrazione"));
+    apri(n);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    ui::prova::pulisci();
+    registra();
+    ASSERT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1) << "posted without a mark";
+
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    definisci(n, QStringLiteral("update guasto_prova set modo = 'attendi'"));
+    tagliaAlCommit(n, false);
+    registra();
+    taglio_.join();
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("non si può sapere se la vendita è stata registrata")))
+        << detto[0].toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("verificare se la vendita numero 2 è stata registrata")))
+        << detto[0].toStdString();
+    EXPECT_FALSE(f->venditaSospesa());
+    EXPECT_TRUE(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files).isEmpty());
+    f.reset();
+    sellora::Stato.Connessione.reset();
+    chiudiDefinizioni(n);
+}
+
 // At the log-on to another company on the same till, a kept sale of the first is named,
 // not settled: its file stays for the log-on to its own company.
 TEST_F(ServerPerso, AllAccessoAUnAltraAziendaLaVenditaInSospesoENominata)
