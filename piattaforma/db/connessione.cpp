@@ -785,12 +785,21 @@ bool Connessione::idTransazione(IdTransazione* id)
     return true;
 }
 
+EsitoTransazione decidiEsito(std::optional<StatoTransazione> stato, std::optional<Marca> marca)
+{
+    if (marca == Marca::Presente)
+        return EsitoTransazione::Confermata;
+    if (!stato || *stato == StatoTransazione::InCorso || !marca)
+        return EsitoTransazione::Ignoto;
+    return *marca == Marca::Assente ? EsitoTransazione::Annullata : EsitoTransazione::Indeterminabile;
+}
+
 EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                  const std::function<std::optional<bool>(Connessione&)>& traccia)
+                                  const std::function<std::optional<Marca>(Connessione&)>& marca)
 {
     if (!id.valido() || !c.dialetto_)
         return EsitoTransazione::Ignoto;
-    return c.dialetto_->esitoTransazione(c, id, traccia);
+    return c.dialetto_->esitoTransazione(c, id, marca);
 }
 
 QString Connessione::limite(int n) const

@@ -145,29 +145,42 @@ struct ParametriConnessione {
 
 class Connessione;
 
-// A transaction of the server as another connection can find it again: its id, the
-// server process that runs it, and when the server started. An id names one transaction
-// only within one run of the server: after a crash, an id that never reached the log
-// may be given again.
+// A transaction of the server as another connection can find it again: its id and the
+// server process that runs it (its pid and when it started: a pid alone may be given to
+// a later process). An id names one transaction only within one run of the server: after
+// a crash (of the server or of any of its processes), an id that never reached the log is
+// given again.
 struct IdTransazione {
     QString id;          // pg_current_xact_id()
     qint64 processo = 0; // pg_backend_pid()
-    QString avvio;       // pg_postmaster_start_time()
+    QString avvio;       // when that process started, in microseconds since 1970
     bool valido() const { return !id.isEmpty(); }
 };
 
-// What became of a transaction whose COMMIT got no answer.
-enum class EsitoTransazione { Confermata, Annullata, Ignoto };
+// What became of a transaction whose COMMIT got no answer: committed, rolled back, not
+// known yet (ask again later), or never to be known (nothing it wrote can tell).
+enum class EsitoTransazione { Confermata, Annullata, Ignoto, Indeterminabile };
+
+// Where the transaction stands, as the server shows the process that ran it: that process
+// still runs it (it may still commit), it runs it no longer, or it is gone.
+enum class StatoTransazione { InCorso, Conclusa, ProcessoFinito };
+// What the transaction's own mark, a row only it wrote, says: there (committed), not
+// there, or the database has no table for marks.
+enum class Marca { Presente, Assente, TabellaMancante };
+
+// The settling rule. A mark that is there decides alone: the row is visible only once its
+// transaction committed. A mark that is not there decides only once the transaction can
+// no longer commit; the id's status never decides, since after a crash the id may be
+// another transaction's. Nothing read (nullopt) is not known yet.
+EsitoTransazione decidiEsito(std::optional<StatoTransazione> stato, std::optional<Marca> marca);
 
 // Asks the server, on the connection c (another one than the transaction's, open on the
-// same database), what became of the transaction id. A transaction still in progress
-// there (its process has not noticed yet that its client is gone) is ended first, which
-// settles it. Ignoto while the server cannot be asked or the answer is not final. When
-// the server has restarted since, a committed id may be another transaction's, and a
-// status the server does not know (an id too old) says nothing: traccia then reads
-// whether what the transaction wrote is there (nothing read: Ignoto).
+// same database), what became of the transaction id. A COMMIT still under way in the
+// transaction's process is given a few moments, then that process is ended, which settles
+// it; then marca reads the transaction's mark (nullopt: it could not be read) and
+// decidiEsito decides.
 EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                  const std::function<std::optional<bool>(Connessione&)>& traccia = {});
+                                  const std::function<std::optional<Marca>(Connessione&)>& marca);
 
 // What a column holds, as the catalogue of either engine declares it, so that a value is
 // made ready for it the same way on both (valorePerColonna).
@@ -420,7 +433,7 @@ private:
     friend class Lettura;
     friend class Transazione;
     friend EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                             const std::function<std::optional<bool>(Connessione&)>& traccia);
+                                             const std::function<std::optional<Marca>(Connessione&)>& marca);
     void registraErrore(const QSqlError& e, const QString& origine);
     // The error of a statement, with the table it names (ErroreDb::tabella).
     void registraErrore(const QSqlQuery& q, const QString& origine);

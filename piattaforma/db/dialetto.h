@@ -130,17 +130,17 @@ public:
         return false;
     }
 
-    // The read of the current transaction's id (id, process, the server's start), so that
+    // The read of the current transaction's id (id, process, the process's start), so that
     // a COMMIT whose answer is lost can be settled; "" where a COMMIT leaves no doubt.
     virtual QString sqlIdTransazione() const { return {}; }
     // What became of the transaction id (see db::esitoTransazione); Ignoto where there is
     // nothing to settle.
     virtual EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                              const std::function<std::optional<bool>(Connessione&)>& traccia) const
+                                              const std::function<std::optional<Marca>(Connessione&)>& marca) const
     {
         (void)c;
         (void)id;
-        (void)traccia;
+        (void)marca;
         return EsitoTransazione::Ignoto;
     }
 

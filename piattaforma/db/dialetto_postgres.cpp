@@ -291,6 +291,10 @@ Guasto guastoServer(const ErroreDb& e)
 // Past the server's own statement limit: a server that answers ends the statement itself.
 constexpr int MargineAttesaMs = 2000;
 
+// When a server process started, in whole microseconds: a text that does not depend on
+// the session's time zone or date style.
+const QString AvvioProcesso = QStringLiteral("(extract(epoch from backend_start) * 1000000)::bigint::text");
+
 class DialettoPostgres final : public Dialetto {
 public:
     Motore motore() const override { return Motore::Postgres; }
@@ -483,40 +487,33 @@ public:
 
     QString sqlIdTransazione() const override
     {
-        return QStringLiteral("select pg_current_xact_id()::text, pg_backend_pid(), pg_postmaster_start_time()::text");
+        return QStringLiteral("select pg_current_xact_id()::text, pg_backend_pid(), ") + AvvioProcesso
+               + QStringLiteral(" from pg_stat_get_activity(pg_backend_pid())");
     }
 
     EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                      const std::function<std::optional<bool>(Connessione&)>& traccia) const override
+                                      const std::function<std::optional<Marca>(Connessione&)>& marca) const override
     {
-        // Each answer says which run of the server gave it: the connection may be opened
-        // again between two reads, on a server that has restarted meanwhile and given the id
-        // to another transaction. Empty status: the server does not know it (an id too old).
-        struct Risposta {
-            QString stato;
-            bool riavviato = false;
+        // The process is known by its pid and its start, so a later process given the same
+        // pid is not taken for it. A process of another role shows no start: it may be the
+        // transaction's, so the transaction may still commit there.
+        auto stato = [&]() -> std::optional<StatoTransazione> {
+            db::Lettura l = c.leggi(QStringLiteral("select ") + AvvioProcesso
+                                        + QStringLiteral(", coalesce(backend_xid = cast(? as text)::xid8::xid, false)::int "
+                                                         "from pg_stat_activity where pid = ?"),
+                                    {id.id, id.processo});
+            if (!l.valida())
+                return std::nullopt;
+            for (bool riga = !l.fine(); riga; riga = l.prossima()) {
+                if (l.campo(0).nullo())
+                    return StatoTransazione::InCorso;
+                if (l.campo(0).testo() == id.avvio)
+                    return l.campo(1).intero() ? StatoTransazione::InCorso : StatoTransazione::Conclusa;
+            }
+            return StatoTransazione::ProcessoFinito;
         };
-        auto chiedi = [&]() -> std::optional<Risposta> {
-            const int prima = static_cast<int>(c.errori().size());
-            db::Lettura l = c.leggi(QStringLiteral("select pg_postmaster_start_time()::text, "
-                                                   "pg_xact_status(cast(? as text)::xid8)"),
-                                    {id.id});
-            if (l.valida() && !l.fine())
-                return Risposta{l.campo(1).testo(), l.campo(0).testo() != id.avvio};
-            // An id past the last one the server knows never reached its log: the crash that
-            // followed (a restart, then) took the transaction with it.
-            for (int i = prima; i < c.errori().size(); ++i)
-                if (c.errori().at(i).statoSql == QLatin1String("22023")) {
-                    c.pulisciErrori();
-                    return Risposta{QStringLiteral("aborted"), true};
-                }
-            return std::nullopt;
-        };
-        auto inCorso = [](const std::optional<Risposta>& r) {
-            return r && !r->riavviato && r->stato == QLatin1String("in progress");
-        };
-        std::optional<Risposta> r = chiedi();
-        if (inCorso(r)) {
+        std::optional<StatoTransazione> s = stato();
+        if (s == StatoTransazione::InCorso) {
             // The COMMIT may still be running (slow, or its answer lost on the way): it is
             // given a few moments to end; then its process, which has not noticed that the
             // client is gone, is ended, which settles the transaction one way or the other.
@@ -524,37 +521,24 @@ public:
             const int attesaMs = std::min(5000, comando * 500);
             QElapsedTimer orologio;
             orologio.start();
-            while (inCorso(r) && orologio.elapsed() < attesaMs) {
+            while (s == StatoTransazione::InCorso && orologio.elapsed() < attesaMs) {
                 QThread::msleep(100);
-                r = chiedi();
+                s = stato();
             }
-            if (inCorso(r)) {
+            if (s == StatoTransazione::InCorso) {
                 bool ok = false;
-                c.valore(QStringLiteral("select pg_terminate_backend(pid, ?) from pg_stat_activity "
-                                        "where pid = ? and backend_xid = cast(? as text)::xid8::xid"),
-                         {attesaMs, id.processo, id.id}, &ok);
-                r = chiedi();
+                c.valore(QStringLiteral("select pg_terminate_backend(pid, ?) from pg_stat_activity where pid = ? "
+                                        "and ") + AvvioProcesso + QStringLiteral(" = ? and backend_xid = cast(? as text)::xid8::xid"),
+                         {attesaMs, id.processo, id.avvio, id.id}, &ok);
+                s = stato();
             }
         }
-        if (!r)
-            return EsitoTransazione::Ignoto;
-        // What the transaction wrote decides where its id cannot: a committed id after a
-        // restart may be another transaction's, and an unknown one may be anything.
-        auto dallaTraccia = [&] {
-            const std::optional<bool> scritto = traccia ? traccia(c) : std::nullopt;
-            if (!scritto)
-                return EsitoTransazione::Ignoto;
-            return *scritto ? EsitoTransazione::Confermata : EsitoTransazione::Annullata;
-        };
-        if (r->stato.isEmpty())
-            return dallaTraccia();
-        if (r->stato == QLatin1String("committed"))
-            return r->riavviato ? dallaTraccia() : EsitoTransazione::Confermata;
-        // After a restart whatever is not committed was rolled back by the crash, even an id
-        // now in progress again (given to another transaction).
-        if (r->stato == QLatin1String("aborted") || r->riavviato)
-            return EsitoTransazione::Annullata;
-        return EsitoTransazione::Ignoto;
+        // Read only now: a mark read as not there while the transaction may still commit
+        // would say nothing.
+        std::optional<Marca> m;
+        if (s && *s != StatoTransazione::InCorso && marca)
+            m = marca(c);
+        return decidiEsito(s, m);
     }
 
 private:

@@ -69,16 +69,6 @@ db::Connessione* connessione()
     return c && c->utilizzabile() ? c : nullptr;
 }
 const QString SenzaConnessione = QStringLiteral("Connessione al database non disponibile");
-// What became of a posting whose fate the server could not tell at once (%1 its number).
-const QString SospesaRegistrata = QStringLiteral("La vendita rimasta in sospeso è stata registrata con il numero %1.");
-const QString SospesaNonRegistrata = QStringLiteral("La vendita rimasta in sospeso (numero %1) NON è stata registrata.");
-const QString SospesaIgnota = QStringLiteral("Il server del database non risponde ancora: non si sa se la vendita "
-                                             "rimasta in sospeso (numero %1) è stata registrata.\n");
-// The kept sale registered while the clerk changed the screen: what is on the screen may
-// repeat rows of it (%1 its number), so it is not posted unchecked.
-const QString SchermoNonRegistrato = QStringLiteral(
-    "\nLa vendita sullo schermo NON è stata registrata: controllarla prima di premere di nuovo, perché può "
-    "ripetere righe già registrate con il numero %1.");
 
 // Error description of the connection, and the list cleared for the next report.
 QString erroreDi(db::Connessione& c)
@@ -332,6 +322,11 @@ bool DOCDOC::Form_Load()
     }
     if (!collegato)
         return false;
+    // Before the counter opens: a sale this till kept unsettled when it last stopped.
+    if (db::Connessione* c = connessione()) {
+        marche_ = haTabellaMarche(*c);
+        verificaAllAccesso(tenuta_, *c, Stato.cartella_app, c->parametri().database);
+    }
     caricaFinestra();
     // The window opens with the code field ready, also when its set-up stopped early.
     Codice->setFocus();
@@ -485,33 +480,19 @@ void DOCDOC::uscita(QWidget* w)
         Sconto1->conferma();
 }
 
-QStringList DOCDOC::righeSchermo() const
+Schermo DOCDOC::schermo() const
 {
-    QStringList righe;
-    for (const RigaElenco& r : elenco_)
-        righe << r.linea;
-    return righe;
+    return Schermo{elenco_, static_cast<int>(Text1->valore()), text2->testo(), Combo2->currentText(),
+                   Riganote->text()};
 }
 
-// What the kept sale held, its rows as the list showed them and its total: the clerk may
-// have cleared it from the screen and must be able to enter it again.
-QString DOCDOC::contenutoSospesa() const
+void DOCDOC::mostraDecisione(const Decisione& d, const QString& coda)
 {
-    QString t = QStringLiteral("\n\nLa vendita conteneva:");
-    for (QString riga : righeSospese_) {
-        while (riga.endsWith(QLatin1Char(' ')))
-            riga.chop(1);
-        t += QLatin1Char('\n') + riga;
-    }
-    return t + QStringLiteral("\nTotale: ") + comune::FormattaMaschera(sospesa_.totale.aDouble(),
-                                                                        QStringLiteral("###,###,##0.00"));
-}
-
-// The kept sale was not registered and is no longer on the screen.
-QString DOCDOC::sospesaDaInserire() const
-{
-    return SospesaNonRegistrata.arg(sospesa_.numero) + QStringLiteral(" Deve essere inserita di nuovo.")
-           + contenutoSospesa();
+    if (d.testo.isEmpty())
+        return;
+    if (d.beep)
+        ui::beep();
+    ui::mostra(d.testo + coda, d.stile, d.titolo);
 }
 
 // The clerk never leaves the counter without knowing what became of a sale whose fate
@@ -520,32 +501,16 @@ QString DOCDOC::sospesaDaInserire() const
 // exit question keeps the sale to settle at the next attempt, as before.
 void DOCDOC::verificaSospesaAllUscita()
 {
-    if (!sospesa_.presente())
+    if (!tenuta_.presente())
         return;
     db::Connessione* c = connessione();
-    QString iddoc;
-    switch (c ? verificaSospesa(*c, sospesa_, &iddoc) : EsitoRegistrazione::Sospesa) {
-    case EsitoRegistrazione::Registrata:
-        ui::mostra(SospesaRegistrata.arg(sospesa_.numero), ui::Stile::Informazione, QStringLiteral("Attenzione"));
-        sospesa_ = RegistrazioneSospesa();
-        break;
-    case EsitoRegistrazione::NonRegistrata:
-        // Still on the screen, it can be posted again; otherwise the clerk reads what it held.
-        ui::mostra(righeSchermo() == righeSospese_ ? SospesaNonRegistrata.arg(sospesa_.numero) : sospesaDaInserire(),
-                   ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
-        sospesa_ = RegistrazioneSospesa();
-        break;
-    case EsitoRegistrazione::Sospesa:
-        ui::mostra(SospesaIgnota.arg(sospesa_.numero) +
-                       QStringLiteral("Prima di inserirla di nuovo, verificare se la vendita numero %1 è stata "
-                                      "registrata.")
-                           .arg(sospesa_.numero) +
-                       contenutoSospesa(),
-                   ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
-        break;
-    }
+    const EsitoRegistrazione esito = c ? tenuta_.verifica(*c, nullptr) : EsitoRegistrazione::Sospesa;
     if (c)
         c->pulisciErrori();
+    const Decisione d = decidi(Momento::Uscita, esito, tenuta_.dati(), false);
+    mostraDecisione(d);
+    if (d.rilascia)
+        tenuta_.rilascia();
 }
 
 void DOCDOC::closeEvent(QCloseEvent* e)
@@ -860,48 +825,28 @@ void DOCDOC::Registrazione()
     Text1->conferma();
     // A posting whose fate the server could not tell is settled before anything else is
     // posted: the sale it posted must not be posted a second time.
-    const QStringList righe = righeSchermo();
-    if (sospesa_.presente()) {
-        // The screen is the kept sale when its rows are those it held.
-        const bool stessa = righe == righeSospese_;
+    if (tenuta_.presente()) {
+        const bool stessa = stessaVendita(tenuta_.dati(), schermo(), Stato.data_odierna, Stato.maschera_data);
         QString iddoc;
-        switch (verificaSospesa(*c, sospesa_, &iddoc)) {
-        case EsitoRegistrazione::Registrata: {
-            const int numero = sospesa_.numero;
-            sospesa_ = RegistrazioneSospesa();
-            c->pulisciErrori();
-            if (stessa) {
-                // The sale on the screen: the window moves on as after its posting.
-                ui::mostra(SospesaRegistrata.arg(numero), ui::Stile::Informazione, QStringLiteral("Attenzione"));
-                Text1->impostaValore(numero);
-                iddoc_registrato = iddoc;
-                return;
-            }
-            // Another sale on the screen, perhaps the kept one changed: nothing is posted on
-            // this press; the next posts it as any sale.
-            ui::mostra(SospesaRegistrata.arg(numero) + SchermoNonRegistrato.arg(numero), ui::Stile::Esclamazione,
-                       QStringLiteral("Attenzione"));
-            errore_registrazione = 1;
+        const EsitoRegistrazione esito = tenuta_.verifica(*c, &iddoc);
+        const Decisione d = decidi(Momento::Registrazione, esito, tenuta_.dati(), stessa);
+        const QString coda = esito == EsitoRegistrazione::Sospesa && !c->errori().isEmpty()
+                                 ? QStringLiteral("\n\n") + erroreDi(*c)
+                                 : QString();
+        c->pulisciErrori();
+        const int numero = tenuta_.dati().numero;
+        if (d.rilascia)
+            tenuta_.rilascia();
+        mostraDecisione(d, coda);
+        if (d.avanti) {
+            // The sale on the screen: the window moves on as after its posting.
+            Text1->impostaValore(numero);
+            iddoc_registrato = iddoc;
             return;
         }
-        case EsitoRegistrazione::NonRegistrata:
-            c->pulisciErrori();
-            if (!stessa)
-                ui::mostra(sospesaDaInserire(), ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
-            sospesa_ = RegistrazioneSospesa();
-            break;
-        case EsitoRegistrazione::Sospesa: {
-            QString t = SospesaIgnota.arg(sospesa_.numero) +
-                        QStringLiteral("NON inserirla di nuovo: sarà verificata al prossimo tentativo di "
-                                       "registrazione.");
-            if (!stessa)
-                t += QStringLiteral("\nLa vendita sullo schermo non è stata registrata.");
-            if (!c->errori().isEmpty())
-                t += QStringLiteral("\n\n") + erroreDi(*c);
-            erroreConMessaggio(t);
+        if (!d.registraSchermo) {
             errore_registrazione = 1;
             return;
-        }
         }
     }
     DatiRegistrazione dati;
@@ -910,11 +855,18 @@ void DOCDOC::Registrazione()
     dati.pagamento = Combo2->currentText();
     dati.riga_note = Riganote->text();
     dati.magazzino = Stato.magazzino_corrente;
+    dati.marca = marche_;
     const int numero = dati.numero;
     QString iddoc;
-    const bool riuscita = registra(*c, documento_, elenco_, dati, &iddoc, &sospesa_);
-    if (sospesa_.presente())
-        righeSospese_ = righe;
+    RegistrazioneSospesa sospesa;
+    const bool riuscita = registra(*c, documento_, elenco_, dati, &iddoc, &sospesa);
+    if (sospesa.presente()) {
+        // Remembered beyond the program, or the clerk knows that it is not.
+        const QString azienda = c->parametri().database;
+        if (!tenuta_.tieni(sospesa, Stato.cartella_app, azienda))
+            ui::mostra(SospesaNonRicordata.arg(VenditaSospesa::nomeFile(azienda)).arg(sospesa.numero),
+                       ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
+    }
     if (dati.numero != numero)
         Text1->impostaValore(dati.numero);
     if (riuscita)

@@ -16,6 +16,7 @@
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/riga.h"
+#include "sellora/vendita/sospesa.h"
 
 class QCheckBox;
 class QComboBox;
@@ -61,7 +62,7 @@ public:
     QString codice_trovato;
     QString descrizione_trovata;
     int suoniRiprodotti() const { return suoni_; }
-    bool venditaSospesa() const { return sospesa_.presente(); }
+    bool venditaSospesa() const { return tenuta_.presente(); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -69,10 +70,10 @@ protected:
 
 private:
     void verificaSospesaAllUscita();
-    // The lines of the sale on the screen, as the kept sale's are compared with them.
-    QStringList righeSchermo() const;
-    QString contenutoSospesa() const;
-    QString sospesaDaInserire() const;
+    // What a posting would take from the screen now.
+    Schermo schermo() const;
+    // Shows what the kept sale's decision tells, if anything.
+    static void mostraDecisione(const Decisione& d, const QString& coda = {});
     void creaControlli();
     void caricaFinestra();
 
@@ -139,9 +140,10 @@ private:
     QLabel* Image2 = nullptr;
 
     QList<RigaElenco> elenco_;   // the values beside each line of List1, in the same order
-    // A posting whose fate the server could not tell yet, and the lines of its sale.
-    RegistrazioneSospesa sospesa_;
-    QStringList righeSospese_;
+    // A posting whose fate the server could not tell yet.
+    VenditaSospesa tenuta_;
+    // The company has the table of the postings' marks (learned at the log-on).
+    bool marche_ = true;
     Documento documento_;
     QWidget* conFuoco_ = nullptr;
     int suoni_ = 0;

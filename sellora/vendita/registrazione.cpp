@@ -4,6 +4,7 @@
 #include "piattaforma/ui/messaggi.h"
 
 #include <QHash>
+#include <QUuid>
 #include <QVariant>
 
 #include <algorithm>
@@ -15,6 +16,14 @@ using comune::Fisso;
 namespace vendita {
 
 const QString VenditaNonRegistrata = QStringLiteral("La vendita non è stata registrata.");
+const QString TabellaMarche = QStringLiteral("marche_registrazione");
+
+bool haTabellaMarche(db::Connessione& c)
+{
+    const bool ha = c.esisteTabella(TabellaMarche);
+    c.pulisciErrori();
+    return ha;
+}
 
 QString chiaveRicevuta(int n)
 {
@@ -35,6 +44,12 @@ QVariant v(Fisso f)
 constexpr int AttesaMassimaSecondi = 5;
 
 const QString LeggiContatore = QStringLiteral("select * from prog where IDprog = ?");
+const QString TogliMarca = QStringLiteral("delete from marche_registrazione where marca = ?");
+
+// The mark of this thread's last posting that committed with its answer: settled, so the
+// next posting deletes it in its own transaction (a mark of another database deletes
+// nothing).
+thread_local QString marcaDaTogliere;
 const QString ScriviContatore = QStringLiteral("update prog set prnumero = ? where IDprog = ?");
 
 // One posting: its steps share the connection and the way they fail.
@@ -91,18 +106,16 @@ private:
         return fallita(VenditaNonRegistrata + QStringLiteral("\n\n") + d);
     }
 
-    // Reads a counter row under its row lock; false when it fails or is missing.
-    bool leggiContatore(const QString& chiave, qint64* valore, bool avvisaSeManca)
+    // Reads a counter row under its row lock; false when it fails or is missing (told as a
+    // missing reference of prog for the id counters, riferimento).
+    bool leggiContatore(const QString& chiave, qint64* valore, bool riferimento)
     {
         db::Lettura l = c_.leggiBloccando(LeggiContatore, {chiave});
         if (!l.valida())
             return erroreDb();
-        if (l.fine()) {
-            if (avvisaSeManca)
-                ui::mostra(QStringLiteral("Non è stato trovato il riferimento nei prog (%1)").arg(chiave),
-                           ui::Stile::Esclamazione, QStringLiteral("Errore"));
-            return errore(QStringLiteral("Il contatore %1 non esiste nella tabella prog").arg(chiave));
-        }
+        if (l.fine())
+            return errore(riferimento ? QStringLiteral("Non è stato trovato il riferimento nei prog (%1)").arg(chiave)
+                                      : QStringLiteral("Il contatore %1 non esiste nella tabella prog").arg(chiave));
         const db::Campo p = l.campo(QStringLiteral("prnumero"));
         if (p.nullo())
             return errore(QStringLiteral("Uso non valido di Null (prnumero del contatore %1)").arg(chiave));
@@ -138,13 +151,29 @@ private:
     bool righe(qint64 iddocumento);
     bool righeIva(qint64 iddocumento);
     bool ultimoNumero();
+    bool scriviMarca(const db::IdTransazione& id, qint64 iddocumento);
 
     db::Connessione& c_;
     Documento& doc_;
     DatiRegistrazione& dati_;
     QString descrizione_;
     QHash<QString, Fisso> aliquote_;
+    QString marca_;
 };
+
+// A mark unique to this posting, where a COMMIT's answer can be lost (the server): only
+// this transaction writes it, so it is there exactly when this posting committed.
+bool Registratore::scriviMarca(const db::IdTransazione& id, qint64 iddocumento)
+{
+    if (!id.valido() || !dati_.marca)
+        return true;
+    marca_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!marcaDaTogliere.isEmpty() && !c_.esegui(TogliMarca, {marcaDaTogliere}))
+        return erroreDb();
+    return c_.esegui(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
+                     {marca_, iddocumento})
+           || erroreDb();
+}
 
 bool Registratore::bloccaENumera()
 {
@@ -412,6 +441,7 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, Regis
                    && righe(iddocumento)
                    && righeIva(iddocumento)
                    && ultimoNumero()
+                   && scriviMarca(id, iddocumento)
                    && (transazione.conferma() || erroreDb());
         // Leaving the scope without the commit rolls everything back.
     }
@@ -419,8 +449,8 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, Regis
         // The COMMIT was under way when the connection was lost: the server tells.
         const QString motore = testiMotore(c_);
         c_.pulisciErrori();
-        RegistrazioneSospesa s{id, iddocumento, dati_.numero, dati_.data, dati_.pagamento, dati_.riga_note,
-                               doc_.totale_generale};
+        RegistrazioneSospesa s{id,          marca_,         iddocumento,           dati_.numero, dati_.data,
+                               dati_.pagamento, dati_.riga_note, doc_.totale_generale, elenco};
         QString registrato;
         switch (verificaSospesa(c_, s, &registrato)) {
         case EsitoRegistrazione::Registrata:
@@ -450,11 +480,23 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, Regis
             if (sospesa)
                 *sospesa = s;
             break;
+        case EsitoRegistrazione::Indeterminabile:
+            descrizione_ = QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
+                                          "registrata e non si può sapere se la vendita è stata registrata: il "
+                                          "database non ha la tabella %1.\n"
+                                          "Prima di inserirla di nuovo, verificare se la vendita numero %2 è stata "
+                                          "registrata.")
+                               .arg(TabellaMarche)
+                           .arg(dati_.numero)
+                           + motore;
+            break;
         }
     }
     cursore.ripristina();
     if (!riuscita)
         return mostraFallimento();
+    if (!marca_.isEmpty())
+        marcaDaTogliere = marca_;
     if (iddoc)
         *iddoc = QString::number(iddocumento);
     return true;
@@ -464,27 +506,30 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, Regis
 
 EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc)
 {
-    // After a server restart the id may be another transaction's: the header the posting
-    // wrote, with its number, total, date, payment and note, tells whether it is there.
-    auto traccia = [&s](db::Connessione& cc) -> std::optional<bool> {
+    // The posting's own mark, never its header: after a crash another posting may take the
+    // same ids, number and values.
+    auto marca = [&s](db::Connessione& cc) -> std::optional<db::Marca> {
+        if (s.marca.isEmpty())
+            return db::Marca::TabellaMancante;
         bool ok = false;
-        const db::Campo n = cc.valore(
-            QStringLiteral("select count(*) from documenti where iddocumento = ? and RR = ? and data_rr = ? "
-                           "and pagamento = ? and riga_note = ? and totale_fattura = ?"),
-            {s.iddocumento, chiaveRicevuta(s.numero).toLongLong(), QVariant(s.data), QVariant(s.pagamento),
-             QVariant(s.riga_note), v(s.totale)},
-            &ok);
+        const db::Campo n =
+            cc.valore(QStringLiteral("select count(*) from marche_registrazione where marca = ?"), {s.marca}, &ok);
         if (!ok)
             return std::nullopt;
-        return n.intero() > 0;
+        return n.intero() > 0 ? db::Marca::Presente : db::Marca::Assente;
     };
-    switch (db::esitoTransazione(c, s.transazione, traccia)) {
+    switch (db::esitoTransazione(c, s.transazione, marca)) {
     case db::EsitoTransazione::Confermata:
+        // Settled: its mark has done its work (a failure only leaves the row).
+        c.esegui(TogliMarca, {s.marca});
+        c.pulisciErrori();
         if (iddoc)
             *iddoc = QString::number(s.iddocumento);
         return EsitoRegistrazione::Registrata;
     case db::EsitoTransazione::Annullata:
         return EsitoRegistrazione::NonRegistrata;
+    case db::EsitoTransazione::Indeterminabile:
+        return EsitoRegistrazione::Indeterminabile;
     case db::EsitoTransazione::Ignoto:
         break;
     }

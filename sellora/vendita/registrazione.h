@@ -29,6 +29,9 @@ struct DatiRegistrazione {
     QString pagamento;     // payment text
     QString riga_note;     // note line
     int magazzino = 1;     // warehouse
+    // On a server, the posting writes its mark (marche_registrazione) so that a COMMIT
+    // whose answer is lost can be settled; false for a company made before that table.
+    bool marca = true;
 };
 
 // What every box of a posting that failed before its COMMIT tells the clerk.
@@ -37,25 +40,33 @@ extern const QString VenditaNonRegistrata;
 // The receipt key of number n: "1" followed by n with at least five digits (42 -> 100042).
 QString chiaveRicevuta(int n);
 
+// The table of the postings' marks, and whether the database c has it.
+extern const QString TabellaMarche;
+bool haTabellaMarche(db::Connessione& c);
+
 // A posting whose COMMIT was under way when the connection to the server was lost, and
 // whose fate the server could not be asked yet: what it takes to settle it later (the
-// transaction, and the header the posting wrote, to recognise it).
+// transaction and the mark it wrote, empty when it wrote none) and what it took from the
+// screen.
 struct RegistrazioneSospesa {
     db::IdTransazione transazione;
+    QString marca;
     qint64 iddocumento = 0;
     int numero = 0;
     QString data;
     QString pagamento;
     QString riga_note;
     comune::Fisso totale;
+    QList<RigaElenco> righe;
     bool presente() const { return transazione.valido(); }
 };
 
-enum class EsitoRegistrazione { Registrata, NonRegistrata, Sospesa };
+// Registrata, NonRegistrata, Sospesa (not known yet: ask again), Indeterminabile (never to
+// be known: the posting wrote no mark, and its transaction can no longer commit).
+enum class EsitoRegistrazione { Registrata, NonRegistrata, Sospesa, Indeterminabile };
 
 // Settles a pending posting by asking the server (on c, opened again when it was lost).
-// Registrata with its iddocumento in *iddoc; NonRegistrata; Sospesa while the server
-// cannot tell. Shows no message.
+// Registrata with its iddocumento in *iddoc. Shows no message.
 EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc);
 
 // Posts the sale. The row store of doc is rebuilt from elenco and broken down by VAT;
@@ -69,7 +80,8 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
 // posting), not registered (false: post it again), or, while the server cannot be
 // reached, not known yet: false, the clerk is told not to enter the sale again, and
 // *sospesa (when given) receives what settles it later (verificaSospesa), before
-// anything else is posted.
+// anything else is posted. A posting without a mark whose fate its id cannot tell is
+// never to be known: false, and the clerk is told the receipt number to check.
 bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
               DatiRegistrazione& dati, QString* iddoc, RegistrazioneSospesa* sospesa = nullptr);
 

@@ -895,43 +895,87 @@ TEST_P(DbTest, IlLimiteDellAttesaNonToccaIlDescrittoreCheHaPresoIlNumeroDellaCon
         ::close(d);
 }
 
-// A status the server cannot give for an id (NULL: one too old for it to know) says
-// nothing of the transaction: what the transaction wrote decides, whether the server has
-// restarted since or not, and while that cannot be read the fate is not known.
-TEST_P(DbTest, UnoStatoCheIlServerNonSaLoDecideCioCheLaTransazioneHaScritto)
+// The settling rule, whatever the id's status: a mark that is there means committed; one
+// that is not there means rolled back only once the transaction's process no longer runs
+// it; a database without the table of marks leaves it never to be known; nothing read is
+// not known yet.
+TEST(EsitoTransazione, LaMarcaDecideQuandoLaTransazioneNonPuoPiuConfermare)
+{
+    using E = db::EsitoTransazione;
+    using S = db::StatoTransazione;
+    using M = db::Marca;
+    const std::optional<S> stati[] = {std::nullopt, S::InCorso, S::Conclusa, S::ProcessoFinito};
+    const std::optional<M> marche[] = {std::nullopt, M::Presente, M::Assente, M::TabellaMancante};
+    // Rows: the state of the transaction as above; columns: the marks as above.
+    const E attesi[4][4] = {
+        {E::Ignoto, E::Confermata, E::Ignoto, E::Ignoto},
+        {E::Ignoto, E::Confermata, E::Ignoto, E::Ignoto},
+        {E::Ignoto, E::Confermata, E::Annullata, E::Indeterminabile},
+        {E::Ignoto, E::Confermata, E::Annullata, E::Indeterminabile},
+    };
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(db::decidiEsito(stati[i], marche[j]), attesi[i][j]) << "stato " << i << ", marca " << j;
+}
+
+// On the server: a transaction still open in its process is given its moments, then that
+// process is ended, and only then is its mark read; a transaction that committed, its
+// process still there, is decided by the mark, not by its committed id (which after a
+// crash may be another's); a process that started after it (the same pid given again) is
+// not the transaction's.
+TEST_P(DbTest, IlProcessoDellaTransazioneDecideQuandoLeggereLaMarca)
 {
     if (GetParam() != Motore::Postgres)
         GTEST_SKIP() << "only the server settles a transaction by its id";
-    db::IdTransazione id;
-    ASSERT_TRUE(c_.iniziaTransazione()) << errori(c_);
-    ASSERT_TRUE(c_.idTransazione(&id)) << errori(c_);
-    ASSERT_TRUE(c_.annullaTransazione()) << errori(c_);
-    const QString avvio = id.avvio;
-    id.id = QStringLiteral("0");   // the server gives no status for it, as for one too old
     using E = db::EsitoTransazione;
-    struct Caso {
-        bool riavviato;
-        std::optional<bool> scritto;
-        E esito;
-    };
-    const Caso casi[] = {
-        {false, true, E::Confermata}, {false, false, E::Annullata}, {false, std::nullopt, E::Ignoto},
-        {true, true, E::Confermata},  {true, false, E::Annullata},  {true, std::nullopt, E::Ignoto},
-    };
     Connessione c;
-    ASSERT_TRUE(apri(c)) << errori(c);
-    for (const Caso& caso : casi) {
-        SCOPED_TRACE(testing::Message() << "riavviato " << caso.riavviato << ", scritto "
-                                        << (caso.scritto ? int(*caso.scritto) : -1));
-        id.avvio = caso.riavviato ? QStringLiteral("2000-01-01 00:00:00+00") : avvio;
+    ASSERT_TRUE(apri(c, 1)) << errori(c);   // a COMMIT under way is given half a second
+    auto vivo = [&](qint64 pid) {
+        return c.valore(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {pid}).intero() > 0;
+    };
+
+    // Open in its process: ended first.
+    {
+        Connessione t;
+        ASSERT_TRUE(apri(t)) << errori(t);
+        db::IdTransazione id;
+        ASSERT_TRUE(t.iniziaTransazione()) << errori(t);
+        ASSERT_TRUE(t.idTransazione(&id)) << errori(t);
+        ASSERT_FALSE(id.avvio.isEmpty());
+        bool processoVivo = true;
+        const E esito = db::esitoTransazione(c, id, [&](Connessione&) -> std::optional<db::Marca> {
+            processoVivo = vivo(id.processo);
+            return db::Marca::Assente;
+        });
+        EXPECT_EQ(esito, E::Annullata) << errori(c);
+        EXPECT_FALSE(processoVivo) << "the mark was read while the transaction could still commit";
+    }
+    // Committed, its process still there: the mark decides either way.
+    Connessione t;
+    ASSERT_TRUE(apri(t)) << errori(t);
+    db::IdTransazione id;
+    ASSERT_TRUE(t.iniziaTransazione()) << errori(t);
+    ASSERT_TRUE(t.idTransazione(&id)) << errori(t);
+    ASSERT_TRUE(t.confermaTransazione()) << errori(t);
+    for (const db::Marca m : {db::Marca::Presente, db::Marca::Assente, db::Marca::TabellaMancante}) {
         int letture = 0;
         const E esito = db::esitoTransazione(c, id, [&](Connessione&) {
             ++letture;
-            return caso.scritto;
+            return std::optional<db::Marca>(m);
         });
-        EXPECT_EQ(esito, caso.esito) << errori(c);
+        EXPECT_EQ(esito, m == db::Marca::Presente ? E::Confermata
+                         : m == db::Marca::Assente ? E::Annullata
+                                                   : E::Indeterminabile);
         EXPECT_EQ(letture, 1);
     }
+    EXPECT_TRUE(vivo(id.processo)) << "a process that no longer runs the transaction is left alone";
+    // Another process with the same pid: the transaction's process is gone.
+    db::IdTransazione altro = id;
+    altro.avvio = QStringLiteral("1");
+    EXPECT_EQ(db::esitoTransazione(c, altro, [](Connessione&) { return std::optional<db::Marca>(db::Marca::Assente); }),
+              E::Annullata);
+    // Nothing read: not known yet.
+    EXPECT_EQ(db::esitoTransazione(c, id, [](Connessione&) { return std::optional<db::Marca>(); }), E::Ignoto);
 }
 
 // A company file, or its folder, that the user cannot write is said when the database is

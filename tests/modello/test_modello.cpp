@@ -103,6 +103,7 @@ const std::vector<TabellaAttesa>& tabelleAttese() {
         {"documenti_righe", {"iddocumenti_riga", "iddocumento", "cod_art", "des_art", "Quantita", "prezzo",
                              "Sconto1", "sconto2", "sconto3", "importo", "Iva", "rif_mov_mag"}},
         {"documenti_iva", {"iddocumenti_iva", "iddocumento", "Codice", "Aliquota", "imponibile", "Iva"}},
+        {"marche_registrazione", {"marca", "iddocumento"}},
         {"compo_doc", {"idcompo_doc", "carico", "data_carico", "uscita", "data_uscita", "entrata", "data_entrata",
                        "fornitore", "riga_note", "destinazione_merce"}},
         {"compo_doc_righe", {"idcompo_doc", "idcompo_doc_righe", "cod_art", "des_art", "Quantita", "prezzo",
@@ -356,8 +357,8 @@ protected:
 
 TEST_P(ModelloTest, OgniTabellaEColonnaNominataEsiste) {
     QStringList tabelleDb = db_.tables();
-    EXPECT_EQ(tabelleDb.size(), 54);
-    EXPECT_EQ(tabelleAttese().size(), 54u);
+    EXPECT_EQ(tabelleDb.size(), 55);
+    EXPECT_EQ(tabelleAttese().size(), 55u);
     QStringList mancanti;
     for (const TabellaAttesa& t : tabelleAttese()) {
         const QStringList presenti = colonneDb(t.nome);
@@ -598,7 +599,7 @@ TEST(FileModello, NellOrdineDelMotore) {
 // The description itself, and the all-or-nothing load.
 TEST(Descrizione, TabelleEColonneDallaDescrizione) {
     EXPECT_EQ(modello::erroreDescrizione(), "");
-    EXPECT_EQ(modello::tabelle().size(), 54);
+    EXPECT_EQ(modello::tabelle().size(), 55);
     EXPECT_EQ(modello::colonne("PARAMETRI"), modello::colonne("parametri"));
     EXPECT_TRUE(modello::colonne("nessuna").isEmpty());
     const QStringList pg = modello::istruzioniSchema(true);

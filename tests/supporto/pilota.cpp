@@ -14,6 +14,9 @@
 //   attendi=TESTO      does nothing until the file TESTO exists (the steps after it wait
 //                      too), so that a test can change the world around a program at a
 //                      known moment; while it waits it writes "pilota: attendo <file>" once;
+//   taglia=TESTO       goes on at once, and once the file TESTO exists cuts every network
+//                      connection the program has then (as a cable pulled out), also while
+//                      the program waits on one;
 // a TESTO "$VARIABILE" is the text of that environment variable. A step that cannot be
 // carried out is written to standard error as "pilota: passo non eseguibile: <step>",
 // every other as "pilota> <step>".
@@ -37,8 +40,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
+
+#include <sys/socket.h>
 #include <memory>
 #include <type_traits>
 
@@ -109,6 +119,23 @@ bool esegui(QWidget* w, const QString& azione)
     } else if (verbo == QLatin1String("invio")) {
         bersaglio = figlio<QWidget>(w, nome);
         fai = [](QWidget* x) { QTest::keyClick(x, Qt::Key_Return); };
+    } else if (verbo == QLatin1String("taglia")) {
+        const QString file = resto.startsWith(QLatin1Char('$')) ? qEnvironmentVariable(qPrintable(resto.mid(1))) : resto;
+        std::thread([file] {
+            while (!QFile::exists(file))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (const QFileInfo& d : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+                const int fd = d.fileName().toInt();
+                sockaddr_storage indirizzo{};
+                socklen_t lunghezza = sizeof indirizzo;
+                if (::getpeername(fd, reinterpret_cast<sockaddr*>(&indirizzo), &lunghezza) == 0
+                    && (indirizzo.ss_family == AF_INET || indirizzo.ss_family == AF_INET6))
+                    ::shutdown(fd, SHUT_RDWR);
+            }
+            std::fprintf(stderr, "pilota: connessioni tagliate\n");
+            std::fflush(stderr);
+        }).detach();
+        return true;
     } else if (verbo == QLatin1String("scegli")) {
         auto* c = figlio<QComboBox>(w, nome);
         const int i = c ? c->findText(testo) : -1;

@@ -70,6 +70,19 @@ bool ProgrammaAvviato::attendiTesto(const QString& testo, int ms)
     }
 }
 
+EsitoProgramma ProgrammaAvviato::uccidi()
+{
+    if (avviato_ && p_.state() != QProcess::NotRunning) {
+        p_.kill();
+        p_.waitForFinished(5000);
+    }
+    EsitoProgramma e;
+    e.stato = p_.exitStatus();
+    e.codice = p_.exitCode();
+    e.errori = errori_ + QString::fromUtf8(p_.readAllStandardError());
+    return e;
+}
+
 EsitoProgramma ProgrammaAvviato::fine(int ms)
 {
     EsitoProgramma e;

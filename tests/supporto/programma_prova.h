@@ -43,6 +43,8 @@ public:
     // Waits at most ms for the program's end; a program still running then is killed and
     // the test fails.
     EsitoProgramma fine(int ms);
+    // Kills the program at once (SIGKILL), as a crash or a power cut; its record so far.
+    EsitoProgramma uccidi();
 
 private:
     QProcess p_;

@@ -6,6 +6,10 @@
 #include "vendita_prova.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,16 +20,22 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+
+#include <csignal>
 
 #include <libpq-fe.h>
 #include <sys/socket.h>
 
 #include "piattaforma/db/copia.h"
 #include "piattaforma/ui/campi.h"
+#include "tests/supporto/programma_prova.h"
 #include "sellora/accesso/esci.h"
 #include "sellora/stampa/stampamodulo.h"
 #include "sellora/vendita/docdoc.h"
+#include "sellora/vendita/registrazione.h"
+#include "sellora/vendita/sospesa.h"
 
 using namespace prova_vendita;
 using vendita::DOCDOC;
@@ -35,7 +45,8 @@ namespace {
 // Inside the COMMIT of every posting, as guasto_prova.modo says: 'termina' ends the
 // posting's own server process (the transaction is rolled back with it), 'attendi' holds
 // the COMMIT half a second, long enough for the test to cut the connection under it,
-// after which the server commits with no client to answer; 'riga' holds each row's
+// after which the server commits with no client to answer ('lungo' five seconds, for a
+// test that stops the server or a process under it); 'riga' holds each row's
 // insertion instead, before the COMMIT.
 const char* const Guasto[] = {
     "create table guasto_prova (modo text)",
@@ -43,7 +54,8 @@ const char* const Guasto[] = {
     "create function guasto_prova() returns trigger language plpgsql as $$ "
     "declare m text; begin select modo into m from guasto_prova; "
     "if m = 'termina' then perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(5); end if; "
-    "if m = 'attendi' then perform pg_sleep(0.5); end if; return null; end $$",
+    "if m = 'attendi' then perform pg_sleep(0.5); end if; if m = 'lungo' then perform pg_sleep(5); end if; "
+    "return null; end $$",
     "create constraint trigger guasto_prova after insert on documenti deferrable initially deferred "
     "for each row execute function guasto_prova()",
     "create function guasto_riga() returns trigger language plpgsql as $$ "
@@ -142,15 +154,16 @@ protected:
 
     // While the next posting's COMMIT is held by the trigger: the database first closed to
     // new connections (chiudi), then the posting's connection cut on the program's side.
-    void tagliaAlCommit(Negozio& n, bool chiudi)
+    void tagliaAlCommit(Negozio& n, bool chiudi, std::function<void()> poi = {})
     {
         db::Connessione& c = *sellora::Stato.Connessione;
         const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+        processo_ = processo;
         QSqlDatabase qt = std::as_const(c).qt();
         const int socket = PQsocket(db::connessioneServer(qt));
         ASSERT_GE(socket, 0);
         const QString nome = n.nome();
-        taglio_ = std::thread([this, processo, socket, nome, chiudi] {
+        taglio_ = std::thread([this, processo, socket, nome, chiudi, poi] {
             const QString conn = QStringLiteral("taglio_%1").arg(nome);
             {
                 QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
@@ -167,6 +180,8 @@ protected:
                                 q.exec(QStringLiteral("alter database \"%1\" allow_connections false").arg(nome));
                             ::shutdown(socket, SHUT_RDWR);
                             tagliato_ = true;
+                            if (poi)
+                                poi();
                             break;
                         }
                         QThread::msleep(10);
@@ -180,7 +195,117 @@ protected:
     std::unique_ptr<DOCDOC> f;
     std::thread taglio_;
     std::atomic<bool> tagliato_{false};
+    qint64 processo_ = 0;   // the server process of the last posting cut at its COMMIT
 };
+
+// A clerk's role, a member of the clerks' group, which may use every table of the shop as a
+// company made by the importer grants it.
+QString cassiere(Negozio& n)
+{
+    static int volte = 0;
+    const QString ruolo = QStringLiteral("anna_%1_%2").arg(QCoreApplication::applicationPid()).arg(++volte);
+    for (const char* s : {"do $$ begin create role cassa nologin; exception when duplicate_object then null; end $$",
+                          "create role %1 login password 'giusta' in role cassa",
+                          "grant select, insert, update, delete on all tables in schema public to cassa",
+                          "grant usage, select, update on all sequences in schema public to cassa"})
+        definisci(n, QString::fromLatin1(s).replace(QStringLiteral("%1"), ruolo));
+    return ruolo;
+}
+
+// A connection to the shop's database once its server takes them again.
+bool attendiServer(Negozio& n)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (n.riapri())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// A sale whose COMMIT was held and cut, then whose server crashed (all of it, or one of its
+// processes) before its fate could be asked, while the clerk's sale was kept: the crash
+// hands the kept sale's transaction id, document id and receipt number out again, to
+// whatever commits next. The kept sale's next press is told nothing of a registration, and
+// posts it once. Posted as a clerk's role of the clerks' group, on a durable server of the
+// test's own.
+TEST_F(ServerPerso, UnaVenditaInSospesoNonERegistrataDaCioCheUnAltroScriveDopoUnCrollo)
+{
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    enum class Crollo { Server, UnProcesso };
+    for (const Crollo crollo : {Crollo::Server, Crollo::UnProcesso}) {
+        SCOPED_TRACE(crollo == Crollo::Server ? "server stopped and started again" : "one server process killed");
+        prova_supporto::ServerProprio server(true);
+        ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        for (const char* s : Guasto)
+            definisci(n, QString::fromUtf8(s));
+        const QString ruolo = cassiere(n);
+        apri(n, ruolo);
+        vendi(QStringLiteral("A100"), QStringLiteral("2"));
+        vendi(QStringLiteral("B200"), QStringLiteral("1"));
+        ASSERT_EQ(lista()->count(), 2);
+        const QList<vendita::RigaElenco> righe = f->elenco();
+        const QString pagamento = f->findChild<QComboBox*>(QStringLiteral("Combo2"))->currentText();
+        ui::prova::pulisci();
+
+        definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
+        chiudiDefinizioni(n);
+        // Nothing commits between the posting's writes and the crash, so that they never
+        // reach the server's log and the crash hands their ids out again.
+        if (crollo == Crollo::Server)
+            tagliaAlCommit(n, false, [&server] { server.arresta(); });
+        else
+            tagliaAlCommit(n, false, [this] { ::kill(static_cast<pid_t>(processo_), SIGKILL); });
+        registra();
+        taglio_.join();
+        ASSERT_TRUE(tagliato_.exchange(false));
+        ASSERT_TRUE(f->venditaSospesa()) << testiMessaggi().join(u'\n').toStdString();
+        ASSERT_EQ(testiMessaggi().size(), 1);
+        EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("non si sa ancora"))) << testiMessaggi()[0].toStdString();
+
+        if (crollo == Crollo::Server) {
+            ASSERT_TRUE(server.riavvia()) << server.errore().toStdString();
+            ASSERT_TRUE(attendiServer(n));
+            // Another till posts the same sale: it takes the kept sale's ids and number.
+            auto altra = n.apri();
+            vendita::Documento doc;
+            ASSERT_TRUE(doc.caricaCodiciIva(*altra, nullptr));
+            vendita::DatiRegistrazione d;
+            d.numero = 1;
+            d.data = oggi();
+            d.pagamento = pagamento;
+            ASSERT_TRUE(vendita::registra(*altra, doc, righe, d, nullptr)) << testiMessaggi().join(u'\n').toStdString();
+            EXPECT_EQ(d.numero, 1);
+        } else {
+            // The posting's process was killed: the server ended every process and recovered,
+            // without restarting. Any other transaction commits.
+            ASSERT_TRUE(attendiServer(n));
+        }
+        n.sql(QStringLiteral("update guasto_prova set modo = ''"));
+        const qint64 prima = n.intero(QStringLiteral("select count(*) from documenti"));
+
+        ui::prova::pulisci();
+        registra();
+        const QStringList detto = testiMessaggi();
+        for (const QString& t : detto)
+            EXPECT_FALSE(t.contains(QStringLiteral("è stata registrata con il numero"))) << t.toStdString();
+        EXPECT_FALSE(f->venditaSospesa());
+        EXPECT_EQ(lista()->count(), 0) << detto.join(u'\n').toStdString();
+        // The kept sale is on the server once, under a number of its own, with its rows.
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), prima + 1);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti_righe")), 2 * (prima + 1));
+        controllaNumerazione(n, prima + 1);
+        f.reset();
+        sellora::Stato.Connessione.reset();
+        chiudiDefinizioni(n);
+    }
+}
 
 TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
 {
@@ -458,6 +583,374 @@ TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
     f.reset();
     sellora::Stato.Connessione.reset();
     chiudiDefinizioni(n);
+}
+
+// A kept sale found registered while the clerk changed only the payment, the note or the
+// date on the screen: the screen is not that sale, so nothing is posted on that press and
+// the clerk is told; the change is not lost.
+TEST_F(ServerPerso, UnaVenditaInSospesoCambiataFuoriDalleRigheNonERegistrataDiNascosto)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(DOCDOC&)> cambia;
+    };
+    const Caso casi[] = {
+        {"payment",
+         [](DOCDOC& f) {
+             auto* c = f.findChild<QComboBox*>(QStringLiteral("Combo2"));
+             c->addItem(QStringLiteral("Carta di credito"));
+             c->setCurrentIndex(c->count() - 1);
+         }},
+        {"note", [](DOCDOC& f) { f.findChild<QLineEdit*>(QStringLiteral("Riganote"))->setText(QStringLiteral("reso")); }},
+        {"date", [](DOCDOC& f) {
+             f.findChild<ui::CampoData*>(QStringLiteral("text2"))->impostaTesto(
+                 QDate::currentDate().addDays(QDate::currentDate().day() == 1 ? 1 : -1).toString(QStringLiteral("dd/MM/yyyy")));
+         }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        for (const char* g : Guasto)
+            definisci(n, QString::fromUtf8(g));
+        apri(n);
+        vendi(QStringLiteral("A100"), QStringLiteral("2"));
+        vendi(QStringLiteral("B200"), QStringLiteral("1"));
+        definisci(n, QStringLiteral("update guasto_prova set modo = 'attendi'"));
+        tagliaAlCommit(n, true);
+        registra();
+        taglio_.join();
+        ASSERT_TRUE(f->venditaSospesa());
+        for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
+                                                             "wait_event = 'PgSleep' and datname = current_database()")) > 0;
+             ++i)
+            QThread::msleep(20);
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        ammetti(n, true);
+        ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+
+        c.cambia(*f);
+        ui::prova::pulisci();
+        registra();
+        const QStringList detto = testiMessaggi();
+        ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+        EXPECT_TRUE(detto[0].contains(QStringLiteral("rimasta in sospeso è stata registrata con il numero 1")))
+            << detto[0].toStdString();
+        EXPECT_TRUE(detto[0].contains(QStringLiteral("La vendita sullo schermo NON è stata registrata")))
+            << detto[0].toStdString();
+        EXPECT_EQ(lista()->count(), 2) << "the changed sale stays on the screen";
+        EXPECT_FALSE(f->venditaSospesa());
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+        f.reset();
+        sellora::Stato.Connessione.reset();
+        chiudiDefinizioni(n);
+    }
+}
+
+// Leaving the counter with a kept sale that is found not registered and still on the
+// screen: the clerk reads what it held, as in the other ways out.
+TEST_F(ServerPerso, UscendoUnaVenditaInSospesoNonRegistrataDiceLeSueRighe)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    for (const char* g : Guasto)
+        definisci(n, QString::fromUtf8(g));
+    apri(n);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    vendi(QStringLiteral("B200"), QStringLiteral("1"));
+    const QStringList righe{lista()->item(0)->text().trimmed(), lista()->item(1)->text().trimmed()};
+    definisci(n, QStringLiteral("update guasto_prova set modo = 'termina'"));
+    ammetti(n, false);
+    registra();
+    ASSERT_TRUE(f->venditaSospesa());
+    definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+    ammetti(n, true);
+
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<sellora::ESCI*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+    });
+    ui::prova::pulisci();
+    f->close();
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("rimasta in sospeso (numero 1) NON è stata registrata")))
+        << detto[0].toStdString();
+    for (const QString& riga : righe)
+        EXPECT_TRUE(detto[0].contains(riga)) << detto[0].toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("Totale: 4,75"))) << detto[0].toStdString();
+    EXPECT_FALSE(f->venditaSospesa());
+    f.reset();
+    sellora::Stato.Connessione.reset();
+    chiudiDefinizioni(n);
+}
+
+// A till that stops while a sale's fate is not known (the window gone without its exit, as
+// in a crash): at its next log-on to the company, before the counter opens, the sale is
+// settled and the clerk told what became of it, with what it held when it must be entered
+// again; it is never posted twice. A company without the table of marks cannot tell: the
+// clerk is told the number to check and the till is not held.
+TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlProssimoAccesso)
+{
+    enum class Poi { Registrata, NonRegistrata, Ignota, Indeterminabile };
+    struct Caso {
+        const char* nome;
+        const char* modo;
+        bool taglia;
+        bool senzaMarche;
+        bool illeggibile;   // the mark cannot be read at the next log-on
+        Poi detto;
+    };
+    const Caso casi[] = {
+        {"committed", "attendi", true, false, false, Poi::Registrata},
+        {"rolled back", "termina", false, false, false, Poi::NonRegistrata},
+        {"mark not readable", "attendi", true, false, true, Poi::Ignota},
+        {"company without marks", "attendi", true, true, false, Poi::Indeterminabile},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        for (const char* g : Guasto)
+            definisci(n, QString::fromUtf8(g));
+        if (c.senzaMarche)
+            definisci(n, QStringLiteral("drop table marche_registrazione"));
+        const QString ruolo = cassiere(n);
+        apri(n, ruolo);
+        vendi(QStringLiteral("A100"), QStringLiteral("2"));
+        vendi(QStringLiteral("B200"), QStringLiteral("1"));
+        const QStringList righe{lista()->item(0)->text().trimmed(), lista()->item(1)->text().trimmed()};
+        definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(c.modo)));
+        if (c.taglia)
+            tagliaAlCommit(n, true);
+        else
+            ammetti(n, false);
+        registra();
+        if (taglio_.joinable())
+            taglio_.join();
+        ASSERT_TRUE(f->venditaSospesa()) << testiMessaggi().join(u'\n').toStdString();
+        const QStringList file = QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files);
+        ASSERT_EQ(file.size(), 1);
+        for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
+                                                             "wait_event = 'PgSleep' and datname = current_database()")) > 0;
+             ++i)
+            QThread::msleep(20);
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        const qint64 documenti = n.intero(QStringLiteral("select count(*) from documenti"));
+        EXPECT_EQ(documenti, c.detto == Poi::NonRegistrata ? 0 : 1);
+
+        // The till stops without its exit; it is started again and logs on.
+        f.reset();
+        sellora::Stato.Connessione.reset();
+        ASSERT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + file[0]));
+        ammetti(n, true);
+        if (c.illeggibile)
+            definisci(n, QStringLiteral("revoke select on marche_registrazione from cassa"));
+        ui::prova::pulisci();
+        apri(n, ruolo);
+        const QStringList detto = testiMessaggi();
+        ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+        const bool conRighe = c.detto != Poi::Registrata;
+        for (const QString& riga : righe)
+            EXPECT_EQ(detto[0].contains(riga), conRighe) << detto[0].toStdString();
+        EXPECT_EQ(detto[0].contains(QStringLiteral("Totale: 4,75")), conRighe) << detto[0].toStdString();
+        switch (c.detto) {
+        case Poi::Registrata:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("rimasta in sospeso è stata registrata con il numero 1")))
+                << detto[0].toStdString();
+            break;
+        case Poi::NonRegistrata:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("(numero 1) NON è stata registrata. Deve essere inserita di nuovo.")))
+                << detto[0].toStdString();
+            break;
+        case Poi::Ignota:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("non si sa se la vendita rimasta in sospeso (numero 1)")))
+                << detto[0].toStdString();
+            break;
+        case Poi::Indeterminabile:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("verificare se la vendita numero 1 è stata registrata")))
+                << detto[0].toStdString();
+            break;
+        }
+        EXPECT_EQ(f->venditaSospesa(), c.detto == Poi::Ignota);
+        EXPECT_EQ(QFile::exists(n.cartella() + QLatin1Char('/') + file[0]), c.detto == Poi::Ignota);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti) << "nothing posted";
+        if (c.detto == Poi::Ignota) {
+            // Once the mark can be read, the next posting settles it first.
+            definisci(n, QStringLiteral("grant select on marche_registrazione to cassa"));
+            vendi(QStringLiteral("A100"), QStringLiteral("1"));
+            ui::prova::pulisci();
+            registra();
+            EXPECT_FALSE(f->venditaSospesa());
+            EXPECT_FALSE(QFile::exists(n.cartella() + QLatin1Char('/') + file[0]));
+            ASSERT_EQ(testiMessaggi().size(), 1);
+            EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("è stata registrata con il numero 1")));
+            EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+        }
+        f.reset();
+        sellora::Stato.Connessione.reset();
+        chiudiDefinizioni(n);
+    }
+}
+
+// A company made before the table of marks: its postings go on without a mark, and a
+// COMMIT whose answer was lost cannot be settled: the clerk is told which number to check,
+// and the till is not held by a sale that nothing can settle.
+TEST_F(ServerPerso, SenzaLaTabellaDelleMarcheLaVenditaInterrottaDiceIlNumeroDaVerificare)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    for (const char* g : Guasto)
+        definisci(n, QString::fromUtf8(g));
+    definisci(n, QStringLiteral("drop table marche_registrazione"));
+    apri(n);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    ui::prova::pulisci();
+    registra();
+    ASSERT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1) << "posted without a mark";
+
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    definisci(n, QStringLiteral("update guasto_prova set modo = 'attendi'"));
+    tagliaAlCommit(n, false);
+    registra();
+    taglio_.join();
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("non si può sapere se la vendita è stata registrata")))
+        << detto[0].toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("verificare se la vendita numero 2 è stata registrata")))
+        << detto[0].toStdString();
+    EXPECT_FALSE(f->venditaSospesa());
+    EXPECT_TRUE(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files).isEmpty());
+    f.reset();
+    sellora::Stato.Connessione.reset();
+    chiudiDefinizioni(n);
+}
+
+// At the log-on to another company on the same till, a kept sale of the first is named,
+// not settled: its file stays for the log-on to its own company.
+TEST_F(ServerPerso, AllAccessoAUnAltraAziendaLaVenditaInSospesoENominata)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    vendita::RegistrazioneSospesa s;
+    s.transazione.id = QStringLiteral("1");
+    s.transazione.processo = 1;
+    s.numero = 7;
+    s.data = oggi();
+    {
+        vendita::VenditaSospesa tenuta;
+        ASSERT_TRUE(tenuta.tieni(s, n.cartella(), QStringLiteral("azienda2010")));
+    }
+    ui::prova::pulisci();
+    apri(n);
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("azienda2010 (numero 7)"))) << detto[0].toStdString();
+    EXPECT_FALSE(f->venditaSospesa());
+    EXPECT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(QStringLiteral("azienda2010"))));
+    f.reset();
+    sellora::Stato.Connessione.reset();
+}
+
+// The counter program itself, killed (SIGKILL) while a sale's fate is not known, then
+// started again on the same till: before its counter opens it says what became of the
+// sale, posting nothing; on a company without the table of marks it says which number to
+// check.
+TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
+{
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    struct Caso {
+        const char* nome;
+        const char* modo;   // 'attendi': committed after the cut; 'termina': rolled back
+        bool senzaMarche;
+        const char* detto;
+        qint64 documenti;
+    };
+    const Caso casi[] = {
+        {"registered", "attendi", false, "La vendita rimasta in sospeso è stata registrata con il numero 1.", 1},
+        {"not registered", "termina", false,
+         "La vendita rimasta in sospeso (numero 1) NON è stata registrata. Deve essere inserita di nuovo.", 0},
+        {"company without marks", "attendi", true,
+         "Non si può sapere se la vendita rimasta in sospeso (numero 1) è stata registrata", 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        n.sql(QStringLiteral("update dati_azienda set archivio = ?, anno = ?"),
+              {n.nome(), QString::number(QDate::currentDate().year())});
+        for (const char* g : Guasto)
+            definisci(n, QString::fromUtf8(g));
+        if (c.senzaMarche)
+            definisci(n, QStringLiteral("drop table marche_registrazione"));
+        const QString ruolo = cassiere(n);
+        n.scriviFile(QStringLiteral("serv.dat"), n.parametri().server.toUtf8());
+        n.scriviFile(QStringLiteral("www"), n.nome().toUtf8());
+        const QString via = n.cartella() + QStringLiteral("/via");
+        const QString taglio = n.cartella() + QStringLiteral("/taglio");
+        qputenv("PILOTA_UTENTE", ruolo.toUtf8());
+        qputenv("PILOTA_PASSWORD", "giusta");
+        qputenv("PILOTA_VIA", via.toUtf8());
+        qputenv("PILOTA_TAGLIO", taglio.toUtf8());
+        const QString accesso =
+            QStringLiteral("LOGIN:scrivi=text2=$PILOTA_UTENTE;LOGIN:scrivi=text3=$PILOTA_PASSWORD;LOGIN:clic=command1;");
+        {
+            prova_supporto::ProgrammaAvviato cassa(
+                QStringLiteral(SELLORA), n.cartella(),
+                accesso + QStringLiteral("DOCDOC:attendi=$PILOTA_VIA;DOCDOC:taglia=$PILOTA_TAGLIO;"
+                                         "DOCDOC:tasti=Codice=A100;DOCDOC:invio=Codice;DOCDOC:tasti=Quantita=2;"
+                                         "DOCDOC:invio=Quantita;DOCDOC:clic=Command2"));
+            ASSERT_TRUE(cassa.avviato());
+            ASSERT_TRUE(cassa.attendiTesto(QStringLiteral("pilota: attendo"), 30000));
+            definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(c.modo)));
+            chiudiDefinizioni(n);
+            if (QString::fromLatin1(c.modo) == QStringLiteral("termina"))
+                ammetti(n, false);
+            ASSERT_TRUE(QFile(via).open(QIODevice::WriteOnly));
+            if (QString::fromLatin1(c.modo) == QStringLiteral("attendi")) {
+                // The COMMIT held: no new connection is let in, then the till's is cut.
+                bool tenuto = false;
+                for (int i = 0; i < 1000 && !tenuto; ++i) {
+                    tenuto = n.intero(QStringLiteral("select count(*) from pg_stat_activity where wait_event = "
+                                                     "'PgSleep' and datname = current_database()")) > 0;
+                    if (!tenuto)
+                        QThread::msleep(10);
+                }
+                ASSERT_TRUE(tenuto);
+                ammetti(n, false);
+                ASSERT_TRUE(QFile(taglio).open(QIODevice::WriteOnly));
+            }
+            ASSERT_TRUE(cassa.attendiTesto(QStringLiteral("non si sa ancora se la vendita è stata registrata"), 30000))
+                << cassa.uccidi().errori.toStdString();
+            for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
+                                                                 "wait_event = 'PgSleep' and datname = current_database()")) > 0;
+                 ++i)
+                QThread::msleep(20);
+            ASSERT_EQ(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files).size(), 1);
+            const prova_supporto::EsitoProgramma ucciso = cassa.uccidi();
+            EXPECT_EQ(ucciso.stato, QProcess::CrashExit) << ucciso.errori.toStdString();
+        }
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), c.documenti);
+
+        ammetti(n, true);
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        chiudiDefinizioni(n);
+        const prova_supporto::EsitoProgramma e = prova_supporto::eseguiProgramma(
+            QStringLiteral(SELLORA), n.cartella(), accesso + QStringLiteral("DOCDOC:chiudi;ESCI:clic=SI"));
+        EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
+        EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+        EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
+        EXPECT_TRUE(e.mostrato(QString::fromUtf8(c.detto))) << e.errori.toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), c.documenti) << "nothing posted twice";
+        EXPECT_TRUE(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files).isEmpty());
+    }
 }
 
 // The shop's database dropped on the server under a till that is selling: the clerk reads

@@ -311,14 +311,16 @@ TEST_P(Registrazione, ARefusedRowSaysTheSaleWasNotRegistered)
     EXPECT_GT(t.size(), NonRegistrata.size() + 2) << "the engine's text, for the technician";
 }
 
-// Missing counters: xx1 has its own message before the error; mm goes straight to it.
+// Missing counters: one box each, titled "Errore" with the exclamation icon and one beep;
+// xx1, xx2 and xx3 name the missing reference, the others the missing counter.
 TEST_P(Registrazione, MissingCounterRowsFailWithNothingWritten)
 {
     struct Caso {
         const char* contatore;
-        int messaggi;
+        bool riferimento;   // told as a missing reference of prog
     };
-    for (const Caso& c : {Caso{"xx", 1}, Caso{"mm", 1}, Caso{"xx1", 2}, Caso{"xx2", 2}, Caso{"xx3", 2}, Caso{"co1", 1}}) {
+    for (const Caso& c : {Caso{"xx", false}, Caso{"mm", false}, Caso{"xx1", true}, Caso{"xx2", true},
+                          Caso{"xx3", true}, Caso{"co1", false}}) {
         SCOPED_TRACE(c.contatore);
         ui::prova::avvia();
         Negozio n(GetParam());
@@ -328,14 +330,16 @@ TEST_P(Registrazione, MissingCounterRowsFailWithNothingWritten)
         auto d = dati(1);
         EXPECT_FALSE(registra(n, vendita_({{"A100", "PENNA BLU", 1, 1.20}}), d));
         EXPECT_EQ(istantanea(n), prima);
-        ASSERT_EQ(ui::prova::messaggi().size(), c.messaggi) << testiMessaggi().join(u'\n').toStdString();
-        if (c.messaggi == 2) {
-            EXPECT_EQ(ui::prova::messaggi().first().testo,
-                      QStringLiteral("Non è stato trovato il riferimento nei prog (%1)").arg(QString::fromLatin1(c.contatore)));
-        }
-        EXPECT_EQ(ui::prova::messaggi().last().titolo, QStringLiteral("Errore"));
-        EXPECT_TRUE(ui::prova::messaggi().last().testo.contains(NonRegistrata))
-            << ui::prova::messaggi().last().testo.toStdString();
+        ASSERT_EQ(ui::prova::messaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
+        const ui::Messaggio& m = ui::prova::messaggi().first();
+        EXPECT_EQ(m.titolo, QStringLiteral("Errore"));
+        EXPECT_EQ(m.stile, ui::Stile::Esclamazione);
+        EXPECT_EQ(ui::prova::beep(), 1);
+        if (c.riferimento)
+            EXPECT_EQ(m.testo, QStringLiteral("Non è stato trovato il riferimento nei prog (%1)\n")
+                                       .arg(QString::fromLatin1(c.contatore)) + NonRegistrata);
+        else
+            EXPECT_TRUE(m.testo.contains(NonRegistrata)) << m.testo.toStdString();
     }
 }
 
