@@ -9,12 +9,11 @@ namespace db {
 Guasto guastoDi(const ErroreDb& e)
 {
     if (e.numero == Codice::Connessione) {
-        // A server that answered the log-on with a refusal of its own is there: the
-        // connection it let in without asking the password (and closed by us), or one
-        // over its number of connections.
-        if (e.statoSql == QLatin1String("28000") || e.statoSql == QLatin1String("53300"))
-            return Guasto::Nessuno;
-        if (e.erroreNativo == 0 || e.erroreNativo == Nativo::ServerNonAttivo)
+        // A server that answered the log-on with a condition code of its own is there (a
+        // rule or a role that refuses the user, the connection it let in without asking
+        // the password and we closed, one over its number of connections...): its engine
+        // says whether the code is a failure of the database.
+        if (e.erroreNativo == Nativo::ServerNonAttivo || (e.erroreNativo == 0 && e.statoSql.isEmpty()))
             return Guasto::ConnessionePersa;
     } else if (e.numero != Codice::Database) {
         return Guasto::Nessuno;
@@ -96,6 +95,9 @@ QString tabellaMancante(const ErroreDb& e)
 
 namespace {
 
+// A connection that was never open was not lost, whatever the words of its failure.
+const QString NonEffettuata = QStringLiteral("La connessione con il database non è stata effettuata.");
+
 // An Italian sentence for the user, then the engine's own text for the technician.
 QString frasePoiMotore(const QString& frase, const QString& testoMotore)
 {
@@ -145,6 +147,10 @@ QString testoErrore(const ErroreDb& e)
                               e.descrizione);
     if (dialettoDi(e.motore).guastoGiaDetto(e))
         return e.descrizione;
+    if (e.apertura && e.numero == Codice::Connessione && e.erroreNativo == 0)
+        return frasePoiMotore(NonEffettuata, e.descrizione);
+    if (e.apertura && e.erroreNativo == Nativo::ServerNonAttivo)
+        return frasePoiMotore(NonEffettuata.chopped(1) + QStringLiteral(": il server non risponde."), e.descrizione);
     const QString frase = descrizioneGuasto(guastoDi(e));
     return frase.isEmpty() ? e.descrizione : frasePoiMotore(frase, e.descrizione);
 }

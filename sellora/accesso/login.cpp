@@ -234,6 +234,8 @@ void MostraErroriConnessione(db::Connessione& connessione, int tipo_errore)
     if (tipo_errore == 2)
         sommario = QStringLiteral("Connessione non effettuata");
     for (const db::ErroreDb& e : errori) {
+        // The summary gives each error's description once: its error line has a box of
+        // its own just before.
         if (tipo_errore == 2)
             sommario += QLatin1Char(' ') + e.descrizione;
         const QString riga = QStringLiteral("Error Number: ") + QString::number(e.numero)
@@ -242,8 +244,6 @@ void MostraErroriConnessione(db::Connessione& connessione, int tipo_errore)
                              + QStringLiteral("  SQL State: ") + e.statoSql
                              + QStringLiteral("  Native Error: ") + QString::number(e.erroreNativo);
         ui::beep();
-        if (tipo_errore == 2)
-            sommario += QStringLiteral("  ") + riga;
         if (e.erroreNativo == db::Nativo::ServerNonAttivo) {
             ui::mostra(QStringLiteral("SQLServer non è in esecuzione"), ui::Stile::Esclamazione);
             return;
