@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTextStream>
 
+#include "modello/modello.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/conversioni.h"
@@ -170,6 +171,16 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
     if (utente.isEmpty()) {
         controllo("Non è stato inserito l'utente");
         return EsitoAccesso::UtenteMancante;
+    }
+    // The model is listed with the companies, but every new company is made from it: it is
+    // never opened here, so nothing of it is ever written.
+    if (database.compare(QLatin1String(modello::NomeModello), Qt::CaseInsensitive) == 0) {
+        ui::beep();
+        ui::mostra(QStringLiteral("Il database \"%1\" è il modello da cui si creano le aziende, non un'azienda: "
+                                  "scegliere il database di un'azienda.")
+                       .arg(database),
+                   ui::Stile::Esclamazione);
+        return EsitoAccesso::DatabaseModello;
     }
 
     Stato.Connessione = std::make_unique<db::Connessione>();
@@ -354,6 +365,7 @@ void LOGIN::command1_Click()
         done(QDialog::Rejected);
         break;
     case EsitoAccesso::DatabaseMancante:
+    case EsitoAccesso::DatabaseModello:
     case EsitoAccesso::ErroreConnessione:
     case EsitoAccesso::ImportazioneIncompleta:
         break;

@@ -2,12 +2,15 @@
 // PostgreSQL test server.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -527,6 +530,82 @@ TEST_F(Accesso, UnFileSystemInSolaLetturaNonEUnPermessoNegato)
     EXPECT_FALSE(t.contains(QStringLiteral("L'utente non ha il permesso di accesso"))) << t.join(u'|').toStdString();
     EXPECT_TRUE(t.join(u'|').contains(QStringLiteral("è in un file system in sola lettura"))) << t.join(u'|').toStdString();
     EXPECT_FALSE(t.join(u'|').contains(QStringLiteral("permesso negato"))) << t.join(u'|').toStdString();
+}
+
+// The model is listed with the companies and refused when chosen, by its name in any
+// letter case, on both engines, before anything is written: its file stays byte for
+// byte as the build made it, without companion files, and the server's model database
+// is dumped the same before and after.
+TEST_F(Accesso, IlModelloSiVedeMaNonSiApre)
+{
+    const QString frase = QStringLiteral("è il modello da cui si creano le aziende, non un'azienda");
+    for (const char* scelto : {"modello", "MODELLO"}) {
+        SCOPED_TRACE(scelto);
+        ui::prova::pulisci();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("modello.mdf"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MODELLO_MDF), file));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray prima = f.readAll();
+        f.close();
+        QFile serv(dir.filePath(QStringLiteral("serv.dat")));
+        ASSERT_TRUE(serv.open(QIODevice::WriteOnly));
+        serv.write("(locale)\r\n");
+        serv.close();
+        {
+            Dialogo g(dir.path());
+            ASSERT_EQ(g.Combo1->findText(QStringLiteral("modello")), 0);
+            g.Combo1->setEditText(QString::fromLatin1(scelto));
+            g.ok();
+            EXPECT_TRUE(g.d.isVisible());
+            ASSERT_EQ(testi().size(), 1) << testi().join(u'|').toStdString();
+            EXPECT_TRUE(testi().front().contains(frase)) << testi().front().toStdString();
+            EXPECT_EQ(ui::prova::messaggi().front().stile, ui::Stile::Esclamazione);
+            EXPECT_EQ(ui::prova::beep(), 1);
+        }
+        Stato.Connessione.reset();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == prima) << "modello.mdf changed";
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral("-shm")));
+    }
+
+    // On a server of the test's own, whose model database is "Modello".
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        return;
+    }
+    prova_supporto::ServerProprio server;
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+    Azienda a(true, QStringLiteral("Modello"));
+    RICHIEDE_AZIENDA(a);
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
+    QStringList versioni = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(versioni.isEmpty());
+    std::sort(versioni.begin(), versioni.end(), [](const QString& x, const QString& y) { return x.toInt() < y.toInt(); });
+    const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin/pg_dump").arg(versioni.last());
+    auto dump = [&] {
+        QProcess p;
+        p.start(bin, {QStringLiteral("-h"), server.socket(), QStringLiteral("-p"), a.server().section(u':', -1),
+                      QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("Modello")});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        // Without the key each dump draws at random for its own restore.
+        QByteArrayList righe = p.readAllStandardOutput().split('\n');
+        righe.removeIf([](const QByteArray& r) { return r.startsWith("\\restrict") || r.startsWith("\\unrestrict"); });
+        return righe.join('\n');
+    };
+    const QByteArray prima = dump();
+    ASSERT_FALSE(prima.isEmpty());
+    ui::prova::pulisci();
+    sellora::caricaAccesso(a.cartella());
+    EXPECT_NE(sellora::eseguiAccesso(a.nome(), a.server(), a.utente(), a.password()),
+              sellora::EsitoAccesso::Riuscito);
+    ASSERT_EQ(testi().size(), 1) << testi().join(u'|').toStdString();
+    EXPECT_TRUE(testi().front().contains(frase)) << testi().front().toStdString();
+    EXPECT_TRUE(dump() == prima) << "the server's model changed";
 }
 
 // A quote in the database name is a character like any other.
