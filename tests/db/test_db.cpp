@@ -885,6 +885,9 @@ TEST_P(DbTest, IlLimiteDellAttesaNonToccaIlDescrittoreCheHaPresoIlNumeroDellaCon
         ASSERT_TRUE(coppia[0] == presa || coppia[1] == presa);
         QThread::msleep(5000);   // past the bound, still armed
     }
+    // The bound did run out while armed, and said so.
+    const QString detto = prova::testo(c.errori());
+    EXPECT_TRUE(detto.contains(QStringLiteral("non ha risposto entro"))) << detto.toStdString();
     const int altra = coppia[0] == presa ? coppia[1] : coppia[0];
     char b = 0;
     EXPECT_EQ(::send(presa, "x", 1, MSG_NOSIGNAL), 1) << std::strerror(errno);
