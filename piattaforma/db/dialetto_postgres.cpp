@@ -285,8 +285,13 @@ public:
             db.setConnectOptions(db.connectOptions() + soloPasswordDigitata(p.password));
         // NUMERIC arrives as its decimal text: fixed point is read without a double.
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QElapsedTimer apertura;
+        apertura.start();
         if (!db.open()) {
-            errori.append(erroreConnessione(db.lastError(), p, host, porta, attesa));
+            // Past the connection timeout the server did not answer: asking it again would
+            // only wait once more.
+            const bool scaduta = apertura.elapsed() >= attesa * 1000LL - 500;
+            errori.append(erroreConnessione(db.lastError(), p, host, porta, scaduta ? 0 : std::min(attesa, 5)));
             return false;
         }
         if (!p.autenticazioneServer && !passwordChiesta(db)) {
@@ -659,7 +664,8 @@ private:
     }
 
     // A failed log-on, told by the code the server sent, never by its words; when it sent
-    // none, by whether anything answered at the address.
+    // none, by whether anything answered at the address. attesa 0: the server did not
+    // answer within the connection timeout.
     ErroreDb erroreConnessione(const QSqlError& e, const ParametriConnessione& p, const QString& host,
                                int porta, int attesa) const
     {
@@ -668,7 +674,7 @@ private:
         r.numero = Codice::Connessione;
         r.origine = driverQt();
         r.descrizione = testoServer(e);
-        const Rifiuto rifiuto = rifiutoDelServer(p, host, porta, std::min(attesa, 5));
+        const Rifiuto rifiuto = attesa > 0 ? rifiutoDelServer(p, host, porta, attesa) : Rifiuto{};
         r.statoSql = rifiuto.stato;
         if (rifiuto.stato.isEmpty() && rifiuto.passwordMancante)
             r.statoSql = QStringLiteral("28P01");
