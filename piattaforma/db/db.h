@@ -97,8 +97,9 @@ inline constexpr long DatabaseEsistente = 1801;
 // A failure of the database itself, as opposed to a row or a statement it refuses: while
 // it lasts nothing more can be stored, so a long run stops at once and a posting is never
 // taken for done. ConnessionePersa also covers a connection that is not open, but not a
-// log-on that a server there refused with a condition code of its own (28000: a rule, or
-// let in without the password; 53300: too many connections; ...): that server is there;
+// log-on that a server there refused with a reason of its own (28000: a rule, or let in
+// without the password; 53300: too many connections; at a first log-on any condition
+// code that is no failure of the database): that server is there;
 // DatabaseMancante is a server's database dropped or renamed under an open connection.
 enum class Guasto {
     Nessuno, ConnessionePersa, TempoScaduto, DiscoPieno, SoloLettura, ErroreDisco, Danneggiato, DatabaseMancante

@@ -9,11 +9,16 @@ namespace db {
 Guasto guastoDi(const ErroreDb& e)
 {
     if (e.numero == Codice::Connessione) {
-        // A server that answered the log-on with a condition code of its own is there (a
-        // rule or a role that refuses the user, the connection it let in without asking
-        // the password and we closed, one over its number of connections...): its engine
-        // says whether the code is a failure of the database.
-        if (e.erroreNativo == Nativo::ServerNonAttivo || (e.erroreNativo == 0 && e.statoSql.isEmpty()))
+        // A server that answered the log-on with a refusal of its own is there: the
+        // connection it let in without asking the password (and closed by us), or one
+        // over its number of connections.
+        if (e.statoSql == QLatin1String("28000") || e.statoSql == QLatin1String("53300"))
+            return Guasto::Nessuno;
+        // So is one that refused a first log-on with any condition code of its own (a
+        // database closed to connections): its engine says whether the code is a failure
+        // of the database. Opening again a connection that was lost, it is that loss.
+        if (e.erroreNativo == Nativo::ServerNonAttivo
+            || (e.erroreNativo == 0 && (e.statoSql.isEmpty() || !e.apertura)))
             return Guasto::ConnessionePersa;
     } else if (e.numero != Codice::Database) {
         return Guasto::Nessuno;
