@@ -4,6 +4,7 @@
 #   pg_test.sh stop DIR
 #   pg_test.sh arresta DIR      -> stops the server at once (as a crash), keeping the cluster
 #   pg_test.sh riavvia DIR      -> starts it again, as it was started
+#   pg_test.sh regola DIR RIGA  -> puts RIGA first among its access rules (pg_hba.conf)
 # The cluster is fast and not durable (fsync and synchronous commit off), unless started
 # "durevole": then a commit reported to a client survives an immediate stop, which a test
 # that stops the server and checks what survives needs.
@@ -64,6 +65,11 @@ arresta)
   ;;
 riavvia)
   come_pg "$bin/pg_ctl" -D "$dir/dati" -l "$dir/server.log" -w -t 60 -o "$(cat "$dir/opzioni")" start >/dev/null
+  ;;
+regola)
+  { printf '%s\n' "$3"; cat "$dir/dati/pg_hba.conf"; } >"$dir/regole"
+  cat "$dir/regole" >"$dir/dati/pg_hba.conf"
+  come_pg "$bin/pg_ctl" -D "$dir/dati" reload >/dev/null
   ;;
 stop)
   if [ -d "$dir/dati" ]; then

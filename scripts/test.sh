@@ -6,6 +6,13 @@ radice=$(cd "$(dirname "$0")/.." && pwd)
 "$radice/scripts/setup.sh"
 "$radice/scripts/build.sh"
 build=${BUILD_DIR:-$radice/build}
+# The test servers speak the language of the run's locale (LANG=it_IT.UTF-8 on a shop's
+# machine), as the client library does: a server installed there speaks it too.
+lingua=${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}
+case "$lingua" in
+  ""|C|C.*|POSIX) ;;
+  *) if [ -z "$(LC_ALL=$lingua locale 2>&1 >/dev/null)" ]; then export PG_TEST_LC_MESSAGES=$lingua; fi ;;
+esac
 pgdir=""
 trap '[ -n "$pgdir" ] && "$radice/scripts/pg_test.sh" stop "$pgdir"' EXIT
 # A port taken by another program makes the start fail: try a few before giving up.

@@ -158,6 +158,8 @@ bool Connessione::apri(const ParametriConnessione& p)
     else
         ok = dialetto_->apri(db_, p, errori);
     if (!ok) {
+        for (ErroreDb& e : errori)
+            e.apertura = !riaprendo_;
         errori_.append(errori);
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(nomeQt_);
@@ -267,7 +269,9 @@ bool Connessione::apertaORiaperta(const QString& origine)
     if (riapribile_ && attese_ == 0 && !letturaInCorso() && !consegnataAlChiamante_) {
         // Lost (the server restarted, the network went down): opened again as it was.
         const ParametriConnessione p = parametri_;
+        riaprendo_ = true;
         const bool riaperta = apri(p);
+        riaprendo_ = false;
         riapribile_ = true;
         if (riaperta)
             return true;

@@ -53,6 +53,9 @@ struct ErroreDb {
     // engine's for a file of the program folder that cannot be made or written, which is
     // said in that engine's codes.
     Motore motore = Motore::Sqlite;
+    // An error of opening a connection that was not open before (not the opening again of
+    // one that was lost): whatever its words, it tells of no lost connection.
+    bool apertura = false;
 };
 
 // Numbers of the layer in ErroreDb::numero.
@@ -68,12 +71,15 @@ inline constexpr long FileDatabase = 5120;      // the database file cannot be c
 
 // Native error numbers the callers test. PostgreSQL's conditions are mapped onto them:
 // a server that cannot be reached gives ServerNonAttivo, a refused permission
-// PermessoNegato, a failed log-on AccessoNonRiuscito; the description of a failed
-// log-on then contains "Accesso non riuscito per l'utente".
+// PermessoNegato, a failed log-on AccessoNonRiuscito; the description of a log-on
+// refused for its name or password then contains "Accesso non riuscito per l'utente".
 //   server (SQLSTATE): 08xxx, 57P01-03, no answer at the address, and an error whose
 //     code names no failure of its own on a connection the client library has lost
 //     (which may speak any language) -> ServerNonAttivo;
-//     42501 -> PermessoNegato; 28P01, 28000 -> AccessoNonRiuscito; 3D000 ->
+//     42501 -> PermessoNegato; 28P01 (a wrong password, or a role the server does not
+//     have), 28000 (a rule of the server or the role refuses the user) ->
+//     AccessoNonRiuscito, the description of a 28000 saying what the technician checks
+//     instead of the failed-log-on words; 3D000 ->
 //     DatabaseInesistente; 55P03 (lock_timeout) -> AttesaBloccoScaduta; 42P04 ->
 //     DatabaseEsistente; anything else 0, with the SQLSTATE in statoSql.
 //   SQLite: a missing or unreadable file -> DatabaseInesistente; BUSY/LOCKED after the
@@ -91,8 +97,9 @@ inline constexpr long DatabaseEsistente = 1801;
 // A failure of the database itself, as opposed to a row or a statement it refuses: while
 // it lasts nothing more can be stored, so a long run stops at once and a posting is never
 // taken for done. ConnessionePersa also covers a connection that is not open, but not a
-// log-on that a server there refused with a reason of its own (28000: let in without the
-// password; 53300: too many connections);
+// log-on that a server there refused with a reason of its own (28000: a rule, or let in
+// without the password; 53300: too many connections; at a first log-on any condition
+// code that is no failure of the database): that server is there;
 // DatabaseMancante is a server's database dropped or renamed under an open connection.
 enum class Guasto {
     Nessuno, ConnessionePersa, TempoScaduto, DiscoPieno, SoloLettura, ErroreDisco, Danneggiato, DatabaseMancante
@@ -469,6 +476,7 @@ private:
     bool inTransazione_ = false;
     bool confermaIncerta_ = false;
     bool riapribile_ = false;   // opened once: a lost connection is opened again
+    bool riaprendo_ = false;    // apri is opening again a connection that was lost
     int attese_ = 0;            // nesting of Attesa
     bool consegnataAlChiamante_ = false; // qtPerIstruzioniProprie since the last apri
 };

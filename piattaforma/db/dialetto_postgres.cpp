@@ -10,6 +10,7 @@
 #include "piattaforma/db/copia.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <QElapsedTimer>
@@ -333,8 +334,13 @@ public:
             db.setConnectOptions(db.connectOptions() + soloPasswordDigitata(p.password));
         // NUMERIC arrives as its decimal text: fixed point is read without a double.
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QElapsedTimer apertura;
+        apertura.start();
         if (!db.open()) {
-            errori.append(erroreConnessione(db.lastError(), p, host, porta, attesa));
+            // Past the connection timeout the server did not answer: asking it again would
+            // only wait once more.
+            const bool scaduta = apertura.elapsed() >= attesa * 1000LL - 500;
+            errori.append(erroreConnessione(db.lastError(), p, host, porta, scaduta ? 0 : std::min(attesa, 5)));
             return false;
         }
         if (!p.autenticazioneServer && !passwordChiesta(db)) {
@@ -616,10 +622,79 @@ private:
         return QStringLiteral("Accesso non riuscito per l'utente '%1'. %2").arg(utente, testo);
     }
 
-    // A failed log-on carries no condition code through the client library: the kind is
-    // told from the server's text (in the server's language, English or Italian, and the
-    // client library's prefix in the user's) and, when nothing there says, from whether
-    // anything listens at the address at all.
+    // The server's refusal of a log-on, by its condition code: the client library keeps
+    // none for a connection that did not open, and its words are in the user's language
+    // and the server's. The log-on is tried once more on a connection of our own, whose
+    // errors the library writes as their code alone.
+    struct Rifiuto {
+        QString stato;                  // the server's SQLSTATE; "" when it sent none
+        bool raggiunto = false;         // something answered at the address
+        bool passwordMancante = false;  // the server asked for a password there was none of
+    };
+    static Rifiuto rifiutoDelServer(const ParametriConnessione& p, const QString& host, int porta, int secondi)
+    {
+        QList<QByteArray> chiavi{"host", "dbname", "connect_timeout"};
+        QList<QByteArray> valori{host.toUtf8(), p.database.toUtf8(), QByteArray::number(secondi)};
+        if (porta > 0) {
+            chiavi << "port";
+            valori << QByteArray::number(porta);
+        }
+        if (!p.autenticazioneServer) {
+            chiavi << "user" << "password" << "passfile";
+            valori << p.utente.toUtf8() << p.password.toUtf8() << "/dev/null/nessun_file";
+        }
+        std::vector<const char*> k, v;
+        for (qsizetype i = 0; i < chiavi.size(); ++i) {
+            k.push_back(chiavi[i].constData());
+            v.push_back(valori[i].constData());
+        }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        Rifiuto r;
+        PGconn* pg = PQconnectStartParams(k.data(), v.data(), 0);
+        if (!pg)
+            return r;
+        PQsetErrorVerbosity(pg, PQERRORS_SQLSTATE);
+        QElapsedTimer orologio;
+        orologio.start();
+        PostgresPollingStatusType stato = PQstatus(pg) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+        while (stato == PGRES_POLLING_READING || stato == PGRES_POLLING_WRITING) {
+            const qint64 resto = secondi * 1000LL - orologio.elapsed();
+            pollfd pf{PQsocket(pg), static_cast<short>(stato == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+            if (resto <= 0 || pf.fd < 0 || ::poll(&pf, 1, static_cast<int>(resto)) <= 0)
+                break;
+            stato = PQconnectPoll(pg);
+            const ConnStatusType fase = PQstatus(pg);
+            r.raggiunto = r.raggiunto || fase == CONNECTION_MADE || fase == CONNECTION_AWAITING_RESPONSE
+                          || fase == CONNECTION_AUTH_OK || fase == CONNECTION_SSL_STARTUP
+                          || fase == CONNECTION_GSS_STARTUP;
+        }
+        if (stato == PGRES_POLLING_FAILED) {
+            // "<severity>:  <code>" ends the message of an error the server sent.
+            static const QRegularExpression codice(QStringLiteral(":\\s+([0-9A-Z]{5})\\s*$"));
+            const QRegularExpressionMatch m = codice.match(QString::fromUtf8(PQerrorMessage(pg)));
+            if (m.hasMatch()) {
+                r.stato = m.captured(1);
+                r.raggiunto = true;
+            }
+            r.passwordMancante = PQconnectionNeedsPassword(pg) == 1;
+        }
+        PQfinish(pg);
+        return r;
+    }
+
+    static QString utenteRifiutato(const ParametriConnessione& p, const QString& testo)
+    {
+        const QString utente = p.autenticazioneServer || p.utente.isEmpty() ? utenteSistema() : p.utente;
+        return QStringLiteral("Il server %1 non accetta l'utente '%2'. Il tecnico deve controllare le regole di "
+                              "accesso del server (file pg_hba.conf) e il ruolo '%2' (che abbia il permesso di "
+                              "accedere, LOGIN). (%3)")
+            .arg(p.server.trimmed(), utente, unaRiga(testo));
+    }
+
+    // A failed log-on, told by the code the server sent, never by its words; when it sent
+    // none, by whether anything answered at the address. attesa 0: the server did not
+    // answer within the connection timeout.
     ErroreDb erroreConnessione(const QSqlError& e, const ParametriConnessione& p, const QString& host,
                                int porta, int attesa) const
     {
@@ -628,38 +703,19 @@ private:
         r.numero = Codice::Connessione;
         r.origine = driverQt();
         r.descrizione = testoServer(e);
-        const QString t = r.descrizione.toLower();
-        auto c = [&t](const char* s) { return t.contains(QString::fromUtf8(s)); };
-        if (c("password authentication failed") || c("no password supplied") || c("authentication failed")
-            || c("pg_hba.conf") || c("is not permitted to log in") || (c("role ") && c("does not exist"))
-            || c("autenticazione") || c("non è consentito effettuare il login")
-            || (c("il ruolo ") && c("non esiste"))) {
-            r.statoSql = c("password") ? QStringLiteral("28P01") : QStringLiteral("28000");
-            r.erroreNativo = Nativo::AccessoNonRiuscito;
-            r.descrizione = accessoNonRiuscito(p, r.descrizione);
-        } else if (c("database ") && (c("does not exist") || c("non esiste"))) {
-            r.statoSql = QStringLiteral("3D000");
-            r.erroreNativo = Nativo::DatabaseInesistente;
-            r.descrizione = databaseAssente(p, r.descrizione);
-        } else if (c("permission denied") || c("permesso negato") || c("connect privilege")) {
-            r.statoSql = QStringLiteral("42501");
-            r.erroreNativo = Nativo::PermessoNegato;
-        } else if (c("too many") || c("connection slots are reserved") || c("troppi client")
-                   || c("troppe connessioni") || c("slot di connessione sono riservati")) {
-            // The server is there and answers: not a lost connection (see guastoDi).
-            r.statoSql = QStringLiteral("53300");
-        } else if (c("starting up") || c("shutting down") || c("not yet accepting connections")
-                   || c("not accepting connections") || c("recovery mode")
-                   || c("si sta avviando") || c("si sta spegnendo") || c("non accetta ancora connessioni")
-                   || c("non accetta connessioni") || c("modalità di ripristino")) {
-            r.statoSql = QStringLiteral("57P03");
-            r.erroreNativo = Nativo::ServerNonAttivo;
-        } else if (!serverRaggiungibile(host, porta, std::min(attesa, 5)) || c("could not connect")
-                   || c("connection refused") || c("timeout expired") || c("could not translate host name")
-                   || c("connessione rifiutata") || c("timeout scaduto") || c("conversione del nome host")) {
+        const Rifiuto rifiuto = attesa > 0 ? rifiutoDelServer(p, host, porta, attesa) : Rifiuto{};
+        r.statoSql = rifiuto.stato;
+        if (rifiuto.stato.isEmpty() && rifiuto.passwordMancante)
+            r.statoSql = QStringLiteral("28P01");
+        else if (rifiuto.stato.isEmpty() && !rifiuto.raggiunto)
             r.statoSql = QStringLiteral("08001");
-            r.erroreNativo = Nativo::ServerNonAttivo;
-        }
+        r.erroreNativo = nativoDaStatoSql(r.statoSql);
+        if (r.statoSql == QLatin1String("28000"))
+            r.descrizione = utenteRifiutato(p, r.descrizione);
+        else if (r.erroreNativo == Nativo::AccessoNonRiuscito)
+            r.descrizione = accessoNonRiuscito(p, r.descrizione);
+        else if (r.erroreNativo == Nativo::DatabaseInesistente)
+            r.descrizione = databaseAssente(p, r.descrizione);
         return r;
     }
 

@@ -14,7 +14,11 @@ Guasto guastoDi(const ErroreDb& e)
         // over its number of connections.
         if (e.statoSql == QLatin1String("28000") || e.statoSql == QLatin1String("53300"))
             return Guasto::Nessuno;
-        if (e.erroreNativo == 0 || e.erroreNativo == Nativo::ServerNonAttivo)
+        // So is one that refused a first log-on with any condition code of its own (a
+        // database closed to connections): its engine says whether the code is a failure
+        // of the database. Opening again a connection that was lost, it is that loss.
+        if (e.erroreNativo == Nativo::ServerNonAttivo
+            || (e.erroreNativo == 0 && (e.statoSql.isEmpty() || !e.apertura)))
             return Guasto::ConnessionePersa;
     } else if (e.numero != Codice::Database) {
         return Guasto::Nessuno;
@@ -96,6 +100,9 @@ QString tabellaMancante(const ErroreDb& e)
 
 namespace {
 
+// A connection that was never open was not lost, whatever the words of its failure.
+const QString NonEffettuata = QStringLiteral("La connessione con il database non è stata effettuata.");
+
 // An Italian sentence for the user, then the engine's own text for the technician.
 QString frasePoiMotore(const QString& frase, const QString& testoMotore)
 {
@@ -145,6 +152,10 @@ QString testoErrore(const ErroreDb& e)
                               e.descrizione);
     if (dialettoDi(e.motore).guastoGiaDetto(e))
         return e.descrizione;
+    if (e.apertura && e.numero == Codice::Connessione && e.erroreNativo == 0)
+        return frasePoiMotore(NonEffettuata, e.descrizione);
+    if (e.apertura && e.erroreNativo == Nativo::ServerNonAttivo)
+        return frasePoiMotore(NonEffettuata.chopped(1) + QStringLiteral(": il server non risponde."), e.descrizione);
     const QString frase = descrizioneGuasto(guastoDi(e));
     return frase.isEmpty() ? e.descrizione : frasePoiMotore(frase, e.descrizione);
 }

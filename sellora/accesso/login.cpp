@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTextStream>
 
+#include "modello/modello.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/conversioni.h"
@@ -171,6 +172,16 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
         controllo("Non è stato inserito l'utente");
         return EsitoAccesso::UtenteMancante;
     }
+    // The model is listed with the companies, but every new company is made from it: it is
+    // never opened here, so nothing of it is ever written.
+    if (database.compare(QLatin1String(modello::NomeModello), Qt::CaseInsensitive) == 0) {
+        ui::beep();
+        ui::mostra(QStringLiteral("Il database \"%1\" è il modello da cui si creano le aziende, non un'azienda: "
+                                  "scegliere il database di un'azienda.")
+                       .arg(database),
+                   ui::Stile::Esclamazione);
+        return EsitoAccesso::DatabaseModello;
+    }
 
     Stato.Connessione = std::make_unique<db::Connessione>();
     db::Connessione& conn = *Stato.Connessione;
@@ -241,6 +252,8 @@ void MostraErroriConnessione(db::Connessione& connessione, int tipo_errore)
     if (tipo_errore == 2)
         sommario = QStringLiteral("Connessione non effettuata");
     for (const db::ErroreDb& e : errori) {
+        // The summary gives each error's description once: its error line has a box of
+        // its own just before.
         if (tipo_errore == 2)
             sommario += QLatin1Char(' ') + e.descrizione;
         const QString riga = QStringLiteral("Error Number: ") + QString::number(e.numero)
@@ -249,8 +262,6 @@ void MostraErroriConnessione(db::Connessione& connessione, int tipo_errore)
                              + QStringLiteral("  SQL State: ") + e.statoSql
                              + QStringLiteral("  Native Error: ") + QString::number(e.erroreNativo);
         ui::beep();
-        if (tipo_errore == 2)
-            sommario += QStringLiteral("  ") + riga;
         if (e.erroreNativo == db::Nativo::ServerNonAttivo) {
             ui::mostra(QStringLiteral("SQLServer non è in esecuzione"), ui::Stile::Esclamazione);
             return;
@@ -361,6 +372,7 @@ void LOGIN::command1_Click()
         done(QDialog::Rejected);
         break;
     case EsitoAccesso::DatabaseMancante:
+    case EsitoAccesso::DatabaseModello:
     case EsitoAccesso::ErroreConnessione:
     case EsitoAccesso::ImportazioneIncompleta:
         break;

@@ -33,6 +33,7 @@ enum class EsitoAccesso {
     DatabaseMancante,    // "Non è stato selezionato il database"
     ServerMancante,      // "Non è stato inserito il server": the server box opens
     UtenteMancante,      // "Non è stato inserito l'utente": focus on the user box
+    DatabaseModello,     // the model chosen (any letter case): refused before it is opened
     ErroreConnessione,   // reported by MostraErroriConnessione; the dialog stays
     ErroreLettura,       // company or counter row unreadable; the server box opens
     ProgrammaTerminato,  // no company row: the program has been ended

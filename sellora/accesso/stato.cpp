@@ -18,6 +18,19 @@ std::function<void(int)>& gestoreTerminazione()
 
 void azzeraStato()
 {
+    // The server's connection says farewell on its socket, a wait bounded as every wait on
+    // the server: whoever watches a till that takes its time to close reads on standard
+    // error what it waits for, and what the bound ended.
+    if (Stato.Connessione && Stato.Connessione->aperta() && Stato.Connessione->motore() == db::Motore::Postgres) {
+        db::Connessione& c = *Stato.Connessione;
+        const qsizetype prima = c.errori().size();
+        std::fprintf(stderr, "Sellora: chiusura della connessione con il database\n");
+        std::fflush(stderr);
+        c.chiudi();
+        for (qsizetype i = prima; i < c.errori().size(); ++i)
+            std::fprintf(stderr, "Sellora: %s\n", db::unaRiga(c.errori()[i].descrizione).toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
     Stato = StatoSellora{};
 }
 

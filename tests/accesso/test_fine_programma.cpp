@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Casi, FineSellora,
 // The ways out of a Sellora logged on to a server that has stopped answering unnoticed
 // (its processes frozen while the clerk did nothing, its connections open): the program
 // still ends, with its status, within the bound of one wait on the server (15 s for a
-// statement, 18 s in all). Run under a display of its own, as in a shop.
+// statement, 18 s in all), counted from its own line at the start of that wait, and
+// says that the bound ended it. Run under a display of its own, as in a shop.
 constexpr qint64 LimiteAttesaMs = 18000;
 
 const CasoSellora CasiServerFermo[] = {
@@ -113,12 +114,15 @@ TEST_P(FineSelloraServerFermo, EntroIlLimiteDiUnAttesa)
     ASSERT_TRUE(programma.attendiTesto(QStringLiteral("pilota: attendo"), 30000));
     ASSERT_TRUE(server.congela()) << server.errore().toStdString();
     ASSERT_TRUE(QFile(via).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(programma.attendiTesto(QStringLiteral("Sellora: chiusura della connessione con il database"), 30000));
     QElapsedTimer orologio;
     orologio.start();
     const EsitoProgramma e = programma.fine(static_cast<int>(LimiteAttesaMs + 12000));
     const qint64 durata = orologio.elapsed();
     server.riprendi();
     EXPECT_LT(durata, LimiteAttesaMs + 3000) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Sellora: Il server del database non ha risposto entro")))
+        << e.errori.toStdString();
     EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
     EXPECT_EQ(e.codice, caso.codice) << e.errori.toStdString();
     EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();

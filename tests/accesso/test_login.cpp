@@ -2,12 +2,15 @@
 // PostgreSQL test server.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -377,6 +380,88 @@ TEST_F(Accesso, SulServerDecideLaPasswordDigitata)
     EXPECT_TRUE(admin.esegui(QStringLiteral("DROP ROLE %1").arg(ruolo))) << admin.ultimoErrore().toStdString();
 }
 
+// The server's refusals of a log-on, each said as it is, in whatever language the client
+// library and the server speak: a role the server does not have is a wrong name or
+// password, as the server tells it; a role or a rule that refuses the user says so and
+// what the technician checks. The summary after the error's line gives the error's
+// description once, and a failure to open is never a lost connection nor a server that
+// does not run when the server answered.
+TEST_F(Accesso, IRifiutiDelServerSonoDettiComeSono)
+{
+    Azienda a(true);
+    RICHIEDE_AZIENDA(a);
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString senzaLogin = QStringLiteral("senza_login_") + pid;
+    const QString limitato = QStringLiteral("limitato_") + pid;
+    const QString escluso = QStringLiteral("escluso_") + pid;
+    const QString chiuso = QStringLiteral("chiuso_") + pid;
+    db::Connessione admin;
+    ASSERT_TRUE(admin.apri(a.parametri())) << admin.ultimoErrore().toStdString();
+    for (const QString& s : {QStringLiteral("CREATE ROLE %1 NOLOGIN PASSWORD 'giusta'").arg(senzaLogin),
+                             QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'giusta' CONNECTION LIMIT 0").arg(limitato),
+                             QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'giusta'").arg(escluso),
+                             QStringLiteral("CREATE DATABASE %1").arg(chiuso),
+                             QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(chiuso),
+                             QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(chiuso, senzaLogin),
+                             QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(chiuso, limitato)})
+        ASSERT_TRUE(admin.esegui(s)) << admin.ultimoErrore().toStdString();
+    const QString socket = qEnvironmentVariable("TEST_PG_SOCKET");
+    const QString porta = a.server().section(QLatin1Char(':'), -1);
+
+    struct Caso {
+        const char* nome;
+        QString database, server, utente;
+        const char* detto;   // "": the summary is the failed log-on's
+        bool chiudi = false; // the database refuses every connection
+    };
+    const Caso casi[] = {
+        {"ruolo inesistente", chiuso, a.server(), QStringLiteral("nessuno_") + pid, ""},
+        {"ruolo senza LOGIN", chiuso, a.server(), senzaLogin, "non accetta l'utente"},
+        {"troppe connessioni", chiuso, a.server(), limitato, ""},
+        {"senza permesso sul database", chiuso, a.server(), escluso, "L'utente non ha il permesso di accesso"},
+        {"database inesistente", QStringLiteral("non_esiste_") + pid, a.server(), escluso, ""},
+        {"entrato senza password", chiuso, socket + QLatin1Char(':') + porta, db::utenteSistema(),
+         "senza chiedere la password"},
+        {"database chiuso alle connessioni", chiuso, a.server(), senzaLogin, "", true},
+    };
+    const QString passwordErrata = QStringLiteral("Nome utente o password errata");
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        if (k.server.startsWith(QLatin1Char(':')))
+            continue;   // no socket folder in this run
+        if (k.chiudi) {
+            ASSERT_TRUE(admin.esegui(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(chiuso)));
+            ASSERT_TRUE(admin.esegui(QStringLiteral("ALTER ROLE %1 LOGIN").arg(senzaLogin)));
+        }
+        ui::prova::pulisci();
+        sellora::caricaAccesso(a.cartella());
+        EXPECT_EQ(sellora::eseguiAccesso(k.database, k.server, k.utente, QStringLiteral("giusta")),
+                  sellora::EsitoAccesso::ErroreConnessione);
+        const QList<ui::Messaggio>& m = ui::prova::messaggi();
+        const QString tutti = testi().join(QLatin1Char('|'));
+        ASSERT_GE(m.size(), 2) << tutti.toStdString();
+        const QString& sommario = m.last().testo;
+        EXPECT_EQ(m.last().stile, ui::Stile::Informazione);
+        EXPECT_TRUE(tutti.contains(QString::fromUtf8(k.detto))) << tutti.toStdString();
+        EXPECT_EQ(sommario.contains(passwordErrata), k.nome == std::string("ruolo inesistente")) << tutti.toStdString();
+        EXPECT_FALSE(tutti.contains(QStringLiteral("SQLServer non è in esecuzione"))) << tutti.toStdString();
+        EXPECT_FALSE(tutti.contains(db::descrizioneGuasto(db::Guasto::ConnessionePersa))) << tutti.toStdString();
+        if (!sommario.contains(passwordErrata)) {
+            // The description the error's line gave, once in the summary.
+            const QString& riga = m.first().testo;
+            const qsizetype da = riga.indexOf(QStringLiteral("  Description: ")) + 15;
+            const QString descrizione = riga.mid(da, riga.indexOf(QStringLiteral("  Source: ")) - da);
+            ASSERT_FALSE(descrizione.isEmpty()) << riga.toStdString();
+            EXPECT_TRUE(sommario.startsWith(QStringLiteral("Connessione non effettuata "))) << sommario.toStdString();
+            EXPECT_EQ(sommario.count(descrizione), 1) << sommario.toStdString();
+        }
+    }
+    Stato.Connessione.reset();
+    EXPECT_TRUE(admin.esegui(QStringLiteral("DROP DATABASE %1").arg(chiuso))) << admin.ultimoErrore().toStdString();
+    for (const QString& r : {senzaLogin, limitato, escluso})
+        EXPECT_TRUE(admin.esegui(QStringLiteral("DROP ROLE %1").arg(r))) << admin.ultimoErrore().toStdString();
+}
+
 // A role that the server lets in but that is not a member of the clerks' group cannot
 // read the company: the clerk reads so in Italian, with the server's text after it.
 TEST_F(Accesso, RuoloFuoriDalGruppoCassa)
@@ -445,6 +530,82 @@ TEST_F(Accesso, UnFileSystemInSolaLetturaNonEUnPermessoNegato)
     EXPECT_FALSE(t.contains(QStringLiteral("L'utente non ha il permesso di accesso"))) << t.join(u'|').toStdString();
     EXPECT_TRUE(t.join(u'|').contains(QStringLiteral("è in un file system in sola lettura"))) << t.join(u'|').toStdString();
     EXPECT_FALSE(t.join(u'|').contains(QStringLiteral("permesso negato"))) << t.join(u'|').toStdString();
+}
+
+// The model is listed with the companies and refused when chosen, by its name in any
+// letter case, on both engines, before anything is written: its file stays byte for
+// byte as the build made it, without companion files, and the server's model database
+// is dumped the same before and after.
+TEST_F(Accesso, IlModelloSiVedeMaNonSiApre)
+{
+    const QString frase = QStringLiteral("è il modello da cui si creano le aziende, non un'azienda");
+    for (const char* scelto : {"modello", "MODELLO"}) {
+        SCOPED_TRACE(scelto);
+        ui::prova::pulisci();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("modello.mdf"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MODELLO_MDF), file));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray prima = f.readAll();
+        f.close();
+        QFile serv(dir.filePath(QStringLiteral("serv.dat")));
+        ASSERT_TRUE(serv.open(QIODevice::WriteOnly));
+        serv.write("(locale)\r\n");
+        serv.close();
+        {
+            Dialogo g(dir.path());
+            ASSERT_EQ(g.Combo1->findText(QStringLiteral("modello")), 0);
+            g.Combo1->setEditText(QString::fromLatin1(scelto));
+            g.ok();
+            EXPECT_TRUE(g.d.isVisible());
+            ASSERT_EQ(testi().size(), 1) << testi().join(u'|').toStdString();
+            EXPECT_TRUE(testi().front().contains(frase)) << testi().front().toStdString();
+            EXPECT_EQ(ui::prova::messaggi().front().stile, ui::Stile::Esclamazione);
+            EXPECT_EQ(ui::prova::beep(), 1);
+        }
+        Stato.Connessione.reset();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == prima) << "modello.mdf changed";
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral("-shm")));
+    }
+
+    // On a server of the test's own, whose model database is "Modello".
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        return;
+    }
+    prova_supporto::ServerProprio server;
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+    Azienda a(true, QStringLiteral("Modello"));
+    RICHIEDE_AZIENDA(a);
+    a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
+    QStringList versioni = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(versioni.isEmpty());
+    std::sort(versioni.begin(), versioni.end(), [](const QString& x, const QString& y) { return x.toInt() < y.toInt(); });
+    const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin/pg_dump").arg(versioni.last());
+    auto dump = [&] {
+        QProcess p;
+        p.start(bin, {QStringLiteral("-h"), server.socket(), QStringLiteral("-p"), a.server().section(u':', -1),
+                      QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("Modello")});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        // Without the key each dump draws at random for its own restore.
+        QByteArrayList righe = p.readAllStandardOutput().split('\n');
+        righe.removeIf([](const QByteArray& r) { return r.startsWith("\\restrict") || r.startsWith("\\unrestrict"); });
+        return righe.join('\n');
+    };
+    const QByteArray prima = dump();
+    ASSERT_FALSE(prima.isEmpty());
+    ui::prova::pulisci();
+    sellora::caricaAccesso(a.cartella());
+    EXPECT_NE(sellora::eseguiAccesso(a.nome(), a.server(), a.utente(), a.password()),
+              sellora::EsitoAccesso::Riuscito);
+    ASSERT_EQ(testi().size(), 1) << testi().join(u'|').toStdString();
+    EXPECT_TRUE(testi().front().contains(frase)) << testi().front().toStdString();
+    EXPECT_TRUE(dump() == prima) << "the server's model changed";
 }
 
 // A quote in the database name is a character like any other.
@@ -550,7 +711,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoErrori{"Permesso", 2, {Permesso229},
                    {{Riga2, Escl},
                     {QStringLiteral("L'utente non ha il permesso di accesso"), Escl},
-                    {QStringLiteral("Connessione non effettuata permesso negato  ") + Riga2, Info}},
+                    {QStringLiteral("Connessione non effettuata permesso negato"), Info}},
                    1},
         CasoErrori{"ServerSpento", 2, {Spento6, Permesso229}, {{QStringLiteral("SQLServer non è in esecuzione"), Escl}}, 1}),
     [](const auto& i) { return std::string(i.param.nome); });

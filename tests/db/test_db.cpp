@@ -885,6 +885,9 @@ TEST_P(DbTest, IlLimiteDellAttesaNonToccaIlDescrittoreCheHaPresoIlNumeroDellaCon
         ASSERT_TRUE(coppia[0] == presa || coppia[1] == presa);
         QThread::msleep(5000);   // past the bound, still armed
     }
+    // The bound did run out while armed, and said so.
+    const QString detto = prova::testo(c.errori());
+    EXPECT_TRUE(detto.contains(QStringLiteral("non ha risposto entro"))) << detto.toStdString();
     const int altra = coppia[0] == presa ? coppia[1] : coppia[0];
     char b = 0;
     EXPECT_EQ(::send(presa, "x", 1, MSG_NOSIGNAL), 1) << std::strerror(errno);
@@ -1666,13 +1669,18 @@ TEST(ApriSqlite, LaShellDelMotoreConLeComparazioniDeiProgrammi)
 // A failed log-on has no condition code through the client library: each kind is told
 // alike whatever language the client library and the server speak (the run's). The
 // server is one of the test's own, whose log-on messages are in that language too. A
-// server that refuses with a reason of its own (a connection it let in without asking the
-// password, too many connections) is there: that is no lost connection.
+// wrong password and a role the server does not have are one kind (the server says
+// nothing more), a rule or a role that refuses the user another. A server that refuses
+// with a reason of its own (a rule, a connection it let in without asking the password,
+// too many connections, a database closed to connections) is there: that is no lost
+// connection, and no failure to open is ever told as one.
 TEST(ApriPostgres, GliErroriDiAccessoSonoDistinti)
 {
     RICHIEDI_MOTORE(Motore::Postgres);
     prova_supporto::ServerProprio server;
     ASSERT_TRUE(server.errore().isEmpty()) << server.errore().toStdString();
+    ASSERT_TRUE(server.aggiungiRegola(QStringLiteral("host all respinto 127.0.0.1/32 reject")))
+        << server.errore().toStdString();
     QTemporaryDir cartella;
     auto parametri = [&] {
         db::ParametriConnessione p = prova::parametri(Motore::Postgres, cartella.path(), QStringLiteral("postgres"));
@@ -1682,8 +1690,17 @@ TEST(ApriPostgres, GliErroriDiAccessoSonoDistinti)
     {
         Connessione admin;
         ASSERT_TRUE(admin.apri(parametri())) << prova::testo(admin.errori()).toStdString();
-        ASSERT_TRUE(admin.esegui(QStringLiteral("CREATE ROLE limitato LOGIN PASSWORD 'pw' CONNECTION LIMIT 0")));
+        for (const char* s : {"CREATE ROLE limitato LOGIN PASSWORD 'pw' CONNECTION LIMIT 0",
+                              "CREATE ROLE senza_login NOLOGIN PASSWORD 'pw'", "CREATE ROLE respinto LOGIN PASSWORD 'pw'",
+                              "CREATE DATABASE chiuso ALLOW_CONNECTIONS false"})
+            ASSERT_TRUE(admin.esegui(QString::fromLatin1(s))) << prova::testo(admin.errori()).toStdString();
     }
+    auto ruolo = [](const char* nome) {
+        return [nome](db::ParametriConnessione& p) {
+            p.utente = QString::fromLatin1(nome);
+            p.password = QStringLiteral("pw");
+        };
+    };
     using db::Guasto;
     struct Caso {
         const char* nome;
@@ -1703,12 +1720,13 @@ TEST(ApriPostgres, GliErroriDiAccessoSonoDistinti)
          db::Nativo::ServerNonAttivo, "08001", Guasto::ConnessionePersa, ""},
         {"database inesistente", [](db::ParametriConnessione& p) { p.database = QStringLiteral("non_esiste_proprio"); },
          db::Nativo::DatabaseInesistente, "3D000", Guasto::DatabaseMancante, ""},
-        {"troppe connessioni",
-         [](db::ParametriConnessione& p) {
-             p.utente = QStringLiteral("limitato");
-             p.password = QStringLiteral("pw");
-         },
-         0, "53300", Guasto::Nessuno, ""},
+        {"troppe connessioni", ruolo("limitato"), 0, "53300", Guasto::Nessuno, ""},
+        {"ruolo senza LOGIN", ruolo("senza_login"), db::Nativo::AccessoNonRiuscito, "28000", Guasto::Nessuno,
+         "non accetta l'utente 'senza_login'. Il tecnico deve controllare le regole"},
+        {"regola che rifiuta l'utente", ruolo("respinto"), db::Nativo::AccessoNonRiuscito, "28000", Guasto::Nessuno,
+         "non accetta l'utente 'respinto'. Il tecnico deve controllare le regole"},
+        {"database chiuso alle connessioni", [](db::ParametriConnessione& p) { p.database = QStringLiteral("chiuso"); },
+         0, "55000", Guasto::Nessuno, ""},
         {"entrato senza password",
          [&](db::ParametriConnessione& p) {
              p.server = server.socket() + server.server().mid(server.server().lastIndexOf(u':'));
@@ -1732,6 +1750,12 @@ TEST(ApriPostgres, GliErroriDiAccessoSonoDistinti)
         EXPECT_EQ(db::guastoDi(c.errori()), k.guasto) << prova::testo(c.errori()).toStdString();
         EXPECT_TRUE(e.descrizione.contains(QString::fromUtf8(k.testo))) << e.descrizione.toStdString();
         EXPECT_EQ(e.origine, QStringLiteral("QPSQL"));
+        const QString detto = db::testoErrori(c.errori());
+        EXPECT_FALSE(detto.contains(db::descrizioneGuasto(Guasto::ConnessionePersa))) << detto.toStdString();
+        if (k.nativo == 0 || k.nativo == db::Nativo::ServerNonAttivo) {
+            EXPECT_TRUE(detto.startsWith(QStringLiteral("La connessione con il database non è stata effettuata")))
+                << detto.toStdString();
+        }
     }
 }
 

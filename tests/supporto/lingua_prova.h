@@ -1,5 +1,6 @@
-// The language of a test run. With TEST_LINGUA naming a locale (such as it_IT.UTF-8) the
-// program runs as on a shop's machine in that language: the client library speaks it
+// The language of a test. The run speaks the machine's (scripts/test.sh); with TEST_LINGUA
+// naming a locale (C.UTF-8 for English, it_IT.UTF-8) the test program runs as on a
+// machine in that language instead: the client library speaks it
 // (LANG, set before the application sets the locale), and so does the test server, in
 // every session (PGOPTIONS) and in a cluster a test starts of its own (scripts/pg_test.sh
 // reads PG_TEST_LC_MESSAGES). The programs the test starts inherit all of it. Called first

@@ -167,6 +167,11 @@ bool ServerProprio::riavvia()
     return script({QStringLiteral("riavvia"), cartella_});
 }
 
+bool ServerProprio::aggiungiRegola(const QString& riga)
+{
+    return script({QStringLiteral("regola"), cartella_, riga});
+}
+
 bool ServerProprio::congela()
 {
     QFile f(cartella_ + QStringLiteral("/dati/postmaster.pid"));

@@ -61,6 +61,9 @@ public:
     // connections stay open and nothing answers on them; riprendi resumes them.
     bool congela();
     void riprendi();
+    // Puts riga ("host all nome 127.0.0.1/32 reject") first among the server's access
+    // rules, in force for the connections that follow.
+    bool aggiungiRegola(const QString& riga);
 
 private:
     bool script(const QStringList& argomenti, QString* uscita = nullptr);

@@ -221,7 +221,34 @@ TEST(ServerFermato, CioCheLaCassaDiceDiOgniVenditaEVeroSulServer)
             QThread::msleep(static_cast<unsigned long>(caso.bounded(100, 400)));
             EXPECT_TRUE(server.riavvia()) << server.errore().toStdString();
         }
-        QThread::msleep(500);   // the counters post again after the last restart
+        // Every counter posts again after the last restart: each one's next sale told
+        // registered, however long its reconnection takes on a loaded machine.
+        std::vector<QByteArray> uscite(Casse);
+        for (int i = 0; i < Casse; ++i) {
+            QProcess& p = *casse[static_cast<std::size_t>(i)];
+            while (p.waitForReadyRead(0)) {
+            }
+            QByteArray& u = uscite[static_cast<std::size_t>(i)];
+            u = p.readAllStandardOutput();
+            const qsizetype dopo = u.size();
+            // A whole line begun after the restart that tells a sale registered.
+            auto registrataDopo = [&] {
+                qsizetype inizio = dopo == 0 ? 0 : u.indexOf('\n', dopo - 1) + 1;
+                if (dopo > 0 && inizio == 0)
+                    return false;
+                for (qsizetype fine; (fine = u.indexOf('\n', inizio)) >= 0; inizio = fine + 1)
+                    if (u[inizio] == 'R')
+                        return true;
+                return false;
+            };
+            QElapsedTimer attesa;
+            attesa.start();
+            while (!registrataDopo() && attesa.elapsed() < 60000 && p.state() == QProcess::Running) {
+                p.waitForReadyRead(1000);
+                u += p.readAllStandardOutput();
+            }
+            EXPECT_TRUE(registrataDopo()) << "cassa " << i << " has posted nothing since the last restart";
+        }
         n.scriviFile(QStringLiteral("fine"), {});
         QMap<QString, QString> registrate;   // payment -> receipt number told
         QStringList nonRegistrate, ignote;
@@ -232,7 +259,9 @@ TEST(ServerFermato, CioCheLaCassaDiceDiOgniVenditaEVeroSulServer)
             ASSERT_TRUE(p.waitForFinished(60000)) << "cassa " << i;
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(p.exitCode(), 0) << "cassa " << i << ": " << p.readAllStandardError().toStdString();
-            const QStringList righe = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            const QStringList righe =
+                QString::fromUtf8(uscite[static_cast<std::size_t>(i)] + p.readAllStandardOutput())
+                    .split(u'\n', Qt::SkipEmptyParts);
             for (const QString& r : righe) {
                 const QString pagamento = r.mid(2).section(u'|', 0, 0);
                 alCommit += r.endsWith(QStringLiteral("|*"));

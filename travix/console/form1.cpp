@@ -565,10 +565,8 @@ void Form1::MostraErroriAdo(const QString& erroreIntercettato) {
     }
     connModello_.pulisciErrori();
     if (TipoErroreAdo == 2) {
-        // The layer words a refused log-on in Italian; the server's English text is
-        // recognised too.
-        if (riepilogo.contains(QLatin1String("Login failed for user")) ||
-            riepilogo.contains(QStringLiteral("Accesso non riuscito per l'utente")))
+        // The layer words a log-on refused for its name or password so.
+        if (riepilogo.contains(QStringLiteral("Accesso non riuscito per l'utente")))
             riepilogo = QStringLiteral("Connessione non effettuata. Nome utente o password errata.");
         ui::mostra(riepilogo, ui::Stile::Ok, TitoloApplicazione);
     }
