@@ -198,6 +198,8 @@ void Connessione::chiudi()
             db_.close();
         }
     }
+    if (dialetto_)
+        dialetto_->connessioneChiusa();
     db_ = QSqlDatabase();
     if (!nomeQt_.isEmpty())
         QSqlDatabase::removeDatabase(nomeQt_);
