@@ -293,7 +293,7 @@ public:
         const int attesa = p.timeoutConnessione > 0 ? std::max(2, p.timeoutConnessione) : 15;
         // A peer that vanishes (a machine off, a cable out) is noticed by the system within
         // the command time, idle or not, rather than after its own TCP time-outs.
-        const int comando = p.timeoutComando > 0 ? p.timeoutComando : 30;
+        const int comando = p.secondiComando();
         db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
                                             "keepalives_interval=%3;keepalives_count=3;tcp_user_timeout=%4")
                                  .arg(attesa)
@@ -316,7 +316,7 @@ public:
         }
         // The wait for a row lock is bounded by the command timeout; the statement limit
         // sits a second later so that a lock wait ends as a lock wait.
-        const int ms = (p.timeoutComando > 0 ? p.timeoutComando : 30) * 1000;
+        const int ms = p.secondiComando() * 1000;
         QSqlQuery q(db);
         // Notices ("does not exist, skipping") are not errors and must not reach the console.
         if (!q.exec(QStringLiteral("SET client_min_messages = warning"))
@@ -424,7 +424,7 @@ public:
             return false;
         if (!sorvegliante_)
             sorvegliante_ = std::make_unique<Sorvegliante>();
-        return sorvegliante_->arma(fd, std::chrono::milliseconds((comando(p) + 1) * 1000 + MargineAttesaMs));
+        return sorvegliante_->arma(fd, std::chrono::milliseconds((p.secondiComando() + 1) * 1000 + MargineAttesaMs));
     }
 
     bool disarmaAttesa(const ParametriConnessione& p, QString* testo) override
@@ -433,7 +433,7 @@ public:
             return false;
         *testo = QStringLiteral("Il server del database non ha risposto entro %1 secondi: la connessione "
                                 "è stata chiusa.")
-                     .arg(comando(p) + 1 + MargineAttesaMs / 1000);
+                     .arg(p.secondiComando() + 1 + MargineAttesaMs / 1000);
         return true;
     }
 
@@ -501,7 +501,7 @@ public:
             // The COMMIT may still be running (slow, or its answer lost on the way): it is
             // given a few moments to end; then its process, which has not noticed that the
             // client is gone, is ended, which settles the transaction one way or the other.
-            const int comando = c.parametri().timeoutComando > 0 ? c.parametri().timeoutComando : 30;
+            const int comando = c.parametri().secondiComando();
             const int attesaMs = std::min(5000, comando * 500);
             QElapsedTimer orologio;
             orologio.start();
@@ -539,8 +539,6 @@ public:
     }
 
 private:
-    static int comando(const ParametriConnessione& p) { return p.timeoutComando > 0 ? p.timeoutComando : 30; }
-
     std::unique_ptr<Sorvegliante> sorvegliante_;  // made at the first bounded wait
 
     // No connection of the client library under db, or one it has found lost.
