@@ -1029,7 +1029,9 @@ TEST_P(DbServerTest, IlLimiteDellAttesaNonToccaIlDescrittoreCheHaPresoIlNumeroDe
 TEST_P(DbServerTest, UnaConnessioneChiusaNonTrattieneIlSuoSocket)
 {
     auto descrittori = [] {
-        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+        return QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+            .size();
     };
     const qsizetype prima = descrittori();
     Connessione c;
