@@ -181,6 +181,9 @@ void Connessione::chiudi()
         // statement's: the program's end, too, is bounded on a server that does not answer.
         // One bound for all: once it has run out the connection is lost and the rest fail at once.
         Attesa attesa(*this, QStringLiteral("chiudi"));
+        // A connection the server has closed is found so before anything is sent: neither
+        // the statements let go nor a ROLLBACK go into a stream that has ended.
+        const bool persa = persaSulSocket();
         if (cache_) {
             // Statements still held by reads are closed here: those reads then just end.
             for (const auto& ist : std::as_const(cache_->istruzioni))
@@ -192,7 +195,7 @@ void Connessione::chiudi()
         }
         vita_.reset();
         if (db_.isValid()) {
-            if (db_.isOpen() && inTransazione_ && !persaSulSocket()) {
+            if (db_.isOpen() && inTransazione_ && !persa) {
                 QSqlQuery q(db_);
                 q.exec(QStringLiteral("ROLLBACK"));
             }
@@ -200,6 +203,8 @@ void Connessione::chiudi()
             db_.close();
         }
     }
+    if (dialetto_)
+        dialetto_->connessioneChiusa();
     db_ = QSqlDatabase();
     if (!nomeQt_.isEmpty())
         QSqlDatabase::removeDatabase(nomeQt_);
@@ -651,7 +656,7 @@ void Connessione::ripristinaAttesaBlocco()
 {
     if (!dialetto_)
         return;
-    const int propria = (parametri_.timeoutComando > 0 ? parametri_.timeoutComando : 30) * 1000;
+    const int propria = parametri_.secondiComando() * 1000;
     if (const QString prima = dialetto_->attesaBloccoPrima(propria); !prima.isEmpty())
         esegui(prima);
 }

@@ -129,6 +129,9 @@ QString tabellaMancante(const ErroreDb& e);
 // system, before the client library's own text.
 QString testoErrore(const ErroreDb& e, const QString& server);
 
+// The command time of a connection whose parameters give none, in seconds.
+inline constexpr int TimeoutComandoPredefinito = 30;
+
 struct ParametriConnessione {
     QString server;            // "(locale)", "host" or "host:porta"
     QString cartella;          // program folder: where NOME.mdf lives for "(locale)"
@@ -140,7 +143,7 @@ struct ParametriConnessione {
     QString password;
     bool autenticazioneServer = false;  // the server's own authentication, no password
     int timeoutConnessione = 15;        // seconds
-    int timeoutComando = 30;            // seconds; also bounds the wait for a row lock
+    int timeoutComando = TimeoutComandoPredefinito;  // seconds; also bounds the wait for a row lock
     // Only to read it (the model of a new company): the embedded file is opened read-only
     // and left byte for byte as it was (no switch to the write-ahead log, no companion
     // files); on the server every transaction of the session is read-only. A company file
@@ -148,6 +151,8 @@ struct ParametriConnessione {
     // where they are not there and the folder cannot be written, such an open fails and
     // says so (it never reads the file alone, which a till may be writing).
     bool soloLettura = false;
+    // The command time in force, in seconds: timeoutComando, the default where it gives none.
+    int secondiComando() const { return timeoutComando > 0 ? timeoutComando : TimeoutComandoPredefinito; }
 };
 
 class Connessione;
@@ -393,9 +398,10 @@ public:
     // an error whose native number is Nativo::AttesaBloccoScaduta.
     Lettura leggiBloccando(const QString& sql, const QVariantList& valori = {});
 
-    // What differs per backend.
-    QString limite(int n) const;        // " LIMIT n" appended to a select (the pickers' "top n")
-    QString perAggiornamento() const;   // " FOR UPDATE" or ""
+    // " LIMIT n" appended to a select (the pickers' "top n"), the same on both backends.
+    QString limite(int n) const;
+    // What differs per backend: " FOR UPDATE" on the server, "" on the embedded engine.
+    QString perAggiornamento() const;
 
     // The Qt connection handed to a caller that runs statements and transactions of its
     // own on it (the transfer's writer, the model's creation). From then on until the

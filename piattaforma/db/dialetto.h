@@ -122,6 +122,8 @@ public:
         (void)testo;
         return false;
     }
+    // The connection was closed: what the engine's object held of it for the bound goes.
+    virtual void connessioneChiusa() {}
     // Whether the connection under db, open so far, was closed by its server since its
     // last statement (what waits on its socket is read). Never on a file.
     virtual bool persaSulSocket(QSqlDatabase& db)

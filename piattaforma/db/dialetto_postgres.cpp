@@ -197,18 +197,25 @@ namespace {
 // machine lost on the network) would hold the program until the system gives up on the
 // socket, minutes later: past the bound the socket is shut down, so that the client
 // library's wait ends at once as a lost connection.
-// The watchdog holds a descriptor of its own on the socket while armed: the library
-// closes its descriptor when it finds the connection gone, and that number may be given
-// at once to another socket (another connection, the display's), which a shutdown by
-// the library's number would hit.
+// The watchdog holds a descriptor of its own on the connection's socket, from the first
+// wait until the connection is closed (lascia): the library closes its descriptor when
+// it finds the connection gone, and that number may be given at once to another socket
+// (another connection, the display's), which a shutdown by the library's number would hit.
+// A wait is armed and disarmed for every statement, so neither costs a call to the
+// system: the descriptor is taken once per connection, and the thread is woken only
+// when a bound ends before the time it sleeps until (it sleeps until the bound it last
+// saw, and there looks again at the one armed since).
 struct Sorvegliante {
+    using Orologio = std::chrono::steady_clock;
     std::mutex m;
     std::condition_variable cv;
     bool fine = false;
     bool armato = false;
     bool scattato = false;
-    int fd = -1;   // the watchdog's own descriptor of the socket, while armed
-    std::chrono::steady_clock::time_point scadenza;
+    int fd = -1;          // the watchdog's own descriptor of the socket
+    int fdLibreria = -1;  // the library's descriptor that fd was taken from
+    Orologio::time_point scadenza;
+    Orologio::time_point sveglia = Orologio::time_point::max();  // when the thread looks again
     std::thread filo{[this] { sorveglia(); }};
 
     ~Sorvegliante()
@@ -219,23 +226,28 @@ struct Sorvegliante {
         }
         cv.notify_all();
         filo.join();
-        chiudiPresa();
+        lascia();
     }
     // False when the socket cannot be held (no descriptor left): the wait is then not bounded.
     bool arma(int socket, std::chrono::milliseconds limite)
     {
-        const int propria = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
-        if (propria < 0)
-            return false;
+        bool svegliare = false;
         {
             std::lock_guard l(m);
-            chiudiPresa();
-            fd = propria;
-            scadenza = std::chrono::steady_clock::now() + limite;
+            if (fd < 0 || fdLibreria != socket) {
+                chiudiPresa();
+                fd = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+                if (fd < 0)
+                    return false;
+                fdLibreria = socket;
+            }
+            scadenza = Orologio::now() + limite;
             armato = true;
             scattato = false;
+            svegliare = scadenza < sveglia;
         }
-        cv.notify_all();
+        if (svegliare)
+            cv.notify_one();
         return true;
     }
     // Whether the bound ran out while armed.
@@ -243,28 +255,36 @@ struct Sorvegliante {
     {
         std::lock_guard l(m);
         armato = false;
-        chiudiPresa();
         return scattato;
+    }
+    // The connection is closed (or opened anew): its socket is no longer held.
+    void lascia()
+    {
+        std::lock_guard l(m);
+        armato = false;
+        chiudiPresa();
     }
     void chiudiPresa()
     {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
+        fdLibreria = -1;
     }
     void sorveglia()
     {
         std::unique_lock l(m);
         while (!fine) {
             if (!armato) {
+                sveglia = Orologio::time_point::max();
                 cv.wait(l);
-                continue;
-            }
-            if (cv.wait_until(l, scadenza) == std::cv_status::timeout && armato
-                && std::chrono::steady_clock::now() >= scadenza) {
+            } else if (Orologio::now() >= scadenza) {
                 ::shutdown(fd, SHUT_RDWR);
                 scattato = true;
                 armato = false;
+            } else {
+                sveglia = scadenza;
+                cv.wait_until(l, sveglia);
             }
         }
     }
@@ -323,7 +343,7 @@ public:
         const int attesa = p.timeoutConnessione > 0 ? std::max(2, p.timeoutConnessione) : 15;
         // A peer that vanishes (a machine off, a cable out) is noticed by the system within
         // the command time, idle or not, rather than after its own TCP time-outs.
-        const int comando = p.timeoutComando > 0 ? p.timeoutComando : 30;
+        const int comando = p.secondiComando();
         db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
                                             "keepalives_interval=%3;keepalives_count=3;tcp_user_timeout=%4")
                                  .arg(attesa)
@@ -351,7 +371,7 @@ public:
         }
         // The wait for a row lock is bounded by the command timeout; the statement limit
         // sits a second later so that a lock wait ends as a lock wait.
-        const int ms = (p.timeoutComando > 0 ? p.timeoutComando : 30) * 1000;
+        const int ms = p.secondiComando() * 1000;
         QSqlQuery q(db);
         // Notices ("does not exist, skipping") are not errors and must not reach the console.
         if (!q.exec(QStringLiteral("SET client_min_messages = warning"))
@@ -459,7 +479,7 @@ public:
             return false;
         if (!sorvegliante_)
             sorvegliante_ = std::make_unique<Sorvegliante>();
-        return sorvegliante_->arma(fd, std::chrono::milliseconds((comando(p) + 1) * 1000 + MargineAttesaMs));
+        return sorvegliante_->arma(fd, std::chrono::milliseconds((p.secondiComando() + 1) * 1000 + MargineAttesaMs));
     }
 
     bool disarmaAttesa(const ParametriConnessione& p, QString* testo) override
@@ -468,8 +488,14 @@ public:
             return false;
         *testo = QStringLiteral("Il server del database non ha risposto entro %1 secondi: la connessione "
                                 "è stata chiusa.")
-                     .arg(comando(p) + 1 + MargineAttesaMs / 1000);
+                     .arg(p.secondiComando() + 1 + MargineAttesaMs / 1000);
         return true;
+    }
+
+    void connessioneChiusa() override
+    {
+        if (sorvegliante_)
+            sorvegliante_->lascia();
     }
 
     bool persaSulSocket(QSqlDatabase& db) override
@@ -523,7 +549,7 @@ public:
             // The COMMIT may still be running (slow, or its answer lost on the way): it is
             // given a few moments to end; then its process, which has not noticed that the
             // client is gone, is ended, which settles the transaction one way or the other.
-            const int comando = c.parametri().timeoutComando > 0 ? c.parametri().timeoutComando : 30;
+            const int comando = c.parametri().secondiComando();
             const int attesaMs = std::min(5000, comando * 500);
             QElapsedTimer orologio;
             orologio.start();
@@ -548,8 +574,6 @@ public:
     }
 
 private:
-    static int comando(const ParametriConnessione& p) { return p.timeoutComando > 0 ? p.timeoutComando : 30; }
-
     std::unique_ptr<Sorvegliante> sorvegliante_;  // made at the first bounded wait
 
     // No connection of the client library under db, or one it has found lost.

@@ -306,7 +306,7 @@ public:
 
     static int attesaMs(const ParametriConnessione& p)
     {
-        return (p.timeoutComando > 0 ? p.timeoutComando : 30) * 1000;
+        return p.secondiComando() * 1000;
     }
 
     // The administration of company files: amministrazione_sqlite.cpp.

@@ -425,7 +425,7 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, Regis
 
     // The wait for the lock, bounded for the posting only: on SQLite the write lock is
     // waited for when the transaction begins, on the server at the lock row.
-    const int comando = c_.parametri().timeoutComando > 0 ? c_.parametri().timeoutComando : 30;
+    const int comando = c_.parametri().secondiComando();
     const int attesaMs = std::min(AttesaMassimaSecondi, comando) * 1000;
 
     qint64 iddocumento = 0;

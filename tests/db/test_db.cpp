@@ -38,7 +38,11 @@
 #include <cstring>
 #include <fcntl.h>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -117,6 +121,11 @@ protected:
     std::unique_ptr<prova::Database> database_;
     Connessione c_;
 };
+
+// The cases of what one engine alone has (a server connection, the embedded engine's
+// files), instantiated for that engine only.
+class DbServerTest : public DbTest {};
+class DbFileTest : public DbTest {};
 
 std::string nomeMotore(const ::testing::TestParamInfo<Motore>& i)
 {
@@ -467,10 +476,8 @@ TEST_P(DbTest, TabelleEColonneMancantiFinisconoNellElencoErrori)
 // A table the server does not have is said in Italian naming the one table the layer's
 // statement names, whatever language the server speaks; a statement that names several
 // leaves the name out rather than guess it from the server's words.
-TEST_P(DbTest, LaTabellaMancanteENominataDallIstruzione)
+TEST_P(DbServerTest, LaTabellaMancanteENominataDallIstruzione)
 {
-    if (GetParam() != Motore::Postgres)
-        GTEST_SKIP() << "the embedded engine's own text names the table, in English alone";
     const std::pair<const char*, const char*> casi[] = {
         {"select * from inesistente where codice = ?", "la tabella inesistente"},
         {"select * from articoli a join inesistente i on i.codice = a.codice where a.codice = ?",
@@ -581,10 +588,8 @@ TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
 // A connection the server closed while idle (a restart, its process ended) is found lost
 // before the next operation sends anything, which then goes on on a new connection; a row
 // read before that is not changed on the new connection: the change fails in words.
-TEST_P(DbTest, UnaConnessioneChiusaDalServerSiRiapreAllaProssimaOperazione)
+TEST_P(DbServerTest, UnaConnessioneChiusaDalServerSiRiapreAllaProssimaOperazione)
 {
-    if (GetParam() != Motore::Postgres)
-        GTEST_SKIP() << "only a server connection is lost";
     Connessione altra;
     ASSERT_TRUE(apri(altra)) << errori(altra);
     auto termina = [&] {
@@ -612,10 +617,8 @@ TEST_P(DbTest, UnaConnessioneChiusaDalServerSiRiapreAllaProssimaOperazione)
 // is not opened again under it by another statement (which would end the read as if its
 // rows were all there); that statement fails in words, the read gives all its rows, and
 // the operation after it goes on on a new connection.
-TEST_P(DbTest, UnaLetturaInCorsoNonFinisceInSilenzioConLaConnessione)
+TEST_P(DbServerTest, UnaLetturaInCorsoNonFinisceInSilenzioConLaConnessione)
 {
-    if (GetParam() != Motore::Postgres)
-        GTEST_SKIP() << "only a server connection is lost";
     for (const char* k : {"A", "B", "C"})
         ASSERT_TRUE(c_.aggiungi(QStringLiteral("articoli"), {{QStringLiteral("codice"), QString::fromLatin1(k)}}))
             << errori(c_);
@@ -646,10 +649,8 @@ TEST_P(DbTest, UnaLetturaInCorsoNonFinisceInSilenzioConLaConnessione)
 // holds them on that connection: once it is lost, the layer does not open another one
 // under them, where they would fail as anything but a lost connection. The loss is said as such to the layer's
 // statements and to the caller's, and nothing the caller sends is stored.
-TEST_P(DbTest, UnaConnessioneUsataDirettamenteNonSiRiapreSottoLeSueIstruzioni)
+TEST_P(DbServerTest, UnaConnessioneUsataDirettamenteNonSiRiapreSottoLeSueIstruzioni)
 {
-    if (GetParam() != Motore::Postgres)
-        GTEST_SKIP() << "only a server connection is lost";
     Connessione altra;
     ASSERT_TRUE(apri(altra)) << errori(altra);
     QSqlQuery q(c_.qtPerIstruzioniProprie());
@@ -729,10 +730,8 @@ std::thread tagliaQuandoDorme(qint64 processo, int socket)
 // said with the Italian sentence, the library's text after it whole; at the COMMIT the
 // transaction's fate is not known here. The next operation goes on on a new connection.
 // The same for a statement a caller runs on the Qt connection itself (the import's).
-TEST_P(DbTest, UnaConnessioneTagliataSottoUnIstruzioneEPersa)
+TEST_P(DbServerTest, UnaConnessioneTagliataSottoUnIstruzioneEPersa)
 {
-    if (GetParam() != Motore::Postgres)
-        GTEST_SKIP() << "only a server connection is cut";
     // Every COMMIT that stores an article held a second, long enough to cut it.
     for (const char* s : {"create function trattieni() returns trigger language plpgsql as "
                           "$$ begin perform pg_sleep(1); return null; end $$",
@@ -786,13 +785,146 @@ TEST_P(DbTest, UnaConnessioneTagliataSottoUnIstruzioneEPersa)
     }
 }
 
+// One connection to the test server relayed through a port of this machine, which counts
+// what the client still sends once the server has closed its side: the server's end of
+// the stream reaches the client, which may still write.
+class Inoltro {
+public:
+    Inoltro()
+    {
+        ascolto_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (ascolto_ < 0 || ::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(ascolto_, 1) != 0
+            || ::getsockname(ascolto_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        porta_ = ntohs(a.sin_port);
+        filo_ = std::thread([this] { inoltra(); });
+    }
+    ~Inoltro()
+    {
+        fine_ = true;
+        if (filo_.joinable())
+            filo_.join();
+        ::close(ascolto_);
+    }
+    int porta() const { return porta_; }
+    bool serverChiuso() const { return serverChiuso_; }
+    qint64 inviatiDopo() const { return inviatiDopo_; }
+
+private:
+    static int alServer()
+    {
+        QString host;
+        int porta = -1;
+        db::dividiServer(prova_supporto::serverPg(), &host, &porta);
+        porta = porta > 0 ? porta : 5432;
+        if (host.startsWith(u'/')) {
+            const QByteArray percorso = (host + QStringLiteral("/.s.PGSQL.%1").arg(porta)).toLocal8Bit();
+            sockaddr_un un{};
+            un.sun_family = AF_UNIX;
+            std::memcpy(un.sun_path, percorso.constData(), std::min(sizeof un.sun_path - 1, size_t(percorso.size())));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&un), sizeof un) == 0)
+                return fd;
+            ::close(fd);
+            return -1;
+        }
+        addrinfo suggerimenti{};
+        suggerimenti.ai_socktype = SOCK_STREAM;
+        addrinfo* elenco = nullptr;
+        if (::getaddrinfo(host.toLocal8Bit().constData(), QByteArray::number(porta).constData(), &suggerimenti,
+                          &elenco) != 0)
+            return -1;
+        int fd = -1;
+        for (addrinfo* a = elenco; a && fd < 0; a = a->ai_next) {
+            fd = ::socket(a->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd >= 0 && ::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        ::freeaddrinfo(elenco);
+        return fd;
+    }
+    void inoltra()
+    {
+        int cliente = -1;
+        for (int i = 0; i < 300 && cliente < 0 && !fine_; ++i) {
+            pollfd pf{ascolto_, POLLIN, 0};
+            if (::poll(&pf, 1, 100) == 1)
+                cliente = ::accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
+        }
+        int server = cliente < 0 ? -1 : alServer();
+        char b[16384];
+        while (cliente >= 0 && !fine_) {
+            pollfd pf[2] = {{cliente, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(pf, server >= 0 ? 2 : 1, 100) <= 0)
+                continue;
+            if (pf[0].revents) {
+                const ssize_t n = ::recv(cliente, b, sizeof b, 0);
+                if (n <= 0)
+                    break;
+                if (server >= 0)
+                    ::send(server, b, size_t(n), MSG_NOSIGNAL);
+                else
+                    inviatiDopo_ += n;
+            }
+            if (server >= 0 && pf[1].revents) {
+                const ssize_t n = ::recv(server, b, sizeof b, 0);
+                if (n > 0) {
+                    ::send(cliente, b, size_t(n), MSG_NOSIGNAL);
+                } else {
+                    ::close(server);
+                    server = -1;
+                    ::shutdown(cliente, SHUT_WR);
+                    serverChiuso_ = true;
+                }
+            }
+        }
+        if (server >= 0)
+            ::close(server);
+        if (cliente >= 0)
+            ::close(cliente);
+    }
+
+    int ascolto_ = -1;
+    int porta_ = 0;
+    std::atomic<bool> fine_{false};
+    std::atomic<bool> serverChiuso_{false};
+    std::atomic<qint64> inviatiDopo_{0};
+    std::thread filo_;
+};
+
+// A connection that the server closed under a transaction is closed without a word more
+// to it: the server has let its statements go and rolled the transaction back with it,
+// and neither would be sent but into a stream that has ended.
+TEST_P(DbServerTest, UnaConnessioneChiusaDalServerSiChiudeSenzaMandargliAltro)
+{
+    Inoltro inoltro;
+    ASSERT_GT(inoltro.porta(), 0);
+    db::ParametriConnessione p = database_->parametri();
+    p.server = QStringLiteral("127.0.0.1:%1").arg(inoltro.porta());
+    Connessione c;
+    ASSERT_TRUE(c.apri(p)) << errori(c);
+    ASSERT_TRUE(c.iniziaTransazione()) << errori(c);
+    const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+    ASSERT_TRUE(c_.esegui(QStringLiteral("select pg_terminate_backend(?)"), {processo})) << errori(c_);
+    for (int i = 0; i < 100 && !inoltro.serverChiuso(); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(inoltro.serverChiuso());
+    c.chiudi();
+    QThread::msleep(200);
+    EXPECT_EQ(inoltro.inviatiDopo(), 0);
+}
+
 // A server that does not answer at all (its process stopped): the wait ends past the
 // statement limit with the connection given up, said in Italian, and the next operation
 // goes on on a new connection.
-TEST_P(DbTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
+TEST_P(DbServerTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
 {
-    if (GetParam() != Motore::Postgres)
-        GTEST_SKIP() << "only the server can stop answering";
     Connessione c;
     ASSERT_TRUE(apri(c, 1)) << errori(c);   // statements end at 2 s, the wait at 4 s
     const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
@@ -818,10 +950,8 @@ TEST_P(DbTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
 // same bound as a statement, the closing of the connection (at the program's end) as
 // well as the end of a read whose statement was prepared for it alone (another read of
 // the same text holding the shared one).
-TEST_P(DbTest, SuUnServerCheNonRispondeLeIstruzioniSiLascianoEntroIlLimite)
+TEST_P(DbServerTest, SuUnServerCheNonRispondeLeIstruzioniSiLascianoEntroIlLimite)
 {
-    if (GetParam() != Motore::Postgres)
-        GTEST_SKIP() << "only the server can stop answering";
     const QString lettura = QStringLiteral("select codice from articoli where codice <> ? order by codice");
     struct Caso {
         const char* nome;
@@ -857,10 +987,8 @@ TEST_P(DbTest, SuUnServerCheNonRispondeLeIstruzioniSiLascianoEntroIlLimite)
 // finds the connection gone, and its number goes to the next descriptor opened (another
 // connection, the display's): a bound that runs out afterwards shuts down what was the
 // connection's, never what now has its number.
-TEST_P(DbTest, IlLimiteDellAttesaNonToccaIlDescrittoreCheHaPresoIlNumeroDellaConnessione)
+TEST_P(DbServerTest, IlLimiteDellAttesaNonToccaIlDescrittoreCheHaPresoIlNumeroDellaConnessione)
 {
-    if (GetParam() != Motore::Postgres)
-        GTEST_SKIP() << "only a server connection has a socket";
     Connessione c;
     ASSERT_TRUE(apri(c, 1)) << errori(c);   // the wait ends at 4 s
     const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
@@ -898,6 +1026,26 @@ TEST_P(DbTest, IlLimiteDellAttesaNonToccaIlDescrittoreCheHaPresoIlNumeroDellaCon
         ::close(d);
 }
 
+// The bound holds a descriptor of its own on the connection's socket while the connection
+// is open: a closed connection (the object kept, to be opened again) holds none, so that
+// the socket goes with the connection.
+TEST_P(DbServerTest, UnaConnessioneChiusaNonTrattieneIlSuoSocket)
+{
+    auto descrittori = [] {
+        return QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+            .size();
+    };
+    const qsizetype prima = descrittori();
+    Connessione c;
+    ASSERT_TRUE(apri(c)) << errori(c);
+    bool ok = false;
+    c.valore(QStringLiteral("select 1"), {}, &ok);
+    ASSERT_TRUE(ok) << errori(c);
+    c.chiudi();
+    EXPECT_EQ(descrittori(), prima);
+}
+
 // The settling rule, whatever the id's status: a mark that is there means committed; one
 // that is not there means rolled back only once the transaction's process no longer runs
 // it; a database without the table of marks leaves it never to be known; nothing read is
@@ -926,10 +1074,8 @@ TEST(EsitoTransazione, LaMarcaDecideQuandoLaTransazioneNonPuoPiuConfermare)
 // process still there, is decided by the mark, not by its committed id (which after a
 // crash may be another's); a process that started after it (the same pid given again) is
 // not the transaction's.
-TEST_P(DbTest, IlProcessoDellaTransazioneDecideQuandoLeggereLaMarca)
+TEST_P(DbServerTest, IlProcessoDellaTransazioneDecideQuandoLeggereLaMarca)
 {
-    if (GetParam() != Motore::Postgres)
-        GTEST_SKIP() << "only the server settles a transaction by its id";
     using E = db::EsitoTransazione;
     Connessione c;
     ASSERT_TRUE(apri(c, 1)) << errori(c);   // a COMMIT under way is given half a second
@@ -984,10 +1130,8 @@ TEST_P(DbTest, IlProcessoDellaTransazioneDecideQuandoLeggereLaMarca)
 // A company file, or its folder, that the user cannot write is said when the database is
 // opened, not at the first posting. Tried as an ordinary user (a child process that gives
 // up the test's rights), since the superuser writes whatever the permissions say.
-TEST_P(DbTest, UnFileOUnaCartellaSenzaScritturaSonoDettiAllApertura)
+TEST_P(DbFileTest, UnFileOUnaCartellaSenzaScritturaSonoDettiAllApertura)
 {
-    if (GetParam() != Motore::Sqlite)
-        GTEST_SKIP() << "the server's files are the server's";
     if (::geteuid() != 0)
         GTEST_SKIP() << "the test gives up the superuser's rights";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -1081,6 +1225,8 @@ TEST_P(DbTest, LImportazioneSegnaIlDatabaseFinoAllaSuaConclusione)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, DbTest, ::testing::Values(Motore::Sqlite, Motore::Postgres), nomeMotore);
+INSTANTIATE_TEST_SUITE_P(Motori, DbServerTest, ::testing::Values(Motore::Postgres), nomeMotore);
+INSTANTIATE_TEST_SUITE_P(Motori, DbFileTest, ::testing::Values(Motore::Sqlite), nomeMotore);
 
 // ---------------------------------------------------------------- opening and its errors
 

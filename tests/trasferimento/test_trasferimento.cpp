@@ -204,6 +204,9 @@ protected:
     SorgenteProva sorgente_;
 };
 
+// What only the server has, run on it alone.
+class TrasferimentoServer : public Trasferimento {};
+
 // ---------------------------------------------------------------- the whole run
 
 // The demo installation as demo_archivi writes it, company "001", year 2024.
@@ -621,10 +624,8 @@ TEST_P(Trasferimento, ArchiviPresentiMaDanneggiatiSonoNominati)
 // whose machine hangs) while the run waits on it: the wait ends at the connection's own
 // bound, and the run stops there as on a lost connection, naming the first record of the
 // group whose commit never came.
-TEST_P(Trasferimento, UnServerCheNonRispondeFermaIlTrasferimento)
+TEST_P(TrasferimentoServer, UnServerCheNonRispondeFermaIlTrasferimento)
 {
-    if (GetParam() != db::Motore::Postgres)
-        GTEST_SKIP() << "solo sul server";
     std::vector<std::pair<QString, RecordMovimento>> mc;
     for (int i = 1; i <= 2500; ++i) {
         RecordMovimento m;
@@ -746,6 +747,8 @@ TEST_P(Trasferimento, UnaConfermaRifiutataDalServerNonERegistrataELoDice)
 
 INSTANTIATE_TEST_SUITE_P(Motori, Trasferimento, ::testing::Values(db::Motore::Sqlite, db::Motore::Postgres),
                          [](const auto& i) { return i.param == db::Motore::Sqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Motori, TrasferimentoServer, ::testing::Values(db::Motore::Postgres),
+                         [](const auto&) { return "Postgres"; });
 
 // ---------------------------------------------------------------- rules
 

@@ -23,6 +23,9 @@ protected:
     vendita::Documento doc;
 };
 
+// What only the embedded engine has, run on it alone.
+class Calcola3SoloFile : public Calcola3 {};
+
 struct CasoIva {
     std::vector<Articolo> righe;
     int slot;
@@ -89,10 +92,8 @@ TEST_P(Calcola3, RereadsClassificationAndSumsSeveralCodes)
 // On the embedded engine two codes that differ only in an accented letter's case are two
 // articles (on the server they are one): each row of a sale holding both takes its own
 // article's VAT code and classification, not the other's.
-TEST_P(Calcola3, CodesDifferingInAnAccentedLettersCaseKeepTheirOwnArticle)
+TEST_P(Calcola3SoloFile, CodesDifferingInAnAccentedLettersCaseKeepTheirOwnArticle)
 {
-    if (GetParam())
-        GTEST_SKIP() << "on the server the two spellings are one code";
     Negozio n(GetParam());
     RICHIEDE_NEGOZIO(n);
     n.sql(QString::fromUtf8("insert into magazanag (codice, descrizione, iva, categoria) "
@@ -192,5 +193,6 @@ TEST_P(Calcola3, SlotLoadingRefusesAnIdOutsideTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, Calcola3, ::testing::Bool(), nomeMotore);
+INSTANTIATE_TEST_SUITE_P(Motori, Calcola3SoloFile, ::testing::Values(false), nomeMotore);
 
 }  // namespace
