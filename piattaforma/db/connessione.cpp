@@ -154,7 +154,7 @@ bool Connessione::apri(const ParametriConnessione& p)
         errori.append({.numero = Codice::Connessione,
                        .descrizione = QStringLiteral("Il driver %1 non è disponibile.").arg(dialetto_->driverQt()),
                        .origine = dialetto_->driverQt(),
-                       .motore = motore_});
+                       .codici = codiciDi(motore_)});
     else
         ok = dialetto_->apri(db_, p, errori);
     if (!ok) {
@@ -225,7 +225,7 @@ QString Connessione::ultimoErrore() const
 void Connessione::erroreLayer(long numero, const QString& descrizione, const QString& origine, long nativo)
 {
     errori_.append({.numero = numero, .descrizione = descrizione, .origine = origine, .erroreNativo = nativo,
-                    .motore = motore_});
+                    .codici = codiciDi(motore_)});
 }
 
 void Connessione::registraErrore(const QSqlError& e, const QString& origine)
@@ -244,7 +244,7 @@ ErroreDb Connessione::erroreDi(const QSqlError& e, const QString& origine) const
 {
     if (dialetto_)
         return dialetto_->errore(dialetto_->precisato(e, db_), origine, parametri_, db_);
-    return {.numero = Codice::Database, .descrizione = e.text(), .origine = origine, .motore = motore_};
+    return {.numero = Codice::Database, .descrizione = e.text(), .origine = origine, .codici = codiciDi(motore_)};
 }
 
 bool Connessione::persaSulSocket()

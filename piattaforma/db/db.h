@@ -32,6 +32,15 @@ namespace db {
 
 enum class Motore { Sqlite, Postgres };
 
+// The codes an error carries: the embedded engine's result codes, or the server's
+// conditions (SQLSTATE) with the native numbers they map onto.
+enum class FamigliaCodici { Sqlite, Postgres };
+// The family of the codes of an engine's errors.
+constexpr FamigliaCodici codiciDi(Motore m)
+{
+    return m == Motore::Postgres ? FamigliaCodici::Postgres : FamigliaCodici::Sqlite;
+}
+
 class Dialetto;
 
 // The server name of serv.dat that means the embedded engine.
@@ -48,11 +57,11 @@ struct ErroreDb {
     // layer fills it from its own statement, so that a table missing or refused on a
     // server that speaks another language is still named.
     QString tabella = QString();
-    // The engine whose codes and texts the error carries, which maps it (guastoDi,
-    // testoErrore): the connection's, for its errors and the layer's on it; the embedded
-    // engine's for a file of the program folder that cannot be made or written, which is
-    // said in that engine's codes.
-    Motore motore = Motore::Sqlite;
+    // The family of the codes and texts the error carries, whose engine's dialect maps it
+    // (guastoDi, testoErrore): the connection engine's, for its errors and the layer's on
+    // it; the embedded engine's for a file of the program folder that cannot be made or
+    // written, which is said in that engine's codes whatever engine the run is on.
+    FamigliaCodici codici = FamigliaCodici::Sqlite;
     // An error of opening a connection that was not open before (not the opening again of
     // one that was lost): whatever its words, it tells of no lost connection.
     bool apertura = false;

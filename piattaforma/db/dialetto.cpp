@@ -79,4 +79,9 @@ const Dialetto& dialettoDi(Motore m)
     return m == Motore::Postgres ? *postgres : *sqlite;
 }
 
+const Dialetto& dialettoDi(FamigliaCodici f)
+{
+    return dialettoDi(f == FamigliaCodici::Postgres ? Motore::Postgres : Motore::Sqlite);
+}
+
 }  // namespace db

@@ -193,6 +193,8 @@ std::unique_ptr<Dialetto> creaDialettoPostgres();
 // The engine's class for what needs no connection (the comparison of keys, the mapping of
 // an error that carries its engine).
 const Dialetto& dialettoDi(Motore m);
+// The class of the engine whose codes an error carries, which maps it.
+const Dialetto& dialettoDi(FamigliaCodici f);
 
 // Marks the embedded file at percorso with marca (its application id) through the
 // engine's own API: an empty file becomes an empty database that carries the mark.

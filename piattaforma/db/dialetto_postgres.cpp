@@ -327,7 +327,7 @@ public:
         int porta = -1;
         if (!dividiServer(p.server, &host, &porta)) {
             errori.append({.numero = Codice::Connessione, .descrizione = testoServerNonValido(p.server),
-                           .origine = driverQt(), .motore = motore()});
+                           .origine = driverQt(), .codici = codiciDi(motore())});
             return false;
         }
         db.setHostName(host);
@@ -365,7 +365,7 @@ public:
         }
         if (!p.autenticazioneServer && !passwordChiesta(db)) {
             errori.append({.numero = Codice::Connessione, .descrizione = accessoSenzaPassword(p), .origine = driverQt(),
-                           .statoSql = QStringLiteral("28000"), .motore = motore()});
+                           .statoSql = QStringLiteral("28000"), .codici = codiciDi(motore())});
             db.close();
             return false;
         }
@@ -390,7 +390,7 @@ public:
                     const QSqlDatabase& db) const override
     {
         ErroreDb r;
-        r.motore = motore();
+        r.codici = codiciDi(motore());
         r.numero = Codice::Database;
         r.origine = driverQt();
         r.statoSql = e.nativeErrorCode().trimmed();
@@ -723,7 +723,7 @@ private:
                                int porta, int attesa) const
     {
         ErroreDb r;
-        r.motore = motore();
+        r.codici = codiciDi(motore());
         r.numero = Codice::Connessione;
         r.origine = driverQt();
         r.descrizione = testoServer(e);

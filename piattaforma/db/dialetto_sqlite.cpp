@@ -51,7 +51,7 @@ public:
     {
         auto rifiuta = [&](long numero, const QString& testo, long nativo) {
             errori.append({.numero = numero, .descrizione = testo, .origine = driverQt(), .erroreNativo = nativo,
-                           .motore = motore()});
+                           .codici = codiciDi(motore())});
             return false;
         };
         const QString file = fileDatabaseLocale(p.cartella, p.database);
@@ -198,7 +198,7 @@ public:
                     const QSqlDatabase&) const override
     {
         ErroreDb r;
-        r.motore = motore();
+        r.codici = codiciDi(motore());
         r.numero = Codice::Database;
         r.descrizione = unaRiga(e.databaseText());
         if (r.descrizione.isEmpty())
