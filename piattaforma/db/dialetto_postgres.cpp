@@ -2,12 +2,12 @@
 // name, how a connection is opened and set up, how the server's errors map onto the
 // layer's numbers and which of them are failures of the database itself, the watchdog
 // that bounds every wait, the reading of a socket the server has closed, the settling
-// of a commit whose answer was lost, and how it compares keys. Its bulk load is copia.cpp,
+// of a commit whose answer was lost, and how it compares keys. Its bulk load is carico_server.cpp,
 // its administration of company databases amministrazione_postgres.cpp.
 #include "piattaforma/db/dialetto.h"
 
 #include "piattaforma/db/amministrazione_interna.h"
-#include "piattaforma/db/copia.h"
+#include "piattaforma/db/carico_server.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

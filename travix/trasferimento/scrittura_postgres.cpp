@@ -7,7 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
-#include "piattaforma/db/copia.h"
+#include "piattaforma/db/carico_server.h"
 #include "travix/console/registro.h"
 
 namespace trasferimento {

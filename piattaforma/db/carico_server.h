@@ -47,8 +47,6 @@ bool inviaCopia(QSqlDatabase& d, const QString& tabella, const QStringList& colo
                 QString* errore);
 bool fineCopia(QSqlDatabase& d, QString* errore);
 
-// The client library's connection under a server connection of Qt, or null.
-pg_conn* connessioneServer(QSqlDatabase& d);
 // Whether the client library has lost the server connection under d (the server stopped,
 // the session was ended, the network went down): nothing more can be sent on it. motivo
 // receives the library's last message.

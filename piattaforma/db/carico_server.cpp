@@ -1,4 +1,6 @@
-#include "piattaforma/db/copia.h"
+// The server's bulk load (see carico_server.h), and the client library's connection under
+// a server connection of Qt.
+#include "piattaforma/db/carico_server.h"
 
 #include "piattaforma/db/dialetto.h"
 
