@@ -19,12 +19,8 @@
 
 class QSqlDatabase;
 class QSqlDriver;
-struct pg_conn;
 
 namespace db {
-
-// The client library's connection under an open server connection of Qt, or null.
-pg_conn* connessioneServer(QSqlDatabase& d);
 
 // Appends to riga the COPY text field that stores what binding v to a column of that
 // type stores. Returns false, leaving riga as it was, when the two could differ (a

@@ -9,6 +9,15 @@
 //
 // Nothing here throws: every operation returns whether it worked and, when not, leaves
 // its errors in the connection's error list.
+//
+// Inside the layer everything is written once for both engines but two things per engine:
+// its dialect (dialetto.h), stateless and one object for every connection (the SQL that
+// differs, the mapping of its error codes, how it compares keys, the administration), and
+// a connection's session with it (sessione.h), held by the connection alone: the
+// opening, the bounded waits, the loss, the settling of a commit whose answer was lost.
+// The engine's handle under the Qt connection is reached only there and by the engine's
+// fast paths beside it (the server's bulk load, the embedded engine's own statements and
+// comparisons).
 #pragma once
 
 #include <QList>
@@ -42,6 +51,7 @@ constexpr FamigliaCodici codiciDi(Motore m)
 }
 
 class Dialetto;
+class Sessione;
 
 // The server name of serv.dat that means the embedded engine.
 inline constexpr const char* ServerLocale = "(locale)";
@@ -481,7 +491,11 @@ private:
                                           const QString& origine);
     void dimenticaSchema();
     Motore motore_ = Motore::Sqlite;
-    std::unique_ptr<Dialetto> dialetto_;
+    // The connection's session with its engine (the server's watchdog with it), kept
+    // while the engine stays; and the engine's dialect, the session's, for what needs no
+    // connection.
+    std::unique_ptr<Sessione> sessione_;
+    const Dialetto* dialetto_ = nullptr;
     std::unique_ptr<Cache> cache_;
     std::shared_ptr<int> vita_;  // Letture hold it weakly: a closed connection is never touched
     ParametriConnessione parametri_;

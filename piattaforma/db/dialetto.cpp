@@ -1,7 +1,8 @@
-// What is shared by the engines' classes (dialetto_sqlite.cpp, dialetto_postgres.cpp):
+// What is shared by the engines' dialects (dialetto_sqlite.cpp, dialetto_postgres.cpp):
 // identifiers quoted, values made ready for binding, the declared column types, and the
-// choice of the class for an engine.
+// choice of the dialect and of the session for an engine.
 #include "piattaforma/db/dialetto.h"
+#include "piattaforma/db/sessione.h"
 
 #include <QRegularExpression>
 
@@ -65,11 +66,11 @@ TipoColonna tipoDichiarato(const QString& dichiarato, bool obbligatoria, int bit
     return t;
 }
 
-std::unique_ptr<Dialetto> creaDialetto(Motore m)
+std::unique_ptr<Sessione> creaSessione(Motore m)
 {
     if (m == Motore::Postgres)
-        return creaDialettoPostgres();
-    return creaDialettoSqlite();
+        return creaSessionePostgres();
+    return creaSessioneSqlite();
 }
 
 const Dialetto& dialettoDi(Motore m)
