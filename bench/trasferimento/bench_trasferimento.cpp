@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "piattaforma/db/copia.h"
+#include "piattaforma/db/carico_server.h"
 #include "tests/trasferimento/ambiente.h"
 #include "travix/archivi/archivi.h"
 #include "travix/archivi/installazione.h"

@@ -52,7 +52,7 @@ bool aggiungi(QList<ErroreDb>* errori, long numero, const QString& testo, const 
 {
     if (errori)
         errori->append({.numero = numero, .descrizione = testo, .origine = origine, .erroreNativo = nativo,
-                        .motore = Motore::Sqlite});
+                        .codici = FamigliaCodici::Sqlite});
     return false;
 }
 

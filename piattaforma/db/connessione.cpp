@@ -1,13 +1,15 @@
 // The generic connection: opening and closing, its error list, the statement cache and
 // the catalogue of its tables, statements and rows added, transactions and savepoints
-// (Transazione with them), and the reopening of a lost connection. What only an engine
-// does it asks of the engine's class (dialetto.h): the bound on a wait (Attesa), whether
-// the server closed the socket, the settling of a commit whose answer was lost. The
-// reads are in lettura.cpp, the values in valori.cpp.
+// (Transazione with them), and the reopening of a lost connection. What differs per
+// engine it asks of the engine's dialect (dialetto.h: the SQL, the mapping of errors) and
+// of its own session with the engine (sessione.h: the opening, the bound on a wait
+// (Attesa), whether the server closed the socket, the settling of a commit whose answer
+// was lost). The reads are in lettura.cpp, the values in valori.cpp.
 #include "piattaforma/db/db.h"
 
 #include "piattaforma/db/connessione_interna.h"
 #include "piattaforma/db/dialetto.h"
+#include "piattaforma/db/sessione.h"
 #include "piattaforma/db/sintassi.h"
 
 #include <QDir>
@@ -26,16 +28,16 @@ namespace db {
 
 Connessione::Attesa::Attesa(Connessione& c, const QString& origine) : c_(c), origine_(origine)
 {
-    if (c_.attese_++ > 0 || !c_.dialetto_)
+    if (c_.attese_++ > 0 || !c_.sessione_)
         return;
-    armata_ = c_.dialetto_->armaAttesa(c_.db_, c_.parametri_);
+    armata_ = c_.sessione_->armaAttesa(c_.db_, c_.parametri_);
 }
 
 Connessione::Attesa::~Attesa()
 {
     --c_.attese_;
     QString testo;
-    if (armata_ && c_.dialetto_->disarmaAttesa(c_.parametri_, &testo))
+    if (armata_ && c_.sessione_->disarmaAttesa(c_.parametri_, &testo))
         c_.erroreLayer(Codice::Connessione, testo, origine_, Nativo::ServerNonAttivo);
 }
 
@@ -142,9 +144,10 @@ bool Connessione::apri(const ParametriConnessione& p)
     chiudi();
     parametri_ = p;
     motore_ = motoreDelServer(p.server);
-    // The engine's object holds the server's watchdog: kept while the engine stays.
-    if (!dialetto_ || dialetto_->motore() != motore_)
-        dialetto_ = creaDialetto(motore_);
+    // The session holds the server's watchdog: kept while the engine stays.
+    if (!sessione_ || sessione_->motore() != motore_)
+        sessione_ = creaSessione(motore_);
+    dialetto_ = &sessione_->dialetto();
     static std::atomic<int> contatore{0};
     nomeQt_ = QStringLiteral("db_connessione_%1").arg(++contatore);
     db_ = QSqlDatabase::addDatabase(dialetto_->driverQt(), nomeQt_);
@@ -154,9 +157,9 @@ bool Connessione::apri(const ParametriConnessione& p)
         errori.append({.numero = Codice::Connessione,
                        .descrizione = QStringLiteral("Il driver %1 non è disponibile.").arg(dialetto_->driverQt()),
                        .origine = dialetto_->driverQt(),
-                       .motore = motore_});
+                       .codici = codiciDi(motore_)});
     else
-        ok = dialetto_->apri(db_, p, errori);
+        ok = sessione_->apri(db_, p, errori);
     if (!ok) {
         for (ErroreDb& e : errori)
             e.apertura = !riaprendo_;
@@ -203,8 +206,8 @@ void Connessione::chiudi()
             db_.close();
         }
     }
-    if (dialetto_)
-        dialetto_->connessioneChiusa();
+    if (sessione_)
+        sessione_->connessioneChiusa();
     db_ = QSqlDatabase();
     if (!nomeQt_.isEmpty())
         QSqlDatabase::removeDatabase(nomeQt_);
@@ -225,7 +228,7 @@ QString Connessione::ultimoErrore() const
 void Connessione::erroreLayer(long numero, const QString& descrizione, const QString& origine, long nativo)
 {
     errori_.append({.numero = numero, .descrizione = descrizione, .origine = origine, .erroreNativo = nativo,
-                    .motore = motore_});
+                    .codici = codiciDi(motore_)});
 }
 
 void Connessione::registraErrore(const QSqlError& e, const QString& origine)
@@ -242,16 +245,16 @@ void Connessione::registraErrore(const QSqlQuery& q, const QString& origine)
 
 ErroreDb Connessione::erroreDi(const QSqlError& e, const QString& origine) const
 {
-    if (dialetto_)
-        return dialetto_->errore(dialetto_->precisato(e, db_), origine, parametri_, db_);
-    return {.numero = Codice::Database, .descrizione = e.text(), .origine = origine, .motore = motore_};
+    if (sessione_)
+        return sessione_->errore(e, origine, parametri_, db_);
+    return {.numero = Codice::Database, .descrizione = e.text(), .origine = origine, .codici = codiciDi(motore_)};
 }
 
 bool Connessione::persaSulSocket()
 {
     // Opened by us (cache_) and lost since: Qt's driver closes itself when it finds the
     // connection gone.
-    return cache_ && dialetto_->persaSulSocket(db_);
+    return cache_ && sessione_->persaSulSocket(db_);
 }
 
 bool Connessione::apertaORiaperta(const QString& origine)
@@ -777,7 +780,7 @@ bool Connessione::rilasciaPunto(const QString& nome)
 bool Connessione::idTransazione(IdTransazione* id)
 {
     *id = IdTransazione();
-    const QString sql = dialetto_ ? dialetto_->sqlIdTransazione() : QString();
+    const QString sql = sessione_ ? sessione_->sqlIdTransazione() : QString();
     if (sql.isEmpty())
         return true;
     if (!inTransazione_) {
@@ -806,9 +809,9 @@ EsitoTransazione decidiEsito(std::optional<StatoTransazione> stato, std::optiona
 EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
                                   const std::function<std::optional<Marca>(Connessione&)>& marca)
 {
-    if (!id.valido() || !c.dialetto_)
+    if (!id.valido() || !c.sessione_)
         return EsitoTransazione::Ignoto;
-    return c.dialetto_->esitoTransazione(c, id, marca);
+    return c.sessione_->esitoTransazione(c, id, marca);
 }
 
 QString Connessione::limite(int n) const

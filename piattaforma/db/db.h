@@ -9,6 +9,15 @@
 //
 // Nothing here throws: every operation returns whether it worked and, when not, leaves
 // its errors in the connection's error list.
+//
+// Inside the layer everything is written once for both engines but two things per engine:
+// its dialect (dialetto.h), stateless and one object for every connection (the SQL that
+// differs, the mapping of its error codes, how it compares keys, the administration), and
+// a connection's session with it (sessione.h), held by the connection alone: the
+// opening, the bounded waits, the loss, the settling of a commit whose answer was lost.
+// The engine's handle under the Qt connection is reached only there and by the engine's
+// fast paths beside it (the server's bulk load, the embedded engine's own statements and
+// comparisons).
 #pragma once
 
 #include <QList>
@@ -32,7 +41,17 @@ namespace db {
 
 enum class Motore { Sqlite, Postgres };
 
+// The codes an error carries: the embedded engine's result codes, or the server's
+// conditions (SQLSTATE) with the native numbers they map onto.
+enum class FamigliaCodici { Sqlite, Postgres };
+// The family of the codes of an engine's errors.
+constexpr FamigliaCodici codiciDi(Motore m)
+{
+    return m == Motore::Postgres ? FamigliaCodici::Postgres : FamigliaCodici::Sqlite;
+}
+
 class Dialetto;
+class Sessione;
 
 // The server name of serv.dat that means the embedded engine.
 inline constexpr const char* ServerLocale = "(locale)";
@@ -48,11 +67,11 @@ struct ErroreDb {
     // layer fills it from its own statement, so that a table missing or refused on a
     // server that speaks another language is still named.
     QString tabella = QString();
-    // The engine whose codes and texts the error carries, which maps it (guastoDi,
-    // testoErrore): the connection's, for its errors and the layer's on it; the embedded
-    // engine's for a file of the program folder that cannot be made or written, which is
-    // said in that engine's codes.
-    Motore motore = Motore::Sqlite;
+    // The family of the codes and texts the error carries, whose engine's dialect maps it
+    // (guastoDi, testoErrore): the connection engine's, for its errors and the layer's on
+    // it; the embedded engine's for a file of the program folder that cannot be made or
+    // written, which is said in that engine's codes whatever engine the run is on.
+    FamigliaCodici codici = FamigliaCodici::Sqlite;
     // An error of opening a connection that was not open before (not the opening again of
     // one that was lost): whatever its words, it tells of no lost connection.
     bool apertura = false;
@@ -472,7 +491,11 @@ private:
                                           const QString& origine);
     void dimenticaSchema();
     Motore motore_ = Motore::Sqlite;
-    std::unique_ptr<Dialetto> dialetto_;
+    // The connection's session with its engine (the server's watchdog with it), kept
+    // while the engine stays; and the engine's dialect, the session's, for what needs no
+    // connection.
+    std::unique_ptr<Sessione> sessione_;
+    const Dialetto* dialetto_ = nullptr;
     std::unique_ptr<Cache> cache_;
     std::shared_ptr<int> vita_;  // Letture hold it weakly: a closed connection is never touched
     ParametriConnessione parametri_;

@@ -1,7 +1,8 @@
-// What is shared by the engines' classes (dialetto_sqlite.cpp, dialetto_postgres.cpp):
+// What is shared by the engines' dialects (dialetto_sqlite.cpp, dialetto_postgres.cpp):
 // identifiers quoted, values made ready for binding, the declared column types, and the
-// choice of the class for an engine.
+// choice of the dialect and of the session for an engine.
 #include "piattaforma/db/dialetto.h"
+#include "piattaforma/db/sessione.h"
 
 #include <QRegularExpression>
 
@@ -65,11 +66,11 @@ TipoColonna tipoDichiarato(const QString& dichiarato, bool obbligatoria, int bit
     return t;
 }
 
-std::unique_ptr<Dialetto> creaDialetto(Motore m)
+std::unique_ptr<Sessione> creaSessione(Motore m)
 {
     if (m == Motore::Postgres)
-        return creaDialettoPostgres();
-    return creaDialettoSqlite();
+        return creaSessionePostgres();
+    return creaSessioneSqlite();
 }
 
 const Dialetto& dialettoDi(Motore m)
@@ -77,6 +78,11 @@ const Dialetto& dialettoDi(Motore m)
     static const std::unique_ptr<Dialetto> sqlite = creaDialettoSqlite();
     static const std::unique_ptr<Dialetto> postgres = creaDialettoPostgres();
     return m == Motore::Postgres ? *postgres : *sqlite;
+}
+
+const Dialetto& dialettoDi(FamigliaCodici f)
+{
+    return dialettoDi(f == FamigliaCodici::Postgres ? Motore::Postgres : Motore::Sqlite);
 }
 
 }  // namespace db

@@ -1,10 +1,13 @@
-// What differs between the embedded engine and the server, behind one interface with one
-// class per engine (dialetto_sqlite.cpp, dialetto_postgres.cpp): how a connection opens,
-// how the backend's errors map onto the native numbers the programs test, the SQL of the
-// catalogue, the row address that an in-place update uses, how a fixed-point value is
-// bound, and what only the server has: the bound on every wait, a connection lost under
-// the program, a commit whose answer was lost. Everything else of the layer is written
-// once and tests no engine.
+// What differs between the embedded engine and the server and needs no connection, behind
+// one interface with one stateless class per engine (dialetto_sqlite.cpp,
+// dialetto_postgres.cpp), one object of each for every connection (dialettoDi): how the
+// backend's errors map onto the native numbers the programs test and which of them are
+// failures of the database itself, the SQL of transactions and of the catalogue, the row
+// address that an in-place update uses, how a fixed-point value is bound, how keys
+// compare, and the administration of company databases. What a connection does with its
+// engine (its opening, the engine's handle, the bounded waits, the loss, the settling of
+// a commit) is its session (sessione.h). Everything else of the layer is written once
+// and tests no engine.
 #pragma once
 
 #include "piattaforma/db/db.h"
@@ -13,7 +16,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,12 +46,10 @@ public:
     virtual Motore motore() const = 0;
     virtual QString driverQt() const = 0;  // "QSQLITE" or "QPSQL"
 
-    // Opens db (already created with driverQt()) for p; on failure appends to errori.
-    virtual bool apri(QSqlDatabase& db, const ParametriConnessione& p, QList<ErroreDb>& errori) = 0;
-    // One backend error in the layer's terms; db is the connection it happened on, whose
-    // state tells a lost connection from a refused statement.
-    virtual ErroreDb errore(const QSqlError& e, const QString& origine, const ParametriConnessione& p,
-                            const QSqlDatabase& db) const = 0;
+    // One backend error in the layer's terms, as its codes and words say it; p are the
+    // parameters of the connection it happened on (see Sessione::errore for what the
+    // connection's own state adds).
+    virtual ErroreDb errore(const QSqlError& e, const QString& origine, const ParametriConnessione& p) const = 0;
 
     virtual QString inizioTransazione() const = 0;
     // How a transaction's wait for a lock is bounded to ms: a statement before it begins
@@ -98,54 +98,6 @@ public:
     // Whether two texts are one key as the engine compares keys (see db::stessaChiave).
     virtual bool stessaChiave(const QString& a, const QString& b) const = 0;
 
-    // A backend error on the open connection db with what only the engine's own handle
-    // knows, before errore maps it; as it is where the engine adds nothing.
-    virtual QSqlError precisato(const QSqlError& e, const QSqlDatabase& db) const
-    {
-        (void)db;
-        return e;
-    }
-
-    // The bound on one operation's waits (the outermost Connessione::Attesa), where the
-    // engine can be waited on without end: armed on db's socket for p's command time,
-    // false when nothing was armed. disarmaAttesa ends it and says, with the text to
-    // report, whether the bound ran out and the connection was given up.
-    virtual bool armaAttesa(QSqlDatabase& db, const ParametriConnessione& p)
-    {
-        (void)db;
-        (void)p;
-        return false;
-    }
-    virtual bool disarmaAttesa(const ParametriConnessione& p, QString* testo)
-    {
-        (void)p;
-        (void)testo;
-        return false;
-    }
-    // The connection was closed: what the engine's object held of it for the bound goes.
-    virtual void connessioneChiusa() {}
-    // Whether the connection under db, open so far, was closed by its server since its
-    // last statement (what waits on its socket is read). Never on a file.
-    virtual bool persaSulSocket(QSqlDatabase& db)
-    {
-        (void)db;
-        return false;
-    }
-
-    // The read of the current transaction's id (id, process, the process's start), so that
-    // a COMMIT whose answer is lost can be settled; "" where a COMMIT leaves no doubt.
-    virtual QString sqlIdTransazione() const { return {}; }
-    // What became of the transaction id (see db::esitoTransazione); Ignoto where there is
-    // nothing to settle.
-    virtual EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                              const std::function<std::optional<Marca>(Connessione&)>& marca) const
-    {
-        (void)c;
-        (void)id;
-        (void)marca;
-        return EsitoTransazione::Ignoto;
-    }
-
     // The administration of company databases where the engines differ (the engine's own is
     // amministrazione_sqlite.cpp or amministrazione_postgres.cpp; what they share and the
     // checks before these calls, amministrazione.cpp): see db::amministrazione.
@@ -185,14 +137,12 @@ public:
     }
 };
 
-// A new object of the engine's class for one connection (it holds the connection's
-// watchdog on the server); the two that make each.
-std::unique_ptr<Dialetto> creaDialetto(Motore m);
+// The engine's dialect, one object for every connection; the two that make each.
+const Dialetto& dialettoDi(Motore m);
 std::unique_ptr<Dialetto> creaDialettoSqlite();
 std::unique_ptr<Dialetto> creaDialettoPostgres();
-// The engine's class for what needs no connection (the comparison of keys, the mapping of
-// an error that carries its engine).
-const Dialetto& dialettoDi(Motore m);
+// The dialect of the engine whose codes an error carries, which maps it.
+const Dialetto& dialettoDi(FamigliaCodici f);
 
 // Marks the embedded file at percorso with marca (its application id) through the
 // engine's own API: an empty file becomes an empty database that carries the mark.
@@ -225,6 +175,12 @@ QString tabellaDellIstruzione(const QString& sql);
 
 // Classification of the server's condition codes (SQLSTATE) onto the native numbers.
 long nativoDaStatoSql(const QString& stato);
+// What the server's dialect and its session both say of an error: the server's text
+// without the condition code that the driver appends to it, even when it is empty ("()":
+// an error of the client library, such as a lost connection); and a log-on refused for
+// its name or password, in the words the callers test.
+QString testoServer(const QSqlError& e);
+QString accessoNonRiuscito(const ParametriConnessione& p, const QString& testo);
 
 // Host and port of a server name other than "(locale)": a host name, or the folder of
 // the server's local socket (from "/"), with ":porta" after it when not the default port

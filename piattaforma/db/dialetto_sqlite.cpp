@@ -1,23 +1,19 @@
-// The embedded engine (SQLite through Qt's QSQLITE driver and the engine's own API): how a
-// company file is opened and set up, how the engine's errors map onto the layer's
-// numbers and which of them are failures of the database itself, how it compares keys,
-// and the marked empty file of a new company. Its administration of company files is
+// The embedded engine's dialect (stateless, one object for every connection): how the
+// engine's errors map onto the layer's numbers and which of them are failures of the
+// database itself, its SQL, how it compares keys, and the marked empty file of a new
+// company (through the engine's own API). How a connection opens a company file is its
+// session, sessione_sqlite.cpp; its administration of company files
 // amministrazione_sqlite.cpp.
 #include "piattaforma/db/dialetto.h"
 
 #include "piattaforma/db/amministrazione_interna.h"
-#include "piattaforma/db/istruzione_sqlite.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlQuery>
-#include <QUrl>
 
 #include <cerrno>
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace db {
 
@@ -47,158 +43,10 @@ public:
     Motore motore() const override { return Motore::Sqlite; }
     QString driverQt() const override { return QStringLiteral("QSQLITE"); }
 
-    bool apri(QSqlDatabase& db, const ParametriConnessione& p, QList<ErroreDb>& errori) override
-    {
-        auto rifiuta = [&](long numero, const QString& testo, long nativo) {
-            errori.append({.numero = numero, .descrizione = testo, .origine = driverQt(), .erroreNativo = nativo,
-                           .motore = motore()});
-            return false;
-        };
-        const QString file = fileDatabaseLocale(p.cartella, p.database);
-        const QFileInfo info(file);
-        // SQLite would create a missing file and hand back an empty database: the company
-        // database that is not there must be an error instead.
-        if (p.database.trimmed().isEmpty() || !info.isFile())
-            return rifiuta(Codice::Connessione,
-                           QStringLiteral("Impossibile aprire il database \"%1\": il file %2 non esiste.")
-                              .arg(p.database, file),
-                          Nativo::DatabaseInesistente);
-        // A file on a share of several machines is refused before the engine touches it.
-        if (const QString rete = fileSystemDiReteDellaCartella(info.absolutePath()); !rete.isEmpty())
-            return rifiuta(Codice::FileDatabase,
-                           QStringLiteral("Impossibile aprire il database \"%1\": %2")
-                               .arg(p.database, testoCartellaDiRete(info.absolutePath(), rete)),
-                           0);
-        const int scrittura = p.soloLettura ? 0 : negataScrittura(file);
-        // A file system mounted read-only is no matter of the user's permissions.
-        if (info.isReadable() && scrittura == EROFS)
-            return rifiuta(Codice::FileDatabase,
-                          QStringLiteral("Impossibile aprire il database \"%1\": il file %2 è in un file system in "
-                                         "sola lettura, dove il database non può essere scritto.")
-                              .arg(p.database, file),
-                          0);
-        if (!info.isReadable() || scrittura != 0)
-            return rifiuta(Codice::FileDatabase,
-                          QStringLiteral("Impossibile aprire il database \"%1\": permesso negato sul file %2.")
-                              .arg(p.database, file),
-                          Nativo::PermessoNegato);
-        // Every write also makes the engine's companion files beside the database: a
-        // folder that cannot be written is said now, not at the first posting.
-        if (!p.soloLettura && !QFileInfo(info.absolutePath()).isWritable())
-            return rifiuta(Codice::FileDatabase,
-                          QStringLiteral("Impossibile aprire il database \"%1\": la cartella %2 non può essere "
-                                         "scritta, e il database vi scrive i suoi file di appoggio.")
-                              .arg(p.database, info.absolutePath()),
-                          Nativo::PermessoNegato);
-
-        // mode=rw: even if the file vanishes between the test and the open, nothing is created.
-        db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
-                           + (p.soloLettura ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
-                                 .arg(attesaMs(p)));
-        // A failure of the engine itself (no room for its companion files, a damaged file,
-        // a disk that fails) is said in Italian, the engine's text after it. A disk that is
-        // full or fails also keeps the engine's code, so that the open's error is still
-        // known as a failure of the database itself (see guastoDi): true for it. A damaged
-        // file is the file's own state, told as a file that cannot be opened.
-        auto inItaliano = [&p, &info](ErroreDb& e) {
-            const QString motore = e.descrizione;
-            const Guasto g = guastoDi(e);
-            if (g != Guasto::Nessuno)
-                e.descrizione = QStringLiteral("Impossibile aprire il database \"%1\": %2")
-                                    .arg(p.database, descrizioneGuasto(g, motore));
-            if (const QString compagni = compagniNonCreabili(p, info, e); !compagni.isEmpty())
-                e.descrizione = QStringLiteral("Impossibile aprire il database \"%1\": %2 (%3)")
-                                    .arg(p.database, compagni, unaRiga(motore));
-            return g == Guasto::DiscoPieno || g == Guasto::ErroreDisco;
-        };
-        if (!db.open()) {
-            ErroreDb e = errore(db.lastError(), QString(), p, db);
-            const bool guasto = inItaliano(e);
-            e.numero = Codice::Connessione;
-            if (!guasto && e.erroreNativo != Nativo::PermessoNegato)
-                e.erroreNativo = Nativo::DatabaseInesistente;
-            errori.append(e);
-            return false;
-        }
-        // The file is only read at the first statement: a file that is not a database
-        // must fail the open, not the first query of the caller.
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))
-            || !q.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
-            ErroreDb e = errore(erroreSqlite(q.lastError(), db), QString(), p, db);
-            const bool guasto = inItaliano(e);
-            e.numero = Codice::Connessione;
-            if (!guasto && e.erroreNativo != Nativo::AttesaBloccoScaduta)
-                e.erroreNativo = Nativo::DatabaseInesistente;
-            errori.append(e);
-            q = QSqlQuery();
-            db.close();
-            return false;
-        }
-        // Write-ahead log: a read left open on one workstation must not hold up the
-        // commit of another (with the rollback journal every open read does). A database
-        // opened only to be read keeps its file as it is.
-        if (!p.soloLettura)
-            q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-        // LIKE for every letter, as the server's searches; a file of the earlier builds'
-        // letter order put back in the engine's.
-        q.finish();
-        QSqlError testi;
-        if (!preparaTestiSqlite(db, &testi)) {
-            ErroreDb e = errore(testi, QString(), p, db);
-            inItaliano(e);
-            e.numero = Codice::Connessione;
-            errori.append(e);
-            q = QSqlQuery();
-            db.close();
-            return false;
-        }
-        return true;
-    }
-
-private:
-    // Why the system would refuse to write the file or folder: 0 when it would not,
-    // EROFS for a file system mounted read-only, EACCES or EPERM for the user's rights.
-    static int negataScrittura(const QString& percorso)
-    {
-        return ::access(QFile::encodeName(percorso).constData(), W_OK) == 0 ? 0 : errno;
-    }
-
-    // An open only to read a file that keeps the write-ahead log: the engine reads such a
-    // file only through its companion files NOME.mdf-wal and NOME.mdf-shm, which it makes
-    // beside it; where the folder cannot be written and they are not both there, the open
-    // fails with the engine's read-only or cannot-open error. What is true, said in
-    // Italian; "" for any other failure. (The file is never read as if nobody could be
-    // writing it: a till may be.)
-    static QString compagniNonCreabili(const ParametriConnessione& p, const QFileInfo& info, const ErroreDb& e)
-    {
-        const bool rifiutoDelMotore = e.erroreNativo == Nativo::PermessoNegato || (e.erroreNativo & 0xff) == 14;
-        const QString file = info.absoluteFilePath();
-        if (!p.soloLettura || !rifiutoDelMotore
-            || (QFileInfo::exists(file + QStringLiteral("-shm")) && QFileInfo::exists(file + QStringLiteral("-wal"))))
-            return {};
-        QFile f(file);
-        const QByteArray testa = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
-        if (testa.size() < 20 || testa[18] != 2 || testa[19] != 2)
-            return {};
-        const int cartella = negataScrittura(info.absolutePath());
-        if (cartella == 0)
-            return {};
-        return QStringLiteral("il file %1 è nel modo registro (WAL): il motore lo legge solo attraverso i file di "
-                              "appoggio %2-wal e %2-shm, che crea accanto ad esso; %3 e non vi possono essere "
-                              "creati: il database non può essere letto lì.")
-            .arg(file, info.fileName(),
-                 cartella == EROFS ? QStringLiteral("la cartella %1 è in un file system in sola lettura").arg(info.absolutePath())
-                                   : QStringLiteral("la cartella %1 è in sola lettura").arg(info.absolutePath()));
-    }
-
-public:
-    ErroreDb errore(const QSqlError& e, const QString&, const ParametriConnessione&,
-                    const QSqlDatabase&) const override
+    ErroreDb errore(const QSqlError& e, const QString&, const ParametriConnessione&) const override
     {
         ErroreDb r;
-        r.motore = motore();
+        r.codici = codiciDi(motore());
         r.numero = Codice::Database;
         r.descrizione = unaRiga(e.databaseText());
         if (r.descrizione.isEmpty())
@@ -298,15 +146,6 @@ public:
             if (piccola(a[i].unicode()) != piccola(b[i].unicode()))
                 return false;
         return true;
-    }
-
-    // A write refused for want of room, which the engine reports as an I/O error, is its
-    // full-database error (see erroreSqlite).
-    QSqlError precisato(const QSqlError& e, const QSqlDatabase& db) const override { return erroreSqlite(e, db); }
-
-    static int attesaMs(const ParametriConnessione& p)
-    {
-        return p.secondiComando() * 1000;
     }
 
     // The administration of company files: amministrazione_sqlite.cpp.

@@ -23,7 +23,7 @@ Guasto guastoDi(const ErroreDb& e)
     } else if (e.numero != Codice::Database) {
         return Guasto::Nessuno;
     }
-    return dialettoDi(e.motore).guasto(e);
+    return dialettoDi(e.codici).guasto(e);
 }
 
 Guasto guastoDi(const QList<ErroreDb>& errori)
@@ -88,14 +88,14 @@ namespace {
 bool statoServer(const ErroreDb& e, const char* stato)
 {
     return e.numero == Codice::Database && e.statoSql == QLatin1String(stato)
-           && e.origine == dialettoDi(e.motore).driverQt();
+           && e.origine == dialettoDi(e.codici).driverQt();
 }
 
 }  // namespace
 
 QString tabellaMancante(const ErroreDb& e)
 {
-    return e.numero == Codice::Database ? dialettoDi(e.motore).tabellaMancante(e) : QString();
+    return e.numero == Codice::Database ? dialettoDi(e.codici).tabellaMancante(e) : QString();
 }
 
 namespace {
@@ -150,7 +150,7 @@ QString testoErrore(const ErroreDb& e)
                                              "server, il ruolo di ogni cassiere deve essere membro del gruppo cassa.")
                                   .arg(e.tabella),
                               e.descrizione);
-    if (dialettoDi(e.motore).guastoGiaDetto(e))
+    if (dialettoDi(e.codici).guastoGiaDetto(e))
         return e.descrizione;
     if (e.apertura && e.numero == Codice::Connessione && e.erroreNativo == 0)
         return frasePoiMotore(NonEffettuata, e.descrizione);

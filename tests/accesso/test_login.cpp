@@ -669,11 +669,11 @@ const QString Riga1 = QStringLiteral(
 const QString Riga2 = QStringLiteral(
     "Error Number: 7  Description: permesso negato  Source: QPSQL  SQL State: 42501  Native Error: 229");
 const db::ErroreDb Accesso18456{-5, QStringLiteral("Accesso non riuscito per l'utente 'x'"), QStringLiteral("QPSQL"),
-                                QStringLiteral("28P01"), 18456, QString(), db::Motore::Postgres};
+                                QStringLiteral("28P01"), 18456, QString(), db::FamigliaCodici::Postgres};
 const db::ErroreDb Permesso229{7, QStringLiteral("permesso negato"), QStringLiteral("QPSQL"), QStringLiteral("42501"), 229,
-                               QString(), db::Motore::Postgres};
+                               QString(), db::FamigliaCodici::Postgres};
 const db::ErroreDb Spento6{1, QStringLiteral("server spento"), QStringLiteral("QPSQL"), QString(), 6, QString(),
-                          db::Motore::Postgres};
+                          db::FamigliaCodici::Postgres};
 const QString PasswordErrata = QStringLiteral(
     "Connessione non effettuata. Nome utente o password errata. Per la password predefinita dell'installazione "
     "consultare il manuale. ");

@@ -133,6 +133,9 @@ protected:
     }
 };
 
+// What only the server has, run on it alone.
+class ImportazioneInterrottaServer : public ImportazioneInterrotta {};
+
 TEST_P(ImportazioneInterrotta, OgniAziendaLasciataERifiutataOIntera)
 {
     scriviSorgente(imp.sorgente);
@@ -245,10 +248,8 @@ TEST_P(ImportazioneInterrotta, UnaAziendaLasciataDiceComeUscirne)
 // (its owner drops it); the way out works. Where the catalogue cannot be read, Sellora
 // says the connection was not made, with the server's words; where the server cannot be
 // reached, Travix's name check says that.
-TEST_P(ImportazioneInterrotta, UnDatabaseLasciatoNonValidoDalServerDiceComeUscirne)
+TEST_P(ImportazioneInterrottaServer, UnDatabaseLasciatoNonValidoDalServerDiceComeUscirne)
 {
-    if (!imp.postgres)
-        GTEST_SKIP() << "solo sul server";
     sellora::impostaTerminazione([](int) {});
     const QString nome = imp.nomeUnico(QStringLiteral("_nonvalido"));
     imp.daEliminare(nome);
@@ -314,5 +315,7 @@ TEST_P(ImportazioneInterrotta, UnDatabaseLasciatoNonValidoDalServerDiceComeUscir
 
 INSTANTIATE_TEST_SUITE_P(Motori, ImportazioneInterrotta, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "PostgreSQL" : "Sqlite"; });
+INSTANTIATE_TEST_SUITE_P(Motori, ImportazioneInterrottaServer, ::testing::Values(true),
+                         [](const auto&) { return "PostgreSQL"; });
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "ambiente.h"
 
 #include "comune/fisso.h"
-#include "piattaforma/db/copia.h"
+#include "piattaforma/db/sessione.h"
 #include "piattaforma/db/dialetto.h"
 #include "tests/supporto/sqlite_grezzo.h"
 #include "tests/supporto/limite_file.h"

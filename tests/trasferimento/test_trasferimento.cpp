@@ -707,10 +707,8 @@ TEST_P(TrasferimentoServer, UnServerCheNonRispondeFermaIlTrasferimento)
 // a statement cancelled at its time limit, a database made read-only) stored nothing: the
 // run stops there and its last line says the group was not stored, never that it may
 // have been. (A deferred check raises the error at the COMMIT itself.)
-TEST_P(Trasferimento, UnaConfermaRifiutataDalServerNonERegistrataELoDice)
+TEST_P(TrasferimentoServer, UnaConfermaRifiutataDalServerNonERegistrataELoDice)
 {
-    if (GetParam() != db::Motore::Postgres)
-        GTEST_SKIP() << "solo sul server";
     std::vector<std::pair<QString, RecordMovimento>> mc;
     for (int i = 1; i <= 5; ++i) {
         RecordMovimento m;

@@ -28,7 +28,7 @@
 #include <libpq-fe.h>
 #include <sys/socket.h>
 
-#include "piattaforma/db/copia.h"
+#include "piattaforma/db/sessione.h"
 #include "piattaforma/ui/campi.h"
 #include "tests/supporto/programma_prova.h"
 #include "sellora/accesso/esci.h"

@@ -82,7 +82,8 @@ bool Scrittore::guasto(const db::ErroreDb& e)
 void Scrittore::nonAperta()
 {
     if (!connessionePersa(NonAperta))
-        guasto(db::ErroreDb{.numero = db::Codice::Connessione, .descrizione = NonAperta, .motore = c_.motore()});
+        guasto(db::ErroreDb{.numero = db::Codice::Connessione, .descrizione = NonAperta,
+                            .codici = db::codiciDi(c_.motore())});
 }
 
 void Scrittore::erroreDb(const QSqlError& e)

@@ -7,7 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
-#include "piattaforma/db/copia.h"
+#include "piattaforma/db/carico_server.h"
 #include "travix/console/registro.h"
 
 namespace trasferimento {
@@ -58,7 +58,7 @@ bool ScrittorePostgres::connessionePersa(const QString& descrizione)
     return guasto(db::ErroreDb{.numero = db::Codice::Connessione,
                                .descrizione = db::unaRiga(motivo),
                                .origine = std::as_const(c_).qt().driverName(),
-                               .motore = db::Motore::Postgres});
+                               .codici = db::FamigliaCodici::Postgres});
 }
 
 void ScrittorePostgres::righeDi(const std::vector<Voce>& gruppo)

@@ -3,12 +3,13 @@
 // group is rolled back and sent again with a savepoint per statement, which leaves every
 // other row in. A group of added rows goes to the server as one bulk load per table (COPY),
 // not a statement and a round trip per row; a group the load cannot carry exactly as the
-// statements would (see piattaforma/db/copia.h) is sent statement by statement. The server
-// stores a group while the next one is read: its answer, its commit and its lines come
-// when the next group is sent, or at svuota. A refused load is sent again in halves, each
-// behind a savepoint, down to the refused rows, which go by statement (their descriptions
-// are the statements'); a few round trips per refused row instead of a few per row of the
-// group. The run-log lines given while a group is held come out after its own.
+// statements would (see piattaforma/db/carico_server.h) is sent statement by statement.
+// The server stores a group while the next one is read: its answer, its commit and its
+// lines come when the next group is sent, or at svuota. A refused load is sent again in
+// halves, each behind a savepoint, down to the refused rows, which go by statement (their
+// descriptions are the statements'); a few round trips per refused row instead of a few
+// per row of the group. The run-log lines given while a group is held come out after its
+// own.
 #pragma once
 
 #include <QByteArray>

@@ -1,6 +1,8 @@
-#include "piattaforma/db/copia.h"
+// The server's bulk load (see carico_server.h).
+#include "piattaforma/db/carico_server.h"
 
 #include "piattaforma/db/dialetto.h"
+#include "piattaforma/db/sessione.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -13,19 +15,6 @@
 #include <libpq-fe.h>
 
 namespace db {
-
-PGconn* connessioneServer(QSqlDatabase& d)
-{
-    // Not isOpen: the driver says closed as soon as the client library has lost the
-    // server, whose last message the library still holds.
-    if (!d.isValid() || !d.driver())
-        return nullptr;
-    const QVariant h = d.driver()->handle();
-    // The driver declares the handle under the structure's own name.
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(h.constData());
-}
 
 namespace {
 

@@ -19,12 +19,8 @@
 
 class QSqlDatabase;
 class QSqlDriver;
-struct pg_conn;
 
 namespace db {
-
-// The client library's connection under an open server connection of Qt, or null.
-pg_conn* connessioneServer(QSqlDatabase& d);
 
 // Appends to riga the COPY text field that stores what binding v to a column of that
 // type stores. Returns false, leaving riga as it was, when the two could differ (a
@@ -47,8 +43,6 @@ bool inviaCopia(QSqlDatabase& d, const QString& tabella, const QStringList& colo
                 QString* errore);
 bool fineCopia(QSqlDatabase& d, QString* errore);
 
-// The client library's connection under a server connection of Qt, or null.
-pg_conn* connessioneServer(QSqlDatabase& d);
 // Whether the client library has lost the server connection under d (the server stopped,
 // the session was ended, the network went down): nothing more can be sent on it. motivo
 // receives the library's last message.

@@ -2,7 +2,7 @@
 // row the statement stores, or the load must leave the value to the statement.
 #include "ambiente.h"
 
-#include "piattaforma/db/copia.h"
+#include "piattaforma/db/carico_server.h"
 
 #include <QDate>
 #include <QSqlDriver>

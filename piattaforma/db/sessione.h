@@ -1,0 +1,99 @@
+// A connection's session with its engine: one object per connection and engine, held by
+// the connection (Connessione, the one owner of the Qt connection and of the engine's
+// handle under it), one class per engine (sessione_sqlite.cpp, sessione_postgres.cpp).
+// It is where the connection's own work reaches the engine's handle: how the connection
+// opens, the engine's errors read with what only the handle knows, and what only the
+// server has: the bound on every wait (its watchdog lives as long as the session), a
+// connection lost under the program, the transaction's id and the settling of a commit
+// whose answer was lost. What needs no connection it asks of the engine's stateless
+// dialect (dialetto.h).
+#pragma once
+
+#include "piattaforma/db/dialetto.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct pg_conn;
+
+namespace db {
+
+class Sessione {
+public:
+    explicit Sessione(const Dialetto& dialetto) : dialetto_(dialetto) {}
+    virtual ~Sessione() = default;
+    Sessione(const Sessione&) = delete;
+    Sessione& operator=(const Sessione&) = delete;
+
+    const Dialetto& dialetto() const { return dialetto_; }
+    Motore motore() const { return dialetto_.motore(); }
+
+    // Opens db (already created with the dialect's driverQt()) for p; on failure appends
+    // to errori.
+    virtual bool apri(QSqlDatabase& db, const ParametriConnessione& p, QList<ErroreDb>& errori) = 0;
+    // One backend error in the layer's terms: the dialect's mapping, with what db, the
+    // connection it happened on, knows of it (the embedded engine's own code of a write
+    // refused for want of room; the server connection's state, which tells a lost
+    // connection from a refused statement).
+    virtual ErroreDb errore(const QSqlError& e, const QString& origine, const ParametriConnessione& p,
+                            const QSqlDatabase& db) const = 0;
+
+    // The bound on one operation's waits (the outermost Connessione::Attesa), where the
+    // engine can be waited on without end: armed on db's socket for p's command time,
+    // false when nothing was armed. disarmaAttesa ends it and says, with the text to
+    // report, whether the bound ran out and the connection was given up.
+    virtual bool armaAttesa(QSqlDatabase& db, const ParametriConnessione& p)
+    {
+        (void)db;
+        (void)p;
+        return false;
+    }
+    virtual bool disarmaAttesa(const ParametriConnessione& p, QString* testo)
+    {
+        (void)p;
+        (void)testo;
+        return false;
+    }
+    // The connection was closed: what the session held of it for the bound goes.
+    virtual void connessioneChiusa() {}
+    // Whether the connection under db, open so far, was closed by its server since its
+    // last statement (what waits on its socket is read). Never on a file.
+    virtual bool persaSulSocket(QSqlDatabase& db)
+    {
+        (void)db;
+        return false;
+    }
+
+    // The read of the current transaction's id (id, process, the process's start), so that
+    // a COMMIT whose answer is lost can be settled; "" where a COMMIT leaves no doubt.
+    virtual QString sqlIdTransazione() const { return {}; }
+    // What became of the transaction id (see db::esitoTransazione), asked on c, the
+    // connection of this session; Ignoto where there is nothing to settle.
+    virtual EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
+                                              const std::function<std::optional<Marca>(Connessione&)>& marca) const
+    {
+        (void)c;
+        (void)id;
+        (void)marca;
+        return EsitoTransazione::Ignoto;
+    }
+
+protected:
+    QString driverQt() const { return dialetto_.driverQt(); }
+
+private:
+    const Dialetto& dialetto_;
+};
+
+// A new session of the engine m for one connection; the two that make each.
+std::unique_ptr<Sessione> creaSessione(Motore m);
+std::unique_ptr<Sessione> creaSessioneSqlite();
+std::unique_ptr<Sessione> creaSessionePostgres();
+
+// The client library's connection under an open server connection of Qt, or null: for
+// the server's session and its bulk load (carico_server.h), and for the tests that cut a
+// connection at its socket.
+pg_conn* connessioneServer(QSqlDatabase& d);
+
+}  // namespace db

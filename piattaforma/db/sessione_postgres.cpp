@@ -1,0 +1,494 @@
+// A connection's session with the PostgreSQL server (through Qt's QPSQL driver and its
+// client library, whose handle only this file and the bulk load reach): how the
+// connection is opened and set up and a refused log-on told by its code, the watchdog
+// that bounds every wait, the reading of a socket the server has closed, and the
+// transaction's id and the settling of a commit whose answer was lost. What needs no
+// connection (the mapping of the server's errors, its SQL) is its dialect,
+// dialetto_postgres.cpp.
+#include "piattaforma/db/sessione.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <libpq-fe.h>
+
+namespace db {
+
+PGconn* connessioneServer(QSqlDatabase& d)
+{
+    // Not isOpen: the driver says closed as soon as the client library has lost the
+    // server, whose last message the library still holds.
+    if (!d.isValid() || !d.driver())
+        return nullptr;
+    const QVariant h = d.driver()->handle();
+    // The driver declares the handle under the structure's own name.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
+namespace {
+
+// Bounds every wait on the server from this side. The server ends a slow statement at
+// its own limit, but a server that does not answer at all (its processes stopped, its
+// machine lost on the network) would hold the program until the system gives up on the
+// socket, minutes later: past the bound the socket is shut down, so that the client
+// library's wait ends at once as a lost connection.
+// The watchdog holds a descriptor of its own on the connection's socket, from the first
+// wait until the connection is closed (lascia): the library closes its descriptor when
+// it finds the connection gone, and that number may be given at once to another socket
+// (another connection, the display's), which a shutdown by the library's number would hit.
+// A wait is armed and disarmed for every statement, so neither costs a call to the
+// system: the descriptor is taken once per connection, and the thread is woken only
+// when a bound ends before the time it sleeps until (it sleeps until the bound it last
+// saw, and there looks again at the one armed since).
+struct Sorvegliante {
+    using Orologio = std::chrono::steady_clock;
+    std::mutex m;
+    std::condition_variable cv;
+    bool fine = false;
+    bool armato = false;
+    bool scattato = false;
+    int fd = -1;          // the watchdog's own descriptor of the socket
+    int fdLibreria = -1;  // the library's descriptor that fd was taken from
+    Orologio::time_point scadenza;
+    Orologio::time_point sveglia = Orologio::time_point::max();  // when the thread looks again
+    std::thread filo{[this] { sorveglia(); }};
+
+    ~Sorvegliante()
+    {
+        {
+            std::lock_guard l(m);
+            fine = true;
+        }
+        cv.notify_all();
+        filo.join();
+        lascia();
+    }
+    // False when the socket cannot be held (no descriptor left): the wait is then not bounded.
+    bool arma(int socket, std::chrono::milliseconds limite)
+    {
+        bool svegliare = false;
+        {
+            std::lock_guard l(m);
+            if (fd < 0 || fdLibreria != socket) {
+                chiudiPresa();
+                fd = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+                if (fd < 0)
+                    return false;
+                fdLibreria = socket;
+            }
+            scadenza = Orologio::now() + limite;
+            armato = true;
+            scattato = false;
+            svegliare = scadenza < sveglia;
+        }
+        if (svegliare)
+            cv.notify_one();
+        return true;
+    }
+    // Whether the bound ran out while armed.
+    bool disarma()
+    {
+        std::lock_guard l(m);
+        armato = false;
+        return scattato;
+    }
+    // The connection is closed (or opened anew): its socket is no longer held.
+    void lascia()
+    {
+        std::lock_guard l(m);
+        armato = false;
+        chiudiPresa();
+    }
+    void chiudiPresa()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        fdLibreria = -1;
+    }
+    void sorveglia()
+    {
+        std::unique_lock l(m);
+        while (!fine) {
+            if (!armato) {
+                sveglia = Orologio::time_point::max();
+                cv.wait(l);
+            } else if (Orologio::now() >= scadenza) {
+                ::shutdown(fd, SHUT_RDWR);
+                scattato = true;
+                armato = false;
+            } else {
+                sveglia = scadenza;
+                cv.wait_until(l, sveglia);
+            }
+        }
+    }
+};
+
+// Past the server's own statement limit: a server that answers ends the statement itself.
+constexpr int MargineAttesaMs = 2000;
+
+// When a server process started, in whole microseconds: a text that does not depend on
+// the session's time zone or date style.
+const QString AvvioProcesso = QStringLiteral("(extract(epoch from backend_start) * 1000000)::bigint::text");
+
+class SessionePostgres final : public Sessione {
+public:
+    SessionePostgres() : Sessione(dialettoDi(Motore::Postgres)) {}
+
+    bool apri(QSqlDatabase& db, const ParametriConnessione& p, QList<ErroreDb>& errori) override
+    {
+        QString host;
+        int porta = -1;
+        if (!dividiServer(p.server, &host, &porta)) {
+            errori.append({.numero = Codice::Connessione, .descrizione = testoServerNonValido(p.server),
+                           .origine = driverQt(), .codici = codiciDi(motore())});
+            return false;
+        }
+        db.setHostName(host);
+        if (porta > 0)
+            db.setPort(porta);
+        db.setDatabaseName(p.database);
+        // The server's own authentication: no role and no password reach the client
+        // library, which then logs on as the system user (peer or the password file).
+        if (!p.autenticazioneServer) {
+            db.setUserName(p.utente);
+            db.setPassword(p.password);
+        }
+        const int attesa = p.timeoutConnessione > 0 ? std::max(2, p.timeoutConnessione) : 15;
+        // A peer that vanishes (a machine off, a cable out) is noticed by the system within
+        // the command time, idle or not, rather than after its own TCP time-outs.
+        const int comando = p.secondiComando();
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                            "keepalives_interval=%3;keepalives_count=3;tcp_user_timeout=%4")
+                                 .arg(attesa)
+                                 .arg(std::max(1, comando / 2))
+                                 .arg(std::max(1, comando / 6))
+                                 .arg(comando * 1000));
+        if (!p.autenticazioneServer)
+            db.setConnectOptions(db.connectOptions() + soloPasswordDigitata(p.password));
+        // NUMERIC arrives as its decimal text: fixed point is read without a double.
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        QElapsedTimer apertura;
+        apertura.start();
+        if (!db.open()) {
+            // Past the connection timeout the server did not answer: asking it again would
+            // only wait once more.
+            const bool scaduta = apertura.elapsed() >= attesa * 1000LL - 500;
+            errori.append(erroreConnessione(db.lastError(), p, host, porta, scaduta ? 0 : std::min(attesa, 5)));
+            return false;
+        }
+        if (!p.autenticazioneServer && !passwordChiesta(db)) {
+            errori.append({.numero = Codice::Connessione, .descrizione = accessoSenzaPassword(p), .origine = driverQt(),
+                           .statoSql = QStringLiteral("28000"), .codici = codiciDi(motore())});
+            db.close();
+            return false;
+        }
+        // The wait for a row lock is bounded by the command timeout; the statement limit
+        // sits a second later so that a lock wait ends as a lock wait.
+        const int ms = p.secondiComando() * 1000;
+        QSqlQuery q(db);
+        // Notices ("does not exist, skipping") are not errors and must not reach the console.
+        if (!q.exec(QStringLiteral("SET client_min_messages = warning"))
+            || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms))
+            || !q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms + 1000))
+            || (p.soloLettura && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))) {
+            errori.append(errore(q.lastError(), QString(), p, db));
+            q = QSqlQuery();
+            db.close();
+            return false;
+        }
+        return true;
+    }
+
+    ErroreDb errore(const QSqlError& e, const QString& origine, const ParametriConnessione& p,
+                    const QSqlDatabase& db) const override
+    {
+        ErroreDb r = dialetto().errore(e, origine, p);
+        // A statement that ended with the connection (cut, timed out, its server gone)
+        // often has no condition code, and the client library says why in the user's
+        // language: the connection's own state tells, unless the code names a failure
+        // of its own (a full disk...).
+        if (r.erroreNativo == 0 && guastoDi(r) == Guasto::Nessuno && connessionePersa(db))
+            r.erroreNativo = Nativo::ServerNonAttivo;
+        return r;
+    }
+
+    bool armaAttesa(QSqlDatabase& db, const ParametriConnessione& p) override
+    {
+        PGconn* pg = connessioneServer(db);
+        const int fd = pg ? PQsocket(pg) : -1;
+        if (fd < 0)
+            return false;
+        if (!sorvegliante_)
+            sorvegliante_ = std::make_unique<Sorvegliante>();
+        return sorvegliante_->arma(fd, std::chrono::milliseconds((p.secondiComando() + 1) * 1000 + MargineAttesaMs));
+    }
+
+    bool disarmaAttesa(const ParametriConnessione& p, QString* testo) override
+    {
+        if (!sorvegliante_ || !sorvegliante_->disarma())
+            return false;
+        *testo = QStringLiteral("Il server del database non ha risposto entro %1 secondi: la connessione "
+                                "è stata chiusa.")
+                     .arg(p.secondiComando() + 1 + MargineAttesaMs / 1000);
+        return true;
+    }
+
+    void connessioneChiusa() override
+    {
+        if (sorvegliante_)
+            sorvegliante_->lascia();
+    }
+
+    bool persaSulSocket(QSqlDatabase& db) override
+    {
+        PGconn* pg = connessioneServer(db);
+        if (!pg)
+            return true;
+        // An idle connection that the server has closed since (a restart, its process ended)
+        // has the server's farewell or the end of the stream waiting on its socket: read now,
+        // it marks the connection lost before a statement is sent on it. The farewell and the
+        // end come in separate reads (the client library takes the farewell for a notice), so
+        // once something was waiting the socket is read again, the end being a moment behind.
+        for (int i = 0, attesaMs = 0; i < 8 && PQstatus(pg) == CONNECTION_OK && PQsocket(pg) >= 0; ++i) {
+            pollfd pf{PQsocket(pg), POLLIN, 0};
+            if (::poll(&pf, 1, attesaMs) <= 0 || !PQconsumeInput(pg))
+                break;
+            attesaMs = 100;
+        }
+        return PQstatus(pg) == CONNECTION_BAD;
+    }
+
+    QString sqlIdTransazione() const override
+    {
+        return QStringLiteral("select pg_current_xact_id()::text, pg_backend_pid(), ") + AvvioProcesso
+               + QStringLiteral(" from pg_stat_get_activity(pg_backend_pid())");
+    }
+
+    EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
+                                      const std::function<std::optional<Marca>(Connessione&)>& marca) const override
+    {
+        // The process is known by its pid and its start, so a later process given the same
+        // pid is not taken for it. A process of another role shows no start: it may be the
+        // transaction's, so the transaction may still commit there.
+        auto stato = [&]() -> std::optional<StatoTransazione> {
+            db::Lettura l = c.leggi(QStringLiteral("select ") + AvvioProcesso
+                                        + QStringLiteral(", coalesce(backend_xid = cast(? as text)::xid8::xid, false)::int "
+                                                         "from pg_stat_activity where pid = ?"),
+                                    {id.id, id.processo});
+            if (!l.valida())
+                return std::nullopt;
+            for (bool riga = !l.fine(); riga; riga = l.prossima()) {
+                if (l.campo(0).nullo())
+                    return StatoTransazione::InCorso;
+                if (l.campo(0).testo() == id.avvio)
+                    return l.campo(1).intero() ? StatoTransazione::InCorso : StatoTransazione::Conclusa;
+            }
+            return StatoTransazione::ProcessoFinito;
+        };
+        std::optional<StatoTransazione> s = stato();
+        if (s == StatoTransazione::InCorso) {
+            // The COMMIT may still be running (slow, or its answer lost on the way): it is
+            // given a few moments to end; then its process, which has not noticed that the
+            // client is gone, is ended, which settles the transaction one way or the other.
+            const int comando = c.parametri().secondiComando();
+            const int attesaMs = std::min(5000, comando * 500);
+            QElapsedTimer orologio;
+            orologio.start();
+            while (s == StatoTransazione::InCorso && orologio.elapsed() < attesaMs) {
+                QThread::msleep(100);
+                s = stato();
+            }
+            if (s == StatoTransazione::InCorso) {
+                bool ok = false;
+                c.valore(QStringLiteral("select pg_terminate_backend(pid, ?) from pg_stat_activity where pid = ? "
+                                        "and ") + AvvioProcesso + QStringLiteral(" = ? and backend_xid = cast(? as text)::xid8::xid"),
+                         {attesaMs, id.processo, id.avvio, id.id}, &ok);
+                s = stato();
+            }
+        }
+        // Read only now: a mark read as not there while the transaction may still commit
+        // would say nothing.
+        std::optional<Marca> m;
+        if (s && *s != StatoTransazione::InCorso && marca)
+            m = marca(c);
+        return decidiEsito(s, m);
+    }
+
+private:
+    std::unique_ptr<Sorvegliante> sorvegliante_;  // made at the first bounded wait
+
+    // No connection of the client library under db, or one it has found lost.
+    static bool connessionePersa(const QSqlDatabase& db)
+    {
+        QSqlDatabase d = db;
+        const PGconn* pg = connessioneServer(d);
+        return !pg || PQstatus(pg) == CONNECTION_BAD;
+    }
+
+    // The programs list a server database by its marker NOME.mdf in the program folder:
+    // a marker whose database the server no longer has is said in the folder's terms.
+    static QString databaseAssente(const ParametriConnessione& p, const QString& testo)
+    {
+        const QString file = fileDatabaseLocale(p.cartella, p.database);
+        if (p.cartella.isEmpty() || amministrazione::tipoFile(file) != amministrazione::TipoFile::Marcatore)
+            return testo;
+        return QStringLiteral("Il database \"%1\" non esiste sul server %2, benché la cartella del programma "
+                              "ne abbia il segnaposto %3: è stato eliminato dal server, oppure la cartella è "
+                              "preparata per un altro server. Controllare il server indicato in serv.dat, oppure "
+                              "eliminare %3 e creare di nuovo il database. (%4)")
+            .arg(p.database, p.server.trimmed(), QFileInfo(file).fileName(), testo);
+    }
+
+    // A user and a password log on only by the password typed: the client library gets no
+    // password of its own, neither from the password file (a path where no file can be)
+    // nor, when nothing was typed, from its environment (an empty password stands).
+    static QString soloPasswordDigitata(const QString& password)
+    {
+        QString o = QStringLiteral(";passfile=/dev/null/nessun_file");
+        if (password.isEmpty())
+            o += QStringLiteral(";password=''");
+        return o;
+    }
+
+    // Whether the server asked for the password before it let the connection in: with
+    // trust or peer authentication it did not, whatever was typed.
+    static bool passwordChiesta(QSqlDatabase& db)
+    {
+        PGconn* pg = connessioneServer(db);
+        return pg && PQconnectionUsedPassword(pg) == 1;
+    }
+
+    static QString accessoSenzaPassword(const ParametriConnessione& p)
+    {
+        return QStringLiteral("Il server %1 ha fatto entrare l'utente '%2' senza chiedere la password, e la "
+                              "connessione è stata chiusa: l'accesso deve dipendere dalla password digitata. "
+                              "Il tecnico deve richiedere la password per i ruoli dei cassieri nel file pg_hba.conf "
+                              "del server (metodo scram-sha-256, non trust né peer).")
+            .arg(p.server.trimmed(), p.utente);
+    }
+
+    // The server's refusal of a log-on, by its condition code: the client library keeps
+    // none for a connection that did not open, and its words are in the user's language
+    // and the server's. The log-on is tried once more on a connection of our own, whose
+    // errors the library writes as their code alone.
+    struct Rifiuto {
+        QString stato;                  // the server's SQLSTATE; "" when it sent none
+        bool raggiunto = false;         // something answered at the address
+        bool passwordMancante = false;  // the server asked for a password there was none of
+    };
+    static Rifiuto rifiutoDelServer(const ParametriConnessione& p, const QString& host, int porta, int secondi)
+    {
+        QList<QByteArray> chiavi{"host", "dbname", "connect_timeout"};
+        QList<QByteArray> valori{host.toUtf8(), p.database.toUtf8(), QByteArray::number(secondi)};
+        if (porta > 0) {
+            chiavi << "port";
+            valori << QByteArray::number(porta);
+        }
+        if (!p.autenticazioneServer) {
+            chiavi << "user" << "password" << "passfile";
+            valori << p.utente.toUtf8() << p.password.toUtf8() << "/dev/null/nessun_file";
+        }
+        std::vector<const char*> k, v;
+        for (qsizetype i = 0; i < chiavi.size(); ++i) {
+            k.push_back(chiavi[i].constData());
+            v.push_back(valori[i].constData());
+        }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        Rifiuto r;
+        PGconn* pg = PQconnectStartParams(k.data(), v.data(), 0);
+        if (!pg)
+            return r;
+        PQsetErrorVerbosity(pg, PQERRORS_SQLSTATE);
+        QElapsedTimer orologio;
+        orologio.start();
+        PostgresPollingStatusType stato = PQstatus(pg) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+        while (stato == PGRES_POLLING_READING || stato == PGRES_POLLING_WRITING) {
+            const qint64 resto = secondi * 1000LL - orologio.elapsed();
+            pollfd pf{PQsocket(pg), static_cast<short>(stato == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+            if (resto <= 0 || pf.fd < 0 || ::poll(&pf, 1, static_cast<int>(resto)) <= 0)
+                break;
+            stato = PQconnectPoll(pg);
+            const ConnStatusType fase = PQstatus(pg);
+            r.raggiunto = r.raggiunto || fase == CONNECTION_MADE || fase == CONNECTION_AWAITING_RESPONSE
+                          || fase == CONNECTION_AUTH_OK || fase == CONNECTION_SSL_STARTUP
+                          || fase == CONNECTION_GSS_STARTUP;
+        }
+        if (stato == PGRES_POLLING_FAILED) {
+            // "<severity>:  <code>" ends the message of an error the server sent.
+            static const QRegularExpression codice(QStringLiteral(":\\s+([0-9A-Z]{5})\\s*$"));
+            const QRegularExpressionMatch m = codice.match(QString::fromUtf8(PQerrorMessage(pg)));
+            if (m.hasMatch()) {
+                r.stato = m.captured(1);
+                r.raggiunto = true;
+            }
+            r.passwordMancante = PQconnectionNeedsPassword(pg) == 1;
+        }
+        PQfinish(pg);
+        return r;
+    }
+
+    static QString utenteRifiutato(const ParametriConnessione& p, const QString& testo)
+    {
+        const QString utente = p.autenticazioneServer || p.utente.isEmpty() ? utenteSistema() : p.utente;
+        return QStringLiteral("Il server %1 non accetta l'utente '%2'. Il tecnico deve controllare le regole di "
+                              "accesso del server (file pg_hba.conf) e il ruolo '%2' (che abbia il permesso di "
+                              "accedere, LOGIN). (%3)")
+            .arg(p.server.trimmed(), utente, unaRiga(testo));
+    }
+
+    // A failed log-on, told by the code the server sent, never by its words; when it sent
+    // none, by whether anything answered at the address. attesa 0: the server did not
+    // answer within the connection timeout.
+    ErroreDb erroreConnessione(const QSqlError& e, const ParametriConnessione& p, const QString& host,
+                               int porta, int attesa) const
+    {
+        ErroreDb r;
+        r.codici = codiciDi(motore());
+        r.numero = Codice::Connessione;
+        r.origine = driverQt();
+        r.descrizione = testoServer(e);
+        const Rifiuto rifiuto = attesa > 0 ? rifiutoDelServer(p, host, porta, attesa) : Rifiuto{};
+        r.statoSql = rifiuto.stato;
+        if (rifiuto.stato.isEmpty() && rifiuto.passwordMancante)
+            r.statoSql = QStringLiteral("28P01");
+        else if (rifiuto.stato.isEmpty() && !rifiuto.raggiunto)
+            r.statoSql = QStringLiteral("08001");
+        r.erroreNativo = nativoDaStatoSql(r.statoSql);
+        if (r.statoSql == QLatin1String("28000"))
+            r.descrizione = utenteRifiutato(p, r.descrizione);
+        else if (r.erroreNativo == Nativo::AccessoNonRiuscito)
+            r.descrizione = accessoNonRiuscito(p, r.descrizione);
+        else if (r.erroreNativo == Nativo::DatabaseInesistente)
+            r.descrizione = databaseAssente(p, r.descrizione);
+        return r;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Sessione> creaSessionePostgres()
+{
+    return std::make_unique<SessionePostgres>();
+}
+
+}  // namespace db
