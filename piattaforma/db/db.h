@@ -516,6 +516,9 @@ Motore motoreDelServer(const QString& server);
 // read it (up to a comma or the end of the first line, leading blanks skipped, a quoted
 // field without its quotes); "" when the file is missing.
 QString serverDellaCartella(const QString& cartella);
+// The operating-system user: the role the server's own authentication logs on as, and
+// the user a till's own files in the program folder are named for.
+QString utenteSistema();
 // Path of the embedded database NOME.mdf in the program folder.
 QString fileDatabaseLocale(const QString& cartella, const QString& nome);
 // Whether two texts are one key as the engine of m compares keys: on the embedded engine

@@ -197,9 +197,6 @@ QString testoServerNonValido(const QString& server);
 // Whether something listens at host:porta (or in the socket folder host) within secondi.
 bool serverRaggiungibile(const QString& host, int porta, int secondi);
 
-// The operating-system user, the role the server's own authentication logs on as.
-QString utenteSistema();
-
 // The network file system that a folder's file system kind names (statfs f_type and,
 // for a FUSE mount, its type in the mount table, such as "fuse.sshfs"): NFS, SMB/CIFS, a
 // network FUSE mount and the like, said by name; "" for a file system of this machine.

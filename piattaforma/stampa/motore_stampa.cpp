@@ -707,7 +707,6 @@ int MotoreStampa::numeroPagine() const { return static_cast<int>(s->doc.pagine.s
 int MotoreStampa::paginaMassimaAnteprima() const { return s->anteprima ? numeroPagine() : 0; }
 
 void MotoreStampa::setNomeLavoro(const QString& nome) { s->nomeLavoro = nome; }
-QString MotoreStampa::nomeLavoro() const { return s->nomeLavoro; }
 bool MotoreStampa::stampaInAttesa() const { return s->inPausa; }
 QString MotoreStampa::codaUltimaStampa() const { return s->codaPrecedente; }
 

@@ -329,7 +329,6 @@ public:
     // The name of the print's job in the queue ("" = none). Set after action 3, which
     // clears it.
     void setNomeLavoro(const QString& nome);
-    QString nomeLavoro() const;
     // The last print went out to a paused queue: it comes out when the queue resumes.
     bool stampaInAttesa() const;
     // The queue the last print of the service went to ("" before any).

@@ -33,6 +33,11 @@ bool AnnoBisestile(int anno)
     return (anno % 4 == 0 && anno % 100 != 0) || anno % 400 == 0;
 }
 
+bool DataVuota(const QString& testo, const QString& maschera)
+{
+    return testo.isEmpty() || testo == QLatin1String("__/__/____") || testo == maschera;
+}
+
 qint16 ControllaData(QString& testo)
 {
     if (testo == QLatin1String("__/__/__"))

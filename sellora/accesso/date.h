@@ -12,6 +12,10 @@ namespace sellora {
 // Separators are not examined; 29 February is valid in every leap year.
 qint16 ControllaData(QString& testo);
 
+// Whether the date field's text holds no date: empty, the bare mask "__/__/____", or the
+// window's own empty mask (maschera); the counter then dates the sale today.
+bool DataVuota(const QString& testo, const QString& maschera);
+
 // "dd/mm/yyyy" -> "yyyymmdd" (the last four characters, the two from position 4, the first
 // two); the argument is left unchanged.
 QString DataInvertita(const QString& testo);

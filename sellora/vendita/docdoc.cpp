@@ -486,15 +486,6 @@ Schermo DOCDOC::schermo() const
                    Riganote->text()};
 }
 
-void DOCDOC::mostraDecisione(const Decisione& d, const QString& coda)
-{
-    if (d.testo.isEmpty())
-        return;
-    if (d.beep)
-        ui::beep();
-    ui::mostra(d.testo + coda, d.stile, d.titolo);
-}
-
 // The clerk never leaves the counter without knowing what became of a sale whose fate
 // the server could not tell: it is asked once more, and while it cannot answer the clerk
 // is told which number to look for before entering the sale again. Answering "NO" at the
@@ -508,7 +499,7 @@ void DOCDOC::verificaSospesaAllUscita()
     if (c)
         c->pulisciErrori();
     const Decisione d = decidi(Momento::Uscita, esito, tenuta_.dati(), false);
-    mostraDecisione(d);
+    mostra(d);
     if (d.rilascia)
         tenuta_.rilascia();
 }
@@ -837,7 +828,7 @@ void DOCDOC::Registrazione()
         const int numero = tenuta_.dati().numero;
         if (d.rilascia)
             tenuta_.rilascia();
-        mostraDecisione(d, coda);
+        mostra(d, coda);
         if (d.avanti) {
             // The sale on the screen: the window moves on as after its posting.
             Text1->impostaValore(numero);
@@ -906,8 +897,7 @@ void DOCDOC::chiudiVendita(bool stampa)
     // 1-2. The date: an empty field means today; then it must be a date of the company
     // year. A date typed only in part ("__/05/...", "00/05/...") is not empty: the check
     // refuses it rather than the sale going out silently dated today.
-    const QString d = text2->testo();
-    if (d == QStringLiteral("__/__/____") || d.isEmpty() || d == Stato.maschera_data)
+    if (sellora::DataVuota(text2->testo(), Stato.maschera_data))
         text2->impostaTesto(Stato.data_odierna);
     QString copia = text2->testo();
     if (sellora::ControllaData(copia) == 0) {

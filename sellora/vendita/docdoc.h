@@ -72,8 +72,6 @@ private:
     void verificaSospesaAllUscita();
     // What a posting would take from the screen now.
     Schermo schermo() const;
-    // Shows what the kept sale's decision tells, if anything.
-    static void mostraDecisione(const Decisione& d, const QString& coda = {});
     void creaControlli();
     void caricaFinestra();
 

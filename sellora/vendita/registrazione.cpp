@@ -17,6 +17,8 @@ namespace vendita {
 
 const QString VenditaNonRegistrata = QStringLiteral("La vendita non è stata registrata.");
 const QString TabellaMarche = QStringLiteral("marche_registrazione");
+const QString VerificareSeRegistrata =
+    QStringLiteral("Prima di inserirla di nuovo, verificare se la vendita numero %1 è stata registrata.");
 
 bool haTabellaMarche(db::Connessione& c)
 {
@@ -483,12 +485,9 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, Regis
         case EsitoRegistrazione::Indeterminabile:
             descrizione_ = QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
                                           "registrata e non si può sapere se la vendita è stata registrata: il "
-                                          "database non ha la tabella %1.\n"
-                                          "Prima di inserirla di nuovo, verificare se la vendita numero %2 è stata "
-                                          "registrata.")
+                                          "database non ha la tabella %1.\n")
                                .arg(TabellaMarche)
-                           .arg(dati_.numero)
-                           + motore;
+                           + VerificareSeRegistrata.arg(dati_.numero) + motore;
             break;
         }
     }

@@ -37,6 +37,10 @@ struct DatiRegistrazione {
 // What every box of a posting that failed before its COMMIT tells the clerk.
 extern const QString VenditaNonRegistrata;
 
+// What the clerk checks before entering again a sale whose fate is not known (%1 its
+// number).
+extern const QString VerificareSeRegistrata;
+
 // The receipt key of number n: "1" followed by n with at least five digits (42 -> 100042).
 QString chiaveRicevuta(int n);
 

@@ -2,6 +2,7 @@
 
 #include "comune/numeri.h"
 #include "piattaforma/ui/messaggi.h"
+#include "sellora/accesso/date.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSysInfo>
-
-#ifdef Q_OS_UNIX
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 namespace vendita {
 
@@ -37,8 +33,7 @@ const QString SchermoNonRegistrato = QStringLiteral(
     "ripetere righe già registrate con il numero %1.");
 const QString SospesaIndeterminabile =
     QStringLiteral("Non si può sapere se la vendita rimasta in sospeso (numero %1) è stata registrata: il database "
-                   "non ha la tabella %2.\nPrima di inserirla di nuovo, verificare se la vendita numero %1 è stata "
-                   "registrata.");
+                   "non ha la tabella %2.\n");
 
 // A name as a file name can carry it on every system.
 QString perFile(QString s)
@@ -47,19 +42,10 @@ QString perFile(QString s)
     return s.replace(altro, QStringLiteral("-"));
 }
 
-QString utenteSistema()
-{
-#ifdef Q_OS_UNIX
-    if (const passwd* p = ::getpwuid(::geteuid()))
-        return QString::fromLocal8Bit(p->pw_name);
-#endif
-    return qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
-}
-
 // What follows the company in this till's file names.
 QString codaFile()
 {
-    return QLatin1Char('_') + perFile(QSysInfo::machineHostName()) + QLatin1Char('_') + perFile(utenteSistema())
+    return QLatin1Char('_') + perFile(QSysInfo::machineHostName()) + QLatin1Char('_') + perFile(db::utenteSistema())
            + QStringLiteral(".json");
 }
 const QString InizioFile = QStringLiteral("vendita_sospesa_");
@@ -156,8 +142,7 @@ bool stessaVendita(const RegistrazioneSospesa& s, const Schermo& schermo, const 
                    const QString& mascheraData)
 {
     const QString& d = schermo.data;
-    const bool vuota = d.isEmpty() || d == QStringLiteral("__/__/____") || d == mascheraData;
-    if ((vuota ? oggi : d) != s.data || schermo.numero != s.numero || schermo.pagamento != s.pagamento
+    if ((sellora::DataVuota(d, mascheraData) ? oggi : d) != s.data || schermo.numero != s.numero || schermo.pagamento != s.pagamento
         || schermo.riga_note != s.riga_note || schermo.righe.size() != s.righe.size())
         return false;
     for (qsizetype i = 0; i < s.righe.size(); ++i)
@@ -213,11 +198,7 @@ Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneS
             if (!stessa)
                 d.testo += QStringLiteral("\nLa vendita sullo schermo non è stata registrata.");
         } else if (momento == Momento::Uscita) {
-            d.testo = SospesaIgnota.arg(s.numero)
-                      + QStringLiteral("Prima di inserirla di nuovo, verificare se la vendita numero %1 è stata "
-                                       "registrata.")
-                            .arg(s.numero)
-                      + contenuto(s);
+            d.testo = SospesaIgnota.arg(s.numero) + VerificareSeRegistrata.arg(s.numero) + contenuto(s);
         } else {
             d.testo = SospesaIgnota.arg(s.numero) + VerificataAlProssimoTentativo + contenuto(s);
         }
@@ -226,10 +207,20 @@ Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneS
         // Never to be known: the clerk checks the number, and the counter is not held.
         d.rilascia = true;
         d.beep = premuto;
-        d.testo = SospesaIndeterminabile.arg(s.numero).arg(TabellaMarche) + contenuto(s);
+        d.testo = SospesaIndeterminabile.arg(s.numero).arg(TabellaMarche) + VerificareSeRegistrata.arg(s.numero)
+                  + contenuto(s);
         return d;
     }
     return d;
+}
+
+void mostra(const Decisione& d, const QString& coda)
+{
+    if (d.testo.isEmpty())
+        return;
+    if (d.beep)
+        ui::beep();
+    ui::mostra(d.testo + coda, d.stile, d.titolo);
 }
 
 VenditaSospesa::VenditaSospesa() = default;
@@ -312,7 +303,7 @@ void verificaAllAccesso(VenditaSospesa& tenuta, db::Connessione& c, const QStrin
         const EsitoRegistrazione esito = tenuta.verifica(c, nullptr);
         c.pulisciErrori();
         const Decisione d = decidi(Momento::Accesso, esito, tenuta.dati(), false);
-        ui::mostra(d.testo, d.stile, d.titolo);
+        mostra(d);
         if (d.rilascia)
             tenuta.rilascia();
     }

@@ -9,7 +9,8 @@
 //   - remembered in a file of the program folder, so that a till that stops before the
 //     sale is settled settles it at its next log-on to the company.
 //
-// The counter window and the log-on call it; it shows boxes only through verificaAllAccesso.
+// The counter window and the log-on call it; it shows boxes only through mostra and
+// verificaAllAccesso.
 #pragma once
 
 #include <QList>
@@ -56,6 +57,8 @@ struct Decisione {
                               // window moves on as after its posting
 };
 Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneSospesa& s, bool stessa);
+// Shows what the decision tells, if anything, with coda after it.
+void mostra(const Decisione& d, const QString& coda = {});
 
 // What the kept sale held, its rows as the list showed them and its total, after a blank
 // line: a clerk who no longer has it on the screen must be able to enter it again.
