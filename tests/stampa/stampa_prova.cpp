@@ -1,8 +1,12 @@
 #include "stampa_prova.h"
+#include "piattaforma/ui/campi.h"
 
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/riga.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 namespace prova_stampa {
 
@@ -45,6 +49,19 @@ void aggiungiCliente(Negozio& n, qint32 id)
 void aggiungiAgente(Negozio& n, qint32 id, const QString& nome)
 {
     n.sql(QStringLiteral("insert into fornitori (idfornitore, Descrizione) values (?, ?)"), {id, nome});
+}
+
+void vendiDuePenne(QWidget& banco)
+{
+    auto* c = banco.findChild<QLineEdit*>(QStringLiteral("Codice"));
+    auto* q = banco.findChild<ui::CampoNumero*>(QStringLiteral("Quantita"));
+    c->setFocus();
+    QTest::keyClicks(c, QStringLiteral("A100"));
+    QTest::keyClick(c, Qt::Key_Return);
+    q->setFocus();
+    q->selectAll();
+    QTest::keyClicks(q, QStringLiteral("2"));
+    QTest::keyClick(q, Qt::Key_Return);
 }
 
 }  // namespace prova_stampa

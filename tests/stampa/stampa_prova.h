@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+class QWidget;
+
 #include "tests/vendita/negozio.h"
 #include "piattaforma/ui/messaggi.h"
 #include "tests/supporto/messaggi_prova.h"
@@ -59,5 +61,8 @@ qint32 registraRicevuta(Negozio& n, int numero);
 // A customer (clienti, sottoconti, destinations 1 and 3) and a supplier-agent.
 void aggiungiCliente(Negozio& n, qint32 id);
 void aggiungiAgente(Negozio& n, qint32 id, const QString& nome);
+
+// Two pens (A100, quantity 2) entered in the counter window, as a clerk types them.
+void vendiDuePenne(QWidget& banco);
 
 }  // namespace prova_stampa

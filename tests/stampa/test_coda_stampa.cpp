@@ -44,15 +44,7 @@ public:
     // Two pens, then "&Stampa e registra".
     void vendiEStampa()
     {
-        auto* c = f_->findChild<QLineEdit*>(QStringLiteral("Codice"));
-        auto* q = f_->findChild<ui::CampoNumero*>(QStringLiteral("Quantita"));
-        c->setFocus();
-        QTest::keyClicks(c, QStringLiteral("A100"));
-        QTest::keyClick(c, Qt::Key_Return);
-        q->setFocus();
-        q->selectAll();
-        QTest::keyClicks(q, QStringLiteral("2"));
-        QTest::keyClick(q, Qt::Key_Return);
+        vendiDuePenne(*f_);
         f_->findChild<QPushButton*>(QStringLiteral("command1"))->click();
     }
     int righe() const { return f_->findChild<QListWidget*>(QStringLiteral("List1"))->count(); }

@@ -633,15 +633,7 @@ TEST(StampaDalBanco, RegistrataMaNonStampataLoDiceUnSoloMessaggio)
         f = std::make_unique<vendita::DOCDOC>();
         ASSERT_TRUE(f->Form_Load());
         f->show();
-        auto* c = f->findChild<QLineEdit*>(QStringLiteral("Codice"));
-        auto* q = f->findChild<ui::CampoNumero*>(QStringLiteral("Quantita"));
-        c->setFocus();
-        QTest::keyClicks(c, QStringLiteral("A100"));
-        QTest::keyClick(c, Qt::Key_Return);
-        q->setFocus();
-        q->selectAll();
-        QTest::keyClicks(q, QStringLiteral("2"));
-        QTest::keyClick(q, Qt::Key_Return);
+        vendiDuePenne(*f);
         f->findChild<QComboBox*>(QStringLiteral("Combo3"))->setCurrentIndex(1);   // two copies
 
         f->findChild<QPushButton*>(QStringLiteral("command1"))->click();
