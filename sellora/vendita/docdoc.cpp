@@ -849,15 +849,16 @@ void DOCDOC::Registrazione()
     dati.marca = marche_;
     const int numero = dati.numero;
     QString iddoc;
-    RegistrazioneSospesa sospesa;
-    const bool riuscita = registra(*c, documento_, elenco_, dati, &iddoc, &sospesa);
-    if (sospesa.presente()) {
-        // Remembered beyond the program, or the clerk knows that it is not.
-        const QString azienda = c->parametri().database;
-        if (!tenuta_.tieni(sospesa, Stato.cartella_app, azienda))
-            ui::mostra(SospesaNonRicordata.arg(VenditaSospesa::nomeFile(azienda)).arg(sospesa.numero),
-                       ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
-    }
+    // A sale whose fate is not known is remembered beyond the program before the clerk is
+    // told, or the clerk knows, after, that it is not.
+    const QString azienda = c->parametri().database;
+    bool ricordata = true;
+    const bool riuscita = registra(*c, documento_, elenco_, dati, &iddoc, [&](const RegistrazioneSospesa& s) {
+        ricordata = tenuta_.tieni(s, Stato.cartella_app, azienda);
+    });
+    if (!ricordata)
+        ui::mostra(SospesaNonRicordata.arg(VenditaSospesa::nomeFile(azienda)).arg(tenuta_.dati().numero),
+                   ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
     if (dati.numero != numero)
         Text1->impostaValore(dati.numero);
     if (riuscita)

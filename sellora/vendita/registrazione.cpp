@@ -70,7 +70,7 @@ public:
     Registratore(db::Connessione& c, Documento& doc, DatiRegistrazione& dati)
         : c_(c), doc_(doc), dati_(dati) {}
 
-    bool esegui(const QList<RigaElenco>& elenco, QString* iddoc, RegistrazioneSospesa* sospesa);
+    bool esegui(const QList<RigaElenco>& elenco, QString* iddoc, const TieniSospesa& tieni);
 
 private:
     // A failure, told whole (what happened and that the sale was not registered), shown
@@ -396,7 +396,7 @@ bool Registratore::ultimoNumero()
     return true;
 }
 
-bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, RegistrazioneSospesa* sospesa)
+bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const TieniSospesa& tieni)
 {
     c_.pulisciErrori();
     doc_.caricaRighe(elenco);
@@ -479,8 +479,8 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, Regis
                                           "NON inserirla di nuovo: la vendita resta sullo schermo e sarà verificata "
                                           "al prossimo tentativo di registrazione, prima di registrare altro.")
                            + motore;
-            if (sospesa)
-                *sospesa = s;
+            if (tieni)
+                tieni(s);
             break;
         case EsitoRegistrazione::Indeterminabile:
             descrizione_ = QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
@@ -536,9 +536,9 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
 }
 
 bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
-              DatiRegistrazione& dati, QString* iddoc, RegistrazioneSospesa* sospesa)
+              DatiRegistrazione& dati, QString* iddoc, const TieniSospesa& tieni)
 {
-    return Registratore(c, doc, dati).esegui(elenco, iddoc, sospesa);
+    return Registratore(c, doc, dati).esegui(elenco, iddoc, tieni);
 }
 
 }  // namespace vendita

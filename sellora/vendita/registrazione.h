@@ -12,6 +12,8 @@
 // payment and note, and so can anything else that holds a connection.
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 
@@ -83,10 +85,13 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
 // became of it before the clerk is told: registered with its number (true, as after any
 // posting), not registered (false: post it again), or, while the server cannot be
 // reached, not known yet: false, the clerk is told not to enter the sale again, and
-// *sospesa (when given) receives what settles it later (verificaSospesa), before
-// anything else is posted. A posting without a mark whose fate its id cannot tell is
-// never to be known: false, and the clerk is told the receipt number to check.
+// tieni (when given) receives what settles it later (verificaSospesa), before anything
+// else is posted. tieni runs before the clerk is told, so that what it keeps (the till's
+// file) is kept even if the till stops while the box is up. A posting without a mark
+// whose fate its id cannot tell is never to be known: false, and the clerk is told the
+// receipt number to check.
+using TieniSospesa = std::function<void(const RegistrazioneSospesa&)>;
 bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
-              DatiRegistrazione& dati, QString* iddoc, RegistrazioneSospesa* sospesa = nullptr);
+              DatiRegistrazione& dati, QString* iddoc, const TieniSospesa& tieni = {});
 
 }  // namespace vendita

@@ -47,7 +47,8 @@ int registraConFermate(db::Connessione& c, vendita::Documento& doc, int seme, in
         d.pagamento = prova_vendita::pagamentoCassa(seme, v);
         vendita::RegistrazioneSospesa sospesa;
         ui::prova::pulisci();
-        bool riuscita = vendita::registra(c, doc, righe, d, nullptr, &sospesa);
+        bool riuscita = vendita::registra(c, doc, righe, d, nullptr,
+                                          [&](const vendita::RegistrazioneSospesa& s) { sospesa = s; });
         char esito = riuscita ? 'R' : 'F';
         // Settled before the next sale, as the counter window does.
         QElapsedTimer orologio;
