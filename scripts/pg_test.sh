@@ -42,6 +42,15 @@ HBA
   fi
   echo "$opzioni" >"$dir/opzioni"
   come_pg "$bin/pg_ctl" -D "$dir/dati" -l "$dir/server.log" -w -t 60 -o "$opzioni" start >/dev/null
+  # The server starts when it takes any one of its addresses: a port that another socket
+  # holds on 127.0.0.1 (a client's own port in the same range, say) would leave the tests
+  # a server they cannot reach there. Such a start is a failure, so that another port is
+  # tried.
+  if ! "$bin/pg_isready" -q -h 127.0.0.1 -p "$porta" -t 10; then
+    echo "il server di prova non accetta connessioni su 127.0.0.1:$porta" >&2
+    come_pg "$bin/pg_ctl" -D "$dir/dati" -m immediate stop >/dev/null 2>&1 || true
+    exit 1
+  fi
   psql_pg() { come_pg psql -h "$dir" -p "$porta" -U postgres -d postgres -v ON_ERROR_STOP=1 -q "$@"; }
   psql_pg -c "CREATE ROLE sellora_test LOGIN SUPERUSER PASSWORD 'sellora_test'"
   psql_pg -c "GRANT SET ON PARAMETER lc_messages TO PUBLIC"

@@ -2069,4 +2069,27 @@ TEST(NomeServer, UnServerSiRaggiungeDalSuoIndirizzoIPv6)
     }
 }
 
+// The tests' own server: a start that could not take 127.0.0.1 (its port held there by a
+// socket that does not listen, as a client's own port in the same range is) fails, so
+// that the run tries another port, instead of leaving a server the tests cannot reach.
+TEST(ServerDiProva, UnaPortaPresaSu127FaFallireLAvvio)
+{
+    const int presa = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    ASSERT_EQ(::bind(presa, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    ASSERT_EQ(::getsockname(presa, reinterpret_cast<sockaddr*>(&a), &l), 0);
+    const QString porta = QString::number(ntohs(a.sin_port));
+    QTemporaryDir cartella;
+    ASSERT_TRUE(cartella.isValid());
+    QProcess avvio;
+    avvio.start(QStringLiteral(SCRIPT_PG_TEST), {QStringLiteral("start"), cartella.path(), porta});
+    ASSERT_TRUE(avvio.waitForFinished(120000));
+    QProcess::execute(QStringLiteral(SCRIPT_PG_TEST), {QStringLiteral("stop"), cartella.path()});
+    ::close(presa);
+    EXPECT_NE(avvio.exitCode(), 0) << avvio.readAllStandardOutput().toStdString();
+}
+
 }  // namespace

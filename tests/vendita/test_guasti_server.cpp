@@ -87,6 +87,21 @@ void chiudiDefinizioni(Negozio& n)
     QSqlDatabase::removeDatabase(conn);
 }
 
+// Waits, within a bound a loaded machine still meets, until no other process of the
+// shop's database holds a transaction (a COMMIT held by the fault, then ending on the
+// server with no client to answer): what it stored is then what the test reads.
+void attendiTransazioniConcluse(Negozio& n)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000
+           && n.intero(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
+                                      "and pid <> pg_backend_pid() and (wait_event = 'PgSleep' or backend_xid is not "
+                                      "null)"))
+                  > 0)
+        QThread::msleep(20);
+}
+
 // Lets new connections into the shop's database, or not (those open stay).
 void ammetti(Negozio& n, bool si)
 {
@@ -357,10 +372,7 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
         EXPECT_EQ(tagliato_.exchange(false), c.taglia);
         ammetti(n, true);
         // The held COMMIT ends on the server whatever the program was told.
-        for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
-                                                             "wait_event = 'PgSleep' and datname = current_database()")) > 0;
-             ++i)
-            QThread::msleep(20);
+        attendiTransazioniConcluse(n);
         definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
         const QString documenti = QStringLiteral("select count(*) from documenti");
         EXPECT_EQ(n.intero(documenti), c.confermata ? 1 : 0);
@@ -531,10 +543,7 @@ TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
     registra();
     taglio_.join();
     ASSERT_TRUE(f->venditaSospesa());
-    for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
-                                                         "wait_event = 'PgSleep' and datname = current_database()")) > 0;
-         ++i)
-        QThread::msleep(20);
+    attendiTransazioniConcluse(n);
     definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
 
     // The clerk takes a row off and tries again while the server is still out of reach.
@@ -621,10 +630,7 @@ TEST_F(ServerPerso, UnaVenditaInSospesoCambiataFuoriDalleRigheNonERegistrataDiNa
         registra();
         taglio_.join();
         ASSERT_TRUE(f->venditaSospesa());
-        for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
-                                                             "wait_event = 'PgSleep' and datname = current_database()")) > 0;
-             ++i)
-            QThread::msleep(20);
+        attendiTransazioniConcluse(n);
         definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
         ammetti(n, true);
         ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
@@ -732,10 +738,7 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
         ASSERT_TRUE(f->venditaSospesa()) << testiMessaggi().join(u'\n').toStdString();
         const QStringList file = QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files);
         ASSERT_EQ(file.size(), 1);
-        for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
-                                                             "wait_event = 'PgSleep' and datname = current_database()")) > 0;
-             ++i)
-            QThread::msleep(20);
+        attendiTransazioniConcluse(n);
         definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
         const qint64 documenti = n.intero(QStringLiteral("select count(*) from documenti"));
         EXPECT_EQ(documenti, c.detto == Poi::NonRegistrata ? 0 : 1);
@@ -929,10 +932,7 @@ TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
             }
             ASSERT_TRUE(cassa.attendiTesto(QStringLiteral("non si sa ancora se la vendita è stata registrata"), 30000))
                 << cassa.uccidi().errori.toStdString();
-            for (int i = 0; i < 100 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where "
-                                                                 "wait_event = 'PgSleep' and datname = current_database()")) > 0;
-                 ++i)
-                QThread::msleep(20);
+            attendiTransazioniConcluse(n);
             ASSERT_EQ(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files).size(), 1);
             const prova_supporto::EsitoProgramma ucciso = cassa.uccidi();
             EXPECT_EQ(ucciso.stato, QProcess::CrashExit) << ucciso.errori.toStdString();
