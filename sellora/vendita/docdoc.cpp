@@ -325,7 +325,7 @@ bool DOCDOC::Form_Load()
     // Before the counter opens: a sale this till kept unsettled when it last stopped.
     if (db::Connessione* c = connessione()) {
         marche_ = haTabellaMarche(*c);
-        verificaAllAccesso(tenuta_, *c, Stato.cartella_app, c->parametri().database);
+        tenuta_.allAccesso(*c, Stato.cartella_app);
     }
     caricaFinestra();
     // The window opens with the code field ready, also when its set-up stopped early.
@@ -490,27 +490,16 @@ Schermo DOCDOC::schermo() const
 // the server could not tell: it is asked once more, and while it cannot answer the clerk
 // is told which number to look for before entering the sale again. Answering "NO" at the
 // exit question keeps the sale to settle at the next attempt, as before.
-void DOCDOC::verificaSospesaAllUscita()
-{
-    if (!tenuta_.presente())
-        return;
-    db::Connessione* c = connessione();
-    const EsitoRegistrazione esito = c ? tenuta_.verifica(*c, nullptr) : EsitoRegistrazione::Sospesa;
-    if (c)
-        c->pulisciErrori();
-    const Decisione d = decidi(Momento::Uscita, esito, tenuta_.dati(), false);
-    mostra(d);
-    if (d.rilascia)
-        tenuta_.rilascia();
-}
-
 void DOCDOC::closeEvent(QCloseEvent* e)
 {
-    verificaSospesaAllUscita();
-    if (sellora::uscitaAnnullata(this))
+    tenuta_.allUscita(connessione());
+    if (sellora::uscitaAnnullata(this)) {
         e->ignore();
-    else
-        e->accept();
+        return;
+    }
+    if (db::Connessione* c = connessione())
+        togliUltimaMarca(*c);
+    e->accept();
 }
 
 // ---------------------------------------------------------------- number, date, amounts
@@ -816,29 +805,16 @@ void DOCDOC::Registrazione()
     Text1->conferma();
     // A posting whose fate the server could not tell is settled before anything else is
     // posted: the sale it posted must not be posted a second time.
-    if (tenuta_.presente()) {
-        const bool stessa = stessaVendita(tenuta_.dati(), schermo(), Stato.data_odierna, Stato.maschera_data);
-        QString iddoc;
-        const EsitoRegistrazione esito = tenuta_.verifica(*c, &iddoc);
-        const Decisione d = decidi(Momento::Registrazione, esito, tenuta_.dati(), stessa);
-        const QString coda = esito == EsitoRegistrazione::Sospesa && !c->errori().isEmpty()
-                                 ? QStringLiteral("\n\n") + erroreDi(*c)
-                                 : QString();
-        c->pulisciErrori();
-        const int numero = tenuta_.dati().numero;
-        if (d.rilascia)
-            tenuta_.rilascia();
-        mostra(d, coda);
-        if (d.avanti) {
-            // The sale on the screen: the window moves on as after its posting.
-            Text1->impostaValore(numero);
-            iddoc_registrato = iddoc;
-            return;
-        }
-        if (!d.registraSchermo) {
-            errore_registrazione = 1;
-            return;
-        }
+    const PassoRegistrazione passo = tenuta_.allaRegistrazione(*c, schermo(), Stato.data_odierna, Stato.maschera_data);
+    if (passo.avanti) {
+        // The sale on the screen: the window moves on as after its posting.
+        Text1->impostaValore(passo.numero);
+        iddoc_registrato = passo.iddoc;
+        return;
+    }
+    if (!passo.registraSchermo) {
+        errore_registrazione = 1;
+        return;
     }
     DatiRegistrazione dati;
     dati.numero = static_cast<int>(Text1->valore());
@@ -847,17 +823,17 @@ void DOCDOC::Registrazione()
     dati.riga_note = Riganote->text();
     dati.magazzino = Stato.magazzino_corrente;
     dati.marca = marche_;
+    dati.prefissoMarca = tenuta_.prefissoMarche();
     const int numero = dati.numero;
     QString iddoc;
     // A sale whose fate is not known is remembered beyond the program before the clerk is
     // told, or the clerk knows, after, that it is not.
-    const QString azienda = c->parametri().database;
     bool ricordata = true;
     const bool riuscita = registra(*c, documento_, elenco_, dati, &iddoc, [&](const RegistrazioneSospesa& s) {
-        ricordata = tenuta_.tieni(s, Stato.cartella_app, azienda);
+        ricordata = tenuta_.tieni(s, DatabaseSospesa::di(*c), Stato.cartella_app);
     });
     if (!ricordata)
-        ui::mostra(SospesaNonRicordata.arg(VenditaSospesa::nomeFile(azienda)).arg(tenuta_.dati().numero),
+        ui::mostra(SospesaNonRicordata.arg(VenditaSospesa::nomeFile(c->parametri().database)).arg(tenuta_.dati().numero),
                    ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
     if (dati.numero != numero)
         Text1->impostaValore(dati.numero);

@@ -69,7 +69,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void verificaSospesaAllUscita();
     // What a posting would take from the screen now.
     Schermo schermo() const;
     void creaControlli();

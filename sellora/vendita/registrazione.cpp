@@ -169,7 +169,7 @@ bool Registratore::scriviMarca(const db::IdTransazione& id, qint64 iddocumento)
 {
     if (!id.valido() || !dati_.marca)
         return true;
-    marca_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    marca_ = dati_.prefissoMarca + QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!marcaDaTogliere.isEmpty() && !c_.esegui(TogliMarca, {marcaDaTogliere}))
         return erroreDb();
     return c_.esegui(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
@@ -458,6 +458,7 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
         case EsitoRegistrazione::Registrata:
             cursore.ripristina();
             c_.pulisciErrori();
+            marcaDaTogliere = marca_;
             ui::mostra(QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
                                       "registrata, ma il server conferma che la vendita è stata registrata con "
                                       "il numero %1.")
@@ -519,9 +520,6 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
     };
     switch (db::esitoTransazione(c, s.transazione, marca)) {
     case db::EsitoTransazione::Confermata:
-        // Settled: its mark has done its work (a failure only leaves the row).
-        c.esegui(TogliMarca, {s.marca});
-        c.pulisciErrori();
         if (iddoc)
             *iddoc = QString::number(s.iddocumento);
         return EsitoRegistrazione::Registrata;
@@ -533,6 +531,15 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
         break;
     }
     return EsitoRegistrazione::Sospesa;
+}
+
+void togliUltimaMarca(db::Connessione& c)
+{
+    if (marcaDaTogliere.isEmpty())
+        return;
+    c.esegui(TogliMarca, {marcaDaTogliere});
+    c.pulisciErrori();
+    marcaDaTogliere.clear();
 }
 
 bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,

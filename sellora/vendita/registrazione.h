@@ -34,6 +34,10 @@ struct DatiRegistrazione {
     // On a server, the posting writes its mark (marche_registrazione) so that a COMMIT
     // whose answer is lost can be settled; false for a company made before that table.
     bool marca = true;
+    // What the mark starts with: the till's name, so that the till knows its own marks
+    // again (VenditaSospesa::prefissoMarche); empty for a mark that only its own program
+    // removes.
+    QString prefissoMarca;
 };
 
 // What every box of a posting that failed before its COMMIT tells the clerk.
@@ -72,7 +76,8 @@ struct RegistrazioneSospesa {
 enum class EsitoRegistrazione { Registrata, NonRegistrata, Sospesa, Indeterminabile };
 
 // Settles a pending posting by asking the server (on c, opened again when it was lost).
-// Registrata with its iddocumento in *iddoc. Shows no message.
+// Registrata with its iddocumento in *iddoc. Shows no message and changes nothing: the
+// kept sale's mark stays until the clerk has been told (VenditaSospesa).
 EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc);
 
 // Posts the sale. The row store of doc is rebuilt from elenco and broken down by VAT;
@@ -90,6 +95,10 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
 // file) is kept even if the till stops while the box is up. A posting without a mark
 // whose fate its id cannot tell is never to be known: false, and the clerk is told the
 // receipt number to check.
+// At the clean end of a session on c: the mark of its last posting, settled, is removed
+// (the next posting of the session would have removed it in its own transaction).
+void togliUltimaMarca(db::Connessione& c);
+
 using TieniSospesa = std::function<void(const RegistrazioneSospesa&)>;
 bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
               DatiRegistrazione& dati, QString* iddoc, const TieniSospesa& tieni = {});

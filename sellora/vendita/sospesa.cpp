@@ -4,8 +4,10 @@
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/date.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +15,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSysInfo>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace vendita {
 
@@ -31,27 +38,92 @@ const QString VerificataAlProssimoTentativo =
 const QString SchermoNonRegistrato = QStringLiteral(
     "\nLa vendita sullo schermo NON è stata registrata: controllarla prima di premere di nuovo, perché può "
     "ripetere righe già registrate con il numero %1.");
+// The kept sale not registered while the screen holds another sale, perhaps the kept one
+// changed: posting the screen and telling the clerk to enter the kept sale again would
+// post it twice, so nothing is posted on that press.
+const QString SchermoDaControllare = QStringLiteral(
+    "\n\nAnche la vendita sullo schermo NON è stata registrata: controllare se contiene la vendita rimasta in "
+    "sospeso, poi registrarla premendo di nuovo.");
 const QString SospesaIndeterminabile =
     QStringLiteral("Non si può sapere se la vendita rimasta in sospeso (numero %1) è stata registrata: il database "
                    "non ha la tabella %2.\n");
+const QString AltreAziende = QStringLiteral(
+    "Su questa cassa è rimasta in sospeso una vendita di un'altra azienda, che sarà verificata al prossimo accesso "
+    "a quell'azienda:\n");
+const QString Illeggibile = QStringLiteral(
+    "Il file %1 di una vendita rimasta in sospeso su questa cassa non può essere letto (è danneggiato o "
+    "incompleto)%2.\nNon si sa quale vendita contenesse: verificare a mano gli ultimi numeri delle vendite "
+    "registrate prima di inserirne di nuove.");
+const QString MessoDaParte = QStringLiteral(": è stato messo da parte con il nome %1");
+const QString NonMessoDaParte = QStringLiteral(" e non è stato possibile rinominarlo");
+const QString TenutaAltrove = QStringLiteral(
+    "La vendita rimasta in sospeso su questa cassa per questa azienda (file %1) è tenuta da un altro Sellora, "
+    "sul computer \"%2\" (processo %3): sarà verificata da quel programma, o da questo quando quello sarà "
+    "chiuso.");
+const QString TenutaDaAltraMacchina = QStringLiteral(
+    " Se Sellora non è più aperto su quel computer, eliminare il file %1 e accedere di nuovo.");
 
-// A name as a file name can carry it on every system.
-QString perFile(QString s)
+// The names of this version's files, and those of the last version, which folded every
+// character outside [A-Za-z0-9.-] and so could give two companies one file.
+const QString InizioFile = QStringLiteral("vendita_sospesa-");
+const QString InizioFileVecchio = QStringLiteral("vendita_sospesa_");
+const QString Estensione = QStringLiteral(".json");
+
+// A name as a file name carries it on every file system, two different names never
+// alike: small letters and digits stay, every other byte of its UTF-8 is "_" and its two
+// hexadecimal digits (capitals too, so that a file system blind to letter case keeps
+// "Rossi" and "rossi" apart). A name too long for a file name is its hash instead.
+QString perFile(const QString& nome)
+{
+    const QByteArray u = nome.toUtf8();
+    QString t;
+    for (const char c : u) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9'))
+            t += QLatin1Char(c);
+        else
+            t += QStringLiteral("_%1").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    constexpr qsizetype Massimo = 60;
+    if (t.size() > Massimo)
+        return QLatin1Char('~') + QString::fromLatin1(QCryptographicHash::hash(u, QCryptographicHash::Sha256).toHex().left(40));
+    return t;
+}
+
+QString vecchioPerFile(QString s)
 {
     static const QRegularExpression altro(QStringLiteral("[^A-Za-z0-9.-]"));
     return s.replace(altro, QStringLiteral("-"));
 }
 
-// What follows the company in this till's file names.
-QString codaFile()
+// What follows the company in a till's file names.
+QString codaFile(const QString& computer = QSysInfo::machineHostName(), const QString& utente = db::utenteSistema())
 {
-    return QLatin1Char('_') + perFile(QSysInfo::machineHostName()) + QLatin1Char('_') + perFile(db::utenteSistema())
-           + QStringLiteral(".json");
+    return QLatin1Char('-') + perFile(computer) + QLatin1Char('-') + perFile(utente) + Estensione;
 }
-const QString InizioFile = QStringLiteral("vendita_sospesa_");
+QString codaFileVecchia()
+{
+    return QLatin1Char('_') + vecchioPerFile(QSysInfo::machineHostName()) + QLatin1Char('_')
+           + vecchioPerFile(db::utenteSistema()) + Estensione;
+}
+
+// A rename or a removal in the folder reaches the disk: a power cut right after it keeps
+// it.
+void sincronizzaCartella(const QString& file)
+{
+#ifdef Q_OS_UNIX
+    const int d = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (d < 0)
+        return;
+    ::fsync(d);
+    ::close(d);
+#else
+    Q_UNUSED(file);
+#endif
+}
 
 // A lock held while this program runs: a lock whose program is gone is taken over, never
-// one that is only old.
+// one that is only old, nor one of another machine, whose program cannot be checked.
 std::unique_ptr<QLockFile> blocca(const QString& file)
 {
     auto b = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
@@ -61,7 +133,7 @@ std::unique_ptr<QLockFile> blocca(const QString& file)
     return b;
 }
 
-QJsonObject inJson(const RegistrazioneSospesa& s, const QString& azienda)
+QJsonObject inJson(const RegistrazioneSospesa& s, const DatabaseSospesa& luogo)
 {
     QJsonArray righe;
     for (const RigaElenco& r : s.righe)
@@ -72,7 +144,8 @@ QJsonObject inJson(const RegistrazioneSospesa& s, const QString& azienda)
                                  {QStringLiteral("prezzo"), r.valori.prezzo},
                                  {QStringLiteral("sconto"), r.valori.sconto},
                                  {QStringLiteral("importo"), r.valori.importo}});
-    return QJsonObject{{QStringLiteral("azienda"), azienda},
+    return QJsonObject{{QStringLiteral("server"), luogo.server},
+                       {QStringLiteral("azienda"), luogo.database},
                        {QStringLiteral("transazione"), s.transazione.id},
                        {QStringLiteral("processo"), QString::number(s.transazione.processo)},
                        {QStringLiteral("avvio"), s.transazione.avvio},
@@ -86,9 +159,12 @@ QJsonObject inJson(const RegistrazioneSospesa& s, const QString& azienda)
                        {QStringLiteral("righe"), righe}};
 }
 
-bool daJson(const QJsonObject& o, RegistrazioneSospesa* s, QString* azienda)
+// A file of the last version names no server: it is the folder's (one folder serves one
+// server), luogo->server stays empty.
+bool daJson(const QJsonObject& o, RegistrazioneSospesa* s, DatabaseSospesa* luogo)
 {
-    *azienda = o.value(QStringLiteral("azienda")).toString();
+    luogo->server = o.value(QStringLiteral("server")).toString();
+    luogo->database = o.value(QStringLiteral("azienda")).toString();
     s->transazione.id = o.value(QStringLiteral("transazione")).toString();
     s->transazione.processo = o.value(QStringLiteral("processo")).toString().toLongLong();
     s->transazione.avvio = o.value(QStringLiteral("avvio")).toString();
@@ -113,16 +189,78 @@ bool daJson(const QJsonObject& o, RegistrazioneSospesa* s, QString* azienda)
         e.valori.importo = r.value(QStringLiteral("importo")).toDouble();
         s->righe.append(e);
     }
-    return s->presente() && !azienda->isEmpty();
+    return s->presente() && !luogo->database.isEmpty();
 }
 
-bool leggi(const QString& file, RegistrazioneSospesa* s, QString* azienda)
+enum class Lettura { Letta, Assente, Illeggibile };
+
+Lettura leggi(const QString& file, RegistrazioneSospesa* s, DatabaseSospesa* luogo)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return false;
+        return f.exists() ? Lettura::Illeggibile : Lettura::Assente;
     const QJsonDocument d = QJsonDocument::fromJson(f.readAll());
-    return d.isObject() && daJson(d.object(), s, azienda);
+    return d.isObject() && daJson(d.object(), s, luogo) ? Lettura::Letta : Lettura::Illeggibile;
+}
+
+bool scrivi(const QString& file, const RegistrazioneSospesa& s, const DatabaseSospesa& luogo)
+{
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QJsonDocument(inJson(s, luogo)).toJson());
+    if (!f.commit())
+        return false;
+    sincronizzaCartella(file);
+    return true;
+}
+
+bool togli(const QString& file)
+{
+    const bool tolto = QFile::remove(file);
+    sincronizzaCartella(file);
+    return tolto;
+}
+
+// A file that cannot be read is never overwritten nor removed: it goes aside under a name
+// of its own, said to the clerk (empty when it could not be renamed).
+QString mettiDaParte(const QString& file)
+{
+    QString nuovo = file + QStringLiteral(".illeggibile");
+    for (int n = 2; QFileInfo::exists(nuovo); ++n)
+        nuovo = file + QStringLiteral(".illeggibile-%1").arg(n);
+    if (!QFile::rename(file, nuovo))
+        return {};
+    sincronizzaCartella(nuovo);
+    return nuovo;
+}
+
+QString avvisoIlleggibile(const QString& file)
+{
+    const QString nuovo = mettiDaParte(file);
+    return Illeggibile.arg(QFileInfo(file).fileName(),
+                           nuovo.isEmpty() ? NonMessoDaParte : MessoDaParte.arg(QFileInfo(nuovo).fileName()));
+}
+
+// Which program holds the lock of file, told to the clerk.
+QString avvisoTenuta(const QString& file)
+{
+    QLockFile b(file + QStringLiteral(".lock"));
+    qint64 processo = 0;
+    QString computer, programma;
+    b.getLockInfo(&processo, &computer, &programma);
+    QString t = TenutaAltrove.arg(QFileInfo(file).fileName(), computer).arg(processo);
+    if (computer != QSysInfo::machineHostName())
+        t += TenutaDaAltraMacchina.arg(QFileInfo(file).fileName() + QStringLiteral(".lock"));
+    return t;
+}
+
+QString nominata(const RegistrazioneSospesa& s, const DatabaseSospesa& suo, const DatabaseSospesa& nostro)
+{
+    const QString dove = suo.server.isEmpty() || suo.server == nostro.server
+                             ? suo.database
+                             : QStringLiteral("%1 sul server %2").arg(suo.database, suo.server);
+    return QStringLiteral("%1 (numero %2)").arg(dove).arg(s.numero);
 }
 
 // The posting's values of a row, as the posting takes them from the screen.
@@ -185,10 +323,13 @@ Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneS
         return d;
     case EsitoRegistrazione::NonRegistrata:
         d.rilascia = true;
-        d.registraSchermo = premuto;
-        // The sale on the screen at a posting is posted now, and needs no word.
-        if (!(premuto && stessa))
-            d.testo = SospesaNonRegistrata.arg(s.numero) + DaInserire + contenuto(s);
+        if (premuto && stessa) {
+            // The sale on the screen is posted now, and needs no word.
+            d.registraSchermo = true;
+            return d;
+        }
+        d.testo = SospesaNonRegistrata.arg(s.numero) + (premuto ? contenuto(s) + SchermoDaControllare
+                                                                : DaInserire + contenuto(s));
         return d;
     case EsitoRegistrazione::Sospesa:
         if (premuto) {
@@ -223,41 +364,59 @@ void mostra(const Decisione& d, const QString& coda)
     ui::mostra(d.testo + coda, d.stile, d.titolo);
 }
 
+DatabaseSospesa DatabaseSospesa::di(const db::Connessione& c)
+{
+    return {c.parametri().server.trimmed(), c.parametri().database};
+}
+
 VenditaSospesa::VenditaSospesa() = default;
 VenditaSospesa::~VenditaSospesa() = default;
 
-QString VenditaSospesa::nomeFile(const QString& azienda)
+QString VenditaSospesa::nomeFile(const QString& database)
 {
-    return InizioFile + perFile(azienda) + codaFile();
+    return InizioFile + perFile(database) + codaFile();
 }
 
-bool VenditaSospesa::tieni(const RegistrazioneSospesa& s, const QString& cartella, const QString& azienda)
+QString VenditaSospesa::nomeFile(const QString& database, const QString& computer, const QString& utente)
+{
+    return InizioFile + perFile(database) + codaFile(computer, utente);
+}
+
+QString VenditaSospesa::chiaveCassa(const QString& cartella)
+{
+    const QFileInfo f(cartella);
+    const QString percorso = f.canonicalFilePath().isEmpty() ? f.absoluteFilePath() : f.canonicalFilePath();
+    const QByteArray nome = (QSysInfo::machineHostName() + QLatin1Char('\n') + db::utenteSistema()
+                             + QLatin1Char('\n') + percorso)
+                                .toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(nome, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+QString VenditaSospesa::prefissoMarche() const
+{
+    return blocco_ && !cartella_.isEmpty() ? chiaveCassa(cartella_) + QLatin1Char('.') : QString();
+}
+
+bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luogo)
+{
+    const QString file = QDir(cartella).filePath(nomeFile(luogo.database));
+    if (blocco_ && file == file_)
+        return true;
+    blocco_.reset();
+    cartella_ = cartella;
+    file_ = file;
+    luogo_ = luogo;
+    estraneo_ = false;
+    blocco_ = blocca(file_);
+    return blocco_ != nullptr;
+}
+
+bool VenditaSospesa::tieni(const RegistrazioneSospesa& s, const DatabaseSospesa& luogo, const QString& cartella)
 {
     dati_ = s;
-    azienda_ = azienda;
-    const QString file = QDir(cartella).filePath(nomeFile(azienda));
-    if (file != file_ || !blocco_) {
-        blocco_.reset();
-        file_ = file;
-        blocco_ = blocca(file_);
-        if (!blocco_)
-            return false;
-    }
-    QSaveFile f(file_);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!prendi(cartella, luogo) || estraneo_)
         return false;
-    f.write(QJsonDocument(inJson(s, azienda)).toJson());
-    return f.commit();
-}
-
-void VenditaSospesa::rilascia()
-{
-    if (blocco_ && !file_.isEmpty())
-        QFile::remove(file_);
-    blocco_.reset();
-    file_.clear();
-    dati_ = RegistrazioneSospesa();
-    azienda_.clear();
+    return scrivi(file_, s, luogo_);
 }
 
 EsitoRegistrazione VenditaSospesa::verifica(db::Connessione& c, QString* iddoc) const
@@ -266,52 +425,154 @@ EsitoRegistrazione VenditaSospesa::verifica(db::Connessione& c, QString* iddoc) 
     return verificaSospesa(c, dati_, iddoc);
 }
 
-bool VenditaSospesa::carica(const QString& cartella, const QString& azienda, QStringList* altre)
+void VenditaSospesa::conclude(const Decisione& d, db::Connessione* c, const QString& coda)
 {
-    const QDir dir(cartella);
-    const QString nostro = nomeFile(azienda);
-    for (const QString& nome : dir.entryList({InizioFile + QLatin1Char('*') + codaFile()}, QDir::Files, QDir::Name)) {
-        if (nome == nostro)
-            continue;
-        const QString file = dir.filePath(nome);
-        RegistrazioneSospesa s;
-        QString suaAzienda;
-        if (blocca(file) && leggi(file, &s, &suaAzienda) && altre)
-            *altre << QStringLiteral("%1 (numero %2)").arg(suaAzienda).arg(s.numero);
+    mostra(d, coda);
+    if (!d.rilascia)
+        return;
+    // The file first: a mark left without its file harms nothing, and this till's next
+    // log-on removes it; a file left without its mark would be told as not registered.
+    if (blocco_ && !file_.isEmpty())
+        togli(file_);
+    if (c && !dati_.marca.isEmpty()) {
+        c->esegui(QStringLiteral("delete from marche_registrazione where marca = ?"), {dati_.marca});
+        c->pulisciErrori();
     }
-    if (presente())
-        return azienda == azienda_;
-    const QString file = dir.filePath(nostro);
-    if (!QFile::exists(file))
-        return false;
-    auto b = blocca(file);
-    RegistrazioneSospesa s;
-    QString suaAzienda;
-    if (!b || !leggi(file, &s, &suaAzienda))
-        return false;
-    dati_ = s;
-    azienda_ = suaAzienda;
-    file_ = file;
-    blocco_ = std::move(b);
-    return true;
+    dati_ = RegistrazioneSospesa();
 }
 
-void verificaAllAccesso(VenditaSospesa& tenuta, db::Connessione& c, const QString& cartella, const QString& azienda)
+void VenditaSospesa::togliMarcheSuperflue(db::Connessione& c)
 {
+    // Only this till's own, while it holds its file of the company: every other program of
+    // this till on the company then writes marks without the till's name, and the kept
+    // sale's mark is kept until it is settled.
+    if (!blocco_ || estraneo_ || c.motore() != db::Motore::Postgres || !haTabellaMarche(c))
+        return;
+    c.esegui(QStringLiteral("delete from marche_registrazione where marca like ? and marca <> ?"),
+             {prefissoMarche() + QLatin1Char('%'), dati_.marca});
+    c.pulisciErrori();
+}
+
+void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella)
+{
+    const DatabaseSospesa luogo = DatabaseSospesa::di(c);
     QStringList altre;
-    if (tenuta.carica(cartella, azienda, &altre)) {
-        const EsitoRegistrazione esito = tenuta.verifica(c, nullptr);
-        c.pulisciErrori();
-        const Decisione d = decidi(Momento::Accesso, esito, tenuta.dati(), false);
-        mostra(d);
-        if (d.rilascia)
-            tenuta.rilascia();
+    QStringList avvisi;
+    const QDir dir(cartella);
+
+    if (!prendi(cartella, luogo)) {
+        dati_ = RegistrazioneSospesa();
+        if (QFileInfo::exists(file_))
+            avvisi << avvisoTenuta(file_);
+    } else if (!presente()) {
+        RegistrazioneSospesa s;
+        DatabaseSospesa suo;
+        switch (leggi(file_, &s, &suo)) {
+        case Lettura::Letta:
+            if (suo == luogo) {
+                dati_ = s;
+            } else {
+                // Another database of the same name (another server): named, never settled
+                // nor written over.
+                estraneo_ = true;
+                altre << nominata(s, suo, luogo);
+            }
+            break;
+        case Lettura::Illeggibile:
+            avvisi << avvisoIlleggibile(file_);
+            estraneo_ = QFileInfo::exists(file_);
+            break;
+        case Lettura::Assente:
+            break;
+        }
     }
+
+    // The kept sales of the last version's file names: each settled once, at the log-on of
+    // the company its record names, in this version's file.
+    for (const QString& nome :
+         dir.entryList({InizioFileVecchio + QLatin1Char('*') + codaFileVecchia()}, QDir::Files, QDir::Name)) {
+        const QString file = dir.filePath(nome);
+        auto b = blocca(file);
+        if (!b)
+            continue;
+        RegistrazioneSospesa s;
+        DatabaseSospesa suo;
+        const Lettura l = leggi(file, &s, &suo);
+        if (l == Lettura::Illeggibile) {
+            avvisi << avvisoIlleggibile(file);
+        } else if (l == Lettura::Letta) {
+            if (suo.database == luogo.database && blocco_ && !estraneo_ && !presente() && scrivi(file_, s, luogo)) {
+                togli(file);
+                dati_ = s;
+            } else {
+                altre << nominata(s, suo, luogo);
+            }
+        }
+    }
+
+    // This till's files of its other databases.
+    const QString coda = codaFile();
+    for (const QString& nome : dir.entryList({InizioFile + QLatin1Char('*') + coda}, QDir::Files, QDir::Name)) {
+        const QString file = dir.filePath(nome);
+        if (file == file_ || nome.mid(InizioFile.size()).chopped(coda.size()).contains(QLatin1Char('-')))
+            continue;
+        auto b = blocca(file);
+        if (!b)
+            continue;
+        RegistrazioneSospesa s;
+        DatabaseSospesa suo;
+        const Lettura l = leggi(file, &s, &suo);
+        if (l == Lettura::Illeggibile)
+            avvisi << avvisoIlleggibile(file);
+        else if (l == Lettura::Letta)
+            altre << nominata(s, suo, luogo);
+    }
+
+    if (presente()) {
+        const EsitoRegistrazione esito = verifica(c, nullptr);
+        c.pulisciErrori();
+        conclude(decidi(Momento::Accesso, esito, dati_, false), &c);
+    }
+    togliMarcheSuperflue(c);
     if (!altre.isEmpty())
-        ui::mostra(QStringLiteral("Su questa cassa è rimasta in sospeso una vendita di un'altra azienda, che sarà "
-                                  "verificata al prossimo accesso a quell'azienda:\n")
-                       + altre.join(QLatin1Char('\n')),
-                   ui::Stile::Esclamazione, Attenzione);
+        ui::mostra(AltreAziende + altre.join(QLatin1Char('\n')), ui::Stile::Esclamazione, Attenzione);
+    for (const QString& a : std::as_const(avvisi)) {
+        ui::beep();
+        ui::mostra(a, ui::Stile::Esclamazione, Attenzione);
+    }
+}
+
+PassoRegistrazione VenditaSospesa::allaRegistrazione(db::Connessione& c, const Schermo& schermo, const QString& oggi,
+                                                     const QString& mascheraData)
+{
+    PassoRegistrazione p;
+    if (!presente()) {
+        p.registraSchermo = true;
+        return p;
+    }
+    const bool stessa = stessaVendita(dati_, schermo, oggi, mascheraData);
+    const EsitoRegistrazione esito = verifica(c, &p.iddoc);
+    const Decisione d = decidi(Momento::Registrazione, esito, dati_, stessa);
+    // The server's words, for the technician, when it could not be asked.
+    const QString coda = esito == EsitoRegistrazione::Sospesa && !c.errori().isEmpty()
+                             ? QStringLiteral("\n\n") + db::testoErrori(c.errori())
+                             : QString();
+    c.pulisciErrori();
+    p.numero = dati_.numero;
+    p.avanti = d.avanti;
+    p.registraSchermo = d.registraSchermo;
+    conclude(d, &c, coda);
+    return p;
+}
+
+void VenditaSospesa::allUscita(db::Connessione* c)
+{
+    if (!presente())
+        return;
+    const EsitoRegistrazione esito = c ? verifica(*c, nullptr) : EsitoRegistrazione::Sospesa;
+    if (c)
+        c->pulisciErrori();
+    conclude(decidi(Momento::Uscita, esito, dati_, false), c);
 }
 
 }  // namespace vendita

@@ -9,8 +9,10 @@
 //   - remembered in a file of the program folder, so that a till that stops before the
 //     sale is settled settles it at its next log-on to the company.
 //
-// The counter window and the log-on call it; it shows boxes only through mostra and
-// verificaAllAccesso.
+// VenditaSospesa owns the kept sale's whole life (load, check, tell, release), one way for
+// the log-on, the press and the exit: asking its fate changes nothing, and it is released
+// (its file removed, then its mark) only once the clerk has been told, so that a till
+// stopped at any instant tells the truth at its next start. The counter window calls it.
 #pragma once
 
 #include <QList>
@@ -51,7 +53,7 @@ struct Decisione {
     int stile = 0;
     QString titolo;
     bool beep = false;
-    bool rilascia = false;    // the kept sale is settled or given up: forgotten, its file removed
+    bool rilascia = false;    // the kept sale is settled or given up: released once told
     bool registraSchermo = false;  // at a posting: the screen is posted now
     bool avanti = false;      // at a posting: the screen was the kept sale, registered; the
                               // window moves on as after its posting
@@ -64,10 +66,29 @@ void mostra(const Decisione& d, const QString& coda = {});
 // line: a clerk who no longer has it on the screen must be able to enter it again.
 QString contenuto(const RegistrazioneSospesa& s);
 
-// The kept sale of one counter, and its file "vendita_sospesa_AZIENDA_HOST_UTENTE.json" in
-// the program folder (company, host name, operating-system user), written whole or not
-// at all and held with a lock file while the program runs. A file another Sellora holds
-// is never read nor removed.
+// The company database a kept sale belongs to: the server as serv.dat names it
+// ("(locale)" for the embedded engine) and the database's name.
+struct DatabaseSospesa {
+    QString server;
+    QString database;
+    static DatabaseSospesa di(const db::Connessione& c);
+    bool operator==(const DatabaseSospesa&) const = default;
+};
+
+// What the window does after a posting asked about the kept sale first.
+struct PassoRegistrazione {
+    bool registraSchermo = false;   // post the screen now
+    bool avanti = false;            // the screen was the kept sale, registered: move on
+    int numero = 0;                 // with avanti: its receipt number and document
+    QString iddoc;
+};
+
+// The kept sale of one till (this machine's user, in this program folder) on one company
+// database, and its file "vendita_sospesa-AZIENDA-HOST-UTENTE.json" in the program folder,
+// each name written so that two different names never give one file, on any file system.
+// The file records the database it belongs to, is written whole or not at all (and
+// durably), and is held with a lock file: by this program from its log-on to its end,
+// never read nor removed by another Sellora while it holds it.
 class VenditaSospesa {
 public:
     VenditaSospesa();
@@ -77,38 +98,54 @@ public:
 
     bool presente() const { return dati_.presente(); }
     const RegistrazioneSospesa& dati() const { return dati_; }
-    const QString& azienda() const { return azienda_; }
 
-    // Keeps s and writes its file; false (s still kept in memory) when the file could not
-    // be written.
-    bool tieni(const RegistrazioneSospesa& s, const QString& cartella, const QString& azienda);
-    // Forgets the kept sale and removes its file.
-    void rilascia();
-    // Asks the server, with the wait pointer.
-    EsitoRegistrazione verifica(db::Connessione& c, QString* iddoc) const;
+    // At the log-on to the company of c, before the counter opens: takes this till's file
+    // of that database for the program's run; settles its kept sale and tells the clerk
+    // (still not known: it stays kept, for the next posting); names the kept sales of this
+    // till's other databases, a file that cannot be read (set aside under another name)
+    // and one that another program holds; removes this till's marks that no kept sale
+    // needs. A file of the last version's name is settled here once, at the log-on of the
+    // company it names.
+    void allAccesso(db::Connessione& c, const QString& cartella);
+    // At a posting, before anything else is posted: what became of the kept sale, told;
+    // what the window does next.
+    PassoRegistrazione allaRegistrazione(db::Connessione& c, const Schermo& schermo, const QString& oggi,
+                                         const QString& mascheraData);
+    // At the exit (c null: no connection): asked once more and told.
+    void allUscita(db::Connessione* c);
 
-    // The kept sale of azienda on this till, read from its file when this program can hold
-    // it; false when there is none. *altre receives "company (numero N)" of the kept sales
-    // of the till's other companies that this program can hold, read and let go again.
-    bool carica(const QString& cartella, const QString& azienda, QStringList* altre);
+    // Keeps s, the kept sale of the company database luogo, and writes its file; false (s still
+    // kept in memory) when the file could not be written.
+    bool tieni(const RegistrazioneSospesa& s, const DatabaseSospesa& luogo, const QString& cartella);
 
-    // The file's name for a company of this till.
-    static QString nomeFile(const QString& azienda);
+    // What this till's postings on the company prefix their marks with, so that the till
+    // knows its own marks again; empty while another program holds this till's file of the
+    // company (a mark without it is only ever removed by its own program).
+    QString prefissoMarche() const;
+
+    // The file's name for a database of this till, and of any till.
+    static QString nomeFile(const QString& database);
+    static QString nomeFile(const QString& database, const QString& computer, const QString& utente);
+    // The name of this till (machine, user, program folder) in its marks.
+    static QString chiaveCassa(const QString& cartella);
 
 private:
+    bool prendi(const QString& cartella, const DatabaseSospesa& luogo);
+    EsitoRegistrazione verifica(db::Connessione& c, QString* iddoc) const;
+    // Tells d, then, when d says so, releases the kept sale: its file is removed, then its
+    // mark on c.
+    void conclude(const Decisione& d, db::Connessione* c, const QString& coda = {});
+    void togliMarcheSuperflue(db::Connessione& c);
+
     RegistrazioneSospesa dati_;
-    QString azienda_;
+    DatabaseSospesa luogo_;
+    QString cartella_;
     QString file_;
+    bool estraneo_ = false;   // this till's file of the company holds what it cannot settle
     std::unique_ptr<QLockFile> blocco_;
 };
 
 // What the clerk is told when the file of a kept sale cannot be written.
 extern const QString SospesaNonRicordata;
-
-// At the log-on to a company, before the counter opens: its kept sale on this till, if
-// any, is settled and the clerk told as at the exit (still not known: it stays kept, for
-// the next posting); a kept sale of another company is named, not settled.
-void verificaAllAccesso(VenditaSospesa& tenuta, db::Connessione& c, const QString& cartella,
-                        const QString& azienda);
 
 }  // namespace vendita

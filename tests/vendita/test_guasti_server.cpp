@@ -438,17 +438,28 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
             EXPECT_EQ(lista()->count(), 0);
             controllaNumerazione(n, 2);
         } else if (c.aggiunge) {
-            // The kept sale is not registered and the screen is not that sale: the clerk
-            // reads what it held, to enter it again, and the screen is posted.
-            EXPECT_EQ(n.intero(documenti), 1);
-            EXPECT_EQ(n.intero(righeDocumenti), 3);
-            EXPECT_EQ(lista()->count(), 0);
+            // The kept sale is not registered and the screen is not that sale, perhaps it
+            // changed: nothing is posted on this press; the clerk reads what the kept sale
+            // held and checks the screen against it, never told to enter it again after the
+            // screen was posted.
+            EXPECT_EQ(n.intero(documenti), 0);
+            EXPECT_EQ(lista()->count(), 3);
             ASSERT_EQ(poi.size(), 1) << poi.join(u'\n').toStdString();
             EXPECT_TRUE(poi[0].contains(QStringLiteral("rimasta in sospeso (numero 1) NON è stata registrata")))
                 << poi[0].toStdString();
             for (const QString& riga : righeVendita)
                 EXPECT_TRUE(poi[0].contains(riga)) << poi[0].toStdString();
             EXPECT_TRUE(poi[0].contains(QStringLiteral("Totale: 4,75"))) << poi[0].toStdString();
+            EXPECT_TRUE(poi[0].contains(QStringLiteral("Anche la vendita sullo schermo NON è stata registrata")))
+                << poi[0].toStdString();
+            EXPECT_FALSE(poi[0].contains(QStringLiteral("inserita di nuovo"))) << poi[0].toStdString();
+            // The next press posts the screen once.
+            ui::prova::pulisci();
+            registra();
+            EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+            EXPECT_EQ(n.intero(documenti), 1);
+            EXPECT_EQ(n.intero(righeDocumenti), 3);
+            EXPECT_EQ(lista()->count(), 0);
             controllaNumerazione(n, 1);
         } else {
             // The screen is the kept sale: it is on the server once, and the window has
@@ -736,7 +747,7 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
         if (taglio_.joinable())
             taglio_.join();
         ASSERT_TRUE(f->venditaSospesa()) << testiMessaggi().join(u'\n').toStdString();
-        const QStringList file = QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files);
+        const QStringList file = QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*.json")}, QDir::Files);
         ASSERT_EQ(file.size(), 1);
         attendiTransazioniConcluse(n);
         definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
@@ -826,7 +837,7 @@ TEST_F(ServerPerso, SenzaLaTabellaDelleMarcheLaVenditaInterrottaDiceIlNumeroDaVe
     EXPECT_TRUE(detto[0].contains(QStringLiteral("verificare se la vendita numero 2 è stata registrata")))
         << detto[0].toStdString();
     EXPECT_FALSE(f->venditaSospesa());
-    EXPECT_TRUE(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*.json")}, QDir::Files).isEmpty());
     f.reset();
     sellora::Stato.Connessione.reset();
     chiudiDefinizioni(n);
@@ -845,7 +856,7 @@ TEST_F(ServerPerso, AllAccessoAUnAltraAziendaLaVenditaInSospesoENominata)
     s.data = oggi();
     {
         vendita::VenditaSospesa tenuta;
-        ASSERT_TRUE(tenuta.tieni(s, n.cartella(), QStringLiteral("azienda2010")));
+        ASSERT_TRUE(tenuta.tieni(s, {n.parametri().server, QStringLiteral("azienda2010")}, n.cartella()));
     }
     ui::prova::pulisci();
     apri(n);
@@ -933,7 +944,7 @@ TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
             ASSERT_TRUE(cassa.attendiTesto(QStringLiteral("non si sa ancora se la vendita è stata registrata"), 30000))
                 << cassa.uccidi().errori.toStdString();
             attendiTransazioniConcluse(n);
-            ASSERT_EQ(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files).size(), 1);
+            ASSERT_EQ(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*.json")}, QDir::Files).size(), 1);
             const prova_supporto::EsitoProgramma ucciso = cassa.uccidi();
             EXPECT_EQ(ucciso.stato, QProcess::CrashExit) << ucciso.errori.toStdString();
         }
@@ -949,7 +960,7 @@ TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
         EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
         EXPECT_TRUE(e.mostrato(QString::fromUtf8(c.detto))) << e.errori.toStdString();
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), c.documenti) << "nothing posted twice";
-        EXPECT_TRUE(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa_*.json")}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*.json")}, QDir::Files).isEmpty());
     }
 }
 

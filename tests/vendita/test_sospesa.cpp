@@ -2,10 +2,13 @@
 // once the server is asked, and the file that remembers it beyond the program.
 #include "vendita_prova.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "sellora/vendita/sospesa.h"
@@ -95,7 +98,8 @@ TEST(VenditaSospesa, CosaFaECosaDiceLaCassaPerOgniEsito)
         {M::Registrazione, E::Registrata, true, true, false, true, "è stata registrata con il numero 21.", false},
         {M::Registrazione, E::Registrata, false, true, false, false, "La vendita sullo schermo NON è stata registrata", false},
         {M::Registrazione, E::NonRegistrata, true, true, true, false, "", false},
-        {M::Registrazione, E::NonRegistrata, false, true, true, false, "(numero 21) NON è stata registrata. Deve essere inserita di nuovo.", true},
+        // Not the screen: nothing is posted, the clerk checks the screen against the kept sale.
+        {M::Registrazione, E::NonRegistrata, false, true, false, false, "Anche la vendita sullo schermo NON è stata registrata", true},
         {M::Registrazione, E::Sospesa, true, false, false, false, "NON inserirla di nuovo", false},
         {M::Registrazione, E::Sospesa, false, false, false, false, "La vendita sullo schermo non è stata registrata.", false},
         {M::Registrazione, E::Indeterminabile, true, true, false, false, "verificare se la vendita numero 21 è stata registrata", true},
@@ -124,6 +128,11 @@ TEST(VenditaSospesa, CosaFaECosaDiceLaCassaPerOgniEsito)
             continue;
         }
         EXPECT_TRUE(d.testo.contains(QString::fromUtf8(c.detto))) << d.testo.toStdString();
+        // A press posts the screen or nothing: a clerk told to enter the kept sale again
+        // after it would sell it twice.
+        if (c.momento == M::Registrazione) {
+            EXPECT_FALSE(d.testo.contains(QStringLiteral("inserita di nuovo"))) << d.testo.toStdString();
+        }
         EXPECT_EQ(d.testo.contains(QStringLiteral("PENNA BLU")), c.contenuto) << d.testo.toStdString();
         EXPECT_EQ(d.testo.contains(QStringLiteral("Totale: 123.456,78")), c.contenuto) << d.testo.toStdString();
         const bool informa = c.esito == E::Registrata && (c.momento != M::Registrazione || c.stessa);
@@ -131,65 +140,274 @@ TEST(VenditaSospesa, CosaFaECosaDiceLaCassaPerOgniEsito)
     }
 }
 
-// The file: named by company, host and user; whole values back after the program that
-// wrote it is gone; never read by another Sellora while the one that holds it runs;
-// removed once the sale is settled.
-TEST(VenditaSospesa, IlFileRicordaLaVenditaELaCassaCheLaTiene)
-{
-    QTemporaryDir cartella;
-    const RegistrazioneSospesa s = sospesa();
-    const QString nome = vendita::VenditaSospesa::nomeFile(QStringLiteral("negozio 2011"));
-    EXPECT_TRUE(nome.contains(QStringLiteral("negozio-2011"))) << nome.toStdString();
-    EXPECT_TRUE(nome.contains(QSysInfo::machineHostName())) << nome.toStdString();
-    const QString file = cartella.filePath(nome);
-    {
-        vendita::VenditaSospesa tenuta;
-        ASSERT_TRUE(tenuta.tieni(s, cartella.path(), QStringLiteral("negozio 2011")));
-        EXPECT_TRUE(QFile::exists(file));
-        EXPECT_EQ(QDir(cartella.path()).entryList({QStringLiteral("*.json")}, QDir::Files).size(), 1);
-
-        // Another Sellora on the same folder, while this one runs: it neither reads nor
-        // removes it, nor names it.
-        vendita::VenditaSospesa altra;
-        QStringList altre;
-        EXPECT_FALSE(altra.carica(cartella.path(), QStringLiteral("negozio 2011"), &altre));
-        EXPECT_FALSE(altra.carica(cartella.path(), QStringLiteral("negozio 2012"), &altre));
-        EXPECT_TRUE(altre.isEmpty());
-        EXPECT_TRUE(QFile::exists(file));
-    }
-    // The program gone without settling it (as after a crash): the next one reads it whole.
-    ASSERT_TRUE(QFile::exists(file));
-    {
-        vendita::VenditaSospesa altraAzienda;
-        QStringList altre;
-        EXPECT_FALSE(altraAzienda.carica(cartella.path(), QStringLiteral("negozio 2012"), &altre));
-        EXPECT_EQ(altre, QStringList{QStringLiteral("negozio 2011 (numero 21)")});
-    }
-    vendita::VenditaSospesa tenuta;
-    ASSERT_TRUE(tenuta.carica(cartella.path(), QStringLiteral("negozio 2011"), nullptr));
-    const RegistrazioneSospesa& letta = tenuta.dati();
-    EXPECT_EQ(tenuta.azienda(), QStringLiteral("negozio 2011"));
-    EXPECT_EQ(letta.transazione.id, s.transazione.id);
-    EXPECT_EQ(letta.transazione.processo, s.transazione.processo);
-    EXPECT_EQ(letta.transazione.avvio, s.transazione.avvio);
-    EXPECT_EQ(letta.marca, s.marca);
-    EXPECT_EQ(letta.iddocumento, s.iddocumento);
-    EXPECT_EQ(letta.totale, s.totale);
-    EXPECT_TRUE(vendita::stessaVendita(letta, schermoDi(s), s.data, QString()));
-    ASSERT_EQ(letta.righe.size(), 2);
-    EXPECT_EQ(letta.righe[1].linea, s.righe[1].linea);
-    tenuta.rilascia();
-    EXPECT_FALSE(QFile::exists(file));
-    EXPECT_FALSE(tenuta.presente());
-}
-
 // A folder the file cannot be written in: the sale is kept in memory and the caller told.
 TEST(VenditaSospesa, UnaCartellaSenzaScritturaNonRicordaLaVendita)
 {
     QTemporaryDir cartella;
     vendita::VenditaSospesa tenuta;
-    EXPECT_FALSE(tenuta.tieni(sospesa(), cartella.filePath(QStringLiteral("non_esiste")), QStringLiteral("negozio")));
+    EXPECT_FALSE(tenuta.tieni(sospesa(), {QStringLiteral("(locale)"), QStringLiteral("negozio")},
+                             cartella.filePath(QStringLiteral("non_esiste"))));
     EXPECT_TRUE(tenuta.presente());
 }
+
+class CassaSospesa : public SuMotore {};
+
+// Names that the last version folded into one file: each company, machine and user has a
+// file of its own, also on a file system blind to letter case, within a file name's length.
+TEST(VenditaSospesa, IlNomeDelFileNonConfondeDueAziendeCasseOUtenti)
+{
+    const QString lungo(200, QLatin1Char('a'));
+    struct Cassa {
+        QString database, computer, utente;
+    };
+    const QList<Cassa> casse = {
+        {QStringLiteral("rossi 2025"), QStringLiteral("cassa1"), QStringLiteral("anna")},
+        {QStringLiteral("rossi_2025"), QStringLiteral("cassa1"), QStringLiteral("anna")},
+        {QStringLiteral("rossi-2025"), QStringLiteral("cassa1"), QStringLiteral("anna")},
+        {QStringLiteral("rossi.2025"), QStringLiteral("cassa1"), QStringLiteral("anna")},
+        {QStringLiteral("Rossi 2025"), QStringLiteral("cassa1"), QStringLiteral("anna")},
+        {QStringLiteral("ROSSI 2025"), QStringLiteral("cassa1"), QStringLiteral("anna")},
+        {QStringLiteral("caffè"), QStringLiteral("cassa1"), QStringLiteral("anna")},
+        {QStringLiteral("caffé"), QStringLiteral("cassa1"), QStringLiteral("anna")},
+        {QStringLiteral("caffe"), QStringLiteral("cassa1"), QStringLiteral("anna")},
+        {lungo + QLatin1Char('x'), QStringLiteral("cassa1"), QStringLiteral("anna")},
+        {lungo + QLatin1Char('y'), QStringLiteral("cassa1"), QStringLiteral("anna")},
+        {QStringLiteral("rossi"), QStringLiteral("cassa.negozio"), QStringLiteral("anna")},
+        {QStringLiteral("rossi"), QStringLiteral("cassa negozio"), QStringLiteral("anna")},
+        {QStringLiteral("rossi"), QStringLiteral("cassa_negozio"), QStringLiteral("anna")},
+        {QStringLiteral("rossi"), QStringLiteral("Cassa_negozio"), QStringLiteral("anna")},
+        // A separator moved from one part to the next.
+        {QStringLiteral("rossi-cassa"), QStringLiteral("negozio"), QStringLiteral("anna")},
+        {QStringLiteral("rossi"), QStringLiteral("cassa-negozio"), QStringLiteral("anna")},
+        {QStringLiteral("rossi"), QStringLiteral("cassa"), QStringLiteral("negozio-anna")},
+        {QStringLiteral("rossi"), QStringLiteral("cassa1"), QStringLiteral("Anna")},
+        {QStringLiteral("rossi"), QStringLiteral("cassa1"), QStringLiteral("anna rossi")},
+        {QStringLiteral("rossi"), QStringLiteral("cassa1"), QStringLiteral("anna_rossi")},
+    };
+    static const QRegularExpression sicuro(QStringLiteral("^[a-z0-9_~.-]+$"));
+    QHash<QString, QString> visti;
+    for (const Cassa& c : casse) {
+        const QString nome = vendita::VenditaSospesa::nomeFile(c.database, c.computer, c.utente);
+        const QString chi = c.database + QLatin1Char('|') + c.computer + QLatin1Char('|') + c.utente;
+        SCOPED_TRACE(chi.toStdString() + " -> " + nome.toStdString());
+        EXPECT_TRUE(sicuro.match(nome).hasMatch());
+        EXPECT_LE((nome + QStringLiteral(".lock")).toUtf8().size(), 230);
+        EXPECT_FALSE(visti.contains(nome.toLower())) << "same file as " << visti.value(nome.toLower()).toStdString();
+        visti.insert(nome.toLower(), chi);
+    }
+}
+
+// The file: whole values back after the program that wrote it is gone; never read by
+// another Sellora while the one that holds it runs, which is named; a file that cannot be
+// read set aside and told, never written over.
+class FileSospesa : public ::testing::Test {
+protected:
+    void SetUp() override { ui::prova::avvia(); }
+    void TearDown() override { ui::prova::ferma(); }
+};
+
+TEST_F(FileSospesa, IlFileRicordaLaVenditaELaCassaCheLaTiene)
+{
+    // The embedded engine, which cannot settle it: the kept sale stays to be read back.
+    Negozio n(false);
+    RICHIEDE_NEGOZIO(n);
+    auto c = n.apri();
+    const vendita::DatabaseSospesa nostro = vendita::DatabaseSospesa::di(*c);
+    const RegistrazioneSospesa s = sospesa();
+    const QString file = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome());
+    {
+        vendita::VenditaSospesa tenuta;
+        ASSERT_TRUE(tenuta.tieni(s, nostro, n.cartella()));
+        EXPECT_TRUE(QFile::exists(file));
+
+        // Another Sellora on the same folder, while this one runs: it neither reads nor
+        // removes it, and says who holds it.
+        vendita::VenditaSospesa altra;
+        ui::prova::pulisci();
+        altra.allAccesso(*c, n.cartella());
+        EXPECT_FALSE(altra.presente());
+        ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
+        EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("è tenuta da un altro Sellora, sul computer \"%1\" (processo %2)")
+                                                     .arg(QSysInfo::machineHostName())
+                                                     .arg(QCoreApplication::applicationPid())))
+            << testiMessaggi()[0].toStdString();
+        EXPECT_TRUE(QFile::exists(file));
+    }
+    // The program gone without settling it (as after a crash): the next one reads it whole.
+    ASSERT_TRUE(QFile::exists(file));
+    {
+        vendita::VenditaSospesa tenuta;
+        ui::prova::pulisci();
+        tenuta.allAccesso(*c, n.cartella());
+        ASSERT_TRUE(tenuta.presente());
+        const RegistrazioneSospesa& letta = tenuta.dati();
+        EXPECT_EQ(letta.transazione.id, s.transazione.id);
+        EXPECT_EQ(letta.transazione.processo, s.transazione.processo);
+        EXPECT_EQ(letta.transazione.avvio, s.transazione.avvio);
+        EXPECT_EQ(letta.marca, s.marca);
+        EXPECT_EQ(letta.iddocumento, s.iddocumento);
+        EXPECT_EQ(letta.totale, s.totale);
+        EXPECT_TRUE(vendita::stessaVendita(letta, schermoDi(s), s.data, QString()));
+        ASSERT_EQ(letta.righe.size(), 2);
+        EXPECT_EQ(letta.righe[1].linea, s.righe[1].linea);
+    }
+
+    // Cut short (a power cut on a file system that lost the rename), then damaged.
+    QByteArray intero;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        intero = f.readAll();
+    }
+    for (const QByteArray& contenuto : {intero.left(120), QByteArray("\0\0\0", 3)}) {
+        n.scriviFile(QFileInfo(file).fileName(), contenuto);
+        vendita::VenditaSospesa tenuta;
+        ui::prova::pulisci();
+        tenuta.allAccesso(*c, n.cartella());
+        EXPECT_FALSE(tenuta.presente());
+        ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
+        EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("%1 di una vendita rimasta in sospeso su questa cassa non può "
+                                                               "essere letto").arg(QFileInfo(file).fileName())))
+            << testiMessaggi()[0].toStdString();
+        EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("verificare a mano gli ultimi numeri")));
+        EXPECT_FALSE(QFile::exists(file));
+        const QStringList daParte = QDir(n.cartella()).entryList({QFileInfo(file).fileName() + QStringLiteral(".illeggibile*")});
+        ASSERT_FALSE(daParte.isEmpty());
+        EXPECT_TRUE(testiMessaggi()[0].contains(daParte.last())) << testiMessaggi()[0].toStdString();
+        QFile f(n.cartella() + QLatin1Char('/') + daParte.last());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), contenuto) << "set aside as it was";
+        // The next kept sale has a file of its own.
+        ASSERT_TRUE(tenuta.tieni(s, nostro, n.cartella()));
+        EXPECT_TRUE(QFile::exists(file));
+    }
+    EXPECT_EQ(QDir(n.cartella()).entryList({QStringLiteral("*.illeggibile*")}).size(), 2);
+}
+
+// A kept sale belongs to one company database: a file of another one, whose name the
+// last version folded like this one's or which has this one's name on another server, is
+// named at the log-on, never settled here nor written over.
+TEST_P(CassaSospesa, UnaVenditaInSospesoNonEMaiVerificataSuUnAltroDatabase)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    auto c = n.apri();
+    const vendita::DatabaseSospesa nostro = vendita::DatabaseSospesa::di(*c);
+    QString simile = n.nome();
+    simile.replace(QLatin1Char('_'), QLatin1Char(' '));
+    const vendita::DatabaseSospesa altrove{QStringLiteral("altro.server:5432"), n.nome()};
+    const QString suo = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(simile);
+    const QString stesso = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome());
+    RegistrazioneSospesa s = sospesa();
+    {
+        vendita::VenditaSospesa a, b;
+        ASSERT_TRUE(a.tieni(s, {nostro.server, simile}, n.cartella()));
+        ASSERT_TRUE(b.tieni(s, altrove, n.cartella()));
+    }
+    QFile f(stesso);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray prima = f.readAll();
+    f.close();
+
+    vendita::VenditaSospesa tenuta;
+    ui::prova::pulisci();
+    tenuta.allAccesso(*c, n.cartella());
+    EXPECT_FALSE(tenuta.presente());
+    ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("%1 (numero 21)").arg(simile))) << testiMessaggi()[0].toStdString();
+    EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("%1 sul server altro.server:5432 (numero 21)").arg(n.nome())))
+        << testiMessaggi()[0].toStdString();
+    EXPECT_TRUE(QFile::exists(suo));
+    // This company's own kept sale cannot take that file's place.
+    EXPECT_FALSE(tenuta.tieni(s, nostro, n.cartella()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), prima);
+}
+
+// A kept sale written under the last version's file name is found and settled at the
+// log-on of the company it names, once; another company's is named.
+TEST_P(CassaSospesa, UnaVenditaInSospesoDellUltimaVersioneEVerificataUnaVolta)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    auto c = n.apri();
+    static const QRegularExpression altro(QStringLiteral("[^A-Za-z0-9.-]"));
+    auto vecchioNome = [](QString azienda) {
+        auto piega = [](QString t) { return t.replace(altro, QStringLiteral("-")); };
+        return QStringLiteral("vendita_sospesa_") + piega(azienda) + QLatin1Char('_')
+               + piega(QSysInfo::machineHostName()) + QLatin1Char('_') + piega(db::utenteSistema())
+               + QStringLiteral(".json");
+    };
+    // As the last version wrote it: no server, the company under "azienda".
+    auto vecchioFile = [&](const QString& azienda, int numero) {
+        RegistrazioneSospesa s = sospesa();
+        const QString json = QStringLiteral(
+            R"({"azienda": "%1", "transazione": "731", "processo": "0", "avvio": "", "marca": "%2", )"
+            R"("iddocumento": "1", "numero": %3, "data": "%4", "pagamento": "Contanti", "riga_note": "", )"
+            R"("totale": "4.75", "righe": [{"linea": "A100  PENNA BLU", "cod_art": "A100", "des_art": "PENNA BLU", )"
+            R"("quantita": 2, "prezzo": 1.2, "sconto": 0, "importo": 2.4}]})")
+                                 .arg(azienda, s.marca).arg(numero).arg(oggi());
+        n.scriviFile(vecchioNome(azienda), json.toUtf8());
+    };
+    vecchioFile(n.nome(), 5);
+    vecchioFile(QStringLiteral("azienda2010"), 7);
+
+    ui::prova::pulisci();
+    {
+        vendita::VenditaSospesa tenuta;
+        tenuta.allAccesso(*c, n.cartella());
+        const QStringList detto = testiMessaggi();
+        ASSERT_EQ(detto.size(), 2) << detto.join(u'\n').toStdString();
+        if (GetParam()) {
+            // Its mark is not there and its transaction is over: not registered.
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("(numero 5) NON è stata registrata"))) << detto[0].toStdString();
+            EXPECT_FALSE(tenuta.presente());
+        } else {
+            // The embedded engine cannot tell: kept, in this version's file.
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("non si sa se la vendita rimasta in sospeso (numero 5)")))
+                << detto[0].toStdString();
+            EXPECT_TRUE(tenuta.presente());
+            EXPECT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome())));
+        }
+        EXPECT_TRUE(detto[0].contains(QStringLiteral("A100  PENNA BLU"))) << detto[0].toStdString();
+        EXPECT_TRUE(detto[1].contains(QStringLiteral("azienda2010 (numero 7)"))) << detto[1].toStdString();
+        EXPECT_FALSE(QFile::exists(n.cartella() + QLatin1Char('/') + vecchioNome(n.nome())));
+        EXPECT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + vecchioNome(QStringLiteral("azienda2010"))));
+    }
+    if (GetParam()) {
+        ui::prova::pulisci();
+        vendita::VenditaSospesa tenuta;
+        tenuta.allAccesso(*c, n.cartella());
+        ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
+        EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("azienda2010 (numero 7)")));
+    }
+}
+
+// A lock left by a till of another machine (a program folder on a shared disk) is never
+// taken over: the clerk is told which machine holds the kept sale.
+TEST_P(CassaSospesa, UnaVenditaTenutaDaUnAltroComputerLoNomina)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    auto c = n.apri();
+    const QString nome = vendita::VenditaSospesa::nomeFile(n.nome());
+    {
+        vendita::VenditaSospesa tenuta;
+        ASSERT_TRUE(tenuta.tieni(sospesa(), vendita::DatabaseSospesa::di(*c), n.cartella()));
+    }
+    n.scriviFile(nome + QStringLiteral(".lock"), QByteArrayLiteral("4242\nsellora\ncassa-del-retro\n"));
+    ui::prova::pulisci();
+    vendita::VenditaSospesa tenuta;
+    tenuta.allAccesso(*c, n.cartella());
+    EXPECT_FALSE(tenuta.presente());
+    ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("sul computer \"cassa-del-retro\" (processo 4242)")))
+        << testiMessaggi()[0].toStdString();
+    EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("eliminare il file %1.lock").arg(nome)))
+        << testiMessaggi()[0].toStdString();
+    EXPECT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + nome));
+}
+
+INSTANTIATE_TEST_SUITE_P(Motori, CassaSospesa, ::testing::Bool(), nomeMotore);
 
 }  // namespace
