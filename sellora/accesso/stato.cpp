@@ -14,6 +14,11 @@ std::function<void(int)>& gestoreTerminazione()
     static std::function<void(int)> g;
     return g;
 }
+std::function<void(db::Connessione&)>& congedo()
+{
+    static std::function<void(db::Connessione&)> g;
+    return g;
+}
 }  // namespace
 
 void azzeraStato()
@@ -26,6 +31,8 @@ void azzeraStato()
         const qsizetype prima = c.errori().size();
         std::fprintf(stderr, "Sellora: chiusura della connessione con il database\n");
         std::fflush(stderr);
+        if (congedo())
+            congedo()(c);
         c.chiudi();
         for (qsizetype i = prima; i < c.errori().size(); ++i)
             std::fprintf(stderr, "Sellora: %s\n", db::unaRiga(c.errori()[i].descrizione).toLocal8Bit().constData());
@@ -47,6 +54,11 @@ void terminaProgramma(int codice)
     azzeraStato();
     std::fflush(nullptr);
     std::exit(codice);
+}
+
+void impostaCongedo(std::function<void(db::Connessione&)> g)
+{
+    congedo() = std::move(g);
 }
 
 void impostaTerminazione(std::function<void(int)> gestore)

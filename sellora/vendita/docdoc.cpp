@@ -324,6 +324,8 @@ bool DOCDOC::Form_Load()
         return false;
     // Before the counter opens: a sale this till kept unsettled when it last stopped.
     if (db::Connessione* c = connessione()) {
+        // A clean end removes the mark of the session's last posting, settled.
+        sellora::impostaCongedo(&togliUltimaMarca);
         marche_ = haTabellaMarche(*c);
         tenuta_.allAccesso(*c, Stato.cartella_app);
     }
@@ -493,13 +495,10 @@ Schermo DOCDOC::schermo() const
 void DOCDOC::closeEvent(QCloseEvent* e)
 {
     tenuta_.allUscita(connessione());
-    if (sellora::uscitaAnnullata(this)) {
+    if (sellora::uscitaAnnullata(this))
         e->ignore();
-        return;
-    }
-    if (db::Connessione* c = connessione())
-        togliUltimaMarca(*c);
-    e->accept();
+    else
+        e->accept();
 }
 
 // ---------------------------------------------------------------- number, date, amounts

@@ -964,6 +964,186 @@ TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
     }
 }
 
+// A shop on the test server, laid out for the real program in its folder: the company of
+// this year, its serv.dat and www, and the steps of a clerk's log-on as the role ruolo
+// (the test's own role when none).
+struct CassaVera {
+    explicit CassaVera(Negozio& n, const QString& ruolo = {}) : n(n)
+    {
+        n.sql(QStringLiteral("update dati_azienda set archivio = ?, anno = ?"),
+              {n.nome(), QString::number(QDate::currentDate().year())});
+        n.scriviFile(QStringLiteral("serv.dat"), n.parametri().server.toUtf8());
+        n.scriviFile(QStringLiteral("www"), n.nome().toUtf8());
+        qputenv("PILOTA_UTENTE", (ruolo.isEmpty() ? n.parametri().utente : ruolo).toUtf8());
+        qputenv("PILOTA_PASSWORD", (ruolo.isEmpty() ? n.parametri().password : QStringLiteral("giusta")).toUtf8());
+        qputenv("PILOTA_VIA", via.toUtf8());
+        qputenv("PILOTA_MAI", (n.cartella() + QStringLiteral("/mai")).toUtf8());
+    }
+    Negozio& n;
+    const QString via = n.cartella() + QStringLiteral("/via");
+    const QString accesso =
+        QStringLiteral("LOGIN:scrivi=text2=$PILOTA_UTENTE;LOGIN:scrivi=text3=$PILOTA_PASSWORD;LOGIN:clic=command1;");
+    // The clerk sells one A100 and presses "Solo registrazione".
+    const QString vendita = QStringLiteral("DOCDOC:tasti=Codice=A100;DOCDOC:invio=Codice;DOCDOC:tasti=Quantita=1;"
+                                           "DOCDOC:invio=Quantita;DOCDOC:clic=Command2;");
+    // The program waits there for ever, the box on top left as it is.
+    const QString boxAperto = QStringLiteral("QMessageBox:attendi=$PILOTA_MAI");
+    const QString uscita = QStringLiteral("DOCDOC:chiudi;ESCI:clic=SI");
+};
+
+QStringList fileSospesi(Negozio& n)
+{
+    return QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*.json")}, QDir::Files);
+}
+
+// A till stopped (SIGKILL, as a crash or a power cut) while the box that tells its kept
+// sale's fate is up, not yet read, at the log-on, at a press and at the exit: its next
+// start tells the same fate, a registered sale is never told as not registered, and
+// nothing is posted twice. The kept sale is one whose COMMIT's answer was lost: posted
+// with its mark, or not posted at all.
+TEST(CassaFermataColMessaggio, AlRiavvioDiceLoStessoEsito)
+{
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    enum class Dove { Accesso, Registrazione, Uscita };
+    struct Caso {
+        const char* nome;
+        Dove dove;
+        bool registrata;
+    };
+    const Caso casi[] = {
+        {"log-on, registered", Dove::Accesso, true},
+        {"log-on, not registered", Dove::Accesso, false},
+        {"press, registered", Dove::Registrazione, true},
+        {"press, not registered", Dove::Registrazione, false},
+        {"exit, registered", Dove::Uscita, true},
+        {"exit, not registered", Dove::Uscita, false},
+    };
+    const QString registrata = QStringLiteral("La vendita rimasta in sospeso è stata registrata con il numero 1.");
+    const QString nonRegistrata = QStringLiteral("La vendita rimasta in sospeso (numero 1) NON è stata registrata.");
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        const QString ruolo = cassiere(n);
+        CassaVera cassa(n, ruolo);
+
+        vendita::RegistrazioneSospesa s;
+        s.transazione.id = QStringLiteral("1");
+        s.marca = vendita::VenditaSospesa::chiaveCassa(n.cartella()) + QStringLiteral(".prova");
+        s.numero = 1;
+        s.data = oggi();
+        s.righe = vendita_({{"A100", "PENNA BLU", 2, 1.20}});
+        s.totale = comune::Fisso::daDecimillesimi(24000);
+        if (c.registrata) {
+            auto altra = n.apri();
+            vendita::Documento doc;
+            ASSERT_TRUE(doc.caricaCodiciIva(*altra, nullptr));
+            vendita::DatiRegistrazione d;
+            d.numero = 1;
+            d.data = s.data;
+            QString iddoc;
+            ASSERT_TRUE(vendita::registra(*altra, doc, s.righe, d, &iddoc));
+            s.iddocumento = iddoc.toLongLong();
+            n.sql(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
+                  {s.marca, s.iddocumento});
+        }
+        {
+            vendita::VenditaSospesa tenuta;
+            ASSERT_TRUE(tenuta.tieni(s, {n.parametri().server, n.nome()}, n.cartella()));
+        }
+        const qint64 documenti = n.intero(QStringLiteral("select count(*) from documenti"));
+        const QString detto = c.registrata ? registrata : nonRegistrata;
+
+        {
+            QString passi = cassa.accesso + cassa.boxAperto;
+            if (c.dove != Dove::Accesso) {
+                // Not known at the log-on (the mark cannot be read), known by the press or
+                // the exit.
+                definisci(n, QStringLiteral("revoke select on marche_registrazione from cassa"));
+                passi = cassa.accesso + QStringLiteral("DOCDOC:attendi=$PILOTA_VIA;")
+                        + (c.dove == Dove::Registrazione ? cassa.vendita : QStringLiteral("DOCDOC:chiudi;"))
+                        + cassa.boxAperto;
+            }
+            prova_supporto::ProgrammaAvviato sellora(QStringLiteral(SELLORA), n.cartella(), passi);
+            ASSERT_TRUE(sellora.avviato());
+            if (c.dove != Dove::Accesso) {
+                ASSERT_TRUE(sellora.attendiTesto(QStringLiteral("pilota: attendo"), 30000)) << sellora.uccidi().errori.toStdString();
+                definisci(n, QStringLiteral("grant select on marche_registrazione to cassa"));
+                chiudiDefinizioni(n);
+                ASSERT_TRUE(QFile(cassa.via).open(QIODevice::WriteOnly));
+            }
+            ASSERT_TRUE(sellora.attendiTesto(QStringLiteral("pilota: ") + detto, 30000)) << sellora.uccidi().errori.toStdString();
+            const prova_supporto::EsitoProgramma ucciso = sellora.uccidi();
+            EXPECT_EQ(ucciso.stato, QProcess::CrashExit) << ucciso.errori.toStdString();
+            QFile::remove(cassa.via);
+        }
+        chiudiDefinizioni(n);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti);
+
+        const prova_supporto::EsitoProgramma e =
+            prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), cassa.accesso + cassa.uscita);
+        EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+        EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
+        EXPECT_TRUE(e.mostrato(detto)) << e.errori.toStdString();
+        EXPECT_FALSE(e.mostrato(c.registrata ? nonRegistrata : registrata)) << e.errori.toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti) << "nothing posted twice";
+        // Told, then released: its file, then its mark.
+        EXPECT_TRUE(fileSospesi(n).isEmpty());
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione where marca = ?"), {s.marca}), 0);
+    }
+}
+
+// A till removes its own marks once their sales are known: the last one at a clean exit,
+// at the log-on those of a session that was killed; never another till's, nor one of the
+// last version, which names no till.
+TEST(CassaFermataColMessaggio, LeMarcheDellaCassaNonSiAccumulano)
+{
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    CassaVera cassa(n, cassiere(n));
+    const QStringList altre{QStringLiteral("0123456789abcdef.un-altra-cassa"),
+                            QStringLiteral("9b2f6c1e-0d3a-4c55-9a57-2f7f2f0b1c11")};
+    for (const QString& m : altre)
+        n.sql(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, 0)"), {m});
+    const QString marche = QStringLiteral("select count(*) from marche_registrazione");
+    const bool pulite[] = {true, false, false, true, false};
+    qint64 vendite = 0;
+    for (const bool pulita : pulite) {
+        SCOPED_TRACE(pulita ? "clean exit" : "killed");
+        ++vendite;
+        prova_supporto::ProgrammaAvviato sellora(QStringLiteral(SELLORA), n.cartella(),
+                                                 cassa.accesso + cassa.vendita + cassa.vendita
+                                                     + (pulita ? cassa.uscita : QStringLiteral("DOCDOC:attendi=$PILOTA_MAI")));
+        ASSERT_TRUE(sellora.avviato());
+        ++vendite;
+        if (pulita) {
+            const prova_supporto::EsitoProgramma e = sellora.fine(30000);
+            EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+            ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), vendite) << e.errori.toStdString();
+            EXPECT_EQ(n.intero(marche), altre.size());
+        } else {
+            ASSERT_TRUE(sellora.attendiTesto(QStringLiteral("pilota: attendo"), 30000)) << sellora.uccidi().errori.toStdString();
+            ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), vendite);
+            sellora.uccidi();
+            // The last posting's mark stays until the till's next log-on.
+            EXPECT_EQ(n.intero(marche), altre.size() + 1);
+        }
+    }
+    const prova_supporto::EsitoProgramma e =
+        prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), cassa.accesso + cassa.uscita);
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_EQ(n.righe(QStringLiteral("select marca from marche_registrazione order by marca")), altre);
+}
+
 // The shop's database dropped on the server under a till that is selling: the clerk reads
 // in Italian what happened, the server's text after it, and the sale stays on screen.
 TEST_F(ServerPerso, UnDatabaseEliminatoSottoLaCassa)
