@@ -112,6 +112,12 @@ void ammetti(Negozio& n, bool si)
         << errore.toStdString();
 }
 
+// The files of the kept sales in the shop's program folder.
+QStringList fileSospesi(Negozio& n)
+{
+    return QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*.json")}, QDir::Files);
+}
+
 class ServerPerso : public ::testing::Test {
 protected:
     void SetUp() override
@@ -747,7 +753,7 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
         if (taglio_.joinable())
             taglio_.join();
         ASSERT_TRUE(f->venditaSospesa()) << testiMessaggi().join(u'\n').toStdString();
-        const QStringList file = QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*.json")}, QDir::Files);
+        const QStringList file = fileSospesi(n);
         ASSERT_EQ(file.size(), 1);
         attendiTransazioniConcluse(n);
         definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
@@ -837,7 +843,7 @@ TEST_F(ServerPerso, SenzaLaTabellaDelleMarcheLaVenditaInterrottaDiceIlNumeroDaVe
     EXPECT_TRUE(detto[0].contains(QStringLiteral("verificare se la vendita numero 2 è stata registrata")))
         << detto[0].toStdString();
     EXPECT_FALSE(f->venditaSospesa());
-    EXPECT_TRUE(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*.json")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(fileSospesi(n).isEmpty());
     f.reset();
     sellora::Stato.Connessione.reset();
     chiudiDefinizioni(n);
@@ -869,6 +875,33 @@ TEST_F(ServerPerso, AllAccessoAUnAltraAziendaLaVenditaInSospesoENominata)
     sellora::Stato.Connessione.reset();
 }
 
+// A shop on the test server, laid out for the real program in its folder: the company of
+// this year, its serv.dat and www, and the steps of a clerk's log-on as the role ruolo
+// (the test's own role when none).
+struct CassaVera {
+    explicit CassaVera(Negozio& n, const QString& ruolo = {}) : n(n)
+    {
+        n.sql(QStringLiteral("update dati_azienda set archivio = ?, anno = ?"),
+              {n.nome(), QString::number(QDate::currentDate().year())});
+        n.scriviFile(QStringLiteral("serv.dat"), n.parametri().server.toUtf8());
+        n.scriviFile(QStringLiteral("www"), n.nome().toUtf8());
+        qputenv("PILOTA_UTENTE", (ruolo.isEmpty() ? n.parametri().utente : ruolo).toUtf8());
+        qputenv("PILOTA_PASSWORD", (ruolo.isEmpty() ? n.parametri().password : QStringLiteral("giusta")).toUtf8());
+        qputenv("PILOTA_VIA", via.toUtf8());
+        qputenv("PILOTA_MAI", (n.cartella() + QStringLiteral("/mai")).toUtf8());
+    }
+    Negozio& n;
+    const QString via = n.cartella() + QStringLiteral("/via");
+    const QString accesso =
+        QStringLiteral("LOGIN:scrivi=text2=$PILOTA_UTENTE;LOGIN:scrivi=text3=$PILOTA_PASSWORD;LOGIN:clic=command1;");
+    // The clerk sells one A100 and presses "Solo registrazione".
+    const QString vendita = QStringLiteral("DOCDOC:tasti=Codice=A100;DOCDOC:invio=Codice;DOCDOC:tasti=Quantita=1;"
+                                           "DOCDOC:invio=Quantita;DOCDOC:clic=Command2;");
+    // The program waits there for ever, the box on top left as it is.
+    const QString boxAperto = QStringLiteral("QMessageBox:attendi=$PILOTA_MAI");
+    const QString uscita = QStringLiteral("DOCDOC:chiudi;ESCI:clic=SI");
+};
+
 // The counter program itself, killed (SIGKILL) while a sale's fate is not known, then
 // started again on the same till: before its counter opens it says what became of the
 // sale, posting nothing; on a company without the table of marks it says which number to
@@ -898,23 +931,15 @@ TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
         SCOPED_TRACE(c.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        n.sql(QStringLiteral("update dati_azienda set archivio = ?, anno = ?"),
-              {n.nome(), QString::number(QDate::currentDate().year())});
         for (const char* g : Guasto)
             definisci(n, QString::fromUtf8(g));
         if (c.senzaMarche)
             definisci(n, QStringLiteral("drop table marche_registrazione"));
-        const QString ruolo = cassiere(n);
-        n.scriviFile(QStringLiteral("serv.dat"), n.parametri().server.toUtf8());
-        n.scriviFile(QStringLiteral("www"), n.nome().toUtf8());
-        const QString via = n.cartella() + QStringLiteral("/via");
+        const CassaVera banco(n, cassiere(n));
+        const QString& via = banco.via;
+        const QString& accesso = banco.accesso;
         const QString taglio = n.cartella() + QStringLiteral("/taglio");
-        qputenv("PILOTA_UTENTE", ruolo.toUtf8());
-        qputenv("PILOTA_PASSWORD", "giusta");
-        qputenv("PILOTA_VIA", via.toUtf8());
         qputenv("PILOTA_TAGLIO", taglio.toUtf8());
-        const QString accesso =
-            QStringLiteral("LOGIN:scrivi=text2=$PILOTA_UTENTE;LOGIN:scrivi=text3=$PILOTA_PASSWORD;LOGIN:clic=command1;");
         {
             prova_supporto::ProgrammaAvviato cassa(
                 QStringLiteral(SELLORA), n.cartella(),
@@ -944,7 +969,7 @@ TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
             ASSERT_TRUE(cassa.attendiTesto(QStringLiteral("non si sa ancora se la vendita è stata registrata"), 30000))
                 << cassa.uccidi().errori.toStdString();
             attendiTransazioniConcluse(n);
-            ASSERT_EQ(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*.json")}, QDir::Files).size(), 1);
+            ASSERT_EQ(fileSospesi(n).size(), 1);
             const prova_supporto::EsitoProgramma ucciso = cassa.uccidi();
             EXPECT_EQ(ucciso.stato, QProcess::CrashExit) << ucciso.errori.toStdString();
         }
@@ -960,40 +985,8 @@ TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
         EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
         EXPECT_TRUE(e.mostrato(QString::fromUtf8(c.detto))) << e.errori.toStdString();
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), c.documenti) << "nothing posted twice";
-        EXPECT_TRUE(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*.json")}, QDir::Files).isEmpty());
+        EXPECT_TRUE(fileSospesi(n).isEmpty());
     }
-}
-
-// A shop on the test server, laid out for the real program in its folder: the company of
-// this year, its serv.dat and www, and the steps of a clerk's log-on as the role ruolo
-// (the test's own role when none).
-struct CassaVera {
-    explicit CassaVera(Negozio& n, const QString& ruolo = {}) : n(n)
-    {
-        n.sql(QStringLiteral("update dati_azienda set archivio = ?, anno = ?"),
-              {n.nome(), QString::number(QDate::currentDate().year())});
-        n.scriviFile(QStringLiteral("serv.dat"), n.parametri().server.toUtf8());
-        n.scriviFile(QStringLiteral("www"), n.nome().toUtf8());
-        qputenv("PILOTA_UTENTE", (ruolo.isEmpty() ? n.parametri().utente : ruolo).toUtf8());
-        qputenv("PILOTA_PASSWORD", (ruolo.isEmpty() ? n.parametri().password : QStringLiteral("giusta")).toUtf8());
-        qputenv("PILOTA_VIA", via.toUtf8());
-        qputenv("PILOTA_MAI", (n.cartella() + QStringLiteral("/mai")).toUtf8());
-    }
-    Negozio& n;
-    const QString via = n.cartella() + QStringLiteral("/via");
-    const QString accesso =
-        QStringLiteral("LOGIN:scrivi=text2=$PILOTA_UTENTE;LOGIN:scrivi=text3=$PILOTA_PASSWORD;LOGIN:clic=command1;");
-    // The clerk sells one A100 and presses "Solo registrazione".
-    const QString vendita = QStringLiteral("DOCDOC:tasti=Codice=A100;DOCDOC:invio=Codice;DOCDOC:tasti=Quantita=1;"
-                                           "DOCDOC:invio=Quantita;DOCDOC:clic=Command2;");
-    // The program waits there for ever, the box on top left as it is.
-    const QString boxAperto = QStringLiteral("QMessageBox:attendi=$PILOTA_MAI");
-    const QString uscita = QStringLiteral("DOCDOC:chiudi;ESCI:clic=SI");
-};
-
-QStringList fileSospesi(Negozio& n)
-{
-    return QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*.json")}, QDir::Files);
 }
 
 // A till stopped (SIGKILL, as a crash or a power cut) while the box that tells its kept
