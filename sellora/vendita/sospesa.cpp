@@ -406,8 +406,10 @@ bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luog
     cartella_ = cartella;
     file_ = file;
     luogo_ = luogo;
-    estraneo_ = false;
     blocco_ = blocca(file_);
+    // A file found there was not read by this program (another one held it until now):
+    // until the log-on reads it as this company's, it is never written over.
+    estraneo_ = QFileInfo::exists(file_);
     return blocco_ != nullptr;
 }
 
@@ -471,6 +473,7 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella)
         case Lettura::Letta:
             if (suo == luogo) {
                 dati_ = s;
+                estraneo_ = false;
             } else {
                 // Another database of the same name (another server): named, never settled
                 // nor written over.
@@ -483,6 +486,7 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella)
             estraneo_ = QFileInfo::exists(file_);
             break;
         case Lettura::Assente:
+            estraneo_ = false;
             break;
         }
     }
