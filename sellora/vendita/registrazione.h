@@ -80,6 +80,10 @@ enum class EsitoRegistrazione { Registrata, NonRegistrata, Sospesa, Indeterminab
 // kept sale's mark stays until the clerk has been told (VenditaSospesa).
 EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc);
 
+// At the clean end of a session on c: the mark of its last posting, settled, is removed
+// (the next posting of the session would have removed it in its own transaction).
+void togliUltimaMarca(db::Connessione& c);
+
 // Posts the sale. The row store of doc is rebuilt from elenco and broken down by VAT;
 // each article row receives its stock-movement id in rif_mov_mag. On success returns
 // true with the new iddocumento in *iddoc. On failure everything written is rolled back,
@@ -95,10 +99,6 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
 // file) is kept even if the till stops while the box is up. A posting without a mark
 // whose fate its id cannot tell is never to be known: false, and the clerk is told the
 // receipt number to check.
-// At the clean end of a session on c: the mark of its last posting, settled, is removed
-// (the next posting of the session would have removed it in its own transaction).
-void togliUltimaMarca(db::Connessione& c);
-
 using TieniSospesa = std::function<void(const RegistrazioneSospesa&)>;
 bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
               DatiRegistrazione& dati, QString* iddoc, const TieniSospesa& tieni = {});
