@@ -537,8 +537,8 @@ void togliUltimaMarca(db::Connessione& c)
 {
     if (marcaDaTogliere.isEmpty())
         return;
+    // What fails stays in c's error list, for whoever closes it to tell.
     c.esegui(TogliMarca, {marcaDaTogliere});
-    c.pulisciErrori();
     marcaDaTogliere.clear();
 }
 

@@ -81,7 +81,8 @@ enum class EsitoRegistrazione { Registrata, NonRegistrata, Sospesa, Indeterminab
 EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc);
 
 // At the clean end of a session on c: the mark of its last posting, settled, is removed
-// (the next posting of the session would have removed it in its own transaction).
+// (the next posting of the session would have removed it in its own transaction); a
+// failure stays in c's error list.
 void togliUltimaMarca(db::Connessione& c);
 
 // Posts the sale. The row store of doc is rebuilt from elenco and broken down by VAT;
