@@ -1137,6 +1137,43 @@ TEST(CassaFermataColMessaggio, LeMarcheDellaCassaNonSiAccumulano)
     EXPECT_EQ(n.righe(QStringLiteral("select marca from marche_registrazione order by marca")), altre);
 }
 
+// A till that sold, then is closed while its server hangs (its processes stopped, its
+// connections open): removing the last posting's mark is part of the close's one bounded
+// wait (15 s for a statement, 18 s in all), whose end is said, and the program ends with
+// its status.
+TEST(CassaFermataColMessaggio, DopoUnaVenditaLUscitaColServerBloccatoELimitata)
+{
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    prova_supporto::ServerProprio server;
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    const CassaVera banco(n, cassiere(n));
+    prova_supporto::ProgrammaAvviato sellora(QStringLiteral(SELLORA), n.cartella(),
+                                             banco.accesso + banco.vendita + QStringLiteral("DOCDOC:attendi=$PILOTA_VIA;")
+                                                 + banco.uscita);
+    ASSERT_TRUE(sellora.attendiTesto(QStringLiteral("pilota: attendo"), 30000)) << sellora.uccidi().errori.toStdString();
+    ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+    ASSERT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 1);
+    ASSERT_TRUE(server.congela()) << server.errore().toStdString();
+    ASSERT_TRUE(QFile(banco.via).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sellora.attendiTesto(QStringLiteral("Sellora: chiusura della connessione con il database"), 30000));
+    QElapsedTimer orologio;
+    orologio.start();
+    const prova_supporto::EsitoProgramma e = sellora.fine(30000);
+    const qint64 durata = orologio.elapsed();
+    server.riprendi();
+    EXPECT_LT(durata, 18000 + 3000) << e.errori.toStdString();
+    EXPECT_TRUE(e.errori.contains(QStringLiteral("Sellora: Il server del database non ha risposto entro")))
+        << e.errori.toStdString();
+    EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+}
+
 // The shop's database dropped on the server under a till that is selling: the clerk reads
 // in Italian what happened, the server's text after it, and the sale stays on screen.
 TEST_F(ServerPerso, UnDatabaseEliminatoSottoLaCassa)
