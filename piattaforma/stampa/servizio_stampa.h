@@ -2,10 +2,13 @@
 // asks the service again which queue it goes to (the default queue as the service knows
 // it now, or the queue the printer dialog chose), whether that queue accepts jobs and
 // whether it is paused, and sends the pages as one job; the print is out only when the
-// service answered with the job's number. Every wait on the service is bounded.
+// service answered with the job's number. The waits on the service are bounded in all:
+// a service that takes the connection and never answers (hung, overloaded, its machine
+// swapping) is told as such within AttesaServizioMs, never as a missing printer.
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 namespace stampa {
@@ -29,11 +32,29 @@ struct EsitoServizio {
     QString motivo;       // why it was not taken, for the user
 };
 
+// The longest one press waits for the print service, every request of every copy
+// together: a service that has not answered by then does not answer.
+inline constexpr int AttesaServizioMs = 15000;
+
 // The reasons a print was not taken.
 inline const QString NessunaStampante = QStringLiteral("Nessuna stampante disponibile.");
 inline const QString ServizioNonRisponde = QStringLiteral("Il servizio di stampa non risponde.");
 QString stampanteNonEsistePiu(const QString& coda);
 QString stampanteNonAccetta(const QString& coda);
+
+// While one lives, the prints of this thread share one bound of AttesaServizioMs (the
+// copies of one press); without one each print has its own. The outermost one holds.
+class AttesaServizio {
+public:
+    AttesaServizio();
+    ~AttesaServizio();
+    AttesaServizio(const AttesaServizio&) = delete;
+    AttesaServizio& operator=(const AttesaServizio&) = delete;
+
+private:
+    QDeadlineTimer scadenza_;
+    bool propria_ = false;
+};
 
 // Sends one print. codaPrecedente is the queue the caller's last print went to: when the
 // queue looked for is gone, the user is told that printer no longer exists rather than

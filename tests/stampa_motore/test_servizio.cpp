@@ -1,12 +1,17 @@
 // The engine on a print service of the test's own: the printer chosen in the dialog
 // (queue, copies) serves the print that follows it, and the next one goes to the default
-// queue again; a machine whose service has no queue at all says there is no printer.
+// queue again; a machine whose service has no queue at all says there is no printer; a
+// service that takes connections and answers none is told as such within the bound.
 #include "piattaforma/stampa/motore_stampa.h"
+#include "piattaforma/stampa/servizio_stampa.h"
 #include "tests/supporto/servizio_stampa_prova.h"
 
+#include <QElapsedTimer>
 #include <QPrinter>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using namespace stampa;
 using prova_supporto::ServizioStampaProva;
@@ -76,4 +81,60 @@ TEST(ServizioStampa, LavoroSenzaDocumentoAnnullato) {
     EXPECT_EQ(m.stampeInviate(), 0);
     EXPECT_EQ(servizio.lavoriNelServizio(), 1);
     EXPECT_EQ(servizio.lavoriNelServizio(true), 0);
+}
+
+// A service that hangs (stopped with SIGSTOP: its socket still takes connections) after a
+// first print went out: the print ends within the bound, says the service does not
+// answer rather than that a printer is missing, and leaves nothing to print once the
+// service goes on. The queue is the service's default, the user's own default (LPDEST,
+// looked up by name like one the user's lpoptions names) or the one the dialog chose.
+TEST(ServizioStampa, ServizioCheNonRispondeDettoEntroIlLimite)
+{
+    enum class Coda { DelServizio, DellUtente, DelDialogo };
+    for (const Coda coda : {Coda::DelServizio, Coda::DellUtente, Coda::DelDialogo}) {
+        const char* nome = coda == Coda::DelServizio ? "predefinita del servizio"
+            : coda == Coda::DellUtente               ? "predefinita dell'utente"
+                                                     : "scelta nel dialogo";
+        SCOPED_TRACE(nome);
+        ServizioStampaProva servizio;
+        ASSERT_TRUE(servizio.avvia()) << servizio.errore().toStdString();
+        ASSERT_TRUE(servizio.aggiungiCoda("Cassa") && servizio.aggiungiCoda("Banco") && servizio.rendiPredefinita("Banco"))
+            << servizio.errore().toStdString();
+        // The user's own default, as the user's lpoptions or LPDEST names it.
+        struct RipristinaUtente {
+            bool cera = qEnvironmentVariableIsSet("LPDEST");
+            QByteArray prima = qgetenv("LPDEST");
+            ~RipristinaUtente() { cera ? qputenv("LPDEST", prima) : qunsetenv("LPDEST"); }
+        } ripristina;
+        qunsetenv("LPDEST");
+        if (coda == Coda::DellUtente) {
+            qputenv("LPDEST", "Cassa");
+        } else if (coda == Coda::DelServizio) {
+            ASSERT_TRUE(servizio.rendiPredefinita("Cassa")) << servizio.errore().toStdString();
+        }
+
+        MotoreStampa m;
+        ASSERT_TRUE(stampaUnaRiga(m, "prima")) << m.ultimoErrore().toStdString();
+        ASSERT_TRUE(servizio.attendiStampati(1));
+        EXPECT_EQ(servizio.stampati().first().coda, coda == Coda::DelDialogo ? "Banco" : "Cassa");
+        if (coda == Coda::DelDialogo) {
+            impostaDialogoStampante([](QPrinter& p) {
+                p.setPrinterName("Cassa");
+                return true;
+            });
+            ASSERT_TRUE(m.dialogoStampante());
+            impostaDialogoStampante({});
+        }
+        ASSERT_TRUE(servizio.congela()) << servizio.errore().toStdString();
+        QElapsedTimer orologio;
+        orologio.start();
+        EXPECT_FALSE(stampaUnaRiga(m, "seconda"));
+        const qint64 attesa = orologio.elapsed();
+        std::cout << "[ misura ] servizio fermo, coda " << nome << ": " << attesa << " ms\n";
+        EXPECT_LT(attesa, AttesaServizioMs + 5000);
+        EXPECT_EQ(m.ultimoErrore().toStdString(), ServizioNonRisponde.toStdString());
+        EXPECT_EQ(m.stampeInviate(), 1);
+        ASSERT_TRUE(servizio.riprendiServizio());
+        EXPECT_EQ(servizio.lavoriNelServizio(), 1);
+    }
 }
