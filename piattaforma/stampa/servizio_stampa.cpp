@@ -9,6 +9,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -115,6 +116,15 @@ std::optional<Coda> codaPerNome(http_t* http, const QString& nome) {
                 stato && ippGetInteger(stato, 0) == IPP_PSTATE_STOPPED};
 }
 
+// The service's name of a paper, in portrait sense.
+QString nomeCarta(QSizeF mm) {
+    if (mm.isEmpty()) return {};
+    const int corto = static_cast<int>(std::lround(std::min(mm.width(), mm.height()) * 100));
+    const int lungo = static_cast<int>(std::lround(std::max(mm.width(), mm.height()) * 100));
+    const pwg_media_t* carta = pwgMediaForSize(corto, lungo);
+    return carta ? QString::fromUtf8(carta->pwg) : QString();
+}
+
 }  // namespace
 
 AttesaServizio::AttesaServizio() : scadenza_(AttesaServizioMs) {
@@ -170,8 +180,15 @@ EsitoServizio inviaAlServizio(const LavoroServizio& lavoro, const QString& codaP
     esito.inPausa = coda->inPausa;
     const QByteArray nome = esito.coda.toUtf8();
 
+    // The job asks for the layout's paper and orientation and, unless the dialog chose
+    // otherwise, one side: a queue's own default (Letter, two sides) must not shrink the
+    // page or print two receipts back to back.
     Opzioni opzioni;
     if (lavoro.copie > 1) opzioni.aggiungi("copies", QString::number(lavoro.copie));
+    opzioni.aggiungi("media", nomeCarta(lavoro.cartaMm));
+    if (!lavoro.cartaMm.isEmpty())
+        opzioni.aggiungi("orientation-requested",
+                         QString::number(lavoro.orizzontale ? IPP_ORIENT_LANDSCAPE : IPP_ORIENT_PORTRAIT));
     opzioni.aggiungi("sides", lavoro.facciate);
     opzioni.aggiungi("page-ranges", lavoro.pagine);
     const QByteArray titolo = lavoro.nome.toUtf8();

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QSizeF>
 #include <QString>
 
 namespace stampa {
@@ -21,6 +22,8 @@ struct LavoroServizio {
     int copie = 1;
     QString facciate;   // "one-sided", "two-sided-long-edge", ...; "" = the queue's own
     QString pagine;     // "1-3,5"; "" = every page
+    QSizeF cartaMm;     // the paper in millimetres, either way round; empty = the queue's own
+    bool orizzontale = false;  // the pages lie on the paper in landscape
 };
 
 // What the service did with it.

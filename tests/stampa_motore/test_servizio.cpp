@@ -1,7 +1,8 @@
 // The engine on a print service of the test's own: the printer chosen in the dialog
 // (queue, copies) serves the print that follows it, and the next one goes to the default
 // queue again; a machine whose service has no queue at all says there is no printer; a
-// service that takes connections and answers none is told as such within the bound.
+// service that takes connections and answers none is told as such within the bound; a
+// job asks for the layout's paper, orientation and one side, whatever the queue's own.
 #include "piattaforma/stampa/motore_stampa.h"
 #include "piattaforma/stampa/servizio_stampa.h"
 #include "tests/supporto/servizio_stampa_prova.h"
@@ -136,5 +137,45 @@ TEST(ServizioStampa, ServizioCheNonRispondeDettoEntroIlLimite)
         EXPECT_EQ(m.stampeInviate(), 1);
         ASSERT_TRUE(servizio.riprendiServizio());
         EXPECT_EQ(servizio.lavoriNelServizio(), 1);
+    }
+}
+
+// The job asks for the layout's paper and orientation and for one side, on a queue whose
+// own defaults are Letter and two sides: the options the queue received say so. A queue
+// that offers only Letter still takes the A4 job, which counts as printed.
+TEST(ServizioStampa, IlLavoroChiedeLaCartaDelModulo)
+{
+    struct Caso {
+        const char* nome;
+        int orientamento;
+        QSize carta;  // twips, portrait sense; empty = the engine's A4
+        QString media;
+        QString orientazione;  // orientation-requested: 3 portrait, 4 landscape
+    };
+    const Caso casi[] = {
+        {"A4 verticale", 0, {}, "iso_a4_210x297mm", "3"},
+        {"A4 orizzontale", 2, {}, "iso_a4_210x297mm", "4"},
+        {"A5 del modulo", 0, {8391, 11906}, "iso_a5_148x210mm", "3"},
+    };
+    ServizioStampaProva servizio;
+    ASSERT_TRUE(servizio.avvia()) << servizio.errore().toStdString();
+    ASSERT_TRUE(servizio.aggiungiCoda("Cassa", {"media-default=na_letter_8.5x11in", "media-supported=na_letter_8.5x11in",
+                                                "sides-default=two-sided-long-edge"})
+                && servizio.rendiPredefinita("Cassa"))
+        << servizio.errore().toStdString();
+    int n = 0;
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        MotoreStampa m;
+        m.setOrientamento(k.orientamento);
+        if (!k.carta.isEmpty())
+            m.setDimensioniPagina(k.carta.width(), k.carta.height());
+        ASSERT_TRUE(stampaUnaRiga(m, k.nome)) << m.ultimoErrore().toStdString();
+        EXPECT_EQ(m.stampeInviate(), 1);
+        ASSERT_TRUE(servizio.attendiStampati(++n));
+        const QStringList opzioni = servizio.stampati().last().opzioni.split(' ');
+        EXPECT_TRUE(opzioni.contains("media=" + k.media)) << opzioni.join(' ').toStdString();
+        EXPECT_TRUE(opzioni.contains("sides=one-sided")) << opzioni.join(' ').toStdString();
+        EXPECT_TRUE(opzioni.contains("orientation-requested=" + k.orientazione)) << opzioni.join(' ').toStdString();
     }
 }
