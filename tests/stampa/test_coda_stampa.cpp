@@ -1,18 +1,22 @@
 // The counter's receipts on a real print queue: a print service of the test's own with a
 // default queue "Cassa", two sales in a row, and between them what happens to a till's
 // printer while the program runs. A receipt the service did not take is said in the box
-// of a posted but unprinted sale; the sale is posted once either way.
+// of a posted but unprinted sale; the sale is posted once either way. A service that
+// hangs holds the counter no longer than the bound, whatever the copies.
 #include "stampa_prova.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include <functional>
+#include <iostream>
 #include <ostream>
 
+#include "piattaforma/stampa/servizio_stampa.h"
 #include "piattaforma/ui/campi.h"
 #include "sellora/vendita/docdoc.h"
 #include "tests/supporto/servizio_stampa_prova.h"
@@ -41,6 +45,7 @@ public:
     }
     bool pronto() const { return pronto_; }
 
+    void copie(int quante) { f_->findChild<QComboBox*>(QStringLiteral("Combo3"))->setCurrentIndex(quante - 1); }
     // Two pens, then "&Stampa e registra".
     void vendiEStampa()
     {
@@ -163,3 +168,62 @@ INSTANTIATE_TEST_SUITE_P(
              "", false},
         Caso{"in_pausa", [](ServizioStampaProva& s) { return s.sospendi("Cassa"); }, "Cassa", "", true}),
     [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
+
+// The print service hangs (SIGSTOP) between two sales: the press that prints one or three
+// copies ends within the bound, its box says the service does not answer and how many
+// copies did not print, the sale is posted once, and nothing prints once the service goes on.
+TEST(RicevuteSulServizioFermo, IlBancoRispondeEntroIlLimite)
+{
+    struct Caso {
+        int copie;
+        QString stampata;
+    };
+    const Caso casi[] = {
+        {1, QStringLiteral("la ricevuta non è stata stampata.")},
+        {3, QStringLiteral("la ricevuta non è stata stampata (nessuna delle 3 copie).")},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.copie);
+        sellora::azzeraStato();
+        sellora::azzeraStatoStampa();
+        ServizioStampaProva servizio;
+        ASSERT_TRUE(servizio.avvia()) << servizio.errore().toStdString();
+        ASSERT_TRUE(servizio.aggiungiCoda("Cassa") && servizio.rendiPredefinita("Cassa"))
+            << servizio.errore().toStdString();
+        Negozio n(false);
+        RICHIEDE_NEGOZIO(n);
+        ui::prova::avvia();
+        struct Pulizia {
+            ~Pulizia()
+            {
+                ui::prova::ferma();
+                sellora::azzeraStato();
+            }
+        } pulizia;
+        ASSERT_TRUE(n.apriStato());
+        Banco banco(n);
+        ASSERT_TRUE(banco.pronto());
+        banco.vendiEStampa();
+        ASSERT_TRUE(servizio.attendiStampati(1));
+
+        ASSERT_TRUE(servizio.congela()) << servizio.errore().toStdString();
+        banco.copie(k.copie);
+        QElapsedTimer orologio;
+        orologio.start();
+        banco.vendiEStampa();
+        const qint64 attesa = orologio.elapsed();
+        std::cout << "[ misura ] servizio fermo, " << k.copie << " copie: " << attesa << " ms\n";
+        EXPECT_LT(attesa, ::stampa::AttesaServizioMs + 5000);
+
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti where rr = '100013'")), 1);
+        EXPECT_EQ(banco.numero(), QStringLiteral("14"));
+        const QList<ui::Messaggio> messaggi = ui::prova::messaggi();
+        ASSERT_EQ(messaggi.size(), 1) << testiMessaggi().join('|').toStdString();
+        EXPECT_EQ(messaggi[0].testo, "La vendita è stata registrata con il numero 13, ma " + k.stampata + "\n\n"
+                                         + ::stampa::ServizioNonRisponde
+                                         + "\n\nLa vendita è già salvata: non registrarla di nuovo.");
+        ASSERT_TRUE(servizio.riprendiServizio());
+        EXPECT_EQ(servizio.lavoriNelServizio(), 1);
+        EXPECT_EQ(servizio.stampati().size(), 1);
+    }
+}

@@ -651,3 +651,53 @@ TEST(StampaDalBanco, RegistrataMaNonStampataLoDiceUnSoloMessaggio)
         EXPECT_EQ(f->findChild<ui::CampoNumero*>(QStringLiteral("Text1"))->text(), QStringLiteral("13"));
     }
 }
+
+// Three copies whose second does not go out: the third is not tried, the box says two of
+// the three did not print, and the wait pointer shows while each copy is handed over.
+TEST(StampaDalBanco, LaPrimaCopiaMancataFermaLeAltre)
+{
+    sellora::azzeraStato();
+    sellora::azzeraStatoStampa();
+    Negozio n(false);
+    RICHIEDE_NEGOZIO(n);
+    std::unique_ptr<vendita::DOCDOC> f;
+    struct Pulizia {
+        std::unique_ptr<vendita::DOCDOC>& f;
+        ~Pulizia()
+        {
+            f.reset();
+            vendita::DOCDOC::impostaAccesso({});
+            ::stampa::impostaInvioStampante({});
+            ui::prova::ferma();
+            sellora::azzeraStato();
+        }
+    } pulizia{f};
+    ui::prova::avvia();
+    int chiamate = 0;
+    int inAttesa = 0;
+    ::stampa::impostaInvioStampante([&](const ::stampa::Documento&, QPrinter&) {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        inAttesa += c && c->shape() == Qt::WaitCursor ? 1 : 0;
+        return ++chiamate != 2;
+    });
+    ASSERT_TRUE(n.apriStato());
+    n.sql(QStringLiteral("update prog set prnumero = 11 where idprog = 'co1'"));
+    vendita::DOCDOC::impostaAccesso([] { return true; });
+    f = std::make_unique<vendita::DOCDOC>();
+    ASSERT_TRUE(f->Form_Load());
+    f->show();
+    vendiDuePenne(*f);
+    f->findChild<QComboBox*>(QStringLiteral("Combo3"))->setCurrentIndex(2);  // three copies
+
+    f->findChild<QPushButton*>(QStringLiteral("command1"))->click();
+
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti where rr = '100012'")), 1);
+    EXPECT_EQ(chiamate, 2);
+    EXPECT_EQ(inAttesa, chiamate);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(ui::prova::messaggi().size(), 1) << testiMessaggi().join('|').toStdString();
+    EXPECT_EQ(ui::prova::messaggi()[0].testo,
+              QStringLiteral("La vendita è stata registrata con il numero 12, ma 2 delle 3 copie della ricevuta non sono "
+                             "state stampate.\n\nLa stampa non è stata eseguita.\n\nLa vendita è già salvata: non "
+                             "registrarla di nuovo."));
+}
