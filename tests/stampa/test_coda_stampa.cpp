@@ -1,8 +1,8 @@
 // The counter's receipts on a real print queue: a print service of the test's own with a
 // default queue "Cassa", two sales in a row, and between them what happens to a till's
 // printer while the program runs. A receipt the service did not take is said in the box
-// of a posted but unprinted sale; the sale is posted once either way. A service that
-// hangs holds the counter no longer than the bound, whatever the copies.
+// of a posted but unprinted sale; the sale is posted once either way, and the press ends
+// within the bound on the print service even when the service hangs, whatever the copies.
 #include "stampa_prova.h"
 
 #include <QComboBox>
@@ -68,6 +68,7 @@ struct Caso {
     QString coda;      // where the second receipt prints ("" = nowhere)
     QString motivo;    // the reason in the box of a receipt not printed
     bool inPausa;      // the second receipt waits for its queue to resume
+    int copie = 1;     // of the second receipt
 };
 
 void PrintTo(const Caso& k, std::ostream* os)
@@ -115,7 +116,13 @@ TEST_P(RicevuteSullaCoda, OgniRicevutaStampataOppureDetta)
 
     ASSERT_TRUE(k.cambia(servizio)) << servizio.errore().toStdString();
     const int lavoriPrima = servizio.lavoriNelServizio();
+    banco.copie(k.copie);
+    QElapsedTimer orologio;
+    orologio.start();
     banco.vendiEStampa();
+    const qint64 attesa = orologio.elapsed();
+    std::cout << "[ misura ] " << k.nome << ": " << attesa << " ms\n";
+    EXPECT_LT(attesa, ::stampa::AttesaServizioMs + 5000);
 
     // Posted once, and the window ready for the next sale, whatever the printer did.
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti where rr = '100013'")), 1);
@@ -124,9 +131,11 @@ TEST_P(RicevuteSullaCoda, OgniRicevutaStampataOppureDetta)
     const QList<ui::Messaggio> messaggi = ui::prova::messaggi();
     if (!k.motivo.isEmpty()) {
         ASSERT_EQ(messaggi.size(), 1) << testiMessaggi().join('|').toStdString();
-        EXPECT_EQ(messaggi[0].testo, "La vendita è stata registrata con il numero 13, ma la ricevuta non è stata "
-                                     "stampata.\n\n" + k.motivo +
-                                         "\n\nLa vendita è già salvata: non registrarla di nuovo.");
+        const QString nonStampata = k.copie == 1
+            ? QStringLiteral("la ricevuta non è stata stampata.")
+            : QStringLiteral("la ricevuta non è stata stampata (nessuna delle %1 copie).").arg(k.copie);
+        EXPECT_EQ(messaggi[0].testo, "La vendita è stata registrata con il numero 13, ma " + nonStampata + "\n\n"
+                                         + k.motivo + "\n\nLa vendita è già salvata: non registrarla di nuovo.");
         EXPECT_EQ(messaggi[0].stile, ui::Stile::Esclamazione);
     } else if (k.inPausa) {
         ASSERT_EQ(messaggi.size(), 1) << testiMessaggi().join('|').toStdString();
@@ -140,7 +149,7 @@ TEST_P(RicevuteSullaCoda, OgniRicevutaStampataOppureDetta)
     }
 
     if (k.coda.isEmpty()) {
-        // Nothing reached a queue, nor comes out once the service is back.
+        // Nothing reached a queue, nor comes out once the service is back or goes on.
         ASSERT_TRUE(servizio.avvia()) << servizio.errore().toStdString();
         EXPECT_EQ(servizio.lavoriNelServizio(), lavoriPrima < 0 ? 1 : lavoriPrima);
         EXPECT_EQ(servizio.stampati().size(), 1);
@@ -161,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
              "La stampante \"Cassa\" non accetta lavori.", false},
         Caso{"servizio_fermo", [](ServizioStampaProva& s) { return s.ferma(); }, "",
              "Il servizio di stampa non risponde.", false},
+        // It takes the connection and never answers (hung, overloaded, swapping).
+        Caso{"servizio_bloccato", [](ServizioStampaProva& s) { return s.congela(); }, "",
+             "Il servizio di stampa non risponde.", false},
+        Caso{"servizio_bloccato_tre_copie", [](ServizioStampaProva& s) { return s.congela(); }, "",
+             "Il servizio di stampa non risponde.", false, 3},
         Caso{"coda_rimossa", [](ServizioStampaProva& s) { return s.rimuoviCoda("Cassa"); }, "",
              "La stampante \"Cassa\" non esiste più.", false},
         Caso{"nuova_predefinita",
@@ -168,62 +182,3 @@ INSTANTIATE_TEST_SUITE_P(
              "", false},
         Caso{"in_pausa", [](ServizioStampaProva& s) { return s.sospendi("Cassa"); }, "Cassa", "", true}),
     [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
-
-// The print service hangs (SIGSTOP) between two sales: the press that prints one or three
-// copies ends within the bound, its box says the service does not answer and how many
-// copies did not print, the sale is posted once, and nothing prints once the service goes on.
-TEST(RicevuteSulServizioFermo, IlBancoRispondeEntroIlLimite)
-{
-    struct Caso {
-        int copie;
-        QString stampata;
-    };
-    const Caso casi[] = {
-        {1, QStringLiteral("la ricevuta non è stata stampata.")},
-        {3, QStringLiteral("la ricevuta non è stata stampata (nessuna delle 3 copie).")},
-    };
-    for (const Caso& k : casi) {
-        SCOPED_TRACE(k.copie);
-        sellora::azzeraStato();
-        sellora::azzeraStatoStampa();
-        ServizioStampaProva servizio;
-        ASSERT_TRUE(servizio.avvia()) << servizio.errore().toStdString();
-        ASSERT_TRUE(servizio.aggiungiCoda("Cassa") && servizio.rendiPredefinita("Cassa"))
-            << servizio.errore().toStdString();
-        Negozio n(false);
-        RICHIEDE_NEGOZIO(n);
-        ui::prova::avvia();
-        struct Pulizia {
-            ~Pulizia()
-            {
-                ui::prova::ferma();
-                sellora::azzeraStato();
-            }
-        } pulizia;
-        ASSERT_TRUE(n.apriStato());
-        Banco banco(n);
-        ASSERT_TRUE(banco.pronto());
-        banco.vendiEStampa();
-        ASSERT_TRUE(servizio.attendiStampati(1));
-
-        ASSERT_TRUE(servizio.congela()) << servizio.errore().toStdString();
-        banco.copie(k.copie);
-        QElapsedTimer orologio;
-        orologio.start();
-        banco.vendiEStampa();
-        const qint64 attesa = orologio.elapsed();
-        std::cout << "[ misura ] servizio fermo, " << k.copie << " copie: " << attesa << " ms\n";
-        EXPECT_LT(attesa, ::stampa::AttesaServizioMs + 5000);
-
-        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti where rr = '100013'")), 1);
-        EXPECT_EQ(banco.numero(), QStringLiteral("14"));
-        const QList<ui::Messaggio> messaggi = ui::prova::messaggi();
-        ASSERT_EQ(messaggi.size(), 1) << testiMessaggi().join('|').toStdString();
-        EXPECT_EQ(messaggi[0].testo, "La vendita è stata registrata con il numero 13, ma " + k.stampata + "\n\n"
-                                         + ::stampa::ServizioNonRisponde
-                                         + "\n\nLa vendita è già salvata: non registrarla di nuovo.");
-        ASSERT_TRUE(servizio.riprendiServizio());
-        EXPECT_EQ(servizio.lavoriNelServizio(), 1);
-        EXPECT_EQ(servizio.stampati().size(), 1);
-    }
-}

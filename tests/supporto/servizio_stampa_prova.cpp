@@ -80,7 +80,7 @@ ServizioStampaProva::~ServizioStampaProva()
 bool ServizioStampaProva::avvia(const QString& altreRighe)
 {
     if (cupsd_)
-        return true;
+        return riprendiServizio();
     auto fallito = [&](const QString& perche) {
         errore_ = QStringLiteral("Il servizio di stampa di prova non parte: ") + perche;
         return false;
@@ -250,6 +250,7 @@ int ServizioStampaProva::lavoriNelServizio(bool soloAttivi) const
                              1, 5000, nullptr);
     if (!h)
         return -1;
+    httpSetTimeout(h, 5.0, nullptr, nullptr);  // a frozen service: -1 after 5 s
     cups_job_t* lavori = nullptr;
     const int n = cupsGetJobs2(h, &lavori, nullptr, 0, soloAttivi ? CUPS_WHICHJOBS_ACTIVE : CUPS_WHICHJOBS_ALL);
     cupsFreeJobs(n, lavori);

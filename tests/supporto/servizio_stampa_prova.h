@@ -26,8 +26,9 @@ public:
     ServizioStampaProva(const ServizioStampaProva&) = delete;
     ServizioStampaProva& operator=(const ServizioStampaProva&) = delete;
 
-    // Starts cupsd (again, with the queues it had) and waits until it answers; altreRighe
-    // go into its cupsd.conf. False, with errore() saying why, when it cannot start.
+    // Starts cupsd (again, with the queues it had) and waits until it answers, or lets a
+    // frozen one go on; altreRighe go into its cupsd.conf. False, with errore() saying
+    // why, when it cannot start.
     bool avvia(const QString& altreRighe = {});
     // Stops it by its process id and waits for its end.
     bool ferma();
