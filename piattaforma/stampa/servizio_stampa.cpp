@@ -19,8 +19,11 @@ namespace {
 
 // A service that does not take the connection within this time does not answer.
 constexpr int AttesaConnessioneMs = 5000;
-// How often a silent connection asks whether the print's bound is reached.
-constexpr double FettaAttesaSecondi = 0.25;
+// What a job taken but not whole may still wait for its cancellation past the bound.
+constexpr double AttesaAnnullamentoSecondi = 0.5;
+// The library's own wait, before the one the connection is given, for the service's
+// go-ahead to a request (100-continue).
+constexpr double AttesaConsensoSecondi = 1.0;
 
 // The bound of the press under way on this thread, when an AttesaServizio holds one.
 thread_local const QDeadlineTimer* scadenzaInCorso = nullptr;
@@ -31,13 +34,24 @@ struct Attesa {
     bool scaduta = false;
 };
 
-// Called by the library each time the connection stayed silent for a slice: wait on until
-// the bound, then give up.
-int finoAllaScadenza(http_t*, void* dati) {
-    auto* a = static_cast<Attesa*>(dati);
-    if (!a->scadenza.hasExpired()) return 1;
-    a->scaduta = true;
+// Called by the library when a wait took all that was left of the bound: give up.
+int scaduta(http_t*, void* dati) {
+    static_cast<Attesa*>(dati)->scaduta = true;
     return 0;
+}
+
+// Gives the connection's next request what is left of the bound (at least minimo), since
+// the library waits for some parts of an answer once for the whole of the connection's
+// time, without asking again; false when nothing is left.
+bool restoDellAttesa(http_t* http, Attesa& attesa, double minimo = 0) {
+    const double resto = attesa.scadenza.remainingTime() / 1000.0 - AttesaConsensoSecondi;
+    const double secondi = std::max(resto, minimo);
+    if (secondi <= 0) {
+        attesa.scaduta = true;
+        return false;
+    }
+    httpSetTimeout(http, secondi, scaduta, &attesa);
+    return true;
 }
 
 struct ChiudiConnessione {
@@ -158,11 +172,11 @@ EsitoServizio inviaAlServizio(const LavoroServizio& lavoro, const QString& codaP
         esito.motivo = ServizioNonRisponde;
         return esito;
     }
-    httpSetTimeout(http.get(), FettaAttesaSecondi, finoAllaScadenza, &attesa);
 
     // The queue as the service knows it now: the default, or the one asked for by name.
-    const std::optional<Coda> coda =
-        lavoro.coda.isEmpty() ? codaPredefinita(http.get()) : codaPerNome(http.get(), lavoro.coda);
+    std::optional<Coda> coda;
+    if (restoDellAttesa(http.get(), attesa))
+        coda = lavoro.coda.isEmpty() ? codaPredefinita(http.get()) : codaPerNome(http.get(), lavoro.coda);
     if (!coda) {
         const ipp_status_t stato = cupsLastError();
         const QString cercata = lavoro.coda.isEmpty() ? codaPrecedente : lavoro.coda;
@@ -193,19 +207,25 @@ EsitoServizio inviaAlServizio(const LavoroServizio& lavoro, const QString& codaP
     opzioni.aggiungi("page-ranges", lavoro.pagine);
     const QByteArray titolo = lavoro.nome.toUtf8();
     const char* t = titolo.isEmpty() ? nullptr : titolo.constData();
-    const int id = cupsCreateJob(http.get(), nome.constData(), t, opzioni.numero(), opzioni.elenco());
+    const int id = restoDellAttesa(http.get(), attesa)
+        ? cupsCreateJob(http.get(), nome.constData(), t, opzioni.numero(), opzioni.elenco())
+        : 0;
     if (id <= 0) {
         esito.motivo = motivoDi(cupsLastError(), http.get(), attesa, esito.coda);
         return esito;
     }
-    bool inviato = cupsStartDocument(http.get(), nome.constData(), id, t, CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE
+    bool inviato = restoDellAttesa(http.get(), attesa)
+        && cupsStartDocument(http.get(), nome.constData(), id, t, CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE
+        && restoDellAttesa(http.get(), attesa)
         && cupsWriteRequestData(http.get(), lavoro.pdf.constData(), static_cast<size_t>(lavoro.pdf.size()))
             == HTTP_STATUS_CONTINUE;
     // The answer to the document is read even after a failed write: it says why.
-    inviato = riuscito(cupsFinishDocument(http.get(), nome.constData())) && inviato;
+    inviato = restoDellAttesa(http.get(), attesa) && riuscito(cupsFinishDocument(http.get(), nome.constData()))
+        && inviato;
     if (!inviato) {
         esito.motivo = motivoDi(cupsLastError(), http.get(), attesa, esito.coda);
         // A job without its whole document must not print later, half or empty.
+        restoDellAttesa(http.get(), attesa, AttesaAnnullamentoSecondi);
         cupsCancelJob2(http.get(), nome.constData(), id, 0);
         esito.inPausa = false;
         return esito;
