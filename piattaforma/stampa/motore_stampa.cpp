@@ -193,6 +193,12 @@ bool MotoreStampa::Stato::invia() {
         pdf.open(QIODevice::WriteOnly);
         if (!scriviPdf(doc, pdf, &perche)) return rifiuta(perche);
         lavoro.nome = nomeLavoro;
+        // The paper and orientation of the layout, as the pages were drawn on them, and one
+        // side unless the dialog chose otherwise.
+        const Pagina& prima = doc.pagine.first();
+        lavoro.cartaMm = QSizeF(prima.larghezza, prima.altezza) * (25.4 / TwipPerPollice);
+        lavoro.orizzontale = prima.larghezza > prima.altezza;
+        lavoro.facciate = facciate(QPrinter::DuplexNone);
         if (scelta) {
             lavoro.coda = scelta->printerName();
             lavoro.copie = scelta->copyCount();

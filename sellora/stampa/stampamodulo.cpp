@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "piattaforma/stampa/servizio_stampa.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/stampa/antep.h"
@@ -126,6 +127,22 @@ bool stampamodulo(QString* motivo, QString* avviso)
     if (avviso)
         *avviso = raccolta.avviso();
     return uscito;
+}
+
+int stampamoduloCopie(int copie, QString* motivo, QString* avviso)
+{
+    ui::CursoreAttesa attesa;
+    ::stampa::AttesaServizio servizio;
+    int stampate = 0;
+    for (; stampate < copie; ++stampate) {
+        QString questo;
+        const bool uscita = stampamodulo(motivo, &questo);
+        if (avviso && avviso->isEmpty())
+            *avviso = questo;
+        if (!uscita)
+            break;
+    }
+    return stampate;
 }
 
 namespace provastampa {

@@ -25,6 +25,13 @@ namespace sellora {
 // there is none).
 bool stampamodulo(QString* motivo = nullptr, QString* avviso = nullptr);
 
+// The copies of one press, a call of stampamodulo each, under the wait pointer and within
+// one bound on the print service for them all (servizio_stampa.h): the first copy that
+// does not go out ends the press, since the ones after it would wait on the same printer
+// in vain. Returns the copies that went out; *motivo says why the failed one did not,
+// *avviso is the first copy's word on a paused printer.
+int stampamoduloCopie(int copie, QString* motivo, QString* avviso);
+
 // Test seam: while it records, each call of stampamodulo keeps a copy of the print job
 // and the print document as they were at the call, and prints nothing.
 namespace provastampa {

@@ -82,8 +82,10 @@ QString erroreDi(db::Connessione& c)
 QString messaggioNonStampata(int numero, int mancate, int copie, const QString& motivo)
 {
     QString t = QStringLiteral("La vendita è stata registrata con il numero %1, ma ").arg(numero);
-    if (mancate == copie)
+    if (mancate == copie && copie == 1)
         t += QStringLiteral("la ricevuta non è stata stampata.");
+    else if (mancate == copie)
+        t += QStringLiteral("la ricevuta non è stata stampata (nessuna delle %1 copie).").arg(copie);
     else if (mancate == 1)
         t += QStringLiteral("una delle %1 copie della ricevuta non è stata stampata.").arg(copie);
     else
@@ -895,20 +897,9 @@ void DOCDOC::chiudiVendita(bool stampa)
         Stato.prefisso_modulo = 0;
         Stato.modo_anteprima = 0;
         const int copie = static_cast<int>(comune::Val(Combo3->currentText()));
-        int mancate = 0;
         QString motivo;
         QString inAttesa;
-        for (int i = 0; i < copie; ++i) {
-            QString perche;
-            QString avviso;
-            if (!sellora::stampamodulo(&perche, &avviso)) {
-                ++mancate;
-                if (motivo.isEmpty())
-                    motivo = perche;
-            }
-            if (inAttesa.isEmpty())
-                inAttesa = avviso;
-        }
+        const int mancate = copie - sellora::stampamoduloCopie(copie, &motivo, &inAttesa);
         // The sale is saved whatever the printer did: one box says so, with the number,
         // and why the receipt did not come out, so that nobody posts it a second time.
         if (mancate > 0) {

@@ -1,18 +1,22 @@
 // The counter's receipts on a real print queue: a print service of the test's own with a
 // default queue "Cassa", two sales in a row, and between them what happens to a till's
 // printer while the program runs. A receipt the service did not take is said in the box
-// of a posted but unprinted sale; the sale is posted once either way.
+// of a posted but unprinted sale; the sale is posted once either way, and the press ends
+// within the bound on the print service even when the service hangs, whatever the copies.
 #include "stampa_prova.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include <functional>
+#include <iostream>
 #include <ostream>
 
+#include "piattaforma/stampa/servizio_stampa.h"
 #include "piattaforma/ui/campi.h"
 #include "sellora/vendita/docdoc.h"
 #include "tests/supporto/servizio_stampa_prova.h"
@@ -41,6 +45,7 @@ public:
     }
     bool pronto() const { return pronto_; }
 
+    void copie(int quante) { f_->findChild<QComboBox*>(QStringLiteral("Combo3"))->setCurrentIndex(quante - 1); }
     // Two pens, then "&Stampa e registra".
     void vendiEStampa()
     {
@@ -63,6 +68,7 @@ struct Caso {
     QString coda;      // where the second receipt prints ("" = nowhere)
     QString motivo;    // the reason in the box of a receipt not printed
     bool inPausa;      // the second receipt waits for its queue to resume
+    int copie = 1;     // of the second receipt
 };
 
 void PrintTo(const Caso& k, std::ostream* os)
@@ -110,7 +116,13 @@ TEST_P(RicevuteSullaCoda, OgniRicevutaStampataOppureDetta)
 
     ASSERT_TRUE(k.cambia(servizio)) << servizio.errore().toStdString();
     const int lavoriPrima = servizio.lavoriNelServizio();
+    banco.copie(k.copie);
+    QElapsedTimer orologio;
+    orologio.start();
     banco.vendiEStampa();
+    const qint64 attesa = orologio.elapsed();
+    std::cout << "[ misura ] " << k.nome << ": " << attesa << " ms\n";
+    EXPECT_LT(attesa, ::stampa::AttesaServizioMs + 5000);
 
     // Posted once, and the window ready for the next sale, whatever the printer did.
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti where rr = '100013'")), 1);
@@ -119,9 +131,11 @@ TEST_P(RicevuteSullaCoda, OgniRicevutaStampataOppureDetta)
     const QList<ui::Messaggio> messaggi = ui::prova::messaggi();
     if (!k.motivo.isEmpty()) {
         ASSERT_EQ(messaggi.size(), 1) << testiMessaggi().join('|').toStdString();
-        EXPECT_EQ(messaggi[0].testo, "La vendita è stata registrata con il numero 13, ma la ricevuta non è stata "
-                                     "stampata.\n\n" + k.motivo +
-                                         "\n\nLa vendita è già salvata: non registrarla di nuovo.");
+        const QString nonStampata = k.copie == 1
+            ? QStringLiteral("la ricevuta non è stata stampata.")
+            : QStringLiteral("la ricevuta non è stata stampata (nessuna delle %1 copie).").arg(k.copie);
+        EXPECT_EQ(messaggi[0].testo, "La vendita è stata registrata con il numero 13, ma " + nonStampata + "\n\n"
+                                         + k.motivo + "\n\nLa vendita è già salvata: non registrarla di nuovo.");
         EXPECT_EQ(messaggi[0].stile, ui::Stile::Esclamazione);
     } else if (k.inPausa) {
         ASSERT_EQ(messaggi.size(), 1) << testiMessaggi().join('|').toStdString();
@@ -135,7 +149,7 @@ TEST_P(RicevuteSullaCoda, OgniRicevutaStampataOppureDetta)
     }
 
     if (k.coda.isEmpty()) {
-        // Nothing reached a queue, nor comes out once the service is back.
+        // Nothing reached a queue, nor comes out once the service is back or goes on.
         ASSERT_TRUE(servizio.avvia()) << servizio.errore().toStdString();
         EXPECT_EQ(servizio.lavoriNelServizio(), lavoriPrima < 0 ? 1 : lavoriPrima);
         EXPECT_EQ(servizio.stampati().size(), 1);
@@ -156,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
              "La stampante \"Cassa\" non accetta lavori.", false},
         Caso{"servizio_fermo", [](ServizioStampaProva& s) { return s.ferma(); }, "",
              "Il servizio di stampa non risponde.", false},
+        // It takes the connection and never answers (hung, overloaded, swapping).
+        Caso{"servizio_bloccato", [](ServizioStampaProva& s) { return s.congela(); }, "",
+             "Il servizio di stampa non risponde.", false},
+        Caso{"servizio_bloccato_tre_copie", [](ServizioStampaProva& s) { return s.congela(); }, "",
+             "Il servizio di stampa non risponde.", false, 3},
         Caso{"coda_rimossa", [](ServizioStampaProva& s) { return s.rimuoviCoda("Cassa"); }, "",
              "La stampante \"Cassa\" non esiste più.", false},
         Caso{"nuova_predefinita",

@@ -587,19 +587,29 @@ TEST(StampaDalBanco, StampaERegistraEAnteprima)
 }
 
 // A sale posted but not printed: one box says both that the sale was registered, with its
-// number, and why its receipt was not printed; the window is ready for the next sale.
+// number, how many copies did not print and why; the first copy that does not print ends
+// the press; the wait pointer shows while each copy is handed over; the window is ready
+// for the next sale.
 TEST(StampaDalBanco, RegistrataMaNonStampataLoDiceUnSoloMessaggio)
 {
     struct Caso {
         const char* nome;
-        const char* prepara;        // SQL on the shop before the sale
-        bool stampanteRiesce;
+        const char* prepara;  // SQL on the shop before the sale
+        int copie;
+        int buone;            // copies the printer takes before it fails
+        int chiamate;         // copies that reach the printer
+        QString nonStampate;
         QString motivo;
     };
     const Caso casi[] = {
-        {"stampante in errore", nullptr, false, QStringLiteral("La stampa non è stata eseguita.")},
-        {"nessun modulo scelto", "delete from scelta_moduli where documento = 'rr'", true,
-         st::MessaggioNessunaScelta},
+        {"stampante in errore", nullptr, 2, 0, 1,
+         QStringLiteral("la ricevuta non è stata stampata (nessuna delle 2 copie)."),
+         QStringLiteral("La stampa non è stata eseguita.")},
+        {"nessun modulo scelto", "delete from scelta_moduli where documento = 'rr'", 2, 2, 0,
+         QStringLiteral("la ricevuta non è stata stampata (nessuna delle 2 copie)."), st::MessaggioNessunaScelta},
+        {"seconda copia in errore", nullptr, 3, 1, 2,
+         QStringLiteral("2 delle 3 copie della ricevuta non sono state stampate."),
+         QStringLiteral("La stampa non è stata eseguita.")},
     };
     for (const Caso& k : casi) {
         SCOPED_TRACE(k.nome);
@@ -620,10 +630,12 @@ TEST(StampaDalBanco, RegistrataMaNonStampataLoDiceUnSoloMessaggio)
             }
         } pulizia{f};
         ui::prova::avvia();
-        int stampati = 0;
+        int chiamate = 0;
+        int inAttesa = 0;
         ::stampa::impostaInvioStampante([&](const ::stampa::Documento&, QPrinter&) {
-            stampati += k.stampanteRiesce ? 1 : 0;
-            return k.stampanteRiesce;
+            const QCursor* c = QGuiApplication::overrideCursor();
+            inAttesa += c && c->shape() == Qt::WaitCursor ? 1 : 0;
+            return ++chiamate <= k.buone;
         });
         ASSERT_TRUE(n.apriStato());
         if (k.prepara)
@@ -634,17 +646,18 @@ TEST(StampaDalBanco, RegistrataMaNonStampataLoDiceUnSoloMessaggio)
         ASSERT_TRUE(f->Form_Load());
         f->show();
         vendiDuePenne(*f);
-        f->findChild<QComboBox*>(QStringLiteral("Combo3"))->setCurrentIndex(1);   // two copies
+        f->findChild<QComboBox*>(QStringLiteral("Combo3"))->setCurrentIndex(k.copie - 1);
 
         f->findChild<QPushButton*>(QStringLiteral("command1"))->click();
 
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti where rr = '100012'")), 1);
-        EXPECT_EQ(stampati, 0);
+        EXPECT_EQ(chiamate, k.chiamate);
+        EXPECT_EQ(inAttesa, chiamate);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         ASSERT_EQ(ui::prova::messaggi().size(), 1) << testiMessaggi().join('|').toStdString();
         const ui::Messaggio& m = ui::prova::messaggi()[0];
-        EXPECT_TRUE(m.testo.contains(QStringLiteral("registrata con il numero 12"))) << m.testo.toStdString();
-        EXPECT_TRUE(m.testo.contains(QStringLiteral("non è stata stampata"))) << m.testo.toStdString();
-        EXPECT_TRUE(m.testo.contains(k.motivo)) << m.testo.toStdString();
+        EXPECT_EQ(m.testo, "La vendita è stata registrata con il numero 12, ma " + k.nonStampate + "\n\n" + k.motivo
+                               + "\n\nLa vendita è già salvata: non registrarla di nuovo.");
         EXPECT_EQ(m.stile, ui::Stile::Esclamazione);
         EXPECT_EQ(ui::prova::beep(), 1);
         EXPECT_EQ(f->findChild<QListWidget*>(QStringLiteral("List1"))->count(), 0);

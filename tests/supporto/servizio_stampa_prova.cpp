@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <signal.h>
+
 #include <cups/cups.h>
 
 namespace prova_supporto {
@@ -17,12 +19,12 @@ namespace {
 
 // The backend of the test's queues (device URI "prova:FOLDER"): each job's document goes
 // whole into FOLDER/JOB.prn, written under another name first so that a file the test
-// sees is complete, and its queue, name and copies into FOLDER/JOB.info.
+// sees is complete, and its queue, name, copies and options into FOLDER/JOB.info.
 const char* const Backend = R"(#!/bin/sh
 if [ $# -eq 0 ]; then echo 'direct prova "Prova" "Coda di prova"'; exit 0; fi
 cartella=${DEVICE_URI#prova:}
 if [ -n "$6" ]; then cat "$6"; else cat; fi > "$cartella/$1.parziale" || exit 1
-printf '%s\n%s\n%s\n' "$PRINTER" "$3" "$4" > "$cartella/$1.info" || exit 1
+printf '%s\n%s\n%s\n%s\n' "$PRINTER" "$3" "$4" "$5" > "$cartella/$1.info" || exit 1
 mv "$cartella/$1.parziale" "$cartella/$1.prn"
 )";
 
@@ -78,7 +80,7 @@ ServizioStampaProva::~ServizioStampaProva()
 bool ServizioStampaProva::avvia(const QString& altreRighe)
 {
     if (cupsd_)
-        return true;
+        return riprendiServizio();
     auto fallito = [&](const QString& perche) {
         errore_ = QStringLiteral("Il servizio di stampa di prova non parte: ") + perche;
         return false;
@@ -166,6 +168,7 @@ bool ServizioStampaProva::ferma()
 {
     if (!cupsd_)
         return true;
+    riprendiServizio();  // a stopped process would not take the SIGTERM
     cupsd_->terminate();  // SIGTERM to its own process id
     if (!cupsd_->waitForFinished(15000)) {
         cupsd_->kill();
@@ -173,6 +176,25 @@ bool ServizioStampaProva::ferma()
     }
     cupsd_.reset();
     return true;
+}
+
+bool ServizioStampaProva::segnale(int numero)
+{
+    if (!cupsd_ || cupsd_->processId() <= 0 || ::kill(static_cast<pid_t>(cupsd_->processId()), numero) != 0) {
+        errore_ = QStringLiteral("Il servizio di stampa di prova non è in esecuzione.");
+        return false;
+    }
+    return true;
+}
+
+bool ServizioStampaProva::congela()
+{
+    return segnale(SIGSTOP);
+}
+
+bool ServizioStampaProva::riprendiServizio()
+{
+    return segnale(SIGCONT);
 }
 
 bool ServizioStampaProva::comando(const QString& nome, const QStringList& argomenti)
@@ -188,11 +210,13 @@ bool ServizioStampaProva::comando(const QString& nome, const QStringList& argome
     return true;
 }
 
-bool ServizioStampaProva::aggiungiCoda(const QString& nome)
+bool ServizioStampaProva::aggiungiCoda(const QString& nome, const QStringList& predefiniti)
 {
-    return comando(QStringLiteral("lpadmin"), {QStringLiteral("-p"), nome, QStringLiteral("-v"),
-                                               QStringLiteral("prova:") + cartella_.filePath(QStringLiteral("stampati")),
-                                               QStringLiteral("-E")});
+    QStringList argomenti{QStringLiteral("-p"), nome, QStringLiteral("-v"),
+                          QStringLiteral("prova:") + cartella_.filePath(QStringLiteral("stampati")), QStringLiteral("-E")};
+    for (const QString& o : predefiniti)
+        argomenti << QStringLiteral("-o") << o;
+    return comando(QStringLiteral("lpadmin"), argomenti);
 }
 
 bool ServizioStampaProva::rendiPredefinita(const QString& nome)
@@ -226,6 +250,7 @@ int ServizioStampaProva::lavoriNelServizio(bool soloAttivi) const
                              1, 5000, nullptr);
     if (!h)
         return -1;
+    httpSetTimeout(h, 5.0, nullptr, nullptr);  // a frozen service: -1 after 5 s
     cups_job_t* lavori = nullptr;
     const int n = cupsGetJobs2(h, &lavori, nullptr, 0, soloAttivi ? CUPS_WHICHJOBS_ACTIVE : CUPS_WHICHJOBS_ALL);
     cupsFreeJobs(n, lavori);
@@ -249,6 +274,7 @@ QList<ServizioStampaProva::Stampato> ServizioStampaProva::stampati() const
         s.coda = righe.value(0);
         s.nome = righe.value(1);
         s.copie = righe.value(2).toInt();
+        s.opzioni = righe.value(3);
         l.append(s);
     }
     std::sort(l.begin(), l.end(), [](const Stampato& a, const Stampato& b) { return a.lavoro < b.lavoro; });

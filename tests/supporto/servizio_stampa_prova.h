@@ -26,16 +26,22 @@ public:
     ServizioStampaProva(const ServizioStampaProva&) = delete;
     ServizioStampaProva& operator=(const ServizioStampaProva&) = delete;
 
-    // Starts cupsd (again, with the queues it had) and waits until it answers; altreRighe
-    // go into its cupsd.conf. False, with errore() saying why, when it cannot start.
+    // Starts cupsd (again, with the queues it had) and waits until it answers, or lets a
+    // frozen one go on; altreRighe go into its cupsd.conf. False, with errore() saying
+    // why, when it cannot start.
     bool avvia(const QString& altreRighe = {});
     // Stops it by its process id and waits for its end.
     bool ferma();
+    // Freezes it (SIGSTOP to its process id): it keeps taking connections on its socket
+    // and answers none, as a hung or swapping service; riprendiServizio lets it go on.
+    bool congela();
+    bool riprendiServizio();
     const QString& errore() const { return errore_; }
 
     // The queues, through the service's own administration commands (false and errore()
-    // when a command fails). A new queue accepts jobs and prints them.
-    bool aggiungiCoda(const QString& nome);
+    // when a command fails). A new queue accepts jobs and prints them; predefiniti are
+    // its defaults ("media-default=na_letter_8.5x11in"), as lpadmin -o sets them.
+    bool aggiungiCoda(const QString& nome, const QStringList& predefiniti = {});
     bool rendiPredefinita(const QString& nome);
     bool rimuoviCoda(const QString& nome);
     bool rifiutaLavori(const QString& nome);
@@ -52,6 +58,7 @@ public:
         QString coda;
         QString nome;
         int copie = 0;
+        QString opzioni;  // the job's options as the queue got them ("media=... sides=...")
         QByteArray documento;
     };
     // Every job printed so far, in job order.
@@ -61,6 +68,7 @@ public:
 
 private:
     bool comando(const QString& programma, const QStringList& argomenti);
+    bool segnale(int numero);
 
     QTemporaryDir cartella_;
     QString socket_;
