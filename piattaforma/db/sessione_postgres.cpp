@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -149,6 +148,10 @@ constexpr int MargineAttesaMs = 2000;
 // the session's time zone or date style.
 const QString AvvioProcesso = QStringLiteral("(extract(epoch from backend_start) * 1000000)::bigint::text");
 
+// The lock a posting holds from its mark to its end, named by the mark's whole text: one
+// key for the posting and for the settling that waits for it.
+const QString ChiaveMarca = QStringLiteral("hashtextextended(cast(? as text), 0)");
+
 class SessionePostgres final : public Sessione {
 public:
     SessionePostgres() : Sessione(dialettoDi(Motore::Postgres)) {}
@@ -283,53 +286,52 @@ public:
                + QStringLiteral(" from pg_stat_get_activity(pg_backend_pid())");
     }
 
-    EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                      const std::function<std::optional<Marca>(Connessione&)>& marca) const override
+    QString sqlSegnaTransazione(bool conMarca) const override
     {
-        // The process is known by its pid and its start, so a later process given the same
-        // pid is not taken for it. A process of another role shows no start: it may be the
-        // transaction's, so the transaction may still commit there.
-        auto stato = [&]() -> std::optional<StatoTransazione> {
-            db::Lettura l = c.leggi(QStringLiteral("select ") + AvvioProcesso
-                                        + QStringLiteral(", coalesce(backend_xid = cast(? as text)::xid8::xid, false)::int "
-                                                         "from pg_stat_activity where pid = ?"),
-                                    {id.id, id.processo});
-            if (!l.valida())
-                return std::nullopt;
-            for (bool riga = !l.fine(); riga; riga = l.prossima()) {
-                if (l.campo(0).nullo())
-                    return StatoTransazione::InCorso;
-                if (l.campo(0).testo() == id.avvio)
-                    return l.campo(1).intero() ? StatoTransazione::InCorso : StatoTransazione::Conclusa;
-            }
-            return StatoTransazione::ProcessoFinito;
-        };
-        std::optional<StatoTransazione> s = stato();
-        if (s == StatoTransazione::InCorso) {
-            // The COMMIT may still be running (slow, or its answer lost on the way): it is
-            // given a few moments to end; then its process, which has not noticed that the
-            // client is gone, is ended, which settles the transaction one way or the other.
-            const int comando = c.parametri().secondiComando();
-            const int attesaMs = std::min(5000, comando * 500);
-            QElapsedTimer orologio;
-            orologio.start();
-            while (s == StatoTransazione::InCorso && orologio.elapsed() < attesaMs) {
-                QThread::msleep(100);
-                s = stato();
-            }
-            if (s == StatoTransazione::InCorso) {
-                bool ok = false;
-                c.valore(QStringLiteral("select pg_terminate_backend(pid, ?) from pg_stat_activity where pid = ? "
-                                        "and ") + AvvioProcesso + QStringLiteral(" = ? and backend_xid = cast(? as text)::xid8::xid"),
-                         {attesaMs, id.processo, id.avvio, id.id}, &ok);
-                s = stato();
+        // A COMMIT answered is on the server's disk whatever was set for the role or the
+        // database (a "faster" synchronous_commit off would lose it in a crash).
+        QString sql = QStringLiteral("select set_config('synchronous_commit', 'on', true)");
+        if (conMarca)
+            sql += QStringLiteral(", pg_advisory_xact_lock(") + ChiaveMarca + QLatin1Char(')');
+        return sql;
+    }
+
+    EsitoTransazione esitoTransazione(Connessione& c, const QString& marca,
+                                      const std::function<std::optional<Marca>(Connessione&)>& leggi) const override
+    {
+        std::optional<Marca> m = leggi(c);
+        if (m == Marca::TabellaMancante) {
+            // Never to be known; said, like every fate, once the server answers.
+            bool ok = false;
+            c.valore(QStringLiteral("select 1"), {}, &ok);
+            return ok ? decidiEsito(std::nullopt, m) : EsitoTransazione::Ignoto;
+        }
+        if (m != Marca::Assente || marca.isEmpty())
+            return decidiEsito(std::nullopt, m);
+        // Not there: the transaction may still commit (slow, or its answer lost on the way),
+        // until the lock it holds to its end can be had. A transaction of a till that
+        // vanished holds it until the server ends its session (the bounds of apri). The
+        // lock is had in a transaction of our own, so that it goes with it.
+        if (c.inTransazione())
+            return EsitoTransazione::Ignoto;
+        std::optional<StatoTransazione> s;
+        {
+            const int attesaMs = std::min(5000, c.parametri().secondiComando() * 500);
+            Transazione t(c, attesaMs);
+            if (t.iniziata()) {
+                if (c.esegui(QStringLiteral("select pg_advisory_xact_lock(") + ChiaveMarca + QLatin1Char(')'),
+                             {marca})) {
+                    // Read only now: its transaction has ended, one way or the other.
+                    s = StatoTransazione::Conclusa;
+                    m = leggi(c);
+                } else if (std::any_of(c.errori().cbegin(), c.errori().cend(), [](const ErroreDb& e) {
+                               return e.erroreNativo == Nativo::AttesaBloccoScaduta;
+                           })) {
+                    s = StatoTransazione::InCorso;
+                    c.pulisciErrori();
+                }
             }
         }
-        // Read only now: a mark read as not there while the transaction may still commit
-        // would say nothing.
-        std::optional<Marca> m;
-        if (s && *s != StatoTransazione::InCorso && marca)
-            m = marca(c);
         return decidiEsito(s, m);
     }
 

@@ -164,12 +164,18 @@ private:
 };
 
 // A mark unique to this posting, where a COMMIT's answer can be lost (the server): only
-// this transaction writes it, so it is there exactly when this posting committed.
+// this transaction writes it, so it is there exactly when this posting committed. Before
+// it, the transaction is made durable and takes the lock named by the mark, which tells the
+// settling when the transaction has ended.
 bool Registratore::scriviMarca(const db::IdTransazione& id, qint64 iddocumento)
 {
-    if (!id.valido() || !dati_.marca)
+    if (!id.valido())
         return true;
+    if (!dati_.marca)
+        return c_.segnaTransazione() || erroreDb();
     marca_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!c_.segnaTransazione(marca_))
+        return erroreDb();
     if (!marcaDaTogliere.isEmpty() && !c_.esegui(TogliMarca, {marcaDaTogliere}))
         return erroreDb();
     return c_.esegui(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
@@ -517,7 +523,7 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
             return std::nullopt;
         return n.intero() > 0 ? db::Marca::Presente : db::Marca::Assente;
     };
-    switch (db::esitoTransazione(c, s.transazione, marca)) {
+    switch (db::esitoTransazione(c, s.transazione, s.marca, marca)) {
     case db::EsitoTransazione::Confermata:
         // Settled: its mark has done its work (a failure only leaves the row).
         c.esegui(TogliMarca, {s.marca});

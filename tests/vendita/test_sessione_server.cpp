@@ -1,0 +1,458 @@
+// The tills of a shop on one PostgreSQL server, each clerk with a role of their own in the
+// group cassa: a till that vanishes (its link frozen by a relay of the test's own) holds
+// the others no longer than the server's bound on its session; a kept sale whose posting
+// process belongs to another clerk is settled by its mark and its lock alone; a posting is
+// durable whatever the role's settings.
+#include "vendita_prova.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "sellora/vendita/registrazione.h"
+
+using namespace prova_vendita;
+
+namespace {
+
+// A relay on loopback between tills and their server. It forwards both ways until it is
+// frozen: the connections open then stay open, this machine's system acknowledging what
+// arrives, and nothing more goes through them (a till's machine that hung, a link that
+// dropped behind a device that still answers). Connections opened later go through.
+// cut closes the connections open now, as a till that is switched off.
+class Staffetta {
+public:
+    Staffetta()
+    {
+        const QString s = prova_supporto::serverPg();
+        const qsizetype dp = s.lastIndexOf(QLatin1Char(':'));
+        portaServer_ = s.mid(dp + 1).toInt();
+        ascolto_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = indirizzo(0);
+        socklen_t l = sizeof a;
+        if (ascolto_ < 0 || ::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+            || ::listen(ascolto_, 16) != 0 || ::getsockname(ascolto_, reinterpret_cast<sockaddr*>(&a), &l) != 0
+            || ::pipe2(sveglia_, O_CLOEXEC) != 0)
+            return;
+        porta_ = ntohs(a.sin_port);
+        filo_ = std::thread([this] { gira(); });
+    }
+    ~Staffetta()
+    {
+        fine_ = true;
+        svegliaFilo();
+        if (filo_.joinable())
+            filo_.join();
+        for (const Coppia& c : coppie_) {
+            ::close(c.till);
+            ::close(c.server);
+        }
+        for (int fd : {ascolto_, sveglia_[0], sveglia_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool pronta() const { return porta_ > 0; }
+    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(porta_); }
+
+    void congela()
+    {
+        {
+            std::lock_guard l(m_);
+            for (Coppia& c : coppie_)
+                c.ferma = true;
+        }
+        svegliaFilo();
+    }
+    void taglia()
+    {
+        {
+            std::lock_guard l(m_);
+            for (Coppia& c : coppie_)
+                c.chiudi = true;
+        }
+        svegliaFilo();
+    }
+
+private:
+    struct Coppia {
+        int till;
+        int server;
+        bool ferma = false;
+        bool chiudi = false;
+    };
+    static sockaddr_in indirizzo(int porta)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(porta));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    void svegliaFilo()
+    {
+        if (sveglia_[1] >= 0)
+            (void)!::write(sveglia_[1], "x", 1);
+    }
+    // Everything that arrived on da goes to a; false when da ended.
+    static bool passa(int da, int a)
+    {
+        char b[65536];
+        const ssize_t n = ::recv(da, b, sizeof b, 0);
+        if (n <= 0)
+            return false;
+        for (ssize_t fatto = 0; fatto < n;) {
+            const ssize_t k = ::send(a, b + fatto, static_cast<size_t>(n - fatto), MSG_NOSIGNAL);
+            if (k <= 0)
+                return false;
+            fatto += k;
+        }
+        return true;
+    }
+    void gira()
+    {
+        while (!fine_) {
+            std::vector<pollfd> pf{{ascolto_, POLLIN, 0}, {sveglia_[0], POLLIN, 0}};
+            std::vector<size_t> quale;
+            {
+                std::lock_guard l(m_);
+                for (size_t i = 0; i < coppie_.size();) {
+                    if (coppie_[i].chiudi) {
+                        ::close(coppie_[i].till);
+                        ::close(coppie_[i].server);
+                        coppie_.erase(coppie_.begin() + static_cast<std::ptrdiff_t>(i));
+                        continue;
+                    }
+                    if (!coppie_[i].ferma) {
+                        pf.push_back({coppie_[i].till, POLLIN, 0});
+                        pf.push_back({coppie_[i].server, POLLIN, 0});
+                        quale.push_back(i);
+                    }
+                    ++i;
+                }
+            }
+            if (::poll(pf.data(), pf.size(), 200) <= 0)
+                continue;
+            if (pf[1].revents) {
+                char b[64];
+                (void)!::read(sveglia_[0], b, sizeof b);
+                continue;
+            }
+            std::lock_guard l(m_);
+            if (pf[0].revents & POLLIN) {
+                const int till = ::accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
+                const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const sockaddr_in a = indirizzo(portaServer_);
+                if (till >= 0 && server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+                    coppie_.push_back({till, server});
+                } else {
+                    ::close(till);
+                    ::close(server);
+                }
+            }
+            for (size_t j = 0; j < quale.size(); ++j) {
+                Coppia& c = coppie_[quale[j]];
+                const pollfd& t = pf[2 + 2 * j];
+                const pollfd& s = pf[3 + 2 * j];
+                if ((t.revents && !passa(c.till, c.server)) || (s.revents && !passa(c.server, c.till)))
+                    c.chiudi = true;
+            }
+        }
+    }
+
+    int ascolto_ = -1;
+    int porta_ = 0;
+    int portaServer_ = 0;
+    int sveglia_[2] = {-1, -1};
+    std::mutex m_;
+    std::vector<Coppia> coppie_;
+    std::atomic<bool> fine_{false};
+    std::thread filo_;
+};
+
+// Statements that cannot be prepared (roles, grants, definitions), on a Qt connection of
+// the test role's own to the shop's database.
+void definisci(Negozio& n, const QString& testo)
+{
+    const QString conn = QStringLiteral("sessione_") + n.nome();
+    QSqlDatabase d = QSqlDatabase::contains(conn) ? QSqlDatabase::database(conn)
+                                                  : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+    if (!d.isOpen()) {
+        prova_supporto::indirizzoServer(d, n.nome());
+        ASSERT_TRUE(d.open()) << d.lastError().text().toStdString();
+    }
+    QSqlQuery q(d);
+    EXPECT_TRUE(q.exec(testo)) << testo.toStdString() << ": " << q.lastError().text().toStdString();
+}
+
+void chiudiDefinizioni(Negozio& n)
+{
+    const QString conn = QStringLiteral("sessione_") + n.nome();
+    QSqlDatabase::database(conn, false).close();
+    QSqlDatabase::removeDatabase(conn);
+}
+
+// A clerk's role of the group cassa (password "giusta"), as the README sets them up.
+QString ruoloCassa(Negozio& n)
+{
+    static int volte = 0;
+    const QString ruolo = QStringLiteral("rita_%1_%2").arg(QCoreApplication::applicationPid()).arg(++volte);
+    for (const char* s : {"do $$ begin create role cassa nologin; exception when duplicate_object then null; end $$",
+                          "create role %1 login password 'giusta' in role cassa",
+                          "grant select, insert, update, delete on all tables in schema public to cassa",
+                          "grant usage, select, update on all sequences in schema public to cassa"})
+        definisci(n, QString::fromLatin1(s).replace(QStringLiteral("%1"), ruolo));
+    return ruolo;
+}
+
+// What the posting's COMMIT or rows do, as guasto_prova.modo says: 'attendi' holds the
+// COMMIT half a second, 'termina' ends the posting's process inside it (rolled back),
+// 'riga' holds each row's insertion half a second, before the COMMIT.
+const char* const Guasto[] = {
+    "create table guasto_prova (modo text)",
+    "insert into guasto_prova values ('')",
+    "create function guasto_prova() returns trigger language plpgsql as $$ "
+    "declare m text; begin select modo into m from guasto_prova; "
+    "if m = 'termina' then perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(5); end if; "
+    "if m = 'attendi' then perform pg_sleep(0.5); end if; return null; end $$",
+    "create constraint trigger guasto_prova after insert on documenti deferrable initially deferred "
+    "for each row execute function guasto_prova()",
+    "create function guasto_riga() returns trigger language plpgsql as $$ "
+    "begin if (select modo from guasto_prova) = 'riga' then perform pg_sleep(0.5); end if; return null; end $$",
+    "create trigger guasto_riga after insert on documenti_righe for each row execute function guasto_riga()",
+};
+
+class SessioneServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (prova_supporto::serverPg().isEmpty()) {
+            if (prova_supporto::pgObbligatorio())
+                FAIL() << "TEST_PG_SERVER non impostato";
+            GTEST_SKIP() << "server PostgreSQL non disponibile";
+        }
+        sellora::azzeraStato();
+        ui::prova::avvia();
+    }
+    void TearDown() override
+    {
+        if (osservatore_.joinable())
+            osservatore_.join();
+        ui::prova::ferma();
+        sellora::azzeraStato();
+    }
+
+    // A till's connection as the clerk ruolo, through server (host:port).
+    std::unique_ptr<db::Connessione> cassa(Negozio& n, const QString& ruolo, const QString& server = {},
+                                           int timeoutComando = 30)
+    {
+        db::ParametriConnessione p = n.parametri(timeoutComando);
+        if (!server.isEmpty())
+            p.server = server;
+        p.utente = ruolo;
+        p.password = QStringLiteral("giusta");
+        auto c = std::make_unique<db::Connessione>();
+        EXPECT_TRUE(c->apri(p)) << c->ultimoErrore().toStdString();
+        return c;
+    }
+
+    // One sale of two rows posted on c as the counter does; what it was told in *detto.
+    bool posta(db::Connessione& c, QStringList* detto = nullptr, vendita::RegistrazioneSospesa* sospesa = nullptr)
+    {
+        vendita::Documento doc;
+        EXPECT_TRUE(doc.caricaCodiciIva(c, nullptr));
+        vendita::DatiRegistrazione d;
+        d.numero = 1;
+        d.data = oggi();
+        d.pagamento = QStringLiteral("Contanti");
+        ui::prova::pulisci();
+        const bool ok = vendita::registra(c, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}, {"B200", "PANE", 1, 2.35}}),
+                                          d, nullptr, [sospesa](const vendita::RegistrazioneSospesa& s) {
+                                              if (sospesa)
+                                                  *sospesa = s;
+                                          });
+        if (detto)
+            *detto = testiMessaggi();
+        return ok;
+    }
+
+    // Once the server process processo sleeps in the fault, azione (from another thread).
+    void quandoDorme(qint64 processo, std::function<void()> azione)
+    {
+        osservatore_ = std::thread([processo, azione] {
+            const QString conn = QStringLiteral("osservatore_%1").arg(processo);
+            {
+                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
+                prova_supporto::indirizzoServer(d, QStringLiteral("postgres"));
+                if (d.open()) {
+                    QSqlQuery q(d);
+                    QElapsedTimer t;
+                    t.start();
+                    while (t.elapsed() < 10000) {
+                        q.exec(QStringLiteral("select count(*) from pg_stat_activity where pid = %1 "
+                                              "and wait_event = 'PgSleep'").arg(processo));
+                        if (q.next() && q.value(0).toInt() == 1) {
+                            azione();
+                            break;
+                        }
+                        QThread::msleep(10);
+                    }
+                }
+            }
+            QSqlDatabase::removeDatabase(conn);
+        });
+    }
+    void attendiOsservatore()
+    {
+        if (osservatore_.joinable())
+            osservatore_.join();
+    }
+
+    std::thread osservatore_;
+};
+
+qint64 processoDi(db::Connessione& c)
+{
+    return c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+}
+
+// A kept sale of one clerk settled at the till by another clerk: whether its posting's
+// process is alive (its link frozen after the COMMIT) or gone with its pid now showing a
+// session of a third role, the sale's mark and lock tell its fate at once, and nothing of
+// the other processes holds the till.
+TEST_F(SessioneServer, UnaVenditaInSospesoDiUnAltroCassiereEVerificataSubito)
+{
+    enum class Processo { Vivo, PidDiUnAltroRuolo };
+    struct Caso {
+        const char* nome;
+        const char* modo;
+        Processo processo;
+        vendita::EsitoRegistrazione atteso;
+    };
+    const Caso casi[] = {
+        {"registered, its process alive", "attendi", Processo::Vivo, vendita::EsitoRegistrazione::Registrata},
+        {"registered, its pid another role's", "attendi", Processo::PidDiUnAltroRuolo,
+         vendita::EsitoRegistrazione::Registrata},
+        {"rolled back, its pid another role's", "termina", Processo::PidDiUnAltroRuolo,
+         vendita::EsitoRegistrazione::NonRegistrata},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        for (const char* g : Guasto)
+            definisci(n, QString::fromUtf8(g));
+        const QString anna = ruoloCassa(n);
+        const QString bruno = ruoloCassa(n);
+        const QString carla = ruoloCassa(n);
+        Staffetta staffetta;
+        ASSERT_TRUE(staffetta.pronta());
+        auto a = cassa(n, anna, staffetta.server(), 2);
+        ASSERT_TRUE(a->aperta());
+        definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(caso.modo)));
+        // The database closed to new connections while the COMMIT is held: the till cannot
+        // ask, and keeps the sale.
+        auto chiudi = [&n](bool si) {
+            QString errore;
+            EXPECT_TRUE(prova_supporto::eseguiSulServer(
+                QStringLiteral("ammetti_") + n.nome(),
+                QStringLiteral("alter database \"%1\" allow_connections %2").arg(n.nome(), si ? "false" : "true"),
+                &errore))
+                << errore.toStdString();
+        };
+        // A process that ends itself in the COMMIT is gone at once: the database is closed
+        // before it.
+        if (caso.processo == Processo::Vivo)
+            quandoDorme(processoDi(*a), [&] {
+                chiudi(true);
+                staffetta.congela();
+            });
+        else if (QLatin1String(caso.modo) == QLatin1String("attendi"))
+            quandoDorme(processoDi(*a), [&] {
+                chiudi(true);
+                staffetta.taglia();
+            });
+        else
+            chiudi(true);
+        vendita::RegistrazioneSospesa s;
+        QStringList detto;
+        EXPECT_FALSE(posta(*a, &detto, &s));
+        attendiOsservatore();
+        ASSERT_FALSE(s.marca.isEmpty()) << detto.join(u'\n').toStdString();
+        chiudi(false);
+        a.reset();
+
+        auto b = cassa(n, bruno);
+        auto c = cassa(n, carla);
+        ASSERT_TRUE(b->aperta() && c->aperta());
+        QElapsedTimer attesa;
+        if (caso.processo == Processo::PidDiUnAltroRuolo) {
+            // The posting's process gone, its pid given to a session of a third clerk.
+            attesa.start();
+            while (attesa.elapsed() < 10000
+                   && n.intero(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"),
+                               {s.transazione.processo}) > 0)
+                QThread::msleep(20);
+            s.transazione.processo = processoDi(*c);
+        } else {
+            ASSERT_EQ(n.intero(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"),
+                               {s.transazione.processo}),
+                      1);
+        }
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        attesa.restart();
+        QString iddoc;
+        EXPECT_EQ(vendita::verificaSospesa(*b, s, &iddoc), caso.atteso) << b->ultimoErrore().toStdString();
+        std::cout << "[ misura ] " << caso.nome << ": settled in " << attesa.elapsed() << " ms" << std::endl;
+        EXPECT_LT(attesa.elapsed(), 2000);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")),
+                  caso.atteso == vendita::EsitoRegistrazione::Registrata ? 1 : 0);
+        // The other processes are left alone.
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {processoDi(*c)}), 1);
+        b.reset();
+        c.reset();
+        chiudiDefinizioni(n);
+    }
+}
+
+// A role (and its database) set by a technician to answer a COMMIT before it is on disk:
+// the posting's own transaction still commits synchronously.
+TEST_F(SessioneServer, LaRegistrazioneEDurevoleQualunqueSiaIlRuolo)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    for (const char* s : {"create table impegno_prova (valore text)",
+                          "create function impegno_prova() returns trigger language plpgsql as $$ begin "
+                          "insert into impegno_prova values (current_setting('synchronous_commit')); return null; end $$",
+                          "create constraint trigger impegno_prova after insert on documenti deferrable initially "
+                          "deferred for each row execute function impegno_prova()"})
+        definisci(n, QString::fromUtf8(s));
+    const QString anna = ruoloCassa(n);
+    definisci(n, QStringLiteral("alter role %1 set synchronous_commit = off").arg(anna));
+    definisci(n, QStringLiteral("alter database \"%1\" set synchronous_commit = off").arg(n.nome()));
+    auto a = cassa(n, anna);
+    ASSERT_TRUE(a->aperta());
+    ASSERT_EQ(a->valore(QStringLiteral("select current_setting('synchronous_commit')")).testo(), QStringLiteral("off"));
+    QStringList detto;
+    ASSERT_TRUE(posta(*a, &detto)) << detto.join(u'\n').toStdString();
+    EXPECT_EQ(n.valore(QStringLiteral("select valore from impegno_prova")).toString(), QStringLiteral("on"));
+    a.reset();
+    chiudiDefinizioni(n);
+}
+
+}  // namespace
