@@ -170,6 +170,12 @@ struct ParametriConnessione {
     // where they are not there and the folder cannot be written, such an open fails and
     // says so (it never reads the file alone, which a till may be writing).
     bool soloLettura = false;
+    // On the server, how long a transaction of the session may wait on the program, in
+    // seconds: past it the server ends the session and rolls the transaction back with its
+    // locks, so that a program that hung or a machine that vanished in the middle of one
+    // holds no other for longer. 0: no bound (a program whose transactions may wait on
+    // something slow between statements).
+    int inattivitaTransazione = 0;
     // The command time in force, in seconds: timeoutComando, the default where it gives none.
     int secondiComando() const { return timeoutComando > 0 ? timeoutComando : TimeoutComandoPredefinito; }
 };

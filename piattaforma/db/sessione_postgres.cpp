@@ -144,6 +144,15 @@ struct Sorvegliante {
 // Past the server's own statement limit: a server that answers ends the statement itself.
 constexpr int MargineAttesaMs = 2000;
 
+// The server's side of a session (limitiDelServer), in seconds: a peer silent for 30 s is
+// probed every 10 s and given up after 3 probes unanswered, or once what the server sent
+// has waited 60 s for an acknowledgement; a statement's client is looked for every 10 s.
+constexpr int KeepAliveInattivoS = 30;
+constexpr int KeepAliveIntervalloS = 10;
+constexpr int KeepAliveSonde = 3;
+constexpr int KeepAliveSenzaRispostaS = 60;
+constexpr int ControlloClienteS = 10;
+
 // When a server process started, in whole microseconds: a text that does not depend on
 // the session's time zone or date style.
 const QString AvvioProcesso = QStringLiteral("(extract(epoch from backend_start) * 1000000)::bigint::text");
@@ -212,7 +221,8 @@ public:
         if (!q.exec(QStringLiteral("SET client_min_messages = warning"))
             || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms))
             || !q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms + 1000))
-            || (p.soloLettura && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))) {
+            || (p.soloLettura && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))
+            || !q.exec(limitiDelServer(db, p))) {
             errori.append(errore(q.lastError(), QString(), p, db));
             q = QSqlQuery();
             db.close();
@@ -337,6 +347,34 @@ public:
 
 private:
     std::unique_ptr<Sorvegliante> sorvegliante_;  // made at the first bounded wait
+
+    // The bounds the server keeps on its side of the session, so that a machine that is
+    // gone (switched off, hung, its link lost) holds nothing there for long, whatever the
+    // system's own TCP times (two hours before the first probe): keep-alives and the wait
+    // for acknowledgements end the session of a peer that no longer answers, the check of
+    // the client during a statement ends one whose client has gone, and a transaction
+    // idle past p.inattivitaTransazione is ended (the only bound that also catches a
+    // program that hung on a machine that still answers, or a link that still does).
+    // Together about a minute: far above the pauses of a living program, however loaded.
+    static QString limitiDelServer(QSqlDatabase& db, const ParametriConnessione& p)
+    {
+        QString sql = QStringLiteral("select set_config('tcp_keepalives_idle', '%1', false), "
+                                     "set_config('tcp_keepalives_interval', '%2', false), "
+                                     "set_config('tcp_keepalives_count', '%3', false), "
+                                     "set_config('tcp_user_timeout', '%4', false)")
+                          .arg(KeepAliveInattivoS)
+                          .arg(KeepAliveIntervalloS)
+                          .arg(KeepAliveSonde)
+                          .arg(KeepAliveSenzaRispostaS * 1000);
+        const PGconn* pg = connessioneServer(db);
+        if (pg && PQserverVersion(pg) >= 140000)
+            sql += QStringLiteral(", set_config('client_connection_check_interval', '%1', false)")
+                       .arg(ControlloClienteS * 1000);
+        if (p.inattivitaTransazione > 0)
+            sql += QStringLiteral(", set_config('idle_in_transaction_session_timeout', '%1', false)")
+                       .arg(p.inattivitaTransazione * 1000);
+        return sql;
+    }
 
     // No connection of the client library under db, or one it has found lost.
     static bool connessionePersa(const QSqlDatabase& db)

@@ -25,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "sellora/accesso/login.h"
 #include "sellora/vendita/registrazione.h"
 
 using namespace prova_vendita;
@@ -329,6 +330,72 @@ protected:
 qint64 processoDi(db::Connessione& c)
 {
     return c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+}
+
+// A till whose link freezes while its posting holds the shop's lock row (before its
+// COMMIT, and during it): another till, another clerk, posts within the server's bound on
+// the vanished till's session; the vanished till is told its sale's fate right.
+TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
+{
+    struct Caso {
+        const char* nome;
+        const char* modo;
+        bool registrata;    // the frozen till's sale
+    };
+    const Caso casi[] = {
+        {"frozen before the COMMIT", "riga", false},
+        {"frozen during the COMMIT", "attendi", true},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        for (const char* g : Guasto)
+            definisci(n, QString::fromUtf8(g));
+        const QString anna = ruoloCassa(n);
+        const QString bruno = ruoloCassa(n);
+        Staffetta staffetta;
+        ASSERT_TRUE(staffetta.pronta());
+        // The first till's connection as the log-on makes it, through the relay.
+        db::ParametriConnessione p = sellora::parametriCassa(n.nome(), staffetta.server(), anna,
+                                                             QStringLiteral("giusta"));
+        p.cartella = n.cartella();
+        db::Connessione a;
+        ASSERT_TRUE(a.apri(p)) << a.ultimoErrore().toStdString();
+        auto b = cassa(n, bruno);
+        ASSERT_TRUE(b->aperta());
+        definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(caso.modo)));
+
+        QElapsedTimer sparita;
+        quandoDorme(processoDi(a), [&] {
+            staffetta.congela();
+            sparita.start();
+        });
+        QStringList detto;
+        const bool registrataA = posta(a, &detto);
+        attendiOsservatore();
+        ASSERT_TRUE(sparita.isValid()) << "the till's link was never frozen";
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        // The vanished till, on a new connection of its own, says what became of its sale.
+        EXPECT_EQ(registrataA, caso.registrata) << detto.join(u'\n').toStdString();
+        ASSERT_EQ(detto.size(), 1);
+        EXPECT_EQ(detto[0].contains(QStringLiteral("il server conferma che la vendita è stata registrata")),
+                  caso.registrata) << detto[0].toStdString();
+
+        // The other till presses again and again, as a clerk would, until its sale is posted.
+        bool postata = false;
+        while (!postata && sparita.elapsed() < 120000)
+            postata = posta(*b, &detto);
+        const qint64 secondi = sparita.elapsed() / 1000;
+        std::cout << "[ misura ] " << caso.nome << ": the other till posted " << secondi << " s after the vanishing"
+                  << std::endl;
+        EXPECT_TRUE(postata) << detto.join(u'\n').toStdString();
+        EXPECT_LE(secondi, 90);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), caso.registrata ? 2 : 1);
+        a.chiudi();
+        b.reset();
+        chiudiDefinizioni(n);
+    }
 }
 
 // A kept sale of one clerk settled at the till by another clerk: whether its posting's
