@@ -144,6 +144,10 @@ struct Sorvegliante {
 // Past the server's own statement limit: a server that answers ends the statement itself.
 constexpr int MargineAttesaMs = 2000;
 
+// The oldest server the programs work with: the transaction's id (pg_current_xact_id)
+// needs 13.
+constexpr int VersioneMinima = 130000;
+
 // The server's side of a session (limitiDelServer), in seconds: a peer silent for 30 s is
 // probed every 10 s and given up after 3 probes unanswered, or once what the server sent
 // has waited 60 s for an acknowledgement; a statement's client is looked for every 10 s.
@@ -207,6 +211,13 @@ public:
             errori.append(erroreConnessione(db.lastError(), p, host, porta, scaduta ? 0 : std::min(attesa, 5)));
             return false;
         }
+        // The settling of a posting and the marks it reads need a recent server.
+        if (const int versione = versioneServer(db); versione > 0 && versione < VersioneMinima) {
+            errori.append({.numero = Codice::Connessione, .descrizione = serverTroppoVecchio(p, versione),
+                           .origine = driverQt(), .codici = codiciDi(motore())});
+            db.close();
+            return false;
+        }
         if (!p.autenticazioneServer && !passwordChiesta(db)) {
             errori.append({.numero = Codice::Connessione, .descrizione = accessoSenzaPassword(p), .origine = driverQt(),
                            .statoSql = QStringLiteral("28000"), .codici = codiciDi(motore())});
@@ -222,8 +233,18 @@ public:
             || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms))
             || !q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms + 1000))
             || (p.soloLettura && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))
-            || !q.exec(limitiDelServer(db, p))) {
+            || !q.exec(limitiDelServer(db, p)) || !q.next()) {
             errori.append(errore(q.lastError(), QString(), p, db));
+            q = QSqlQuery();
+            db.close();
+            return false;
+        }
+        // A server in recovery (a standby, or one still replaying its log) takes no
+        // writes, and what it answers of a posting's mark may lag behind the server that
+        // took the posting: a program that writes does not work there.
+        if (q.value(0).toBool() && !p.soloLettura) {
+            errori.append({.numero = Codice::Connessione, .descrizione = serverInRecupero(p), .origine = driverQt(),
+                           .codici = codiciDi(motore())});
             q = QSqlQuery();
             db.close();
             return false;
@@ -358,7 +379,7 @@ private:
     // Together about a minute: far above the pauses of a living program, however loaded.
     static QString limitiDelServer(QSqlDatabase& db, const ParametriConnessione& p)
     {
-        QString sql = QStringLiteral("select set_config('tcp_keepalives_idle', '%1', false), "
+        QString sql = QStringLiteral("select pg_is_in_recovery(), set_config('tcp_keepalives_idle', '%1', false), "
                                      "set_config('tcp_keepalives_interval', '%2', false), "
                                      "set_config('tcp_keepalives_count', '%3', false), "
                                      "set_config('tcp_user_timeout', '%4', false)")
@@ -415,6 +436,33 @@ private:
     {
         PGconn* pg = connessioneServer(db);
         return pg && PQconnectionUsedPassword(pg) == 1;
+    }
+
+    // The server's version as the client library read it at the log-on (130002 for 13.2).
+    static int versioneServer(QSqlDatabase& db)
+    {
+        const PGconn* pg = connessioneServer(db);
+        return pg ? PQserverVersion(pg) : 0;
+    }
+
+    static QString serverTroppoVecchio(const ParametriConnessione& p, int versione)
+    {
+        return QStringLiteral("Il server %1 è PostgreSQL %2, e i programmi richiedono PostgreSQL %3 o successivo: "
+                              "il tecnico deve aggiornare il server.")
+            .arg(p.server.trimmed(), testoVersione(versione), testoVersione(VersioneMinima));
+    }
+
+    static QString testoVersione(int versione)
+    {
+        return versione >= 100000 ? QString::number(versione / 10000)
+                                  : QStringLiteral("%1.%2").arg(versione / 10000).arg(versione / 100 % 100);
+    }
+
+    static QString serverInRecupero(const ParametriConnessione& p)
+    {
+        return QStringLiteral("Il server %1 è in sola lettura (un server di riserva, o in ripristino): i programmi "
+                              "non vi possono scrivere. Indicare in serv.dat il server principale.")
+            .arg(p.server.trimmed());
     }
 
     static QString accessoSenzaPassword(const ParametriConnessione& p)

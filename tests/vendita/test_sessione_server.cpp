@@ -6,6 +6,8 @@
 #include "vendita_prova.h"
 
 #include <QCoreApplication>
+#include <QtEndian>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -69,6 +72,13 @@ public:
                 ::close(fd);
     }
     bool pronta() const { return porta_ > 0; }
+    // The connections opened from now on are told that the server's version is v (such
+    // as "12.22"): a server older than this machine has, as the till would see it.
+    void annunciaVersione(const QByteArray& v)
+    {
+        std::lock_guard l(m_);
+        versione_ = v;
+    }
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(porta_); }
 
     void congela()
@@ -96,6 +106,11 @@ private:
         int server;
         bool ferma = false;
         bool chiudi = false;
+        // Until the server is ready for the first query: what it sent, read message by
+        // message, so that the version it announces can be replaced.
+        bool avvio = true;
+        bool autenticazione = false;   // a message of the log-on seen (no refusal of encryption after it)
+        QByteArray dalServer;
     };
     static sockaddr_in indirizzo(int porta)
     {
@@ -110,20 +125,63 @@ private:
         if (sveglia_[1] >= 0)
             (void)!::write(sveglia_[1], "x", 1);
     }
+    static bool invia(int a, const char* b, size_t n)
+    {
+        for (size_t fatto = 0; fatto < n;) {
+            const ssize_t k = ::send(a, b + fatto, n - fatto, MSG_NOSIGNAL);
+            if (k <= 0)
+                return false;
+            fatto += static_cast<size_t>(k);
+        }
+        return true;
+    }
     // Everything that arrived on da goes to a; false when da ended.
     static bool passa(int da, int a)
     {
         char b[65536];
         const ssize_t n = ::recv(da, b, sizeof b, 0);
+        return n > 0 && invia(a, b, static_cast<size_t>(n));
+    }
+    // From the server to the till: while the log-on lasts, whole messages, the version the
+    // server announces (its parameter server_version) replaced when one is set.
+    bool dalServer(Coppia& c)
+    {
+        if (!c.avvio || versione_.isEmpty())
+            return passa(c.server, c.till);
+        char b[65536];
+        const ssize_t n = ::recv(c.server, b, sizeof b, 0);
         if (n <= 0)
             return false;
-        for (ssize_t fatto = 0; fatto < n;) {
-            const ssize_t k = ::send(a, b + fatto, static_cast<size_t>(n - fatto), MSG_NOSIGNAL);
-            if (k <= 0)
-                return false;
-            fatto += k;
+        c.dalServer.append(b, n);
+        QByteArray uscita;
+        while (c.avvio && !c.dalServer.isEmpty()) {
+            // The one-byte refusal of an encrypted connection, before the log-on.
+            if (!c.autenticazione && c.dalServer[0] == 'N') {
+                uscita.append(c.dalServer.left(1));
+                c.dalServer.remove(0, 1);
+                continue;
+            }
+            if (c.dalServer.size() < 5)
+                break;
+            const quint32 lunghezza = qFromBigEndian<quint32>(c.dalServer.constData() + 1);
+            if (static_cast<quint32>(c.dalServer.size()) < lunghezza + 1)
+                break;
+            QByteArray messaggio = c.dalServer.left(lunghezza + 1);
+            c.dalServer.remove(0, lunghezza + 1);
+            c.autenticazione = true;
+            if (messaggio[0] == 'S' && messaggio.mid(5).startsWith(QByteArrayLiteral("server_version\0"))) {
+                const QByteArray corpo = QByteArrayLiteral("server_version") + '\0' + versione_ + '\0';
+                messaggio = QByteArray(1, 'S') + QByteArray(4, '\0') + corpo;
+                qToBigEndian<quint32>(static_cast<quint32>(corpo.size() + 4), messaggio.data() + 1);
+            }
+            c.avvio = messaggio[0] != 'Z';
+            uscita += messaggio;
         }
-        return true;
+        if (!c.avvio) {
+            uscita += c.dalServer;
+            c.dalServer.clear();
+        }
+        return invia(c.till, uscita.constData(), static_cast<size_t>(uscita.size()));
     }
     void gira()
     {
@@ -170,7 +228,7 @@ private:
                 Coppia& c = coppie_[quale[j]];
                 const pollfd& t = pf[2 + 2 * j];
                 const pollfd& s = pf[3 + 2 * j];
-                if ((t.revents && !passa(c.till, c.server)) || (s.revents && !passa(c.server, c.till)))
+                if ((t.revents && !passa(c.till, c.server)) || (s.revents && !dalServer(c)))
                     c.chiudi = true;
             }
         }
@@ -182,6 +240,7 @@ private:
     int sveglia_[2] = {-1, -1};
     std::mutex m_;
     std::vector<Coppia> coppie_;
+    QByteArray versione_;
     std::atomic<bool> fine_{false};
     std::thread filo_;
 };
@@ -520,6 +579,63 @@ TEST_F(SessioneServer, LaRegistrazioneEDurevoleQualunqueSiaIlRuolo)
     EXPECT_EQ(n.valore(QStringLiteral("select valore from impegno_prova")).toString(), QStringLiteral("on"));
     a.reset();
     chiudiDefinizioni(n);
+}
+
+// A server in recovery (here the test's own, started again as a standby that waits for a
+// log nobody sends: read only, as a replica is) is refused at the clerk's log-on, in one
+// sentence, before anything is read.
+TEST_F(SessioneServer, UnServerInSolaLetturaERifiutatoAllAccesso)
+{
+    prova_supporto::ServerProprio server(true);
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+    std::optional<Negozio> n(std::in_place, true);
+    RICHIEDE_NEGOZIO(*n);
+    const QString anna = ruoloCassa(*n);
+    chiudiDefinizioni(*n);
+    const QString cartella = n->cartella();
+    const QString nome = n->nome();
+    ASSERT_TRUE(server.arresta()) << server.errore().toStdString();
+    QFile segnale(server.socket() + QStringLiteral("/dati/standby.signal"));
+    ASSERT_TRUE(segnale.open(QIODevice::WriteOnly));
+    segnale.close();
+    ASSERT_TRUE(server.riavvia()) << server.errore().toStdString();
+
+    sellora::caricaAccesso(cartella);
+    ui::prova::pulisci();
+    EXPECT_EQ(sellora::eseguiAccesso(nome, server.server(), anna, QStringLiteral("giusta")),
+              sellora::EsitoAccesso::ErroreConnessione);
+    const QStringList detto = testiMessaggi();
+    ASSERT_FALSE(detto.isEmpty());
+    EXPECT_TRUE(detto.join(u'\n').contains(QStringLiteral("è in sola lettura (un server di riserva, o in ripristino)")))
+        << detto.join(u'\n').toStdString();
+    EXPECT_FALSE(sellora::Stato.Connessione && sellora::Stato.Connessione->aperta());
+    // The fixture cannot drop its database on a server in recovery: the server goes with it.
+    sellora::Stato.Connessione.reset();
+    n.reset();
+}
+
+// A server older than the programs need (simulated: a relay of the test's own tells the
+// till the version of an older server, as such a server announces it at the log-on) is
+// refused at the clerk's log-on in one sentence naming the version found and the one
+// needed.
+TEST_F(SessioneServer, UnServerTroppoVecchioERifiutatoAllAccesso)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    const QString anna = ruoloCassa(n);
+    chiudiDefinizioni(n);
+    Staffetta staffetta;
+    ASSERT_TRUE(staffetta.pronta());
+    staffetta.annunciaVersione("12.22 (Debian 12.22-1)");
+    sellora::caricaAccesso(n.cartella());
+    ui::prova::pulisci();
+    EXPECT_EQ(sellora::eseguiAccesso(n.nome(), staffetta.server(), anna, QStringLiteral("giusta")),
+              sellora::EsitoAccesso::ErroreConnessione);
+    const QString detto = testiMessaggi().join(u'\n');
+    EXPECT_TRUE(detto.contains(QStringLiteral("è PostgreSQL 12, e i programmi richiedono PostgreSQL 13 o successivo")))
+        << detto.toStdString();
+    EXPECT_FALSE(sellora::Stato.Connessione && sellora::Stato.Connessione->aperta());
+    sellora::Stato.Connessione.reset();
 }
 
 }  // namespace
