@@ -202,13 +202,21 @@ public:
             db.setConnectOptions(db.connectOptions() + soloPasswordDigitata(p.password));
         // NUMERIC arrives as its decimal text: fixed point is read without a double.
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        QElapsedTimer apertura;
-        apertura.start();
+        // The log-on is tried first on a connection of our own, whose refusal the client
+        // library writes with the server's condition code (Qt's keeps none): a refused
+        // log-on is known by its code after one authentication, never two (a server that
+        // locks a role out after some failures counts one per attempt). Qt's connection is
+        // opened once the server has let that one in.
+        const Rifiuto prova = accessoProprio(p, host, porta, attesa);
+        if (!prova.entrato) {
+            errori.append(erroreConnessione(prova, p));
+            return false;
+        }
         if (!db.open()) {
-            // Past the connection timeout the server did not answer: asking it again would
-            // only wait once more.
-            const bool scaduta = apertura.elapsed() >= attesa * 1000LL - 500;
-            errori.append(erroreConnessione(db.lastError(), p, host, porta, scaduta ? 0 : std::min(attesa, 5)));
+            Rifiuto dopo;
+            dopo.raggiunto = true;
+            dopo.testo = testoServer(db.lastError());
+            errori.append(erroreConnessione(dopo, p));
             return false;
         }
         // The settling of a posting and the marks it reads need a recent server.
@@ -474,39 +482,38 @@ private:
             .arg(p.server.trimmed(), p.utente);
     }
 
-    // The server's refusal of a log-on, by its condition code: the client library keeps
-    // none for a connection that did not open, and its words are in the user's language
-    // and the server's. The log-on is tried once more on a connection of our own, whose
-    // errors the library writes as their code alone.
+    // A log-on on a connection of our own: let in, or the server's refusal by its condition
+    // code (the words of the library and the server are in the user's language and the
+    // server's).
     struct Rifiuto {
+        bool entrato = false;           // the server let the connection in
         QString stato;                  // the server's SQLSTATE; "" when it sent none
         bool raggiunto = false;         // something answered at the address
         bool passwordMancante = false;  // the server asked for a password there was none of
+        QString testo;                  // the library's text, for the technician
     };
-    static Rifiuto rifiutoDelServer(const ParametriConnessione& p, const QString& host, int porta, int secondi)
+    // A value of a connection string, quoted: an empty one stands as empty (a password not
+    // typed), where the library would take its environment's for a value left out.
+    static QByteArray valoreConnessione(const QString& v)
     {
-        QList<QByteArray> chiavi{"host", "dbname", "connect_timeout"};
-        QList<QByteArray> valori{host.toUtf8(), p.database.toUtf8(), QByteArray::number(secondi)};
-        if (porta > 0) {
-            chiavi << "port";
-            valori << QByteArray::number(porta);
-        }
-        if (!p.autenticazioneServer) {
-            chiavi << "user" << "password" << "passfile";
-            valori << p.utente.toUtf8() << p.password.toUtf8() << "/dev/null/nessun_file";
-        }
-        std::vector<const char*> k, v;
-        for (qsizetype i = 0; i < chiavi.size(); ++i) {
-            k.push_back(chiavi[i].constData());
-            v.push_back(valori[i].constData());
-        }
-        k.push_back(nullptr);
-        v.push_back(nullptr);
+        QByteArray r = v.toUtf8();
+        r.replace('\\', "\\\\").replace('\'', "\\'");
+        return '\'' + r + '\'';
+    }
+    static Rifiuto accessoProprio(const ParametriConnessione& p, const QString& host, int porta, int secondi)
+    {
+        QByteArray conninfo = "host=" + valoreConnessione(host) + " dbname=" + valoreConnessione(p.database)
+                              + " connect_timeout=" + QByteArray::number(secondi);
+        if (porta > 0)
+            conninfo += " port=" + QByteArray::number(porta);
+        if (!p.autenticazioneServer)
+            conninfo += " user=" + valoreConnessione(p.utente) + " password=" + valoreConnessione(p.password)
+                        + " passfile=/dev/null/nessun_file";
         Rifiuto r;
-        PGconn* pg = PQconnectStartParams(k.data(), v.data(), 0);
+        PGconn* pg = PQconnectStart(conninfo.constData());
         if (!pg)
             return r;
-        PQsetErrorVerbosity(pg, PQERRORS_SQLSTATE);
+        PQsetErrorVerbosity(pg, PQERRORS_VERBOSE);
         QElapsedTimer orologio;
         orologio.start();
         PostgresPollingStatusType stato = PQstatus(pg) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
@@ -521,15 +528,23 @@ private:
                           || fase == CONNECTION_AUTH_OK || fase == CONNECTION_SSL_STARTUP
                           || fase == CONNECTION_GSS_STARTUP;
         }
+        r.entrato = stato == PGRES_POLLING_OK;
         if (stato == PGRES_POLLING_FAILED) {
-            // "<severity>:  <code>" ends the message of an error the server sent.
-            static const QRegularExpression codice(QStringLiteral(":\\s+([0-9A-Z]{5})\\s*$"));
-            const QRegularExpressionMatch m = codice.match(QString::fromUtf8(PQerrorMessage(pg)));
-            if (m.hasMatch()) {
+            // "<severity>:  <code>: <message>" for an error the server sent; the line that
+            // names the server's source goes, as the library's default text has none.
+            static const QRegularExpression codice(QStringLiteral(":\\s+[^\\s:]+:\\s+([0-9A-Z]{5}): "));
+            static const QRegularExpression sorgente(QStringLiteral("\\n[^\\n:]+:\\s+[^\\n]*:\\d+\\s*$"));
+            QString testo = QString::fromUtf8(PQerrorMessage(pg));
+            if (const QRegularExpressionMatch m = codice.match(testo); m.hasMatch()) {
                 r.stato = m.captured(1);
                 r.raggiunto = true;
+                testo.remove(m.capturedStart(1), m.capturedLength(1) + 2);
+                testo.remove(sorgente);
             }
+            r.testo = unaRiga(testo);
             r.passwordMancante = PQconnectionNeedsPassword(pg) == 1;
+        } else if (!r.entrato) {
+            r.testo = unaRiga(QString::fromUtf8(PQerrorMessage(pg)));
         }
         PQfinish(pg);
         return r;
@@ -545,17 +560,14 @@ private:
     }
 
     // A failed log-on, told by the code the server sent, never by its words; when it sent
-    // none, by whether anything answered at the address. attesa 0: the server did not
-    // answer within the connection timeout.
-    ErroreDb erroreConnessione(const QSqlError& e, const ParametriConnessione& p, const QString& host,
-                               int porta, int attesa) const
+    // none, by whether anything answered at the address.
+    ErroreDb erroreConnessione(const Rifiuto& rifiuto, const ParametriConnessione& p) const
     {
         ErroreDb r;
         r.codici = codiciDi(motore());
         r.numero = Codice::Connessione;
         r.origine = driverQt();
-        r.descrizione = testoServer(e);
-        const Rifiuto rifiuto = attesa > 0 ? rifiutoDelServer(p, host, porta, attesa) : Rifiuto{};
+        r.descrizione = rifiuto.testo;
         r.statoSql = rifiuto.stato;
         if (rifiuto.stato.isEmpty() && rifiuto.passwordMancante)
             r.statoSql = QStringLiteral("28P01");

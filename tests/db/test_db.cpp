@@ -849,7 +849,15 @@ private:
         ::freeaddrinfo(elenco);
         return fd;
     }
+    // One connection after another (the log-on's own try ends before the connection it
+    // opens), until the server has closed one.
     void inoltra()
+    {
+        while (!fine_ && !serverChiuso_)
+            if (!inoltraUna())
+                return;
+    }
+    bool inoltraUna()
     {
         int cliente = -1;
         for (int i = 0; i < 300 && cliente < 0 && !fine_; ++i) {
@@ -888,6 +896,7 @@ private:
             ::close(server);
         if (cliente >= 0)
             ::close(cliente);
+        return cliente >= 0;
     }
 
     int ascolto_ = -1;

@@ -8,11 +8,14 @@
 #include <QCoreApplication>
 #include <QtEndian>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <iostream>
@@ -102,8 +105,8 @@ public:
 
 private:
     struct Coppia {
-        int till;
-        int server;
+        int till = -1;
+        int server = -1;
         bool ferma = false;
         bool chiudi = false;
         // Until the server is ready for the first query: what it sent, read message by
@@ -218,7 +221,10 @@ private:
                 const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 const sockaddr_in a = indirizzo(portaServer_);
                 if (till >= 0 && server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
-                    coppie_.push_back({till, server});
+                    Coppia c;
+                    c.till = till;
+                    c.server = server;
+                    coppie_.push_back(c);
                 } else {
                     ::close(till);
                     ::close(server);
@@ -636,6 +642,72 @@ TEST_F(SessioneServer, UnServerTroppoVecchioERifiutatoAllAccesso)
         << detto.toStdString();
     EXPECT_FALSE(sellora::Stato.Connessione && sellora::Stato.Connessione->aperta());
     sellora::Stato.Connessione.reset();
+}
+
+// A refused log-on costs the server one authentication, counted in its log by the
+// condition code and the role: a wrong password one failure; an empty password, with a
+// password in the client library's environment, is refused without logging on with it.
+TEST_F(SessioneServer, UnAccessoRifiutatoEUnaSolaAutenticazione)
+{
+    prova_supporto::ServerProprio server;
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    const QString anna = ruoloCassa(n);
+    definisci(n, QStringLiteral("alter system set log_connections = on"));
+    definisci(n, QStringLiteral("alter system set log_line_prefix = '[%e] %u %c '"));
+    definisci(n, QStringLiteral("select pg_reload_conf()"));
+    chiudiDefinizioni(n);
+    // The lines the server has logged since inizio (its log's size then).
+    const QString registro = server.socket() + QStringLiteral("/server.log");
+    auto righe = [&registro](qint64 inizio) {
+        QThread::msleep(300);
+        QFile f(registro);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(inizio))
+            return QStringList();
+        return QString::fromUtf8(f.readAll()).split(u'\n');
+    };
+    // The sessions (by their id, the third field) with a line that begins with prefisso.
+    auto conta = [](const QStringList& righe, const QString& prefisso) {
+        QSet<QString> sessioni;
+        for (const QString& r : righe)
+            if (r.startsWith(prefisso))
+                sessioni.insert(r.section(u' ', 2, 2));
+        return sessioni.size();
+    };
+    const QByteArray primaPassword = qgetenv("PGPASSWORD");
+    struct Caso {
+        const char* nome;
+        const char* digitata;
+        const char* ambiente;   // PGPASSWORD
+        int fallite;
+    };
+    const Caso casi[] = {
+        {"wrong password", "sbagliata", nullptr, 1},
+        {"empty password, the right one in the environment", "", "giusta", 0},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.ambiente)
+            qputenv("PGPASSWORD", caso.ambiente);
+        else
+            qunsetenv("PGPASSWORD");
+        const qint64 inizio = QFileInfo(registro).size();
+        sellora::caricaAccesso(n.cartella());
+        ui::prova::pulisci();
+        EXPECT_EQ(sellora::eseguiAccesso(n.nome(), server.server(), anna, QString::fromUtf8(caso.digitata)),
+                  sellora::EsitoAccesso::ErroreConnessione);
+        const QString detto = testiMessaggi().join(u'\n');
+        EXPECT_TRUE(detto.contains(QStringLiteral("Nome utente o password errata"))) << detto.toStdString();
+        const QStringList log = righe(inizio);
+        EXPECT_EQ(conta(log, QStringLiteral("[28P01] ") + anna + QLatin1Char(' ')), caso.fallite) << log.join(u'\n').toStdString();
+        EXPECT_EQ(conta(log, QStringLiteral("[00000] ") + anna + QLatin1Char(' ')), 0) << log.join(u'\n').toStdString();
+        sellora::Stato.Connessione.reset();
+    }
+    if (primaPassword.isNull())
+        qunsetenv("PGPASSWORD");
+    else
+        qputenv("PGPASSWORD", primaPassword);
 }
 
 }  // namespace
