@@ -108,6 +108,20 @@ private:
         return fallita(VenditaNonRegistrata + QStringLiteral("\n\n") + d);
     }
 
+    // A failure in the table of marks. Refused to a role (the table came after the grants
+    // of older companies, and needs its own): the grants the posting uses are named.
+    bool erroreMarche()
+    {
+        for (const db::ErroreDb& e : c_.errori())
+            if (e.statoSql == QLatin1String("42501"))
+                return fallita(QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul "
+                                              "server, il proprietario del database deve concedere al gruppo cassa "
+                                              "SELECT, INSERT e DELETE su quella tabella.\n")
+                                   .arg(TabellaMarche)
+                               + VenditaNonRegistrata + testiMotore(c_));
+        return erroreDb();
+    }
+
     // Reads a counter row under its row lock; false when it fails or is missing (told as a
     // missing reference of prog for the id counters, riferimento).
     bool leggiContatore(const QString& chiave, qint64* valore, bool riferimento)
@@ -177,10 +191,10 @@ bool Registratore::scriviMarca(const db::IdTransazione& id, qint64 iddocumento)
     if (!c_.segnaTransazione(marca_))
         return erroreDb();
     if (!marcaDaTogliere.isEmpty() && !c_.esegui(TogliMarca, {marcaDaTogliere}))
-        return erroreDb();
+        return erroreMarche();
     return c_.esegui(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
                      {marca_, iddocumento})
-           || erroreDb();
+           || erroreMarche();
 }
 
 bool Registratore::bloccaENumera()

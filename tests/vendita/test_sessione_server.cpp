@@ -710,4 +710,36 @@ TEST_F(SessioneServer, UnAccessoRifiutatoEUnaSolaAutenticazione)
         qputenv("PGPASSWORD", primaPassword);
 }
 
+// A clerk's role of the group cassa whose group may not write or delete the marks (the
+// table added to an older company without its grant): the clerk reads which table and
+// which grants, not that the role is outside the group; nothing is posted.
+TEST_F(SessioneServer, LaTabellaDelleMarcheSenzaPermessoENominataConIPermessi)
+{
+    for (const char* permesso : {"insert", "delete"}) {
+        SCOPED_TRACE(permesso);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        const QString anna = ruoloCassa(n);
+        definisci(n, QStringLiteral("revoke %1 on marche_registrazione from cassa").arg(QLatin1String(permesso)));
+        auto a = cassa(n, anna);
+        ASSERT_TRUE(a->aperta());
+        QStringList detto;
+        // The second posting deletes the mark of the first.
+        if (QLatin1String(permesso) == QLatin1String("delete")) {
+            ASSERT_TRUE(posta(*a, &detto)) << detto.join(u'\n').toStdString();
+        }
+        const qint64 prima = n.intero(QStringLiteral("select count(*) from documenti"));
+        EXPECT_FALSE(posta(*a, &detto));
+        ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+        EXPECT_TRUE(detto[0].startsWith(QStringLiteral(
+            "L'utente non ha il permesso di usare la tabella marche_registrazione del database: sul server, il "
+            "proprietario del database deve concedere al gruppo cassa SELECT, INSERT e DELETE su quella tabella.")))
+            << detto[0].toStdString();
+        EXPECT_TRUE(detto[0].contains(vendita::VenditaNonRegistrata)) << detto[0].toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), prima);
+        a.reset();
+        chiudiDefinizioni(n);
+    }
+}
+
 }  // namespace
