@@ -93,6 +93,13 @@ public:
         }
         svegliaFilo();
     }
+    // The connection whose till sends a COMMIT next freezes with it, the COMMIT never
+    // reaching the server.
+    void congelaAlCommit()
+    {
+        std::lock_guard l(m_);
+        alCommit_ = true;
+    }
     void taglia()
     {
         {
@@ -144,6 +151,21 @@ private:
         char b[65536];
         const ssize_t n = ::recv(da, b, sizeof b, 0);
         return n > 0 && invia(a, b, static_cast<size_t>(n));
+    }
+    bool dalTill(Coppia& c)
+    {
+        if (!alCommit_)
+            return passa(c.till, c.server);
+        char b[65536];
+        const ssize_t n = ::recv(c.till, b, sizeof b, 0);
+        if (n <= 0)
+            return false;
+        if (QByteArray::fromRawData(b, n).contains("COMMIT")) {
+            c.ferma = true;
+            alCommit_ = false;
+            return true;
+        }
+        return invia(c.server, b, static_cast<size_t>(n));
     }
     // From the server to the till: while the log-on lasts, whole messages, the version the
     // server announces (its parameter server_version) replaced when one is set.
@@ -234,7 +256,7 @@ private:
                 Coppia& c = coppie_[quale[j]];
                 const pollfd& t = pf[2 + 2 * j];
                 const pollfd& s = pf[3 + 2 * j];
-                if ((t.revents && !passa(c.till, c.server)) || (s.revents && !dalServer(c)))
+                if ((t.revents && !dalTill(c)) || (s.revents && !dalServer(c)))
                     c.chiudi = true;
             }
         }
@@ -247,6 +269,7 @@ private:
     std::mutex m_;
     std::vector<Coppia> coppie_;
     QByteArray versione_;
+    bool alCommit_ = false;
     std::atomic<bool> fine_{false};
     std::thread filo_;
 };
@@ -402,14 +425,16 @@ qint64 processoDi(db::Connessione& c)
 // the vanished till's session; the vanished till is told its sale's fate right.
 TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
 {
+    using E = vendita::EsitoRegistrazione;
     struct Caso {
         const char* nome;
-        const char* modo;
-        bool registrata;    // the frozen till's sale
+        const char* modo;   // empty: the link freezes with the till's COMMIT in it
+        E detto;            // what the frozen till tells of its sale
     };
     const Caso casi[] = {
-        {"frozen before the COMMIT", "riga", false},
-        {"frozen during the COMMIT", "attendi", true},
+        {"frozen before the COMMIT", "riga", E::NonRegistrata},
+        {"frozen during the COMMIT", "attendi", E::Registrata},
+        {"frozen with the COMMIT on its way", "", E::Sospesa},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -432,20 +457,28 @@ TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
         definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(caso.modo)));
 
         QElapsedTimer sparita;
-        quandoDorme(processoDi(a), [&] {
-            staffetta.congela();
+        if (*caso.modo) {
+            quandoDorme(processoDi(a), [&] {
+                staffetta.congela();
+                sparita.start();
+            });
+        } else {
+            staffetta.congelaAlCommit();
             sparita.start();
-        });
+        }
         QStringList detto;
-        const bool registrataA = posta(a, &detto);
+        vendita::RegistrazioneSospesa sospesa;
+        const bool registrataA = posta(a, &detto, &sospesa);
         attendiOsservatore();
         ASSERT_TRUE(sparita.isValid()) << "the till's link was never frozen";
         definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
         // The vanished till, on a new connection of its own, says what became of its sale.
-        EXPECT_EQ(registrataA, caso.registrata) << detto.join(u'\n').toStdString();
+        EXPECT_EQ(registrataA, caso.detto == E::Registrata) << detto.join(u'\n').toStdString();
         ASSERT_EQ(detto.size(), 1);
         EXPECT_EQ(detto[0].contains(QStringLiteral("il server conferma che la vendita è stata registrata")),
-                  caso.registrata) << detto[0].toStdString();
+                  caso.detto == E::Registrata) << detto[0].toStdString();
+        EXPECT_EQ(detto[0].contains(QStringLiteral("non si sa ancora se la vendita è stata registrata")),
+                  caso.detto == E::Sospesa) << detto[0].toStdString();
 
         // The other till presses again and again, as a clerk would, until its sale is posted.
         bool postata = false;
@@ -456,7 +489,13 @@ TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
                   << std::endl;
         EXPECT_TRUE(postata) << detto.join(u'\n').toStdString();
         EXPECT_LE(secondi, 90);
-        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), caso.registrata ? 2 : 1);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), caso.detto == E::Registrata ? 2 : 1);
+        // The kept sale, settled by the other clerk at the till: rolled back with the session.
+        if (caso.detto == E::Sospesa) {
+            EXPECT_EQ(vendita::verificaSospesa(*b, sospesa, nullptr), E::NonRegistrata);
+            std::cout << "[ misura ] " << caso.nome << ": the kept sale known " << sparita.elapsed() / 1000
+                      << " s after the vanishing" << std::endl;
+        }
         a.chiudi();
         b.reset();
         chiudiDefinizioni(n);
