@@ -2,7 +2,9 @@
 // group cassa: a till that vanishes (its link frozen by a relay of the test's own) holds
 // the others no longer than the server's bound on its session; a kept sale whose posting
 // process belongs to another clerk is settled by its mark and its lock alone; a posting is
-// durable whatever the role's settings.
+// durable whatever the role's settings; a log-on costs one authentication, and is refused
+// by a server that cannot serve the tills (in recovery, too old); the marks' table
+// without its grant is named with it.
 #include "vendita_prova.h"
 
 #include <QCoreApplication>
@@ -33,6 +35,7 @@
 
 #include "sellora/accesso/login.h"
 #include "sellora/vendita/registrazione.h"
+#include "server_cassa.h"
 
 using namespace prova_vendita;
 
@@ -274,58 +277,6 @@ private:
     std::thread filo_;
 };
 
-// Statements that cannot be prepared (roles, grants, definitions), on a Qt connection of
-// the test role's own to the shop's database.
-void definisci(Negozio& n, const QString& testo)
-{
-    const QString conn = QStringLiteral("sessione_") + n.nome();
-    QSqlDatabase d = QSqlDatabase::contains(conn) ? QSqlDatabase::database(conn)
-                                                  : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-    if (!d.isOpen()) {
-        prova_supporto::indirizzoServer(d, n.nome());
-        ASSERT_TRUE(d.open()) << d.lastError().text().toStdString();
-    }
-    QSqlQuery q(d);
-    EXPECT_TRUE(q.exec(testo)) << testo.toStdString() << ": " << q.lastError().text().toStdString();
-}
-
-void chiudiDefinizioni(Negozio& n)
-{
-    const QString conn = QStringLiteral("sessione_") + n.nome();
-    QSqlDatabase::database(conn, false).close();
-    QSqlDatabase::removeDatabase(conn);
-}
-
-// A clerk's role of the group cassa (password "giusta"), as the README sets them up.
-QString ruoloCassa(Negozio& n)
-{
-    static int volte = 0;
-    const QString ruolo = QStringLiteral("rita_%1_%2").arg(QCoreApplication::applicationPid()).arg(++volte);
-    for (const char* s : {"do $$ begin create role cassa nologin; exception when duplicate_object then null; end $$",
-                          "create role %1 login password 'giusta' in role cassa",
-                          "grant select, insert, update, delete on all tables in schema public to cassa",
-                          "grant usage, select, update on all sequences in schema public to cassa"})
-        definisci(n, QString::fromLatin1(s).replace(QStringLiteral("%1"), ruolo));
-    return ruolo;
-}
-
-// What the posting's COMMIT or rows do, as guasto_prova.modo says: 'attendi' holds the
-// COMMIT half a second, 'termina' ends the posting's process inside it (rolled back),
-// 'riga' holds each row's insertion half a second, before the COMMIT.
-const char* const Guasto[] = {
-    "create table guasto_prova (modo text)",
-    "insert into guasto_prova values ('')",
-    "create function guasto_prova() returns trigger language plpgsql as $$ "
-    "declare m text; begin select modo into m from guasto_prova; "
-    "if m = 'termina' then perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(5); end if; "
-    "if m = 'attendi' then perform pg_sleep(0.5); end if; return null; end $$",
-    "create constraint trigger guasto_prova after insert on documenti deferrable initially deferred "
-    "for each row execute function guasto_prova()",
-    "create function guasto_riga() returns trigger language plpgsql as $$ "
-    "begin if (select modo from guasto_prova) = 'riga' then perform pg_sleep(0.5); end if; return null; end $$",
-    "create trigger guasto_riga after insert on documenti_righe for each row execute function guasto_riga()",
-};
-
 class SessioneServer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -383,28 +334,7 @@ protected:
     // Once the server process processo sleeps in the fault, azione (from another thread).
     void quandoDorme(qint64 processo, std::function<void()> azione)
     {
-        osservatore_ = std::thread([processo, azione] {
-            const QString conn = QStringLiteral("osservatore_%1").arg(processo);
-            {
-                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-                prova_supporto::indirizzoServer(d, QStringLiteral("postgres"));
-                if (d.open()) {
-                    QSqlQuery q(d);
-                    QElapsedTimer t;
-                    t.start();
-                    while (t.elapsed() < 10000) {
-                        q.exec(QStringLiteral("select count(*) from pg_stat_activity where pid = %1 "
-                                              "and wait_event = 'PgSleep'").arg(processo));
-                        if (q.next() && q.value(0).toInt() == 1) {
-                            azione();
-                            break;
-                        }
-                        QThread::msleep(10);
-                    }
-                }
-            }
-            QSqlDatabase::removeDatabase(conn);
-        });
+        osservatore_ = prova_vendita::quandoDorme(processo, std::move(azione));
     }
     void attendiOsservatore()
     {
@@ -440,10 +370,9 @@ TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
         SCOPED_TRACE(caso.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        for (const char* g : Guasto)
-            definisci(n, QString::fromUtf8(g));
-        const QString anna = ruoloCassa(n);
-        const QString bruno = ruoloCassa(n);
+        definisciGuasto(n);
+        const QString anna = cassiere(n);
+        const QString bruno = cassiere(n);
         Staffetta staffetta;
         ASSERT_TRUE(staffetta.pronta());
         // The first till's connection as the log-on makes it, through the relay.
@@ -526,46 +455,36 @@ TEST_F(SessioneServer, UnaVenditaInSospesoDiUnAltroCassiereEVerificataSubito)
         SCOPED_TRACE(caso.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        for (const char* g : Guasto)
-            definisci(n, QString::fromUtf8(g));
-        const QString anna = ruoloCassa(n);
-        const QString bruno = ruoloCassa(n);
-        const QString carla = ruoloCassa(n);
+        definisciGuasto(n);
+        const QString anna = cassiere(n);
+        const QString bruno = cassiere(n);
+        const QString carla = cassiere(n);
         Staffetta staffetta;
         ASSERT_TRUE(staffetta.pronta());
         auto a = cassa(n, anna, staffetta.server(), 2);
         ASSERT_TRUE(a->aperta());
         definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(caso.modo)));
-        // The database closed to new connections while the COMMIT is held: the till cannot
-        // ask, and keeps the sale.
-        auto chiudi = [&n](bool si) {
-            QString errore;
-            EXPECT_TRUE(prova_supporto::eseguiSulServer(
-                QStringLiteral("ammetti_") + n.nome(),
-                QStringLiteral("alter database \"%1\" allow_connections %2").arg(n.nome(), si ? "false" : "true"),
-                &errore))
-                << errore.toStdString();
-        };
-        // A process that ends itself in the COMMIT is gone at once: the database is closed
-        // before it.
+        // The database closed to new connections while the COMMIT is held (before the
+        // posting, for a process that ends itself in its COMMIT): the till cannot ask, and
+        // keeps the sale.
         if (caso.processo == Processo::Vivo)
             quandoDorme(processoDi(*a), [&] {
-                chiudi(true);
+                ammetti(n, false);
                 staffetta.congela();
             });
         else if (QLatin1String(caso.modo) == QLatin1String("attendi"))
             quandoDorme(processoDi(*a), [&] {
-                chiudi(true);
+                ammetti(n, false);
                 staffetta.taglia();
             });
         else
-            chiudi(true);
+            ammetti(n, false);
         vendita::RegistrazioneSospesa s;
         QStringList detto;
         EXPECT_FALSE(posta(*a, &detto, &s));
         attendiOsservatore();
         ASSERT_FALSE(s.marca.isEmpty()) << detto.join(u'\n').toStdString();
-        chiudi(false);
+        ammetti(n, true);
         a.reset();
 
         auto b = cassa(n, bruno);
@@ -613,7 +532,7 @@ TEST_F(SessioneServer, LaRegistrazioneEDurevoleQualunqueSiaIlRuolo)
                           "create constraint trigger impegno_prova after insert on documenti deferrable initially "
                           "deferred for each row execute function impegno_prova()"})
         definisci(n, QString::fromUtf8(s));
-    const QString anna = ruoloCassa(n);
+    const QString anna = cassiere(n);
     definisci(n, QStringLiteral("alter role %1 set synchronous_commit = off").arg(anna));
     definisci(n, QStringLiteral("alter database \"%1\" set synchronous_commit = off").arg(n.nome()));
     auto a = cassa(n, anna);
@@ -635,7 +554,7 @@ TEST_F(SessioneServer, UnServerInSolaLetturaERifiutatoAllAccesso)
     ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
     std::optional<Negozio> n(std::in_place, true);
     RICHIEDE_NEGOZIO(*n);
-    const QString anna = ruoloCassa(*n);
+    const QString anna = cassiere(*n);
     chiudiDefinizioni(*n);
     const QString cartella = n->cartella();
     const QString nome = n->nome();
@@ -667,7 +586,7 @@ TEST_F(SessioneServer, UnServerTroppoVecchioERifiutatoAllAccesso)
 {
     Negozio n(true);
     RICHIEDE_NEGOZIO(n);
-    const QString anna = ruoloCassa(n);
+    const QString anna = cassiere(n);
     chiudiDefinizioni(n);
     Staffetta staffetta;
     ASSERT_TRUE(staffetta.pronta());
@@ -692,7 +611,7 @@ TEST_F(SessioneServer, UnAccessoRifiutatoEUnaSolaAutenticazione)
     ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
     Negozio n(true);
     RICHIEDE_NEGOZIO(n);
-    const QString anna = ruoloCassa(n);
+    const QString anna = cassiere(n);
     definisci(n, QStringLiteral("alter system set log_connections = on"));
     definisci(n, QStringLiteral("alter system set log_line_prefix = '[%e] %u %c '"));
     definisci(n, QStringLiteral("select pg_reload_conf()"));
@@ -758,15 +677,13 @@ TEST_F(SessioneServer, LaTabellaDelleMarcheSenzaPermessoENominataConIPermessi)
         SCOPED_TRACE(permesso);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        const QString anna = ruoloCassa(n);
-        definisci(n, QStringLiteral("revoke %1 on marche_registrazione from cassa").arg(QLatin1String(permesso)));
+        const QString anna = cassiere(n);
         auto a = cassa(n, anna);
         ASSERT_TRUE(a->aperta());
         QStringList detto;
-        // The second posting deletes the mark of the first.
-        if (QLatin1String(permesso) == QLatin1String("delete")) {
-            ASSERT_TRUE(posta(*a, &detto)) << detto.join(u'\n').toStdString();
-        }
+        // A posting with the grants; the next one deletes its mark.
+        ASSERT_TRUE(posta(*a, &detto)) << detto.join(u'\n').toStdString();
+        definisci(n, QStringLiteral("revoke %1 on marche_registrazione from cassa").arg(QLatin1String(permesso)));
         const qint64 prima = n.intero(QStringLiteral("select count(*) from documenti"));
         EXPECT_FALSE(posta(*a, &detto));
         ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
