@@ -850,10 +850,10 @@ private:
         return fd;
     }
     // One connection after another (the log-on's own try ends before the connection it
-    // opens), until the server has closed one.
+    // opens); what it counts is the last one's.
     void inoltra()
     {
-        while (!fine_ && !serverChiuso_)
+        while (!fine_)
             if (!inoltraUna())
                 return;
     }
@@ -865,6 +865,8 @@ private:
             if (::poll(&pf, 1, 100) == 1)
                 cliente = ::accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
         }
+        serverChiuso_ = false;
+        inviatiDopo_ = 0;
         int server = cliente < 0 ? -1 : alServer();
         char b[16384];
         while (cliente >= 0 && !fine_) {
