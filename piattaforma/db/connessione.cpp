@@ -797,21 +797,36 @@ bool Connessione::idTransazione(IdTransazione* id)
     return true;
 }
 
+bool Connessione::segnaTransazione(const QString& marca)
+{
+    const QString sql = sessione_ ? sessione_->sqlSegnaTransazione(!marca.isEmpty()) : QString();
+    if (sql.isEmpty())
+        return true;
+    if (!inTransazione_) {
+        erroreLayer(Codice::Uso, QStringLiteral("La transazione da segnare non è in corso."),
+                    QStringLiteral("segnaTransazione"));
+        return false;
+    }
+    return marca.isEmpty() ? esegui(sql) : esegui(sql, {marca});
+}
+
 EsitoTransazione decidiEsito(std::optional<StatoTransazione> stato, std::optional<Marca> marca)
 {
     if (marca == Marca::Presente)
         return EsitoTransazione::Confermata;
-    if (!stato || *stato == StatoTransazione::InCorso || !marca)
-        return EsitoTransazione::Ignoto;
-    return *marca == Marca::Assente ? EsitoTransazione::Annullata : EsitoTransazione::Indeterminabile;
+    if (marca == Marca::TabellaMancante)
+        return EsitoTransazione::Indeterminabile;
+    if (stato == StatoTransazione::Conclusa && marca == Marca::Assente)
+        return EsitoTransazione::Annullata;
+    return EsitoTransazione::Ignoto;
 }
 
-EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                  const std::function<std::optional<Marca>(Connessione&)>& marca)
+EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id, const QString& marca,
+                                  const std::function<std::optional<Marca>(Connessione&)>& leggi)
 {
-    if (!id.valido() || !c.sessione_)
+    if (!id.valido() || !c.sessione_ || !leggi)
         return EsitoTransazione::Ignoto;
-    return c.sessione_->esitoTransazione(c, id, marca);
+    return c.sessione_->esitoTransazione(c, marca, leggi);
 }
 
 QString Connessione::limite(int n) const

@@ -170,6 +170,12 @@ struct ParametriConnessione {
     // where they are not there and the folder cannot be written, such an open fails and
     // says so (it never reads the file alone, which a till may be writing).
     bool soloLettura = false;
+    // On the server, how long a transaction of the session may wait on the program, in
+    // seconds: past it the server ends the session and rolls the transaction back with its
+    // locks, so that a program that hung or a machine that vanished in the middle of one
+    // holds no other for longer. 0: no bound (a program whose transactions may wait on
+    // something slow between statements).
+    int inattivitaTransazione = 0;
     // The command time in force, in seconds: timeoutComando, the default where it gives none.
     int secondiComando() const { return timeoutComando > 0 ? timeoutComando : TimeoutComandoPredefinito; }
 };
@@ -192,9 +198,10 @@ struct IdTransazione {
 // known yet (ask again later), or never to be known (nothing it wrote can tell).
 enum class EsitoTransazione { Confermata, Annullata, Ignoto, Indeterminabile };
 
-// Where the transaction stands, as the server shows the process that ran it: that process
-// still runs it (it may still commit), it runs it no longer, or it is gone.
-enum class StatoTransazione { InCorso, Conclusa, ProcessoFinito };
+// Where the transaction stands, as the settling learns it from the lock its transaction
+// holds until it ends (Connessione::segnaTransazione): it may still commit (the lock was
+// not had within the bound), or it has ended one way or the other.
+enum class StatoTransazione { InCorso, Conclusa };
 // What the transaction's own mark, a row only it wrote, says: there (committed), not
 // there, or the database has no table for marks.
 enum class Marca { Presente, Assente, TabellaMancante };
@@ -202,16 +209,19 @@ enum class Marca { Presente, Assente, TabellaMancante };
 // The settling rule. A mark that is there decides alone: the row is visible only once its
 // transaction committed. A mark that is not there decides only once the transaction can
 // no longer commit; the id's status never decides, since after a crash the id may be
-// another transaction's. Nothing read (nullopt) is not known yet.
+// another transaction's. A database without the table of marks never tells. Nothing read
+// (nullopt) is not known yet.
 EsitoTransazione decidiEsito(std::optional<StatoTransazione> stato, std::optional<Marca> marca);
 
 // Asks the server, on the connection c (another one than the transaction's, open on the
-// same database), what became of the transaction id. A COMMIT still under way in the
-// transaction's process is given a few moments, then that process is ended, which settles
-// it; then marca reads the transaction's mark (nullopt: it could not be read) and
-// decidiEsito decides.
-EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                  const std::function<std::optional<Marca>(Connessione&)>& marca);
+// same database, outside a transaction), what became of the transaction id, whose mark is
+// the text marca: leggi reads that mark (nullopt: it could not be read). A mark that is
+// there settles it at once; one that is not there is read again once the lock named by
+// marca, which the transaction holds until it ends, is had within a few moments, and then
+// decides; not had, it is not known yet. Nothing of another process (its role, its pid, its
+// start) is read or ended.
+EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id, const QString& marca,
+                                  const std::function<std::optional<Marca>(Connessione&)>& leggi);
 
 // What a column holds, as the catalogue of either engine declares it, so that a value is
 // made ready for it the same way on both (valorePerColonna).
@@ -404,6 +414,11 @@ public:
     // can be settled (esitoTransazione). Empty on the embedded engine, whose COMMIT
     // leaves no such doubt. False with the error when it cannot be read.
     bool idTransazione(IdTransazione* id);
+    // Makes the current transaction one whose COMMIT can be settled: its commit durable
+    // whatever the role's or the database's settings, and, with a mark, the lock named by
+    // it held until the transaction ends, which esitoTransazione waits for. Nothing on the
+    // embedded engine. False with the error when it cannot be done.
+    bool segnaTransazione(const QString& marca = {});
     // After a failed confermaTransazione: the connection was lost while the COMMIT was
     // under way, so whether it was committed is not known here.
     bool confermaIncerta() const { return confermaIncerta_; }
@@ -464,8 +479,8 @@ public:
 private:
     friend class Lettura;
     friend class Transazione;
-    friend EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                             const std::function<std::optional<Marca>(Connessione&)>& marca);
+    friend EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id, const QString& marca,
+                                             const std::function<std::optional<Marca>(Connessione&)>& leggi);
     void registraErrore(const QSqlError& e, const QString& origine);
     // The error of a statement, with the table it names (ErroreDb::tabella).
     void registraErrore(const QSqlQuery& q, const QString& origine);

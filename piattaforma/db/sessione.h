@@ -68,14 +68,21 @@ public:
     // The read of the current transaction's id (id, process, the process's start), so that
     // a COMMIT whose answer is lost can be settled; "" where a COMMIT leaves no doubt.
     virtual QString sqlIdTransazione() const { return {}; }
-    // What became of the transaction id (see db::esitoTransazione), asked on c, the
-    // connection of this session; Ignoto where there is nothing to settle.
-    virtual EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                              const std::function<std::optional<Marca>(Connessione&)>& marca) const
+    // The statement of Connessione::segnaTransazione, with the mark as its one parameter
+    // (conMarca); "" where a COMMIT leaves no doubt.
+    virtual QString sqlSegnaTransazione(bool conMarca) const
+    {
+        (void)conMarca;
+        return {};
+    }
+    // What became of the transaction whose mark is marca (see db::esitoTransazione), asked
+    // on c, the connection of this session; Ignoto where there is nothing to settle.
+    virtual EsitoTransazione esitoTransazione(Connessione& c, const QString& marca,
+                                              const std::function<std::optional<Marca>(Connessione&)>& leggi) const
     {
         (void)c;
-        (void)id;
         (void)marca;
+        (void)leggi;
         return EsitoTransazione::Ignoto;
     }
 

@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -145,9 +144,26 @@ struct Sorvegliante {
 // Past the server's own statement limit: a server that answers ends the statement itself.
 constexpr int MargineAttesaMs = 2000;
 
+// The oldest server the programs work with: the transaction's id (pg_current_xact_id)
+// needs 13.
+constexpr int VersioneMinima = 130000;
+
+// The server's side of a session (limitiDelServer), in seconds: a peer silent for 30 s is
+// probed every 10 s and given up after 3 probes unanswered, or once what the server sent
+// has waited 60 s for an acknowledgement; a statement's client is looked for every 10 s.
+constexpr int KeepAliveInattivoS = 30;
+constexpr int KeepAliveIntervalloS = 10;
+constexpr int KeepAliveSonde = 3;
+constexpr int KeepAliveSenzaRispostaS = 60;
+constexpr int ControlloClienteS = 10;
+
 // When a server process started, in whole microseconds: a text that does not depend on
 // the session's time zone or date style.
 const QString AvvioProcesso = QStringLiteral("(extract(epoch from backend_start) * 1000000)::bigint::text");
+
+// The lock a posting holds from its mark to its end, named by the mark's whole text: one
+// key for the posting and for the settling that waits for it.
+const QString ChiaveMarca = QStringLiteral("hashtextextended(cast(? as text), 0)");
 
 class SessionePostgres final : public Sessione {
 public:
@@ -186,13 +202,28 @@ public:
             db.setConnectOptions(db.connectOptions() + soloPasswordDigitata(p.password));
         // NUMERIC arrives as its decimal text: fixed point is read without a double.
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        QElapsedTimer apertura;
-        apertura.start();
+        // The log-on is tried first on a connection of our own, whose refusal the client
+        // library writes with the server's condition code (Qt's keeps none): a refused
+        // log-on is known by its code after one authentication, never two (a server that
+        // locks a role out after some failures counts one per attempt). Qt's connection is
+        // opened once the server has let that one in.
+        const Rifiuto prova = accessoProprio(p, host, porta, attesa);
+        if (!prova.entrato) {
+            errori.append(erroreConnessione(prova, p));
+            return false;
+        }
         if (!db.open()) {
-            // Past the connection timeout the server did not answer: asking it again would
-            // only wait once more.
-            const bool scaduta = apertura.elapsed() >= attesa * 1000LL - 500;
-            errori.append(erroreConnessione(db.lastError(), p, host, porta, scaduta ? 0 : std::min(attesa, 5)));
+            Rifiuto dopo;
+            dopo.raggiunto = true;
+            dopo.testo = testoServer(db.lastError());
+            errori.append(erroreConnessione(dopo, p));
+            return false;
+        }
+        // The settling of a posting and the marks it reads need a recent server.
+        if (const int versione = versioneServer(db); versione > 0 && versione < VersioneMinima) {
+            errori.append({.numero = Codice::Connessione, .descrizione = serverTroppoVecchio(p, versione),
+                           .origine = driverQt(), .codici = codiciDi(motore())});
+            db.close();
             return false;
         }
         if (!p.autenticazioneServer && !passwordChiesta(db)) {
@@ -209,8 +240,19 @@ public:
         if (!q.exec(QStringLiteral("SET client_min_messages = warning"))
             || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms))
             || !q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms + 1000))
-            || (p.soloLettura && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))) {
+            || (p.soloLettura && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))
+            || !q.exec(limitiDelServer(db, p)) || !q.next()) {
             errori.append(errore(q.lastError(), QString(), p, db));
+            q = QSqlQuery();
+            db.close();
+            return false;
+        }
+        // A server in recovery (a standby, or one still replaying its log) takes no
+        // writes, and what it answers of a posting's mark may lag behind the server that
+        // took the posting: a program that writes does not work there.
+        if (q.value(0).toBool() && !p.soloLettura) {
+            errori.append({.numero = Codice::Connessione, .descrizione = serverInRecupero(p), .origine = driverQt(),
+                           .codici = codiciDi(motore())});
             q = QSqlQuery();
             db.close();
             return false;
@@ -283,58 +325,85 @@ public:
                + QStringLiteral(" from pg_stat_get_activity(pg_backend_pid())");
     }
 
-    EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id,
-                                      const std::function<std::optional<Marca>(Connessione&)>& marca) const override
+    QString sqlSegnaTransazione(bool conMarca) const override
     {
-        // The process is known by its pid and its start, so a later process given the same
-        // pid is not taken for it. A process of another role shows no start: it may be the
-        // transaction's, so the transaction may still commit there.
-        auto stato = [&]() -> std::optional<StatoTransazione> {
-            db::Lettura l = c.leggi(QStringLiteral("select ") + AvvioProcesso
-                                        + QStringLiteral(", coalesce(backend_xid = cast(? as text)::xid8::xid, false)::int "
-                                                         "from pg_stat_activity where pid = ?"),
-                                    {id.id, id.processo});
-            if (!l.valida())
-                return std::nullopt;
-            for (bool riga = !l.fine(); riga; riga = l.prossima()) {
-                if (l.campo(0).nullo())
-                    return StatoTransazione::InCorso;
-                if (l.campo(0).testo() == id.avvio)
-                    return l.campo(1).intero() ? StatoTransazione::InCorso : StatoTransazione::Conclusa;
-            }
-            return StatoTransazione::ProcessoFinito;
-        };
-        std::optional<StatoTransazione> s = stato();
-        if (s == StatoTransazione::InCorso) {
-            // The COMMIT may still be running (slow, or its answer lost on the way): it is
-            // given a few moments to end; then its process, which has not noticed that the
-            // client is gone, is ended, which settles the transaction one way or the other.
-            const int comando = c.parametri().secondiComando();
-            const int attesaMs = std::min(5000, comando * 500);
-            QElapsedTimer orologio;
-            orologio.start();
-            while (s == StatoTransazione::InCorso && orologio.elapsed() < attesaMs) {
-                QThread::msleep(100);
-                s = stato();
-            }
-            if (s == StatoTransazione::InCorso) {
-                bool ok = false;
-                c.valore(QStringLiteral("select pg_terminate_backend(pid, ?) from pg_stat_activity where pid = ? "
-                                        "and ") + AvvioProcesso + QStringLiteral(" = ? and backend_xid = cast(? as text)::xid8::xid"),
-                         {attesaMs, id.processo, id.avvio, id.id}, &ok);
-                s = stato();
+        // A COMMIT answered is on the server's disk whatever was set for the role or the
+        // database (a "faster" synchronous_commit off would lose it in a crash).
+        QString sql = QStringLiteral("select set_config('synchronous_commit', 'on', true)");
+        if (conMarca)
+            sql += QStringLiteral(", pg_advisory_xact_lock(") + ChiaveMarca + QLatin1Char(')');
+        return sql;
+    }
+
+    EsitoTransazione esitoTransazione(Connessione& c, const QString& marca,
+                                      const std::function<std::optional<Marca>(Connessione&)>& leggi) const override
+    {
+        std::optional<Marca> m = leggi(c);
+        if (m == Marca::TabellaMancante) {
+            // Never to be known; said, like every fate, once the server answers.
+            bool ok = false;
+            c.valore(QStringLiteral("select 1"), {}, &ok);
+            return ok ? decidiEsito(std::nullopt, m) : EsitoTransazione::Ignoto;
+        }
+        if (m != Marca::Assente || marca.isEmpty())
+            return decidiEsito(std::nullopt, m);
+        // Not there: the transaction may still commit (slow, or its answer lost on the way),
+        // until the lock it holds to its end can be had. A transaction of a till that
+        // vanished holds it until the server ends its session (the bounds of apri). The
+        // lock is had in a transaction of our own, so that it goes with it.
+        if (c.inTransazione())
+            return EsitoTransazione::Ignoto;
+        std::optional<StatoTransazione> s;
+        {
+            const int attesaMs = std::min(5000, c.parametri().secondiComando() * 500);
+            Transazione t(c, attesaMs);
+            if (t.iniziata()) {
+                if (c.esegui(QStringLiteral("select pg_advisory_xact_lock(") + ChiaveMarca + QLatin1Char(')'),
+                             {marca})) {
+                    // Read only now: its transaction has ended, one way or the other.
+                    s = StatoTransazione::Conclusa;
+                    m = leggi(c);
+                } else if (std::any_of(c.errori().cbegin(), c.errori().cend(), [](const ErroreDb& e) {
+                               return e.erroreNativo == Nativo::AttesaBloccoScaduta;
+                           })) {
+                    s = StatoTransazione::InCorso;
+                    c.pulisciErrori();
+                }
             }
         }
-        // Read only now: a mark read as not there while the transaction may still commit
-        // would say nothing.
-        std::optional<Marca> m;
-        if (s && *s != StatoTransazione::InCorso && marca)
-            m = marca(c);
         return decidiEsito(s, m);
     }
 
 private:
     std::unique_ptr<Sorvegliante> sorvegliante_;  // made at the first bounded wait
+
+    // The bounds the server keeps on its side of the session, so that a machine that is
+    // gone (switched off, hung, its link lost) holds nothing there for long, whatever the
+    // system's own TCP times (two hours before the first probe): keep-alives and the wait
+    // for acknowledgements end the session of a peer that no longer answers, the check of
+    // the client during a statement ends one whose client has gone, and a transaction
+    // idle past p.inattivitaTransazione is ended (the only bound that also catches a
+    // program that hung on a machine that still answers, or a link that still does).
+    // Together about a minute: far above the pauses of a living program, however loaded.
+    static QString limitiDelServer(QSqlDatabase& db, const ParametriConnessione& p)
+    {
+        QString sql = QStringLiteral("select pg_is_in_recovery(), set_config('tcp_keepalives_idle', '%1', false), "
+                                     "set_config('tcp_keepalives_interval', '%2', false), "
+                                     "set_config('tcp_keepalives_count', '%3', false), "
+                                     "set_config('tcp_user_timeout', '%4', false)")
+                          .arg(KeepAliveInattivoS)
+                          .arg(KeepAliveIntervalloS)
+                          .arg(KeepAliveSonde)
+                          .arg(KeepAliveSenzaRispostaS * 1000);
+        const PGconn* pg = connessioneServer(db);
+        if (pg && PQserverVersion(pg) >= 140000)
+            sql += QStringLiteral(", set_config('client_connection_check_interval', '%1', false)")
+                       .arg(ControlloClienteS * 1000);
+        if (p.inattivitaTransazione > 0)
+            sql += QStringLiteral(", set_config('idle_in_transaction_session_timeout', '%1', false)")
+                       .arg(p.inattivitaTransazione * 1000);
+        return sql;
+    }
 
     // No connection of the client library under db, or one it has found lost.
     static bool connessionePersa(const QSqlDatabase& db)
@@ -377,6 +446,33 @@ private:
         return pg && PQconnectionUsedPassword(pg) == 1;
     }
 
+    // The server's version as the client library read it at the log-on (130002 for 13.2).
+    static int versioneServer(QSqlDatabase& db)
+    {
+        const PGconn* pg = connessioneServer(db);
+        return pg ? PQserverVersion(pg) : 0;
+    }
+
+    static QString serverTroppoVecchio(const ParametriConnessione& p, int versione)
+    {
+        return QStringLiteral("Il server %1 è PostgreSQL %2, e i programmi richiedono PostgreSQL %3 o successivo: "
+                              "il tecnico deve aggiornare il server.")
+            .arg(p.server.trimmed(), testoVersione(versione), testoVersione(VersioneMinima));
+    }
+
+    static QString testoVersione(int versione)
+    {
+        return versione >= 100000 ? QString::number(versione / 10000)
+                                  : QStringLiteral("%1.%2").arg(versione / 10000).arg(versione / 100 % 100);
+    }
+
+    static QString serverInRecupero(const ParametriConnessione& p)
+    {
+        return QStringLiteral("Il server %1 è in sola lettura (un server di riserva, o in ripristino): i programmi "
+                              "non vi possono scrivere. Indicare in serv.dat il server principale.")
+            .arg(p.server.trimmed());
+    }
+
     static QString accessoSenzaPassword(const ParametriConnessione& p)
     {
         return QStringLiteral("Il server %1 ha fatto entrare l'utente '%2' senza chiedere la password, e la "
@@ -386,39 +482,38 @@ private:
             .arg(p.server.trimmed(), p.utente);
     }
 
-    // The server's refusal of a log-on, by its condition code: the client library keeps
-    // none for a connection that did not open, and its words are in the user's language
-    // and the server's. The log-on is tried once more on a connection of our own, whose
-    // errors the library writes as their code alone.
+    // A log-on on a connection of our own: let in, or the server's refusal by its condition
+    // code (the words of the library and the server are in the user's language and the
+    // server's).
     struct Rifiuto {
+        bool entrato = false;           // the server let the connection in
         QString stato;                  // the server's SQLSTATE; "" when it sent none
         bool raggiunto = false;         // something answered at the address
         bool passwordMancante = false;  // the server asked for a password there was none of
+        QString testo;                  // the library's text, for the technician
     };
-    static Rifiuto rifiutoDelServer(const ParametriConnessione& p, const QString& host, int porta, int secondi)
+    // A value of a connection string, quoted: an empty one stands as empty (a password not
+    // typed), where the library would take its environment's for a value left out.
+    static QByteArray valoreConnessione(const QString& v)
     {
-        QList<QByteArray> chiavi{"host", "dbname", "connect_timeout"};
-        QList<QByteArray> valori{host.toUtf8(), p.database.toUtf8(), QByteArray::number(secondi)};
-        if (porta > 0) {
-            chiavi << "port";
-            valori << QByteArray::number(porta);
-        }
-        if (!p.autenticazioneServer) {
-            chiavi << "user" << "password" << "passfile";
-            valori << p.utente.toUtf8() << p.password.toUtf8() << "/dev/null/nessun_file";
-        }
-        std::vector<const char*> k, v;
-        for (qsizetype i = 0; i < chiavi.size(); ++i) {
-            k.push_back(chiavi[i].constData());
-            v.push_back(valori[i].constData());
-        }
-        k.push_back(nullptr);
-        v.push_back(nullptr);
+        QByteArray r = v.toUtf8();
+        r.replace('\\', "\\\\").replace('\'', "\\'");
+        return '\'' + r + '\'';
+    }
+    static Rifiuto accessoProprio(const ParametriConnessione& p, const QString& host, int porta, int secondi)
+    {
+        QByteArray conninfo = "host=" + valoreConnessione(host) + " dbname=" + valoreConnessione(p.database)
+                              + " connect_timeout=" + QByteArray::number(secondi);
+        if (porta > 0)
+            conninfo += " port=" + QByteArray::number(porta);
+        if (!p.autenticazioneServer)
+            conninfo += " user=" + valoreConnessione(p.utente) + " password=" + valoreConnessione(p.password)
+                        + " passfile=/dev/null/nessun_file";
         Rifiuto r;
-        PGconn* pg = PQconnectStartParams(k.data(), v.data(), 0);
+        PGconn* pg = PQconnectStart(conninfo.constData());
         if (!pg)
             return r;
-        PQsetErrorVerbosity(pg, PQERRORS_SQLSTATE);
+        PQsetErrorVerbosity(pg, PQERRORS_VERBOSE);
         QElapsedTimer orologio;
         orologio.start();
         PostgresPollingStatusType stato = PQstatus(pg) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
@@ -433,15 +528,23 @@ private:
                           || fase == CONNECTION_AUTH_OK || fase == CONNECTION_SSL_STARTUP
                           || fase == CONNECTION_GSS_STARTUP;
         }
+        r.entrato = stato == PGRES_POLLING_OK;
         if (stato == PGRES_POLLING_FAILED) {
-            // "<severity>:  <code>" ends the message of an error the server sent.
-            static const QRegularExpression codice(QStringLiteral(":\\s+([0-9A-Z]{5})\\s*$"));
-            const QRegularExpressionMatch m = codice.match(QString::fromUtf8(PQerrorMessage(pg)));
-            if (m.hasMatch()) {
+            // "<severity>:  <code>: <message>" for an error the server sent; the line that
+            // names the server's source goes, as the library's default text has none.
+            static const QRegularExpression codice(QStringLiteral(":\\s+[^\\s:]+:\\s+([0-9A-Z]{5}): "));
+            static const QRegularExpression sorgente(QStringLiteral("\\n[^\\n:]+:\\s+[^\\n]*:\\d+\\s*$"));
+            QString testo = QString::fromUtf8(PQerrorMessage(pg));
+            if (const QRegularExpressionMatch m = codice.match(testo); m.hasMatch()) {
                 r.stato = m.captured(1);
                 r.raggiunto = true;
+                testo.remove(m.capturedStart(1), m.capturedLength(1) + 2);
+                testo.remove(sorgente);
             }
+            r.testo = unaRiga(testo);
             r.passwordMancante = PQconnectionNeedsPassword(pg) == 1;
+        } else if (!r.entrato) {
+            r.testo = unaRiga(QString::fromUtf8(PQerrorMessage(pg)));
         }
         PQfinish(pg);
         return r;
@@ -457,17 +560,14 @@ private:
     }
 
     // A failed log-on, told by the code the server sent, never by its words; when it sent
-    // none, by whether anything answered at the address. attesa 0: the server did not
-    // answer within the connection timeout.
-    ErroreDb erroreConnessione(const QSqlError& e, const ParametriConnessione& p, const QString& host,
-                               int porta, int attesa) const
+    // none, by whether anything answered at the address.
+    ErroreDb erroreConnessione(const Rifiuto& rifiuto, const ParametriConnessione& p) const
     {
         ErroreDb r;
         r.codici = codiciDi(motore());
         r.numero = Codice::Connessione;
         r.origine = driverQt();
-        r.descrizione = testoServer(e);
-        const Rifiuto rifiuto = attesa > 0 ? rifiutoDelServer(p, host, porta, attesa) : Rifiuto{};
+        r.descrizione = rifiuto.testo;
         r.statoSql = rifiuto.stato;
         if (rifiuto.stato.isEmpty() && rifiuto.passwordMancante)
             r.statoSql = QStringLiteral("28P01");

@@ -153,6 +153,27 @@ CaricamentoAccesso caricaAccesso(const QString& cartellaProgramma)
     return c;
 }
 
+db::ParametriConnessione parametriCassa(const QString& database, const QString& server, const QString& utente,
+                                        const QString& password)
+{
+    db::ParametriConnessione p;
+    p.server = server;
+    p.cartella = cartellaSenzaSeparatore();
+    p.database = database;
+    p.utente = utente;
+    p.password = password;
+    // A counter never waits on the server for long (see db::Connessione::apri): at most
+    // 18 s for an answer, and 10 s more to open the connection again, as the settling of
+    // a posting cut at its COMMIT does.
+    p.timeoutConnessione = 10;
+    p.timeoutComando = 15;
+    // A till's transaction (the posting) never waits on the clerk: its statements follow
+    // one another. One idle for 30 s belongs to a till that hung or vanished holding the
+    // shop's lock row, and the server ends it, so that the other tills post again.
+    p.inattivitaTransazione = 30;
+    return p;
+}
+
 EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const QString& utente,
                            const QString& password)
 {
@@ -185,17 +206,7 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
 
     Stato.Connessione = std::make_unique<db::Connessione>();
     db::Connessione& conn = *Stato.Connessione;
-    db::ParametriConnessione p;
-    p.server = server;
-    p.cartella = cartellaSenzaSeparatore();
-    p.database = database;
-    p.utente = utente;
-    p.password = password;
-    // A counter never waits on the server for long (see db::Connessione::apri): at most
-    // 18 s for an answer, and 10 s more to open the connection again, as the settling of
-    // a posting cut at its COMMIT does.
-    p.timeoutConnessione = 10;
-    p.timeoutComando = 15;
+    const db::ParametriConnessione p = parametriCassa(database, server, utente, password);
     bool aperta = false;
     {
         ui::CursoreAttesa attesa;

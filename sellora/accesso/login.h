@@ -41,6 +41,11 @@ enum class EsitoAccesso {
     Riuscito,            // state filled, parameters loaded: the dialog closes
 };
 
+// The parameters of a till's connection to the company database on server, in the
+// program folder, as the clerk logs on.
+db::ParametriConnessione parametriCassa(const QString& database, const QString& server, const QString& utente,
+                                        const QString& password);
+
 // The log-on proper (button "OK"): checks, a new Stato.Connessione, the company row into
 // Stato, the "magaz" counter row, then LeggeParametri. Every message goes through ui::.
 EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const QString& utente,

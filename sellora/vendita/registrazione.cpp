@@ -108,6 +108,20 @@ private:
         return fallita(VenditaNonRegistrata + QStringLiteral("\n\n") + d);
     }
 
+    // A failure in the table of marks. Refused to a role (the table came after the grants
+    // of older companies, and needs its own): the grants the posting uses are named.
+    bool erroreMarche()
+    {
+        for (const db::ErroreDb& e : c_.errori())
+            if (e.statoSql == QLatin1String("42501"))
+                return fallita(QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul "
+                                              "server, il proprietario del database deve concedere al gruppo cassa "
+                                              "SELECT, INSERT e DELETE su quella tabella.\n")
+                                   .arg(TabellaMarche)
+                               + VenditaNonRegistrata + testiMotore(c_));
+        return erroreDb();
+    }
+
     // Reads a counter row under its row lock; false when it fails or is missing (told as a
     // missing reference of prog for the id counters, riferimento).
     bool leggiContatore(const QString& chiave, qint64* valore, bool riferimento)
@@ -164,17 +178,23 @@ private:
 };
 
 // A mark unique to this posting, where a COMMIT's answer can be lost (the server): only
-// this transaction writes it, so it is there exactly when this posting committed.
+// this transaction writes it, so it is there exactly when this posting committed. Before
+// it, the transaction is made durable and takes the lock named by the mark, which tells the
+// settling when the transaction has ended.
 bool Registratore::scriviMarca(const db::IdTransazione& id, qint64 iddocumento)
 {
-    if (!id.valido() || !dati_.marca)
+    if (!id.valido())
         return true;
+    if (!dati_.marca)
+        return c_.segnaTransazione() || erroreDb();
     marca_ = dati_.prefissoMarca + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!marcaDaTogliere.isEmpty() && !c_.esegui(TogliMarca, {marcaDaTogliere}))
+    if (!c_.segnaTransazione(marca_))
         return erroreDb();
+    if (!marcaDaTogliere.isEmpty() && !c_.esegui(TogliMarca, {marcaDaTogliere}))
+        return erroreMarche();
     return c_.esegui(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
                      {marca_, iddocumento})
-           || erroreDb();
+           || erroreMarche();
 }
 
 bool Registratore::bloccaENumera()
@@ -518,7 +538,7 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
             return std::nullopt;
         return n.intero() > 0 ? db::Marca::Presente : db::Marca::Assente;
     };
-    switch (db::esitoTransazione(c, s.transazione, marca)) {
+    switch (db::esitoTransazione(c, s.transazione, s.marca, marca)) {
     case db::EsitoTransazione::Confermata:
         if (iddoc)
             *iddoc = QString::number(s.iddocumento);

@@ -849,7 +849,15 @@ private:
         ::freeaddrinfo(elenco);
         return fd;
     }
+    // One connection after another (the log-on's own try ends before the connection it
+    // opens); what it counts is the last one's.
     void inoltra()
+    {
+        while (!fine_)
+            if (!inoltraUna())
+                return;
+    }
+    bool inoltraUna()
     {
         int cliente = -1;
         for (int i = 0; i < 300 && cliente < 0 && !fine_; ++i) {
@@ -857,6 +865,8 @@ private:
             if (::poll(&pf, 1, 100) == 1)
                 cliente = ::accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
         }
+        serverChiuso_ = false;
+        inviatiDopo_ = 0;
         int server = cliente < 0 ? -1 : alServer();
         char b[16384];
         while (cliente >= 0 && !fine_) {
@@ -888,6 +898,7 @@ private:
             ::close(server);
         if (cliente >= 0)
             ::close(cliente);
+        return cliente >= 0;
     }
 
     int ascolto_ = -1;
@@ -1047,84 +1058,109 @@ TEST_P(DbServerTest, UnaConnessioneChiusaNonTrattieneIlSuoSocket)
 }
 
 // The settling rule, whatever the id's status: a mark that is there means committed; one
-// that is not there means rolled back only once the transaction's process no longer runs
-// it; a database without the table of marks leaves it never to be known; nothing read is
-// not known yet.
+// that is not there means rolled back only once the transaction has ended (its lock had);
+// a database without the table of marks leaves it never to be known; nothing read is not
+// known yet.
 TEST(EsitoTransazione, LaMarcaDecideQuandoLaTransazioneNonPuoPiuConfermare)
 {
     using E = db::EsitoTransazione;
     using S = db::StatoTransazione;
     using M = db::Marca;
-    const std::optional<S> stati[] = {std::nullopt, S::InCorso, S::Conclusa, S::ProcessoFinito};
+    const std::optional<S> stati[] = {std::nullopt, S::InCorso, S::Conclusa};
     const std::optional<M> marche[] = {std::nullopt, M::Presente, M::Assente, M::TabellaMancante};
     // Rows: the state of the transaction as above; columns: the marks as above.
-    const E attesi[4][4] = {
-        {E::Ignoto, E::Confermata, E::Ignoto, E::Ignoto},
-        {E::Ignoto, E::Confermata, E::Ignoto, E::Ignoto},
-        {E::Ignoto, E::Confermata, E::Annullata, E::Indeterminabile},
+    const E attesi[3][4] = {
+        {E::Ignoto, E::Confermata, E::Ignoto, E::Indeterminabile},
+        {E::Ignoto, E::Confermata, E::Ignoto, E::Indeterminabile},
         {E::Ignoto, E::Confermata, E::Annullata, E::Indeterminabile},
     };
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j)
             EXPECT_EQ(db::decidiEsito(stati[i], marche[j]), attesi[i][j]) << "stato " << i << ", marca " << j;
 }
 
-// On the server: a transaction still open in its process is given its moments, then that
-// process is ended, and only then is its mark read; a transaction that committed, its
-// process still there, is decided by the mark, not by its committed id (which after a
-// crash may be another's); a process that started after it (the same pid given again) is
-// not the transaction's.
-TEST_P(DbServerTest, IlProcessoDellaTransazioneDecideQuandoLeggereLaMarca)
+// On the server: a mark that is there decides at once; one that is not there is read again
+// only once the transaction that holds its mark's lock has ended, and a transaction still
+// open past the bound is not known yet, its process left alone; a COMMIT that ends while the
+// settling waits is found committed; the lock the settling took is let go.
+TEST_P(DbServerTest, IlBloccoDellaMarcaDiceQuandoLeggerlaDiNuovo)
 {
     using E = db::EsitoTransazione;
+    using M = db::Marca;
+    ASSERT_TRUE(c_.esegui(QStringLiteral("create table marche_prova (marca text primary key)"))) << errori(c_);
     Connessione c;
-    ASSERT_TRUE(apri(c, 1)) << errori(c);   // a COMMIT under way is given half a second
-    auto vivo = [&](qint64 pid) {
-        return c.valore(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {pid}).intero() > 0;
+    ASSERT_TRUE(apri(c, 1)) << errori(c);   // a transaction still open is waited for half a second
+    const QString marca = QStringLiteral("cassa1.\u00e8'una marca");
+    auto leggi = [&](Connessione& cc) -> std::optional<M> {
+        bool ok = false;
+        const Campo n = cc.valore(QStringLiteral("select count(*) from marche_prova where marca = ?"), {marca}, &ok);
+        if (!ok)
+            return std::nullopt;
+        return n.intero() > 0 ? M::Presente : M::Assente;
     };
 
-    // Open in its process: ended first.
-    {
-        Connessione t;
-        ASSERT_TRUE(apri(t)) << errori(t);
-        db::IdTransazione id;
-        ASSERT_TRUE(t.iniziaTransazione()) << errori(t);
-        ASSERT_TRUE(t.idTransazione(&id)) << errori(t);
-        ASSERT_FALSE(id.avvio.isEmpty());
-        bool processoVivo = true;
-        const E esito = db::esitoTransazione(c, id, [&](Connessione&) -> std::optional<db::Marca> {
-            processoVivo = vivo(id.processo);
-            return db::Marca::Assente;
-        });
-        EXPECT_EQ(esito, E::Annullata) << errori(c);
-        EXPECT_FALSE(processoVivo) << "the mark was read while the transaction could still commit";
-    }
-    // Committed, its process still there: the mark decides either way.
+    // Still open, its mark written but not committed: not known yet, and it commits after.
     Connessione t;
     ASSERT_TRUE(apri(t)) << errori(t);
     db::IdTransazione id;
     ASSERT_TRUE(t.iniziaTransazione()) << errori(t);
     ASSERT_TRUE(t.idTransazione(&id)) << errori(t);
-    ASSERT_TRUE(t.confermaTransazione()) << errori(t);
-    for (const db::Marca m : {db::Marca::Presente, db::Marca::Assente, db::Marca::TabellaMancante}) {
-        int letture = 0;
-        const E esito = db::esitoTransazione(c, id, [&](Connessione&) {
+    ASSERT_TRUE(t.segnaTransazione(marca)) << errori(t);
+    ASSERT_TRUE(t.esegui(QStringLiteral("insert into marche_prova values (?)"), {marca})) << errori(t);
+    int letture = 0;
+    QElapsedTimer orologio;
+    orologio.start();
+    EXPECT_EQ(db::esitoTransazione(c, id, marca, [&](Connessione& cc) { ++letture; return leggi(cc); }), E::Ignoto);
+    EXPECT_LT(orologio.elapsed(), 3000);
+    EXPECT_EQ(letture, 1) << "the mark was read again while the transaction could still commit";
+    EXPECT_TRUE(c.errori().isEmpty()) << errori(c);
+    EXPECT_TRUE(t.inTransazione());
+
+    // Rolled back: not there once its lock is had.
+    ASSERT_TRUE(t.annullaTransazione()) << errori(t);
+    letture = 0;
+    EXPECT_EQ(db::esitoTransazione(c, id, marca, [&](Connessione& cc) { ++letture; return leggi(cc); }), E::Annullata);
+    EXPECT_EQ(letture, 2);
+
+    // Its COMMIT held (here by the transaction itself, which commits a moment later in
+    // another thread) while the settling waits: committed.
+    std::atomic<bool> segnata{false};
+    std::thread posta([&] {
+        Connessione p;
+        if (!apri(p) || !p.iniziaTransazione() || !p.segnaTransazione(marca)
+            || !p.esegui(QStringLiteral("insert into marche_prova values (?)"), {marca})) {
+            segnata = true;
+            return;
+        }
+        segnata = true;
+        QThread::msleep(300);
+        p.confermaTransazione();
+    });
+    while (!segnata)
+        QThread::msleep(5);
+    Connessione lenta;
+    ASSERT_TRUE(apri(lenta)) << errori(lenta);
+    orologio.restart();
+    EXPECT_EQ(db::esitoTransazione(lenta, id, marca, leggi), E::Confermata) << errori(lenta);
+    EXPECT_GE(orologio.elapsed(), 200);
+    posta.join();
+
+    // The lock goes with the settling: a posting with the same mark takes it at once.
+    ASSERT_TRUE(t.iniziaTransazione(200)) << errori(t);
+    EXPECT_TRUE(t.segnaTransazione(marca)) << errori(t);
+    t.annullaTransazione();
+
+    // A mark that is there, or no table of marks, or nothing read, needs no lock.
+    for (const std::optional<M> m : {std::optional<M>(M::Presente), std::optional<M>(M::TabellaMancante),
+                                     std::optional<M>()}) {
+        letture = 0;
+        const E esito = db::esitoTransazione(c, id, marca, [&](Connessione&) {
             ++letture;
-            return std::optional<db::Marca>(m);
+            return m;
         });
-        EXPECT_EQ(esito, m == db::Marca::Presente ? E::Confermata
-                         : m == db::Marca::Assente ? E::Annullata
-                                                   : E::Indeterminabile);
+        EXPECT_EQ(esito, m == M::Presente ? E::Confermata : m == M::TabellaMancante ? E::Indeterminabile : E::Ignoto);
         EXPECT_EQ(letture, 1);
     }
-    EXPECT_TRUE(vivo(id.processo)) << "a process that no longer runs the transaction is left alone";
-    // Another process with the same pid: the transaction's process is gone.
-    db::IdTransazione altro = id;
-    altro.avvio = QStringLiteral("1");
-    EXPECT_EQ(db::esitoTransazione(c, altro, [](Connessione&) { return std::optional<db::Marca>(db::Marca::Assente); }),
-              E::Annullata);
-    // Nothing read: not known yet.
-    EXPECT_EQ(db::esitoTransazione(c, id, [](Connessione&) { return std::optional<db::Marca>(); }), E::Ignoto);
 }
 
 // A company file, or its folder, that the user cannot write is said when the database is

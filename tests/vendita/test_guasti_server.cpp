@@ -36,56 +36,13 @@
 #include "sellora/vendita/docdoc.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/sospesa.h"
+#include "server_cassa.h"
 
 using namespace prova_vendita;
 using vendita::DOCDOC;
 
 namespace {
 
-// Inside the COMMIT of every posting, as guasto_prova.modo says: 'termina' ends the
-// posting's own server process (the transaction is rolled back with it), 'attendi' holds
-// the COMMIT half a second, long enough for the test to cut the connection under it,
-// after which the server commits with no client to answer ('lungo' five seconds, for a
-// test that stops the server or a process under it); 'riga' holds each row's
-// insertion instead, before the COMMIT.
-const char* const Guasto[] = {
-    "create table guasto_prova (modo text)",
-    "insert into guasto_prova values ('')",
-    "create function guasto_prova() returns trigger language plpgsql as $$ "
-    "declare m text; begin select modo into m from guasto_prova; "
-    "if m = 'termina' then perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(5); end if; "
-    "if m = 'attendi' then perform pg_sleep(0.5); end if; if m = 'lungo' then perform pg_sleep(5); end if; "
-    "return null; end $$",
-    "create constraint trigger guasto_prova after insert on documenti deferrable initially deferred "
-    "for each row execute function guasto_prova()",
-    "create function guasto_riga() returns trigger language plpgsql as $$ "
-    "begin if (select modo from guasto_prova) = 'riga' then perform pg_sleep(0.5); end if; return null; end $$",
-    "create trigger guasto_riga after insert on documenti_righe for each row execute function guasto_riga()",
-};
-
-// Statements that cannot be prepared (definitions, ALTER DATABASE), on a connection of
-// their own to the shop's database.
-void definisci(Negozio& n, const QString& testo)
-{
-    const QString conn = QStringLiteral("definizioni_") + n.nome();
-    {
-        QSqlDatabase d = QSqlDatabase::contains(conn) ? QSqlDatabase::database(conn)
-                                                      : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-        if (!d.isOpen()) {
-            prova_supporto::indirizzoServer(d, n.nome());
-            ASSERT_TRUE(d.open()) << d.lastError().text().toStdString();
-        }
-        QSqlQuery q(d);
-        EXPECT_TRUE(q.exec(testo)) << testo.toStdString() << ": " << q.lastError().text().toStdString();
-    }
-}
-
-void chiudiDefinizioni(Negozio& n)
-{
-    const QString conn = QStringLiteral("definizioni_") + n.nome();
-    QSqlDatabase::database(conn, false).close();
-    QSqlDatabase::removeDatabase(conn);
-}
 
 // Waits, within a bound a loaded machine still meets, until no other process of the
 // shop's database holds a transaction (a COMMIT held by the fault, then ending on the
@@ -100,16 +57,6 @@ void attendiTransazioniConcluse(Negozio& n)
                                       "null)"))
                   > 0)
         QThread::msleep(20);
-}
-
-// Lets new connections into the shop's database, or not (those open stay).
-void ammetti(Negozio& n, bool si)
-{
-    QString errore;
-    EXPECT_TRUE(prova_supporto::eseguiSulServer(
-        QStringLiteral("ammetti_") + n.nome(),
-        QStringLiteral("alter database \"%1\" allow_connections %2").arg(n.nome(), si ? "true" : "false"), &errore))
-        << errore.toStdString();
 }
 
 // The files of the kept sales in the shop's program folder.
@@ -183,33 +130,13 @@ protected:
         QSqlDatabase qt = std::as_const(c).qt();
         const int socket = PQsocket(db::connessioneServer(qt));
         ASSERT_GE(socket, 0);
-        const QString nome = n.nome();
-        taglio_ = std::thread([this, processo, socket, nome, chiudi, poi] {
-            const QString conn = QStringLiteral("taglio_%1").arg(nome);
-            {
-                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-                prova_supporto::indirizzoServer(d, QStringLiteral("postgres"));
-                if (d.open()) {
-                    QSqlQuery q(d);
-                    QElapsedTimer t;
-                    t.start();
-                    while (t.elapsed() < 5000) {
-                        q.exec(QStringLiteral("select count(*) from pg_stat_activity where pid = %1 "
-                                              "and wait_event = 'PgSleep'").arg(processo));
-                        if (q.next() && q.value(0).toInt() == 1) {
-                            if (chiudi)
-                                q.exec(QStringLiteral("alter database \"%1\" allow_connections false").arg(nome));
-                            ::shutdown(socket, SHUT_RDWR);
-                            tagliato_ = true;
-                            if (poi)
-                                poi();
-                            break;
-                        }
-                        QThread::msleep(10);
-                    }
-                }
-            }
-            QSqlDatabase::removeDatabase(conn);
+        taglio_ = quandoDorme(processo, [this, &n, socket, chiudi, poi] {
+            if (chiudi)
+                ammetti(n, false);
+            ::shutdown(socket, SHUT_RDWR);
+            tagliato_ = true;
+            if (poi)
+                poi();
         });
     }
 
@@ -218,20 +145,6 @@ protected:
     std::atomic<bool> tagliato_{false};
     qint64 processo_ = 0;   // the server process of the last posting cut at its COMMIT
 };
-
-// A clerk's role, a member of the clerks' group, which may use every table of the shop as a
-// company made by the importer grants it.
-QString cassiere(Negozio& n)
-{
-    static int volte = 0;
-    const QString ruolo = QStringLiteral("anna_%1_%2").arg(QCoreApplication::applicationPid()).arg(++volte);
-    for (const char* s : {"do $$ begin create role cassa nologin; exception when duplicate_object then null; end $$",
-                          "create role %1 login password 'giusta' in role cassa",
-                          "grant select, insert, update, delete on all tables in schema public to cassa",
-                          "grant usage, select, update on all sequences in schema public to cassa"})
-        definisci(n, QString::fromLatin1(s).replace(QStringLiteral("%1"), ruolo));
-    return ruolo;
-}
 
 // A connection to the shop's database once its server takes them again.
 bool attendiServer(Negozio& n)
@@ -264,8 +177,7 @@ TEST_F(ServerPerso, UnaVenditaInSospesoNonERegistrataDaCioCheUnAltroScriveDopoUn
         ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        for (const char* s : Guasto)
-            definisci(n, QString::fromUtf8(s));
+        definisciGuasto(n);
         const QString ruolo = cassiere(n);
         apri(n, ruolo);
         vendi(QStringLiteral("A100"), QStringLiteral("2"));
@@ -353,8 +265,7 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
         SCOPED_TRACE(c.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        for (const char* s : Guasto)
-            definisci(n, QString::fromUtf8(s));
+        definisciGuasto(n);
         apri(n);
         vendi(QStringLiteral("A100"), QStringLiteral("2"));
         vendi(QStringLiteral("B200"), QStringLiteral("1"));
@@ -548,8 +459,7 @@ TEST_F(ServerPerso, ChiudendoLaCassaLaVenditaInSospesoEVerificata)
 {
     Negozio n(true);
     RICHIEDE_NEGOZIO(n);
-    for (const char* s : Guasto)
-        definisci(n, QString::fromUtf8(s));
+    definisciGuasto(n);
     apri(n);
     vendi(QStringLiteral("A100"), QStringLiteral("2"));
     vendi(QStringLiteral("B200"), QStringLiteral("1"));
@@ -637,8 +547,7 @@ TEST_F(ServerPerso, UnaVenditaInSospesoCambiataFuoriDalleRigheNonERegistrataDiNa
         SCOPED_TRACE(c.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        for (const char* g : Guasto)
-            definisci(n, QString::fromUtf8(g));
+        definisciGuasto(n);
         apri(n);
         vendi(QStringLiteral("A100"), QStringLiteral("2"));
         vendi(QStringLiteral("B200"), QStringLiteral("1"));
@@ -676,8 +585,7 @@ TEST_F(ServerPerso, UscendoUnaVenditaInSospesoNonRegistrataDiceLeSueRighe)
 {
     Negozio n(true);
     RICHIEDE_NEGOZIO(n);
-    for (const char* g : Guasto)
-        definisci(n, QString::fromUtf8(g));
+    definisciGuasto(n);
     apri(n);
     vendi(QStringLiteral("A100"), QStringLiteral("2"));
     vendi(QStringLiteral("B200"), QStringLiteral("1"));
@@ -735,8 +643,7 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
         SCOPED_TRACE(c.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        for (const char* g : Guasto)
-            definisci(n, QString::fromUtf8(g));
+        definisciGuasto(n);
         if (c.senzaMarche)
             definisci(n, QStringLiteral("drop table marche_registrazione"));
         const QString ruolo = cassiere(n);
@@ -821,8 +728,7 @@ TEST_F(ServerPerso, SenzaLaTabellaDelleMarcheLaVenditaInterrottaDiceIlNumeroDaVe
 {
     Negozio n(true);
     RICHIEDE_NEGOZIO(n);
-    for (const char* g : Guasto)
-        definisci(n, QString::fromUtf8(g));
+    definisciGuasto(n);
     definisci(n, QStringLiteral("drop table marche_registrazione"));
     apri(n);
     vendi(QStringLiteral("A100"), QStringLiteral("2"));
@@ -931,8 +837,7 @@ TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
         SCOPED_TRACE(c.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        for (const char* g : Guasto)
-            definisci(n, QString::fromUtf8(g));
+        definisciGuasto(n);
         if (c.senzaMarche)
             definisci(n, QStringLiteral("drop table marche_registrazione"));
         const CassaVera banco(n, cassiere(n));

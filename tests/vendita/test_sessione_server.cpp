@@ -1,0 +1,701 @@
+// The tills of a shop on one PostgreSQL server, each clerk with a role of their own in the
+// group cassa: a till that vanishes (its link frozen by a relay of the test's own) holds
+// the others no longer than the server's bound on its session; a kept sale whose posting
+// process belongs to another clerk is settled by its mark and its lock alone; a posting is
+// durable whatever the role's settings; a log-on costs one authentication, and is refused
+// by a server that cannot serve the tills (in recovery, too old); the marks' table
+// without its grant is named with it.
+#include "vendita_prova.h"
+
+#include <QCoreApplication>
+#include <QtEndian>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "sellora/accesso/login.h"
+#include "sellora/vendita/registrazione.h"
+#include "server_cassa.h"
+
+using namespace prova_vendita;
+
+namespace {
+
+// A relay on loopback between tills and their server. It forwards both ways until it is
+// frozen: the connections open then stay open, this machine's system acknowledging what
+// arrives, and nothing more goes through them (a till's machine that hung, a link that
+// dropped behind a device that still answers). Connections opened later go through.
+// cut closes the connections open now, as a till that is switched off.
+class Staffetta {
+public:
+    Staffetta()
+    {
+        const QString s = prova_supporto::serverPg();
+        const qsizetype dp = s.lastIndexOf(QLatin1Char(':'));
+        portaServer_ = s.mid(dp + 1).toInt();
+        ascolto_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = indirizzo(0);
+        socklen_t l = sizeof a;
+        if (ascolto_ < 0 || ::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+            || ::listen(ascolto_, 16) != 0 || ::getsockname(ascolto_, reinterpret_cast<sockaddr*>(&a), &l) != 0
+            || ::pipe2(sveglia_, O_CLOEXEC) != 0)
+            return;
+        porta_ = ntohs(a.sin_port);
+        filo_ = std::thread([this] { gira(); });
+    }
+    ~Staffetta()
+    {
+        fine_ = true;
+        svegliaFilo();
+        if (filo_.joinable())
+            filo_.join();
+        for (const Coppia& c : coppie_) {
+            ::close(c.till);
+            ::close(c.server);
+        }
+        for (int fd : {ascolto_, sveglia_[0], sveglia_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool pronta() const { return porta_ > 0; }
+    // The connections opened from now on are told that the server's version is v (such
+    // as "12.22"): a server older than this machine has, as the till would see it.
+    void annunciaVersione(const QByteArray& v)
+    {
+        std::lock_guard l(m_);
+        versione_ = v;
+    }
+    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(porta_); }
+
+    void congela()
+    {
+        {
+            std::lock_guard l(m_);
+            for (Coppia& c : coppie_)
+                c.ferma = true;
+        }
+        svegliaFilo();
+    }
+    // The connection whose till sends a COMMIT next freezes with it, the COMMIT never
+    // reaching the server.
+    void congelaAlCommit()
+    {
+        std::lock_guard l(m_);
+        alCommit_ = true;
+    }
+    void taglia()
+    {
+        {
+            std::lock_guard l(m_);
+            for (Coppia& c : coppie_)
+                c.chiudi = true;
+        }
+        svegliaFilo();
+    }
+
+private:
+    struct Coppia {
+        int till = -1;
+        int server = -1;
+        bool ferma = false;
+        bool chiudi = false;
+        // Until the server is ready for the first query: what it sent, read message by
+        // message, so that the version it announces can be replaced.
+        bool avvio = true;
+        bool autenticazione = false;   // a message of the log-on seen (no refusal of encryption after it)
+        QByteArray dalServer;
+    };
+    static sockaddr_in indirizzo(int porta)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(porta));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    void svegliaFilo()
+    {
+        if (sveglia_[1] >= 0)
+            (void)!::write(sveglia_[1], "x", 1);
+    }
+    static bool invia(int a, const char* b, size_t n)
+    {
+        for (size_t fatto = 0; fatto < n;) {
+            const ssize_t k = ::send(a, b + fatto, n - fatto, MSG_NOSIGNAL);
+            if (k <= 0)
+                return false;
+            fatto += static_cast<size_t>(k);
+        }
+        return true;
+    }
+    // Everything that arrived on da goes to a; false when da ended.
+    static bool passa(int da, int a)
+    {
+        char b[65536];
+        const ssize_t n = ::recv(da, b, sizeof b, 0);
+        return n > 0 && invia(a, b, static_cast<size_t>(n));
+    }
+    bool dalTill(Coppia& c)
+    {
+        if (!alCommit_)
+            return passa(c.till, c.server);
+        char b[65536];
+        const ssize_t n = ::recv(c.till, b, sizeof b, 0);
+        if (n <= 0)
+            return false;
+        if (QByteArray::fromRawData(b, n).contains("COMMIT")) {
+            c.ferma = true;
+            alCommit_ = false;
+            return true;
+        }
+        return invia(c.server, b, static_cast<size_t>(n));
+    }
+    // From the server to the till: while the log-on lasts, whole messages, the version the
+    // server announces (its parameter server_version) replaced when one is set.
+    bool dalServer(Coppia& c)
+    {
+        if (!c.avvio || versione_.isEmpty())
+            return passa(c.server, c.till);
+        char b[65536];
+        const ssize_t n = ::recv(c.server, b, sizeof b, 0);
+        if (n <= 0)
+            return false;
+        c.dalServer.append(b, n);
+        QByteArray uscita;
+        while (c.avvio && !c.dalServer.isEmpty()) {
+            // The one-byte refusal of an encrypted connection, before the log-on.
+            if (!c.autenticazione && c.dalServer[0] == 'N') {
+                uscita.append(c.dalServer.left(1));
+                c.dalServer.remove(0, 1);
+                continue;
+            }
+            if (c.dalServer.size() < 5)
+                break;
+            const quint32 lunghezza = qFromBigEndian<quint32>(c.dalServer.constData() + 1);
+            if (static_cast<quint32>(c.dalServer.size()) < lunghezza + 1)
+                break;
+            QByteArray messaggio = c.dalServer.left(lunghezza + 1);
+            c.dalServer.remove(0, lunghezza + 1);
+            c.autenticazione = true;
+            if (messaggio[0] == 'S' && messaggio.mid(5).startsWith(QByteArrayLiteral("server_version\0"))) {
+                const QByteArray corpo = QByteArrayLiteral("server_version") + '\0' + versione_ + '\0';
+                messaggio = QByteArray(1, 'S') + QByteArray(4, '\0') + corpo;
+                qToBigEndian<quint32>(static_cast<quint32>(corpo.size() + 4), messaggio.data() + 1);
+            }
+            c.avvio = messaggio[0] != 'Z';
+            uscita += messaggio;
+        }
+        if (!c.avvio) {
+            uscita += c.dalServer;
+            c.dalServer.clear();
+        }
+        return invia(c.till, uscita.constData(), static_cast<size_t>(uscita.size()));
+    }
+    void gira()
+    {
+        while (!fine_) {
+            std::vector<pollfd> pf{{ascolto_, POLLIN, 0}, {sveglia_[0], POLLIN, 0}};
+            std::vector<size_t> quale;
+            {
+                std::lock_guard l(m_);
+                for (size_t i = 0; i < coppie_.size();) {
+                    if (coppie_[i].chiudi) {
+                        ::close(coppie_[i].till);
+                        ::close(coppie_[i].server);
+                        coppie_.erase(coppie_.begin() + static_cast<std::ptrdiff_t>(i));
+                        continue;
+                    }
+                    if (!coppie_[i].ferma) {
+                        pf.push_back({coppie_[i].till, POLLIN, 0});
+                        pf.push_back({coppie_[i].server, POLLIN, 0});
+                        quale.push_back(i);
+                    }
+                    ++i;
+                }
+            }
+            if (::poll(pf.data(), pf.size(), 200) <= 0)
+                continue;
+            if (pf[1].revents) {
+                char b[64];
+                (void)!::read(sveglia_[0], b, sizeof b);
+                continue;
+            }
+            std::lock_guard l(m_);
+            if (pf[0].revents & POLLIN) {
+                const int till = ::accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
+                const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const sockaddr_in a = indirizzo(portaServer_);
+                if (till >= 0 && server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+                    Coppia c;
+                    c.till = till;
+                    c.server = server;
+                    coppie_.push_back(c);
+                } else {
+                    ::close(till);
+                    ::close(server);
+                }
+            }
+            for (size_t j = 0; j < quale.size(); ++j) {
+                Coppia& c = coppie_[quale[j]];
+                const pollfd& t = pf[2 + 2 * j];
+                const pollfd& s = pf[3 + 2 * j];
+                if ((t.revents && !dalTill(c)) || (s.revents && !dalServer(c)))
+                    c.chiudi = true;
+            }
+        }
+    }
+
+    int ascolto_ = -1;
+    int porta_ = 0;
+    int portaServer_ = 0;
+    int sveglia_[2] = {-1, -1};
+    std::mutex m_;
+    std::vector<Coppia> coppie_;
+    QByteArray versione_;
+    bool alCommit_ = false;
+    std::atomic<bool> fine_{false};
+    std::thread filo_;
+};
+
+class SessioneServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (prova_supporto::serverPg().isEmpty()) {
+            if (prova_supporto::pgObbligatorio())
+                FAIL() << "TEST_PG_SERVER non impostato";
+            GTEST_SKIP() << "server PostgreSQL non disponibile";
+        }
+        sellora::azzeraStato();
+        ui::prova::avvia();
+    }
+    void TearDown() override
+    {
+        if (osservatore_.joinable())
+            osservatore_.join();
+        ui::prova::ferma();
+        sellora::azzeraStato();
+    }
+
+    // A till's connection as the clerk ruolo, through server (host:port).
+    std::unique_ptr<db::Connessione> cassa(Negozio& n, const QString& ruolo, const QString& server = {},
+                                           int timeoutComando = 30)
+    {
+        db::ParametriConnessione p = n.parametri(timeoutComando);
+        if (!server.isEmpty())
+            p.server = server;
+        p.utente = ruolo;
+        p.password = QStringLiteral("giusta");
+        auto c = std::make_unique<db::Connessione>();
+        EXPECT_TRUE(c->apri(p)) << c->ultimoErrore().toStdString();
+        return c;
+    }
+
+    // One sale of two rows posted on c as the counter does; what it was told in *detto.
+    bool posta(db::Connessione& c, QStringList* detto = nullptr, vendita::RegistrazioneSospesa* sospesa = nullptr)
+    {
+        vendita::Documento doc;
+        EXPECT_TRUE(doc.caricaCodiciIva(c, nullptr));
+        vendita::DatiRegistrazione d;
+        d.numero = 1;
+        d.data = oggi();
+        d.pagamento = QStringLiteral("Contanti");
+        ui::prova::pulisci();
+        const bool ok = vendita::registra(c, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}, {"B200", "PANE", 1, 2.35}}),
+                                          d, nullptr, [sospesa](const vendita::RegistrazioneSospesa& s) {
+                                              if (sospesa)
+                                                  *sospesa = s;
+                                          });
+        if (detto)
+            *detto = testiMessaggi();
+        return ok;
+    }
+
+    // Once the server process processo sleeps in the fault, azione (from another thread).
+    void quandoDorme(qint64 processo, std::function<void()> azione)
+    {
+        osservatore_ = prova_vendita::quandoDorme(processo, std::move(azione));
+    }
+    void attendiOsservatore()
+    {
+        if (osservatore_.joinable())
+            osservatore_.join();
+    }
+
+    std::thread osservatore_;
+};
+
+qint64 processoDi(db::Connessione& c)
+{
+    return c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+}
+
+// A till whose link freezes while its posting holds the shop's lock row (before its
+// COMMIT, and during it): another till, another clerk, posts within the server's bound on
+// the vanished till's session; the vanished till is told its sale's fate right.
+TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
+{
+    using E = vendita::EsitoRegistrazione;
+    struct Caso {
+        const char* nome;
+        const char* modo;   // empty: the link freezes with the till's COMMIT in it
+        E detto;            // what the frozen till tells of its sale
+    };
+    const Caso casi[] = {
+        {"frozen before the COMMIT", "riga", E::NonRegistrata},
+        {"frozen during the COMMIT", "attendi", E::Registrata},
+        {"frozen with the COMMIT on its way", "", E::Sospesa},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        definisciGuasto(n);
+        const QString anna = cassiere(n);
+        const QString bruno = cassiere(n);
+        Staffetta staffetta;
+        ASSERT_TRUE(staffetta.pronta());
+        // The first till's connection as the log-on makes it, through the relay.
+        db::ParametriConnessione p = sellora::parametriCassa(n.nome(), staffetta.server(), anna,
+                                                             QStringLiteral("giusta"));
+        p.cartella = n.cartella();
+        db::Connessione a;
+        ASSERT_TRUE(a.apri(p)) << a.ultimoErrore().toStdString();
+        auto b = cassa(n, bruno);
+        ASSERT_TRUE(b->aperta());
+        definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(caso.modo)));
+
+        QElapsedTimer sparita;
+        if (*caso.modo) {
+            quandoDorme(processoDi(a), [&] {
+                staffetta.congela();
+                sparita.start();
+            });
+        } else {
+            staffetta.congelaAlCommit();
+            sparita.start();
+        }
+        QStringList detto;
+        vendita::RegistrazioneSospesa sospesa;
+        const bool registrataA = posta(a, &detto, &sospesa);
+        attendiOsservatore();
+        ASSERT_TRUE(sparita.isValid()) << "the till's link was never frozen";
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        // The vanished till, on a new connection of its own, says what became of its sale.
+        EXPECT_EQ(registrataA, caso.detto == E::Registrata) << detto.join(u'\n').toStdString();
+        ASSERT_EQ(detto.size(), 1);
+        EXPECT_EQ(detto[0].contains(QStringLiteral("il server conferma che la vendita è stata registrata")),
+                  caso.detto == E::Registrata) << detto[0].toStdString();
+        EXPECT_EQ(detto[0].contains(QStringLiteral("non si sa ancora se la vendita è stata registrata")),
+                  caso.detto == E::Sospesa) << detto[0].toStdString();
+
+        // The other till presses again and again, as a clerk would, until its sale is posted.
+        bool postata = false;
+        while (!postata && sparita.elapsed() < 120000)
+            postata = posta(*b, &detto);
+        const qint64 secondi = sparita.elapsed() / 1000;
+        std::cout << "[ misura ] " << caso.nome << ": the other till posted " << secondi << " s after the vanishing"
+                  << std::endl;
+        EXPECT_TRUE(postata) << detto.join(u'\n').toStdString();
+        EXPECT_LE(secondi, 90);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), caso.detto == E::Registrata ? 2 : 1);
+        // The kept sale, settled by the other clerk at the till: rolled back with the session.
+        if (caso.detto == E::Sospesa) {
+            EXPECT_EQ(vendita::verificaSospesa(*b, sospesa, nullptr), E::NonRegistrata);
+            std::cout << "[ misura ] " << caso.nome << ": the kept sale known " << sparita.elapsed() / 1000
+                      << " s after the vanishing" << std::endl;
+        }
+        a.chiudi();
+        b.reset();
+        chiudiDefinizioni(n);
+    }
+}
+
+// A kept sale of one clerk settled at the till by another clerk: whether its posting's
+// process is alive (its link frozen after the COMMIT) or gone with its pid now showing a
+// session of a third role, the sale's mark and lock tell its fate at once, and nothing of
+// the other processes holds the till.
+TEST_F(SessioneServer, UnaVenditaInSospesoDiUnAltroCassiereEVerificataSubito)
+{
+    enum class Processo { Vivo, PidDiUnAltroRuolo };
+    struct Caso {
+        const char* nome;
+        const char* modo;
+        Processo processo;
+        vendita::EsitoRegistrazione atteso;
+    };
+    const Caso casi[] = {
+        {"registered, its process alive", "attendi", Processo::Vivo, vendita::EsitoRegistrazione::Registrata},
+        {"registered, its pid another role's", "attendi", Processo::PidDiUnAltroRuolo,
+         vendita::EsitoRegistrazione::Registrata},
+        {"rolled back, its pid another role's", "termina", Processo::PidDiUnAltroRuolo,
+         vendita::EsitoRegistrazione::NonRegistrata},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        definisciGuasto(n);
+        const QString anna = cassiere(n);
+        const QString bruno = cassiere(n);
+        const QString carla = cassiere(n);
+        Staffetta staffetta;
+        ASSERT_TRUE(staffetta.pronta());
+        auto a = cassa(n, anna, staffetta.server(), 2);
+        ASSERT_TRUE(a->aperta());
+        definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(caso.modo)));
+        // The database closed to new connections while the COMMIT is held (before the
+        // posting, for a process that ends itself in its COMMIT): the till cannot ask, and
+        // keeps the sale.
+        if (caso.processo == Processo::Vivo)
+            quandoDorme(processoDi(*a), [&] {
+                ammetti(n, false);
+                staffetta.congela();
+            });
+        else if (QLatin1String(caso.modo) == QLatin1String("attendi"))
+            quandoDorme(processoDi(*a), [&] {
+                ammetti(n, false);
+                staffetta.taglia();
+            });
+        else
+            ammetti(n, false);
+        vendita::RegistrazioneSospesa s;
+        QStringList detto;
+        EXPECT_FALSE(posta(*a, &detto, &s));
+        attendiOsservatore();
+        ASSERT_FALSE(s.marca.isEmpty()) << detto.join(u'\n').toStdString();
+        ammetti(n, true);
+        a.reset();
+
+        auto b = cassa(n, bruno);
+        auto c = cassa(n, carla);
+        ASSERT_TRUE(b->aperta() && c->aperta());
+        QElapsedTimer attesa;
+        if (caso.processo == Processo::PidDiUnAltroRuolo) {
+            // The posting's process gone, its pid given to a session of a third clerk.
+            attesa.start();
+            while (attesa.elapsed() < 10000
+                   && n.intero(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"),
+                               {s.transazione.processo}) > 0)
+                QThread::msleep(20);
+            s.transazione.processo = processoDi(*c);
+        } else {
+            ASSERT_EQ(n.intero(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"),
+                               {s.transazione.processo}),
+                      1);
+        }
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        attesa.restart();
+        QString iddoc;
+        EXPECT_EQ(vendita::verificaSospesa(*b, s, &iddoc), caso.atteso) << b->ultimoErrore().toStdString();
+        std::cout << "[ misura ] " << caso.nome << ": settled in " << attesa.elapsed() << " ms" << std::endl;
+        EXPECT_LT(attesa.elapsed(), 2000);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")),
+                  caso.atteso == vendita::EsitoRegistrazione::Registrata ? 1 : 0);
+        // The other processes are left alone.
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {processoDi(*c)}), 1);
+        b.reset();
+        c.reset();
+        chiudiDefinizioni(n);
+    }
+}
+
+// A role (and its database) set by a technician to answer a COMMIT before it is on disk:
+// the posting's own transaction still commits synchronously.
+TEST_F(SessioneServer, LaRegistrazioneEDurevoleQualunqueSiaIlRuolo)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    for (const char* s : {"create table impegno_prova (valore text)",
+                          "create function impegno_prova() returns trigger language plpgsql as $$ begin "
+                          "insert into impegno_prova values (current_setting('synchronous_commit')); return null; end $$",
+                          "create constraint trigger impegno_prova after insert on documenti deferrable initially "
+                          "deferred for each row execute function impegno_prova()"})
+        definisci(n, QString::fromUtf8(s));
+    const QString anna = cassiere(n);
+    definisci(n, QStringLiteral("alter role %1 set synchronous_commit = off").arg(anna));
+    definisci(n, QStringLiteral("alter database \"%1\" set synchronous_commit = off").arg(n.nome()));
+    auto a = cassa(n, anna);
+    ASSERT_TRUE(a->aperta());
+    ASSERT_EQ(a->valore(QStringLiteral("select current_setting('synchronous_commit')")).testo(), QStringLiteral("off"));
+    QStringList detto;
+    ASSERT_TRUE(posta(*a, &detto)) << detto.join(u'\n').toStdString();
+    EXPECT_EQ(n.valore(QStringLiteral("select valore from impegno_prova")).toString(), QStringLiteral("on"));
+    a.reset();
+    chiudiDefinizioni(n);
+}
+
+// A server in recovery (here the test's own, started again as a standby that waits for a
+// log nobody sends: read only, as a replica is) is refused at the clerk's log-on, in one
+// sentence, before anything is read.
+TEST_F(SessioneServer, UnServerInSolaLetturaERifiutatoAllAccesso)
+{
+    prova_supporto::ServerProprio server(true);
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+    std::optional<Negozio> n(std::in_place, true);
+    RICHIEDE_NEGOZIO(*n);
+    const QString anna = cassiere(*n);
+    chiudiDefinizioni(*n);
+    const QString cartella = n->cartella();
+    const QString nome = n->nome();
+    ASSERT_TRUE(server.arresta()) << server.errore().toStdString();
+    QFile segnale(server.socket() + QStringLiteral("/dati/standby.signal"));
+    ASSERT_TRUE(segnale.open(QIODevice::WriteOnly));
+    segnale.close();
+    ASSERT_TRUE(server.riavvia()) << server.errore().toStdString();
+
+    sellora::caricaAccesso(cartella);
+    ui::prova::pulisci();
+    EXPECT_EQ(sellora::eseguiAccesso(nome, server.server(), anna, QStringLiteral("giusta")),
+              sellora::EsitoAccesso::ErroreConnessione);
+    const QStringList detto = testiMessaggi();
+    ASSERT_FALSE(detto.isEmpty());
+    EXPECT_TRUE(detto.join(u'\n').contains(QStringLiteral("è in sola lettura (un server di riserva, o in ripristino)")))
+        << detto.join(u'\n').toStdString();
+    EXPECT_FALSE(sellora::Stato.Connessione && sellora::Stato.Connessione->aperta());
+    // The fixture cannot drop its database on a server in recovery: the server goes with it.
+    sellora::Stato.Connessione.reset();
+    n.reset();
+}
+
+// A server older than the programs need (simulated: a relay of the test's own tells the
+// till the version of an older server, as such a server announces it at the log-on) is
+// refused at the clerk's log-on in one sentence naming the version found and the one
+// needed.
+TEST_F(SessioneServer, UnServerTroppoVecchioERifiutatoAllAccesso)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    const QString anna = cassiere(n);
+    chiudiDefinizioni(n);
+    Staffetta staffetta;
+    ASSERT_TRUE(staffetta.pronta());
+    staffetta.annunciaVersione("12.22 (Debian 12.22-1)");
+    sellora::caricaAccesso(n.cartella());
+    ui::prova::pulisci();
+    EXPECT_EQ(sellora::eseguiAccesso(n.nome(), staffetta.server(), anna, QStringLiteral("giusta")),
+              sellora::EsitoAccesso::ErroreConnessione);
+    const QString detto = testiMessaggi().join(u'\n');
+    EXPECT_TRUE(detto.contains(QStringLiteral("è PostgreSQL 12, e i programmi richiedono PostgreSQL 13 o successivo")))
+        << detto.toStdString();
+    EXPECT_FALSE(sellora::Stato.Connessione && sellora::Stato.Connessione->aperta());
+    sellora::Stato.Connessione.reset();
+}
+
+// A refused log-on costs the server one authentication, counted in its log by the
+// condition code and the role: a wrong password one failure; an empty password, with a
+// password in the client library's environment, is refused without logging on with it.
+TEST_F(SessioneServer, UnAccessoRifiutatoEUnaSolaAutenticazione)
+{
+    prova_supporto::ServerProprio server;
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    const QString anna = cassiere(n);
+    definisci(n, QStringLiteral("alter system set log_connections = on"));
+    definisci(n, QStringLiteral("alter system set log_line_prefix = '[%e] %u %c '"));
+    definisci(n, QStringLiteral("select pg_reload_conf()"));
+    chiudiDefinizioni(n);
+    // The lines the server has logged since inizio (its log's size then).
+    const QString registro = server.socket() + QStringLiteral("/server.log");
+    auto righe = [&registro](qint64 inizio) {
+        QThread::msleep(300);
+        QFile f(registro);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(inizio))
+            return QStringList();
+        return QString::fromUtf8(f.readAll()).split(u'\n');
+    };
+    // The sessions (by their id, the third field) with a line that begins with prefisso.
+    auto conta = [](const QStringList& righe, const QString& prefisso) {
+        QSet<QString> sessioni;
+        for (const QString& r : righe)
+            if (r.startsWith(prefisso))
+                sessioni.insert(r.section(u' ', 2, 2));
+        return sessioni.size();
+    };
+    const QByteArray primaPassword = qgetenv("PGPASSWORD");
+    struct Caso {
+        const char* nome;
+        const char* digitata;
+        const char* ambiente;   // PGPASSWORD
+        int fallite;
+    };
+    const Caso casi[] = {
+        {"wrong password", "sbagliata", nullptr, 1},
+        {"empty password, the right one in the environment", "", "giusta", 0},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        if (caso.ambiente)
+            qputenv("PGPASSWORD", caso.ambiente);
+        else
+            qunsetenv("PGPASSWORD");
+        const qint64 inizio = QFileInfo(registro).size();
+        sellora::caricaAccesso(n.cartella());
+        ui::prova::pulisci();
+        EXPECT_EQ(sellora::eseguiAccesso(n.nome(), server.server(), anna, QString::fromUtf8(caso.digitata)),
+                  sellora::EsitoAccesso::ErroreConnessione);
+        const QString detto = testiMessaggi().join(u'\n');
+        EXPECT_TRUE(detto.contains(QStringLiteral("Nome utente o password errata"))) << detto.toStdString();
+        const QStringList log = righe(inizio);
+        EXPECT_EQ(conta(log, QStringLiteral("[28P01] ") + anna + QLatin1Char(' ')), caso.fallite) << log.join(u'\n').toStdString();
+        EXPECT_EQ(conta(log, QStringLiteral("[00000] ") + anna + QLatin1Char(' ')), 0) << log.join(u'\n').toStdString();
+        sellora::Stato.Connessione.reset();
+    }
+    if (primaPassword.isNull())
+        qunsetenv("PGPASSWORD");
+    else
+        qputenv("PGPASSWORD", primaPassword);
+}
+
+// A clerk's role of the group cassa whose group may not write or delete the marks (the
+// table added to an older company without its grant): the clerk reads which table and
+// which grants, not that the role is outside the group; nothing is posted.
+TEST_F(SessioneServer, LaTabellaDelleMarcheSenzaPermessoENominataConIPermessi)
+{
+    for (const char* permesso : {"insert", "delete"}) {
+        SCOPED_TRACE(permesso);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        const QString anna = cassiere(n);
+        auto a = cassa(n, anna);
+        ASSERT_TRUE(a->aperta());
+        QStringList detto;
+        // A posting with the grants; the next one deletes its mark.
+        ASSERT_TRUE(posta(*a, &detto)) << detto.join(u'\n').toStdString();
+        definisci(n, QStringLiteral("revoke %1 on marche_registrazione from cassa").arg(QLatin1String(permesso)));
+        const qint64 prima = n.intero(QStringLiteral("select count(*) from documenti"));
+        EXPECT_FALSE(posta(*a, &detto));
+        ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+        EXPECT_TRUE(detto[0].startsWith(QStringLiteral(
+            "L'utente non ha il permesso di usare la tabella marche_registrazione del database: sul server, il "
+            "proprietario del database deve concedere al gruppo cassa SELECT, INSERT e DELETE su quella tabella.")))
+            << detto[0].toStdString();
+        EXPECT_TRUE(detto[0].contains(vendita::VenditaNonRegistrata)) << detto[0].toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), prima);
+        a.reset();
+        chiudiDefinizioni(n);
+    }
+}
+
+}  // namespace
