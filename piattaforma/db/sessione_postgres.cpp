@@ -219,19 +219,19 @@ public:
             errori.append(erroreConnessione(dopo, p));
             return false;
         }
+        // A server that let the program in but where it must not work: said in one
+        // sentence, and the connection closed.
+        auto rifiuta = [&](const QString& descrizione, const QString& statoSql = {}) {
+            errori.append({.numero = Codice::Connessione, .descrizione = descrizione, .origine = driverQt(),
+                           .statoSql = statoSql, .codici = codiciDi(motore())});
+            db.close();
+            return false;
+        };
         // The settling of a posting and the marks it reads need a recent server.
-        if (const int versione = versioneServer(db); versione > 0 && versione < VersioneMinima) {
-            errori.append({.numero = Codice::Connessione, .descrizione = serverTroppoVecchio(p, versione),
-                           .origine = driverQt(), .codici = codiciDi(motore())});
-            db.close();
-            return false;
-        }
-        if (!p.autenticazioneServer && !passwordChiesta(db)) {
-            errori.append({.numero = Codice::Connessione, .descrizione = accessoSenzaPassword(p), .origine = driverQt(),
-                           .statoSql = QStringLiteral("28000"), .codici = codiciDi(motore())});
-            db.close();
-            return false;
-        }
+        if (const int versione = versioneServer(db); versione > 0 && versione < VersioneMinima)
+            return rifiuta(serverTroppoVecchio(p, versione));
+        if (!p.autenticazioneServer && !passwordChiesta(db))
+            return rifiuta(accessoSenzaPassword(p), QStringLiteral("28000"));
         // The wait for a row lock is bounded by the command timeout; the statement limit
         // sits a second later so that a lock wait ends as a lock wait.
         const int ms = p.secondiComando() * 1000;
@@ -251,11 +251,8 @@ public:
         // writes, and what it answers of a posting's mark may lag behind the server that
         // took the posting: a program that writes does not work there.
         if (q.value(0).toBool() && !p.soloLettura) {
-            errori.append({.numero = Codice::Connessione, .descrizione = serverInRecupero(p), .origine = driverQt(),
-                           .codici = codiciDi(motore())});
             q = QSqlQuery();
-            db.close();
-            return false;
+            return rifiuta(serverInRecupero(p));
         }
         return true;
     }

@@ -329,7 +329,7 @@ bool DOCDOC::Form_Load()
         // A clean end removes the mark of the session's last posting, settled.
         sellora::impostaCongedo(&togliUltimaMarca);
         marche_ = haTabellaMarche(*c);
-        tenuta_.allAccesso(*c, Stato.cartella_app);
+        tenuta_.allAccesso(*c, Stato.cartella_app, marche_);
     }
     caricaFinestra();
     // The window opens with the code field ready, also when its set-up stopped early.

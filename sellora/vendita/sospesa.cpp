@@ -394,7 +394,7 @@ QString VenditaSospesa::chiaveCassa(const QString& cartella)
 
 QString VenditaSospesa::prefissoMarche() const
 {
-    return blocco_ && !cartella_.isEmpty() ? chiaveCassa(cartella_) + QLatin1Char('.') : QString();
+    return blocco_ ? chiave_ + QLatin1Char('.') : QString();
 }
 
 bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luogo)
@@ -403,6 +403,8 @@ bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luog
     if (blocco_ && file == file_)
         return true;
     blocco_.reset();
+    if (cartella != cartella_ || chiave_.isEmpty())
+        chiave_ = chiaveCassa(cartella);
     cartella_ = cartella;
     file_ = file;
     luogo_ = luogo;
@@ -443,19 +445,19 @@ void VenditaSospesa::conclude(const Decisione& d, db::Connessione* c, const QStr
     dati_ = RegistrazioneSospesa();
 }
 
-void VenditaSospesa::togliMarcheSuperflue(db::Connessione& c)
+void VenditaSospesa::togliMarcheSuperflue(db::Connessione& c, bool marche)
 {
     // Only this till's own, while it holds its file of the company: every other program of
     // this till on the company then writes marks without the till's name, and the kept
     // sale's mark is kept until it is settled.
-    if (!blocco_ || estraneo_ || c.motore() != db::Motore::Postgres || !haTabellaMarche(c))
+    if (!blocco_ || estraneo_ || c.motore() != db::Motore::Postgres || !marche)
         return;
     c.esegui(QStringLiteral("delete from marche_registrazione where marca like ? and marca <> ?"),
              {prefissoMarche() + QLatin1Char('%'), dati_.marca});
     c.pulisciErrori();
 }
 
-void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella)
+void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, bool marche)
 {
     const DatabaseSospesa luogo = DatabaseSospesa::di(c);
     QStringList altre;
@@ -537,7 +539,7 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella)
         c.pulisciErrori();
         conclude(decidi(Momento::Accesso, esito, dati_, false), &c);
     }
-    togliMarcheSuperflue(c);
+    togliMarcheSuperflue(c, marche);
     if (!altre.isEmpty())
         ui::mostra(AltreAziende + altre.join(QLatin1Char('\n')), ui::Stile::Esclamazione, Attenzione);
     for (const QString& a : std::as_const(avvisi)) {

@@ -104,9 +104,9 @@ public:
     // (still not known: it stays kept, for the next posting); names the kept sales of this
     // till's other databases, a file that cannot be read (set aside under another name)
     // and one that another program holds; removes this till's marks that no kept sale
-    // needs. A file of the last version's name is settled here once, at the log-on of the
-    // company it names.
-    void allAccesso(db::Connessione& c, const QString& cartella);
+    // needs (marche: the database has their table, as the log-on learned). A file of the
+    // last version's name is settled here once, at the log-on of the company it names.
+    void allAccesso(db::Connessione& c, const QString& cartella, bool marche);
     // At a posting, before anything else is posted: what became of the kept sale, told;
     // what the window does next.
     PassoRegistrazione allaRegistrazione(db::Connessione& c, const Schermo& schermo, const QString& oggi,
@@ -135,11 +135,12 @@ private:
     // Tells d, then, when d says so, releases the kept sale: its file is removed, then its
     // mark on c.
     void conclude(const Decisione& d, db::Connessione* c, const QString& coda = {});
-    void togliMarcheSuperflue(db::Connessione& c);
+    void togliMarcheSuperflue(db::Connessione& c, bool marche);
 
     RegistrazioneSospesa dati_;
     DatabaseSospesa luogo_;
     QString cartella_;
+    QString chiave_;          // chiaveCassa(cartella_), read once: every posting asks for it
     QString file_;
     bool estraneo_ = false;   // this till's file of the company holds what it cannot settle
     std::unique_ptr<QLockFile> blocco_;

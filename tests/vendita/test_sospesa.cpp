@@ -224,7 +224,7 @@ TEST_F(FileSospesa, IlFileRicordaLaVenditaELaCassaCheLaTiene)
         // removes it, and says who holds it.
         vendita::VenditaSospesa altra;
         ui::prova::pulisci();
-        altra.allAccesso(*c, n.cartella());
+        altra.allAccesso(*c, n.cartella(), true);
         EXPECT_FALSE(altra.presente());
         ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
         EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("è tenuta da un altro Sellora, sul computer \"%1\" (processo %2)")
@@ -238,7 +238,7 @@ TEST_F(FileSospesa, IlFileRicordaLaVenditaELaCassaCheLaTiene)
     {
         vendita::VenditaSospesa tenuta;
         ui::prova::pulisci();
-        tenuta.allAccesso(*c, n.cartella());
+        tenuta.allAccesso(*c, n.cartella(), true);
         ASSERT_TRUE(tenuta.presente());
         const RegistrazioneSospesa& letta = tenuta.dati();
         EXPECT_EQ(letta.transazione.id, s.transazione.id);
@@ -263,7 +263,7 @@ TEST_F(FileSospesa, IlFileRicordaLaVenditaELaCassaCheLaTiene)
         n.scriviFile(QFileInfo(file).fileName(), contenuto);
         vendita::VenditaSospesa tenuta;
         ui::prova::pulisci();
-        tenuta.allAccesso(*c, n.cartella());
+        tenuta.allAccesso(*c, n.cartella(), true);
         EXPECT_FALSE(tenuta.presente());
         ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
         EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("%1 di una vendita rimasta in sospeso su questa cassa non può "
@@ -311,7 +311,7 @@ TEST_P(CassaSospesa, UnaVenditaInSospesoNonEMaiVerificataSuUnAltroDatabase)
 
     vendita::VenditaSospesa tenuta;
     ui::prova::pulisci();
-    tenuta.allAccesso(*c, n.cartella());
+    tenuta.allAccesso(*c, n.cartella(), true);
     EXPECT_FALSE(tenuta.presente());
     ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
     EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("%1 (numero 21)").arg(simile))) << testiMessaggi()[0].toStdString();
@@ -355,7 +355,7 @@ TEST_P(CassaSospesa, UnaVenditaInSospesoDellUltimaVersioneEVerificataUnaVolta)
     ui::prova::pulisci();
     {
         vendita::VenditaSospesa tenuta;
-        tenuta.allAccesso(*c, n.cartella());
+        tenuta.allAccesso(*c, n.cartella(), true);
         const QStringList detto = testiMessaggi();
         ASSERT_EQ(detto.size(), 2) << detto.join(u'\n').toStdString();
         if (GetParam()) {
@@ -377,7 +377,7 @@ TEST_P(CassaSospesa, UnaVenditaInSospesoDellUltimaVersioneEVerificataUnaVolta)
     if (GetParam()) {
         ui::prova::pulisci();
         vendita::VenditaSospesa tenuta;
-        tenuta.allAccesso(*c, n.cartella());
+        tenuta.allAccesso(*c, n.cartella(), true);
         ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
         EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("azienda2010 (numero 7)")));
     }
@@ -398,7 +398,7 @@ TEST_P(CassaSospesa, UnaVenditaTenutaDaUnAltroComputerLoNomina)
     n.scriviFile(nome + QStringLiteral(".lock"), QByteArrayLiteral("4242\nsellora\ncassa-del-retro\n"));
     ui::prova::pulisci();
     vendita::VenditaSospesa tenuta;
-    tenuta.allAccesso(*c, n.cartella());
+    tenuta.allAccesso(*c, n.cartella(), true);
     EXPECT_FALSE(tenuta.presente());
     ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
     EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("sul computer \"cassa-del-retro\" (processo 4242)")))
