@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds into build/ (or $BUILD_DIR): everything, or only the targets named as arguments.
-# The build folder is configured the first time; afterwards the build itself configures
+# Every core builds, unless CMAKE_BUILD_PARALLEL_LEVEL says how many jobs. The build
+# folder is configured the first time; afterwards the build itself configures
 # again when a CMake file changed.
 set -euo pipefail
 radice=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,4 +11,4 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 obiettivi=()
 for t in "$@"; do obiettivi+=(--target "$t"); done
-cmake --build "$build" -j"$(nproc)" "${obiettivi[@]}"
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${obiettivi[@]}"

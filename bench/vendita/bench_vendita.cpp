@@ -1,6 +1,8 @@
 // What a counter sale costs: the posting of a 50-row receipt on a shop of 100,000
-// articles against the same rows written with raw prepared statements in one
-// transaction, and the article lookup by code and by bar code among 1,000,000 articles.
+// articles, as the counter posts it (recorded in the till's file, written to the disk
+// before its COMMIT) and without that record, against the same rows written with raw
+// prepared statements in one transaction; and the article lookup by code and by bar code
+// among 1,000,000 articles.
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,6 +23,7 @@
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/riga.h"
+#include "sellora/vendita/sospesa.h"
 
 namespace {
 
@@ -102,6 +105,9 @@ QList<vendita::RigaElenco> venditaACaso(std::mt19937& g, int articoli)
     return r;
 }
 
+// Argument 1: with the till's record of each posting, as the counter posts (the record
+// written and synced before the COMMIT, removed once told); without it, the posting alone.
+// Either way the posting deletes its till's last mark in its transaction, as the counter's.
 void BM_Registrazione(benchmark::State& stato)
 {
     Negozio& n = negozio(motore(stato), 100000);
@@ -109,6 +115,7 @@ void BM_Registrazione(benchmark::State& stato)
         stato.SkipWithError(qPrintable(n.errore));
         return;
     }
+    const bool conRegistro = stato.range(1) != 0;
     ui::prova::avvia();
     vendita::Documento doc;
     QString errore;
@@ -116,6 +123,11 @@ void BM_Registrazione(benchmark::State& stato)
         stato.SkipWithError(qPrintable(errore));
         return;
     }
+    // The till's folder beside the shop's file, on the same disk.
+    QTemporaryDir cartella(n.cartella.filePath(QStringLiteral("cassa-XXXXXX")));
+    vendita::VenditaSospesa tenuta;
+    tenuta.allAccesso(n.c, cartella.path(), true);
+    QStringList ultima;
     std::mt19937 g(42);
     for (auto _ : stato) {
         stato.PauseTiming();
@@ -125,11 +137,20 @@ void BM_Registrazione(benchmark::State& stato)
         d.numero = static_cast<int>(n.c.valore(QStringLiteral("select prnumero from prog where IDprog = ?"),
                                                {QStringLiteral("co1")}).intero()) + 1;
         d.data = QStringLiteral("15/03/2011");
+        d.marcheDaTogliere = conRegistro ? tenuta.marcheDaTogliere() : ultima;
         stato.ResumeTiming();
-        if (!vendita::registra(n.c, doc, righe, d, nullptr)) {
+        const bool fatta = vendita::registra(n.c, doc, righe, d, nullptr, {}, [&](const vendita::RegistrazioneSospesa& s) {
+            if (conRegistro)
+                tenuta.inRegistrazione(s);
+            else
+                ultima = QStringList{s.marca};
+        });
+        if (!fatta) {
             stato.SkipWithError("registrazione non riuscita");
             break;
         }
+        if (conRegistro)
+            tenuta.registrazioneDetta(true);
     }
     stato.SetItemsProcessed(stato.iterations() * RigheVendita);
 }
@@ -248,8 +269,8 @@ void BM_CercaPerCodiceBarre(benchmark::State& stato)
 }
 
 // Argument 0: the embedded engine; 1: the PostgreSQL server.
-BENCHMARK(BM_Registrazione)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->DisplayAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_Registrazione)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"server", "registro"})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_InserimentoGrezzo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->DisplayAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_CercaPerCodice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)

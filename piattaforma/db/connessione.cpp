@@ -821,10 +821,10 @@ EsitoTransazione decidiEsito(std::optional<StatoTransazione> stato, std::optiona
     return EsitoTransazione::Ignoto;
 }
 
-EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id, const QString& marca,
+EsitoTransazione esitoTransazione(Connessione& c, const QString& marca,
                                   const std::function<std::optional<Marca>(Connessione&)>& leggi)
 {
-    if (!id.valido() || !c.sessione_ || !leggi)
+    if (!c.sessione_ || !leggi)
         return EsitoTransazione::Ignoto;
     return c.sessione_->esitoTransazione(c, marca, leggi);
 }

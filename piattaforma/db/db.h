@@ -213,14 +213,15 @@ enum class Marca { Presente, Assente, TabellaMancante };
 // (nullopt) is not known yet.
 EsitoTransazione decidiEsito(std::optional<StatoTransazione> stato, std::optional<Marca> marca);
 
-// Asks the server, on the connection c (another one than the transaction's, open on the
-// same database, outside a transaction), what became of the transaction id, whose mark is
-// the text marca: leggi reads that mark (nullopt: it could not be read). A mark that is
-// there settles it at once; one that is not there is read again once the lock named by
-// marca, which the transaction holds until it ends, is had within a few moments, and then
-// decides; not had, it is not known yet. Nothing of another process (its role, its pid, its
-// start) is read or ended.
-EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id, const QString& marca,
+// Asks the database, on the connection c (another one than the transaction's, open on the
+// same database, outside a transaction), what became of the transaction whose mark is the
+// text marca: leggi reads that mark (nullopt: it could not be read). A mark that is there
+// settles it at once. On the server one that is not there is read again once the lock
+// named by marca, which the transaction holds until it ends, is had within a few moments,
+// and then decides; not had, it is not known yet. Nothing of another process (its role,
+// its pid, its start) is read or ended. On the embedded engine the transaction ended with
+// the program that asks about it, and the mark decides at once.
+EsitoTransazione esitoTransazione(Connessione& c, const QString& marca,
                                   const std::function<std::optional<Marca>(Connessione&)>& leggi);
 
 // What a column holds, as the catalogue of either engine declares it, so that a value is
@@ -479,7 +480,7 @@ public:
 private:
     friend class Lettura;
     friend class Transazione;
-    friend EsitoTransazione esitoTransazione(Connessione& c, const IdTransazione& id, const QString& marca,
+    friend EsitoTransazione esitoTransazione(Connessione& c, const QString& marca,
                                              const std::function<std::optional<Marca>(Connessione&)>& leggi);
     void registraErrore(const QSqlError& e, const QString& origine);
     // The error of a statement, with the table it names (ErroreDb::tabella).

@@ -139,6 +139,15 @@ public:
     {
         return dialetto().errore(erroreSqlite(e, db), origine, p);
     }
+    // A transaction of a file ends with its program: one whose fate is asked about (its
+    // program stopped during its COMMIT) is over, and the file, recovered when opened,
+    // holds its mark or not.
+    EsitoTransazione esitoTransazione(Connessione& c, const QString& marca,
+                                      const std::function<std::optional<Marca>(Connessione&)>& leggi) const override
+    {
+        (void)marca;
+        return decidiEsito(StatoTransazione::Conclusa, leggi(c));
+    }
 
 private:
     // Why the system would refuse to write the file or folder: 0 when it would not,

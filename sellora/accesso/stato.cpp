@@ -14,9 +14,9 @@ std::function<void(int)>& gestoreTerminazione()
     static std::function<void(int)> g;
     return g;
 }
-std::function<void(db::Connessione&)>& congedo()
+std::function<void(db::Connessione*)>& congedo()
 {
-    static std::function<void(db::Connessione&)> g;
+    static std::function<void(db::Connessione*)> g;
     return g;
 }
 }  // namespace
@@ -26,13 +26,19 @@ void azzeraStato()
     // The server's connection says farewell on its socket, a wait bounded as every wait on
     // the server: whoever watches a till that takes its time to close reads on standard
     // error what it waits for, and what the bound ended.
-    if (Stato.Connessione && Stato.Connessione->aperta() && Stato.Connessione->motore() == db::Motore::Postgres) {
-        db::Connessione& c = *Stato.Connessione;
+    db::Connessione* aperta = Stato.Connessione && Stato.Connessione->aperta() ? Stato.Connessione.get() : nullptr;
+    // Once: a program ends once, and what set it may be gone after.
+    const std::function<void(db::Connessione*)> g = std::exchange(congedo(), {});
+    if (!aperta || aperta->motore() != db::Motore::Postgres) {
+        if (g)
+            g(aperta);
+    } else {
+        db::Connessione& c = *aperta;
         const qsizetype prima = c.errori().size();
         std::fprintf(stderr, "Sellora: chiusura della connessione con il database\n");
         std::fflush(stderr);
-        if (congedo())
-            congedo()(c);
+        if (g)
+            g(&c);
         c.chiudi();
         for (qsizetype i = prima; i < c.errori().size(); ++i)
             std::fprintf(stderr, "Sellora: %s\n", db::unaRiga(c.errori()[i].descrizione).toLocal8Bit().constData());
@@ -56,7 +62,7 @@ void terminaProgramma(int codice)
     std::exit(codice);
 }
 
-void impostaCongedo(std::function<void(db::Connessione&)> g)
+void impostaCongedo(std::function<void(db::Connessione*)> g)
 {
     congedo() = std::move(g);
 }

@@ -176,9 +176,10 @@ extern StatoSellora Stato;
 // Back to the state of a fresh process (the connection is released): before every end of
 // the program, and in tests.
 void azzeraStato();
-// What the session leaves in order on a server before its connection closes (the counter
-// removes the mark of its last posting), within the same bounded wait.
-void impostaCongedo(std::function<void(db::Connessione&)> congedo);
+// What the session leaves in order before its connection closes (the counter's kept sale
+// removes the marks its till told), within the same bounded wait on a server; called once,
+// with the open connection (null: none), at the next azzeraStato.
+void impostaCongedo(std::function<void(db::Connessione*)> congedo);
 
 // Ends the program on the spot: no further window event runs and nothing is saved; the
 // state is released (its connection closed) before the process ends. Used by the log-on's "&Termina", a missing company

@@ -151,7 +151,10 @@ DOCDOC::DOCDOC(QWidget* parent) : QWidget(parent)
     creaControlli();
 }
 
-DOCDOC::~DOCDOC() = default;
+DOCDOC::~DOCDOC()
+{
+    sellora::impostaCongedo({});
+}
 
 void DOCDOC::creaControlli()
 {
@@ -326,8 +329,8 @@ bool DOCDOC::Form_Load()
         return false;
     // Before the counter opens: a sale this till kept unsettled when it last stopped.
     if (db::Connessione* c = connessione()) {
-        // A clean end removes the mark of the session's last posting, settled.
-        sellora::impostaCongedo(&togliUltimaMarca);
+        // A clean end removes the marks whose sales' fates the clerk was told.
+        sellora::impostaCongedo([this](db::Connessione* aperta) { tenuta_.allaFine(aperta); });
         marche_ = haTabellaMarche(*c);
         tenuta_.allAccesso(*c, Stato.cartella_app, marche_);
     }
@@ -824,15 +827,20 @@ void DOCDOC::Registrazione()
     dati.riga_note = Riganote->text();
     dati.magazzino = Stato.magazzino_corrente;
     dati.marca = marche_;
-    dati.prefissoMarca = tenuta_.prefissoMarche();
+    dati.marcheDaTogliere = tenuta_.marcheDaTogliere();
     const int numero = dati.numero;
     QString iddoc;
     // A sale whose fate is not known is remembered beyond the program before the clerk is
-    // told, or the clerk knows, after, that it is not.
+    // told, or the clerk knows, after, that it is not. Every posting is recorded before its
+    // COMMIT, so that a till stopped during it tells the fate at its next start.
     bool ricordata = true;
-    const bool riuscita = registra(*c, documento_, elenco_, dati, &iddoc, [&](const RegistrazioneSospesa& s) {
-        ricordata = tenuta_.tieni(s, DatabaseSospesa::di(*c), Stato.cartella_app);
-    });
+    const bool riuscita = registra(
+        *c, documento_, elenco_, dati, &iddoc,
+        [&](const RegistrazioneSospesa& s) { ricordata = tenuta_.tieni(s, DatabaseSospesa::di(*c), Stato.cartella_app); },
+        [&](const RegistrazioneSospesa& s) { tenuta_.inRegistrazione(s); });
+    // A posting that failed has told its fate in its box (kept: it stays kept).
+    if (!riuscita)
+        tenuta_.registrazioneDetta(false);
     if (!ricordata)
         ui::mostra(SospesaNonRicordata.arg(VenditaSospesa::nomeFile(c->parametri().database)).arg(tenuta_.dati().numero),
                    ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
@@ -927,6 +935,8 @@ void DOCDOC::chiudiVendita(bool stampa)
     Riganote->clear();
     svuota(text10);
     documento_.svuotaRighe();
+    // The screen cleared and its receipt sent: the clerk knows the sale was registered.
+    tenuta_.registrazioneDetta(true);
 
     // The next number; a failure here only leaves the posted number.
     if (db::Connessione* c = connessione()) {

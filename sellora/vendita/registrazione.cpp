@@ -27,6 +27,20 @@ bool haTabellaMarche(db::Connessione& c)
     return ha;
 }
 
+bool togliMarche(db::Connessione& c, const QStringList& marche)
+{
+    if (marche.isEmpty())
+        return true;
+    QStringList segni;
+    QVariantList valori;
+    for (const QString& m : marche) {
+        segni << QStringLiteral("?");
+        valori << m;
+    }
+    return c.esegui(QStringLiteral("delete from marche_registrazione where marca in (%1)").arg(segni.join(u", ")),
+                    valori);
+}
+
 QString chiaveRicevuta(int n)
 {
     return QStringLiteral("1") + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
@@ -46,12 +60,6 @@ QVariant v(Fisso f)
 constexpr int AttesaMassimaSecondi = 5;
 
 const QString LeggiContatore = QStringLiteral("select * from prog where IDprog = ?");
-const QString TogliMarca = QStringLiteral("delete from marche_registrazione where marca = ?");
-
-// The mark of this thread's last posting that committed with its answer: settled, so the
-// next posting deletes it in its own transaction (a mark of another database deletes
-// nothing).
-thread_local QString marcaDaTogliere;
 const QString ScriviContatore = QStringLiteral("update prog set prnumero = ? where IDprog = ?");
 
 // One posting: its steps share the connection and the way they fail.
@@ -70,7 +78,8 @@ public:
     Registratore(db::Connessione& c, Documento& doc, DatiRegistrazione& dati)
         : c_(c), doc_(doc), dati_(dati) {}
 
-    bool esegui(const QList<RigaElenco>& elenco, QString* iddoc, const TieniSospesa& tieni);
+    bool esegui(const QList<RigaElenco>& elenco, QString* iddoc, const TieniSospesa& tieni,
+                const TieniSospesa& registro);
 
 private:
     // A failure, told whole (what happened and that the sale was not registered), shown
@@ -167,7 +176,14 @@ private:
     bool righe(qint64 iddocumento);
     bool righeIva(qint64 iddocumento);
     bool ultimoNumero();
-    bool scriviMarca(const db::IdTransazione& id, qint64 iddocumento);
+    bool scriviMarca(qint64 iddocumento);
+    // The posting as the till records it, and keeps it when its fate is not known.
+    RegistrazioneSospesa registrazione(const db::IdTransazione& id, qint64 iddocumento,
+                                       const QList<RigaElenco>& elenco) const
+    {
+        return RegistrazioneSospesa{id,          marca_,          iddocumento,           dati_.numero, dati_.data,
+                                    dati_.pagamento, dati_.riga_note, doc_.totale_generale, elenco};
+    }
 
     db::Connessione& c_;
     Documento& doc_;
@@ -177,20 +193,20 @@ private:
     QString marca_;
 };
 
-// A mark unique to this posting, where a COMMIT's answer can be lost (the server): only
-// this transaction writes it, so it is there exactly when this posting committed. Before
-// it, the transaction is made durable and takes the lock named by the mark, which tells the
-// settling when the transaction has ended.
-bool Registratore::scriviMarca(const db::IdTransazione& id, qint64 iddocumento)
+// A mark unique to this posting: only this transaction writes it, so it is there exactly
+// when this posting committed, whether its COMMIT's answer was lost (the server) or the
+// till stopped during it (either engine). Before it, the transaction is made durable and,
+// on the server, takes the lock named by the mark, which tells the settling when the
+// transaction has ended. The till's marks whose fates were told go in the same
+// transaction.
+bool Registratore::scriviMarca(qint64 iddocumento)
 {
-    if (!id.valido())
-        return true;
     if (!dati_.marca)
         return c_.segnaTransazione() || erroreDb();
-    marca_ = dati_.prefissoMarca + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    marca_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!c_.segnaTransazione(marca_))
         return erroreDb();
-    if (!marcaDaTogliere.isEmpty() && !c_.esegui(TogliMarca, {marcaDaTogliere}))
+    if (!togliMarche(c_, dati_.marcheDaTogliere))
         return erroreMarche();
     return c_.esegui(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
                      {marca_, iddocumento})
@@ -416,7 +432,8 @@ bool Registratore::ultimoNumero()
     return true;
 }
 
-bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const TieniSospesa& tieni)
+bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const TieniSospesa& tieni,
+                          const TieniSospesa& registro)
 {
     c_.pulisciErrori();
     doc_.caricaRighe(elenco);
@@ -463,7 +480,8 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
                    && righe(iddocumento)
                    && righeIva(iddocumento)
                    && ultimoNumero()
-                   && scriviMarca(id, iddocumento)
+                   && scriviMarca(iddocumento)
+                   && (!registro || (registro(registrazione(id, iddocumento, elenco)), true))
                    && (transazione.conferma() || erroreDb());
         // Leaving the scope without the commit rolls everything back.
     }
@@ -471,14 +489,12 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
         // The COMMIT was under way when the connection was lost: the server tells.
         const QString motore = testiMotore(c_);
         c_.pulisciErrori();
-        RegistrazioneSospesa s{id,          marca_,         iddocumento,           dati_.numero, dati_.data,
-                               dati_.pagamento, dati_.riga_note, doc_.totale_generale, elenco};
+        const RegistrazioneSospesa s = registrazione(id, iddocumento, elenco);
         QString registrato;
         switch (verificaSospesa(c_, s, &registrato)) {
         case EsitoRegistrazione::Registrata:
             cursore.ripristina();
             c_.pulisciErrori();
-            marcaDaTogliere = marca_;
             ui::mostra(QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
                                       "registrata, ma il server conferma che la vendita è stata registrata con "
                                       "il numero %1.")
@@ -515,8 +531,6 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
     cursore.ripristina();
     if (!riuscita)
         return mostraFallimento();
-    if (!marca_.isEmpty())
-        marcaDaTogliere = marca_;
     if (iddoc)
         *iddoc = QString::number(iddocumento);
     return true;
@@ -538,7 +552,7 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
             return std::nullopt;
         return n.intero() > 0 ? db::Marca::Presente : db::Marca::Assente;
     };
-    switch (db::esitoTransazione(c, s.transazione, s.marca, marca)) {
+    switch (db::esitoTransazione(c, s.marca, marca)) {
     case db::EsitoTransazione::Confermata:
         if (iddoc)
             *iddoc = QString::number(s.iddocumento);
@@ -553,19 +567,10 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
     return EsitoRegistrazione::Sospesa;
 }
 
-void togliUltimaMarca(db::Connessione& c)
-{
-    if (marcaDaTogliere.isEmpty())
-        return;
-    // What fails stays in c's error list, for whoever closes it to tell.
-    c.esegui(TogliMarca, {marcaDaTogliere});
-    marcaDaTogliere.clear();
-}
-
 bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
-              DatiRegistrazione& dati, QString* iddoc, const TieniSospesa& tieni)
+              DatiRegistrazione& dati, QString* iddoc, const TieniSospesa& tieni, const TieniSospesa& registro)
 {
-    return Registratore(c, doc, dati).esegui(elenco, iddoc, tieni);
+    return Registratore(c, doc, dati).esegui(elenco, iddoc, tieni, registro);
 }
 
 }  // namespace vendita

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include "comune/fisso.h"
@@ -31,13 +32,13 @@ struct DatiRegistrazione {
     QString pagamento;     // payment text
     QString riga_note;     // note line
     int magazzino = 1;     // warehouse
-    // On a server, the posting writes its mark (marche_registrazione) so that a COMMIT
-    // whose answer is lost can be settled; false for a company made before that table.
+    // The posting writes its mark (marche_registrazione), so that a COMMIT whose answer is
+    // lost, or a till stopped during its COMMIT, can be settled; false for a company made
+    // before that table.
     bool marca = true;
-    // What the mark starts with: the till's name, so that the till knows its own marks
-    // again (VenditaSospesa::prefissoMarche); empty for a mark that only its own program
-    // removes.
-    QString prefissoMarca;
+    // This till's marks whose postings' fates the clerk was told (MarcheCassa): the
+    // posting deletes them in its own transaction.
+    QStringList marcheDaTogliere;
 };
 
 // What every box of a posting that failed before its COMMIT tells the clerk.
@@ -53,11 +54,14 @@ QString chiaveRicevuta(int n);
 // The table of the postings' marks, and whether the database c has it.
 extern const QString TabellaMarche;
 bool haTabellaMarche(db::Connessione& c);
+// Removes the marks named, in one statement (in a posting's transaction, or alone); false
+// with the error in c's list.
+bool togliMarche(db::Connessione& c, const QStringList& marche);
 
-// A posting whose COMMIT was under way when the connection to the server was lost, and
-// whose fate the server could not be asked yet: what it takes to settle it later (the
-// transaction and the mark it wrote, empty when it wrote none) and what it took from the
-// screen.
+// A posting whose fate the clerk has not been told: recorded before its COMMIT (inCorso),
+// or kept because its COMMIT was under way when the connection to the server was lost and
+// the server could not be asked yet. What it takes to settle it later (the transaction and
+// the mark it wrote, empty when it wrote none) and what it took from the screen.
 struct RegistrazioneSospesa {
     db::IdTransazione transazione;
     QString marca;
@@ -68,7 +72,10 @@ struct RegistrazioneSospesa {
     QString riga_note;
     comune::Fisso totale;
     QList<RigaElenco> righe;
-    bool presente() const { return transazione.valido(); }
+    // Recorded before its COMMIT, its fate never told: a till that finds it at its start
+    // stopped while it was registering the sale.
+    bool inCorso = false;
+    bool presente() const { return !righe.isEmpty(); }
 };
 
 // Registrata, NonRegistrata, Sospesa (not known yet: ask again), Indeterminabile (never to
@@ -79,11 +86,6 @@ enum class EsitoRegistrazione { Registrata, NonRegistrata, Sospesa, Indeterminab
 // Registrata with its iddocumento in *iddoc. Shows no message and changes nothing: the
 // kept sale's mark stays until the clerk has been told (VenditaSospesa).
 EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc);
-
-// At the clean end of a session on c: the mark of its last posting, settled, is removed
-// (the next posting of the session would have removed it in its own transaction); a
-// failure stays in c's error list.
-void togliUltimaMarca(db::Connessione& c);
 
 // Posts the sale. The row store of doc is rebuilt from elenco and broken down by VAT;
 // each article row receives its stock-movement id in rif_mov_mag. On success returns
@@ -100,8 +102,13 @@ void togliUltimaMarca(db::Connessione& c);
 // file) is kept even if the till stops while the box is up. A posting without a mark
 // whose fate its id cannot tell is never to be known: false, and the clerk is told the
 // receipt number to check.
+//
+// registro (when given) receives the posting, whole, once everything but the COMMIT is
+// done and before the COMMIT is sent: the till records it durably, so that a till stopped
+// during the COMMIT tells the sale's fate at its next start.
 using TieniSospesa = std::function<void(const RegistrazioneSospesa&)>;
 bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
-              DatiRegistrazione& dati, QString* iddoc, const TieniSospesa& tieni = {});
+              DatiRegistrazione& dati, QString* iddoc, const TieniSospesa& tieni = {},
+              const TieniSospesa& registro = {});
 
 }  // namespace vendita

@@ -58,16 +58,33 @@ const QString MessoDaParte = QStringLiteral(": è stato messo da parte con il no
 const QString NonMessoDaParte = QStringLiteral(" e non è stato possibile rinominarlo");
 const QString TenutaAltrove = QStringLiteral(
     "La vendita rimasta in sospeso su questa cassa per questa azienda (file %1) è tenuta da un altro Sellora, "
-    "sul computer \"%2\" (processo %3): sarà verificata da quel programma, o da questo quando quello sarà "
-    "chiuso.");
+    "sul computer \"%2\" (processo %3)");
+const QString TenutaQui = QStringLiteral(": sarà verificata da quel programma, o da questo quando quello sarà chiuso.");
+const QString OmonimoAltrove = QStringLiteral(", un altro computer con lo stesso nome di questo");
 const QString TenutaDaAltraMacchina = QStringLiteral(
-    " Se Sellora non è più aperto su quel computer, eliminare il file %1 e accedere di nuovo.");
+    ". Se Sellora non è più aperto su quel computer, eliminare il file %1 e accedere di nuovo.");
+const QString SecondaSospesa = QStringLiteral(
+    "Su questa cassa è rimasta in sospeso anche un'altra vendita di questa azienda (numero %1), che sarà "
+    "verificata al prossimo accesso.");
+// A posting recorded before its COMMIT, found at the next start: the program stopped
+// during it, and the clerk is told what became of the sale.
+const QString InterrottaRegistrata = QStringLiteral(
+    "Il programma si è interrotto mentre registrava una vendita: la vendita è stata registrata con il numero %1.");
+const QString InterrottaNonRegistrata = QStringLiteral(
+    "Il programma si è interrotto mentre registrava una vendita: la vendita NON è stata registrata.");
+const QString InterrottaIgnota = QStringLiteral(
+    "Il programma si è interrotto mentre registrava la vendita numero %1 e il server del database non risponde "
+    "ancora: non si sa se la vendita è stata registrata.\n");
+const QString InterrottaIndeterminabile = QStringLiteral(
+    "Il programma si è interrotto mentre registrava la vendita numero %1 e non si può sapere se è stata "
+    "registrata: il database non ha la tabella %2.\n");
 
 // The names of this version's files, and those of the last version, which folded every
 // character outside [A-Za-z0-9.-] and so could give two companies one file.
 const QString InizioFile = QStringLiteral("vendita_sospesa-");
 const QString InizioFileVecchio = QStringLiteral("vendita_sospesa_");
 const QString Estensione = QStringLiteral(".json");
+const QString EstensioneMarche = QStringLiteral(".marche");
 
 // A name as a file name carries it on every file system, two different names never
 // alike: small letters and digits stay, every other byte of its UTF-8 is "_" and its two
@@ -156,6 +173,7 @@ QJsonObject inJson(const RegistrazioneSospesa& s, const DatabaseSospesa& luogo)
                        {QStringLiteral("pagamento"), s.pagamento},
                        {QStringLiteral("riga_note"), s.riga_note},
                        {QStringLiteral("totale"), s.totale.testo()},
+                       {QStringLiteral("in_corso"), s.inCorso},
                        {QStringLiteral("righe"), righe}};
 }
 
@@ -174,6 +192,7 @@ bool daJson(const QJsonObject& o, RegistrazioneSospesa* s, DatabaseSospesa* luog
     s->data = o.value(QStringLiteral("data")).toString();
     s->pagamento = o.value(QStringLiteral("pagamento")).toString();
     s->riga_note = o.value(QStringLiteral("riga_note")).toString();
+    s->inCorso = o.value(QStringLiteral("in_corso")).toBool();
     if (!comune::Fisso::daTesto(o.value(QStringLiteral("totale")).toString(), &s->totale))
         return false;
     s->righe.clear();
@@ -242,17 +261,26 @@ QString avvisoIlleggibile(const QString& file)
                            nuovo.isEmpty() ? NonMessoDaParte : MessoDaParte.arg(QFileInfo(nuovo).fileName()));
 }
 
-// Which program holds the lock of file, told to the clerk.
+// Which program holds the lock of file, told to the clerk. A lock of another machine (its
+// name, or the machine the lock records, is not this one's, as tills made from one image
+// share their name) is never taken over, and its program cannot check this till's file.
 QString avvisoTenuta(const QString& file)
 {
     QLockFile b(file + QStringLiteral(".lock"));
     qint64 processo = 0;
     QString computer, programma;
     b.getLockInfo(&processo, &computer, &programma);
+    QByteArray macchina;
+    if (QFile f(file + QStringLiteral(".lock")); f.open(QIODevice::ReadOnly))
+        macchina = f.readAll().split('\n').value(3).trimmed();
+    const bool omonimo = computer == QSysInfo::machineHostName();
+    const bool altrove = !omonimo || (!macchina.isEmpty() && macchina != QSysInfo::machineUniqueId());
     QString t = TenutaAltrove.arg(QFileInfo(file).fileName(), computer).arg(processo);
-    if (computer != QSysInfo::machineHostName())
-        t += TenutaDaAltraMacchina.arg(QFileInfo(file).fileName() + QStringLiteral(".lock"));
-    return t;
+    if (!altrove)
+        return t + TenutaQui;
+    if (omonimo)
+        t += OmonimoAltrove;
+    return t + TenutaDaAltraMacchina.arg(QFileInfo(file).fileName() + QStringLiteral(".lock"));
 }
 
 QString nominata(const RegistrazioneSospesa& s, const DatabaseSospesa& suo, const DatabaseSospesa& nostro)
@@ -302,12 +330,44 @@ QString contenuto(const RegistrazioneSospesa& s)
            + comune::FormattaMaschera(s.totale.aDouble(), QStringLiteral("###,###,##0.00"));
 }
 
+namespace {
+
+// At the start after the program stopped during a posting recorded before its COMMIT.
+Decisione decidiInterrotta(EsitoRegistrazione esito, const RegistrazioneSospesa& s)
+{
+    Decisione d;
+    d.titolo = Attenzione;
+    d.stile = ui::Stile::Esclamazione;
+    d.rilascia = esito != EsitoRegistrazione::Sospesa;
+    switch (esito) {
+    case EsitoRegistrazione::Registrata:
+        d.stile = ui::Stile::Informazione;
+        d.testo = InterrottaRegistrata.arg(s.numero);
+        break;
+    case EsitoRegistrazione::NonRegistrata:
+        d.testo = InterrottaNonRegistrata + DaInserire + contenuto(s);
+        break;
+    case EsitoRegistrazione::Sospesa:
+        d.testo = InterrottaIgnota.arg(s.numero) + VerificataAlProssimoTentativo + contenuto(s);
+        break;
+    case EsitoRegistrazione::Indeterminabile:
+        d.testo = InterrottaIndeterminabile.arg(s.numero).arg(TabellaMarche) + VerificareSeRegistrata.arg(s.numero)
+                  + contenuto(s);
+        break;
+    }
+    return d;
+}
+
+}  // namespace
+
 Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneSospesa& s, bool stessa)
 {
     Decisione d;
     d.titolo = Attenzione;
     d.stile = ui::Stile::Esclamazione;
     const bool premuto = momento == Momento::Registrazione;
+    if (s.inCorso && momento == Momento::Accesso)
+        return decidiInterrotta(esito, s);
     switch (esito) {
     case EsitoRegistrazione::Registrata:
         d.rilascia = true;
@@ -369,6 +429,67 @@ DatabaseSospesa DatabaseSospesa::di(const db::Connessione& c)
     return {c.parametri().server.trimmed(), c.parametri().database};
 }
 
+// ---- this till's told marks
+
+void MarcheCassa::prendi(const QString& nota)
+{
+    nota_ = nota;
+    dette_.clear();
+    QFile f(nota_);
+    if (nota_.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return;
+    // A note cut short by a power cut ends in part of a mark: it names no mark, and is
+    // removed like any other.
+    for (const QByteArray& riga : f.readAll().split('\n'))
+        if (const QString m = QString::fromUtf8(riga).trimmed(); !m.isEmpty() && !dette_.contains(m))
+            dette_ << m;
+}
+
+void MarcheCassa::scrivi()
+{
+    if (nota_.isEmpty())
+        return;
+    if (dette_.isEmpty()) {
+        QFile::remove(nota_);
+        return;
+    }
+    QFile f(nota_);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(dette_.join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
+void MarcheCassa::detta(const QString& marca)
+{
+    if (marca.isEmpty() || dette_.contains(marca))
+        return;
+    dette_ << marca;
+    scrivi();
+}
+
+void MarcheCassa::registrata(const QString& marca)
+{
+    dette_.clear();
+    if (!marca.isEmpty())
+        dette_ << marca;
+    scrivi();
+}
+
+void MarcheCassa::togli(db::Connessione& c, const QString& tenere)
+{
+    QStringList via = dette_;
+    via.removeAll(tenere);
+    if (via.isEmpty())
+        return;
+    if (!nota_.isEmpty())
+        sincronizzaCartella(nota_);
+    if (!togliMarche(c, via))
+        return;
+    dette_ = dette_.contains(tenere) ? QStringList{tenere} : QStringList{};
+    scrivi();
+}
+
+// ---- the kept sale
+
 VenditaSospesa::VenditaSospesa() = default;
 VenditaSospesa::~VenditaSospesa() = default;
 
@@ -382,29 +503,12 @@ QString VenditaSospesa::nomeFile(const QString& database, const QString& compute
     return InizioFile + perFile(database) + codaFile(computer, utente);
 }
 
-QString VenditaSospesa::chiaveCassa(const QString& cartella)
-{
-    const QFileInfo f(cartella);
-    const QString percorso = f.canonicalFilePath().isEmpty() ? f.absoluteFilePath() : f.canonicalFilePath();
-    const QByteArray nome = (QSysInfo::machineHostName() + QLatin1Char('\n') + db::utenteSistema()
-                             + QLatin1Char('\n') + percorso)
-                                .toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(nome, QCryptographicHash::Sha256).toHex().left(16));
-}
-
-QString VenditaSospesa::prefissoMarche() const
-{
-    return blocco_ ? chiave_ + QLatin1Char('.') : QString();
-}
-
 bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luogo)
 {
     const QString file = QDir(cartella).filePath(nomeFile(luogo.database));
     if (blocco_ && file == file_)
         return true;
     blocco_.reset();
-    if (cartella != cartella_ || chiave_.isEmpty())
-        chiave_ = chiaveCassa(cartella);
     cartella_ = cartella;
     file_ = file;
     luogo_ = luogo;
@@ -412,15 +516,44 @@ bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luog
     // A file found there was not read by this program (another one held it until now):
     // until the log-on reads it as this company's, it is never written over.
     estraneo_ = QFileInfo::exists(file_);
+    // The told marks are noted beside it, by the program that holds it only.
+    marche_.prendi(blocco_ ? file_.chopped(Estensione.size()) + EstensioneMarche : QString());
     return blocco_ != nullptr;
 }
 
 bool VenditaSospesa::tieni(const RegistrazioneSospesa& s, const DatabaseSospesa& luogo, const QString& cartella)
 {
     dati_ = s;
+    dati_.inCorso = false;
+    corrente_ = RegistrazioneSospesa();
     if (!prendi(cartella, luogo) || estraneo_)
         return false;
-    return scrivi(file_, s, luogo_);
+    return scrivi(file_, dati_, luogo_);
+}
+
+void VenditaSospesa::inRegistrazione(const RegistrazioneSospesa& s)
+{
+    corrente_ = s;
+    corrente_.inCorso = true;
+    // Without the file (another program holds it, the folder cannot be written) the
+    // posting goes on as before the record existed: the clerk is told when a sale's fate
+    // is not known and the file cannot keep it.
+    if (blocco_ && !estraneo_ && !presente())
+        scrivi(file_, corrente_, luogo_);
+}
+
+void VenditaSospesa::registrazioneDetta(bool registrata)
+{
+    if (!corrente_.presente())
+        return;
+    if (registrata)
+        marche_.registrata(corrente_.marca);
+    // A kept sale stays in the file. Otherwise the record goes, with no sync: lost with
+    // the power, it tells the next start the same fate the clerk was told, and the next
+    // posting's record or any removal of its mark syncs the folder first.
+    if (!presente() && blocco_ && !estraneo_)
+        QFile::remove(file_);
+    corrente_ = RegistrazioneSospesa();
 }
 
 EsitoRegistrazione VenditaSospesa::verifica(db::Connessione& c, QString* iddoc) const
@@ -434,32 +567,37 @@ void VenditaSospesa::conclude(const Decisione& d, db::Connessione* c, const QStr
     mostra(d, coda);
     if (!d.rilascia)
         return;
-    // The file first: a mark left without its file harms nothing, and this till's next
-    // log-on removes it; a file left without its mark would be told as not registered.
+    // Told: the mark is noted, then the file goes, then the mark. A mark left without its
+    // file harms nothing, and this till's next log-on removes it; a file left without its
+    // mark would be told as not registered.
+    marche_.detta(dati_.marca);
     if (blocco_ && !file_.isEmpty())
         togli(file_);
-    if (c && !dati_.marca.isEmpty()) {
-        c->esegui(QStringLiteral("delete from marche_registrazione where marca = ?"), {dati_.marca});
+    dati_ = RegistrazioneSospesa();
+    if (c && tabellaMarche_) {
+        marche_.togli(*c);
         c->pulisciErrori();
     }
-    dati_ = RegistrazioneSospesa();
 }
 
-void VenditaSospesa::togliMarcheSuperflue(db::Connessione& c, bool marche)
+// A kept sale whose file names this database's server by another name (serv.dat changed
+// from an address to a name, or from a relay to the server): its mark on this database is
+// unique, so that found here, it is this company's and registered.
+bool VenditaSospesa::registrataQui(db::Connessione& c, const RegistrazioneSospesa& s) const
 {
-    // Only this till's own, while it holds its file of the company: every other program of
-    // this till on the company then writes marks without the till's name, and the kept
-    // sale's mark is kept until it is settled.
-    if (!blocco_ || estraneo_ || c.motore() != db::Motore::Postgres || !marche)
-        return;
-    c.esegui(QStringLiteral("delete from marche_registrazione where marca like ? and marca <> ?"),
-             {prefissoMarche() + QLatin1Char('%'), dati_.marca});
+    if (!tabellaMarche_ || s.marca.isEmpty())
+        return false;
+    bool ok = false;
+    const db::Campo n =
+        c.valore(QStringLiteral("select count(*) from marche_registrazione where marca = ?"), {s.marca}, &ok);
     c.pulisciErrori();
+    return ok && n.intero() > 0;
 }
 
 void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, bool marche)
 {
     const DatabaseSospesa luogo = DatabaseSospesa::di(c);
+    tabellaMarche_ = marche;
     QStringList altre;
     QStringList avvisi;
     const QDir dir(cartella);
@@ -473,7 +611,7 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, boo
         DatabaseSospesa suo;
         switch (leggi(file_, &s, &suo)) {
         case Lettura::Letta:
-            if (suo == luogo) {
+            if (suo == luogo || (suo.database == luogo.database && registrataQui(c, s))) {
                 dati_ = s;
                 estraneo_ = false;
             } else {
@@ -494,7 +632,8 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, boo
     }
 
     // The kept sales of the last version's file names: each settled once, at the log-on of
-    // the company its record names, in this version's file.
+    // the company its record names, in this version's file; a second one of this company
+    // waits for the next log-on.
     for (const QString& nome :
          dir.entryList({InizioFileVecchio + QLatin1Char('*') + codaFileVecchia()}, QDir::Files, QDir::Name)) {
         const QString file = dir.filePath(nome);
@@ -507,11 +646,13 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, boo
         if (l == Lettura::Illeggibile) {
             avvisi << avvisoIlleggibile(file);
         } else if (l == Lettura::Letta) {
-            if (suo.database == luogo.database && blocco_ && !estraneo_ && !presente() && scrivi(file_, s, luogo)) {
+            if (suo.database != luogo.database) {
+                altre << nominata(s, suo, luogo);
+            } else if (blocco_ && !estraneo_ && !presente() && scrivi(file_, s, luogo)) {
                 togli(file);
                 dati_ = s;
             } else {
-                altre << nominata(s, suo, luogo);
+                avvisi << SecondaSospesa.arg(s.numero);
             }
         }
     }
@@ -537,9 +678,18 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, boo
     if (presente()) {
         const EsitoRegistrazione esito = verifica(c, nullptr);
         c.pulisciErrori();
-        conclude(decidi(Momento::Accesso, esito, dati_, false), &c);
+        const Decisione d = decidi(Momento::Accesso, esito, dati_, false);
+        conclude(d, &c);
+        // Told that its fate is not known yet: from now on a kept sale like any other.
+        if (!d.rilascia && dati_.inCorso) {
+            dati_.inCorso = false;
+            scrivi(file_, dati_, luogo_);
+        }
     }
-    togliMarcheSuperflue(c, marche);
+    if (blocco_ && !estraneo_ && tabellaMarche_) {
+        marche_.togli(c, dati_.marca);
+        c.pulisciErrori();
+    }
     if (!altre.isEmpty())
         ui::mostra(AltreAziende + altre.join(QLatin1Char('\n')), ui::Stile::Esclamazione, Attenzione);
     for (const QString& a : std::as_const(avvisi)) {
@@ -579,6 +729,14 @@ void VenditaSospesa::allUscita(db::Connessione* c)
     if (c)
         c->pulisciErrori();
     conclude(decidi(Momento::Uscita, esito, dati_, false), c);
+}
+
+void VenditaSospesa::allaFine(db::Connessione* c)
+{
+    // What fails stays in c's error list, for the close to tell; the marks stay noted.
+    if (c && tabellaMarche_)
+        marche_.togli(*c, dati_.marca);
+    blocco_.reset();
 }
 
 }  // namespace vendita

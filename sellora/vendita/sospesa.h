@@ -1,5 +1,6 @@
 // The kept sale: a posting whose COMMIT was under way when the connection to the server
-// was lost, and whose fate the server could not tell yet. The counter keeps it until it
+// was lost, and whose fate the server could not tell yet, or a posting the till recorded
+// before its COMMIT and stopped before telling its fate. The counter keeps it until it
 // is settled, before anything else is posted, and never posts it twice:
 //
 //   - whether the sale on the screen is that sale (everything the posting takes from the
@@ -17,6 +18,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -75,6 +77,34 @@ struct DatabaseSospesa {
     bool operator==(const DatabaseSospesa&) const = default;
 };
 
+// This till's marks on one company database whose postings' fates the clerk was told, and
+// which nothing needs any more. Only they are ever removed, and only by this till: a mark
+// is never removed because its name looks like this till's (tills made from one machine
+// image share their machine's name, user and folder path). A posting deletes them in its
+// own transaction; the log-on and the exit remove them. Until then they are noted in a
+// file of the till's folder, without a sync: a note lost with the power leaves a mark
+// that harms nothing, and a copy of the folder names only marks whose fates are known.
+class MarcheCassa {
+public:
+    // The note in the file nota (read now); empty: the marks are kept in memory only.
+    void prendi(const QString& nota);
+    const QStringList& dette() const { return dette_; }
+    // The fate of the posting whose mark is marca was told.
+    void detta(const QString& marca);
+    // A posting committed: the marks it deleted in its transaction are gone, and its own
+    // is told with its fate (marca, empty for a posting without one).
+    void registrata(const QString& marca);
+    // Removes every noted mark but tenere (a kept sale's, still to be settled), after the
+    // folder is synced: the records of their postings, removed before, are gone for good
+    // before their marks. What fails stays in c's error list and the marks stay noted.
+    void togli(db::Connessione& c, const QString& tenere = {});
+
+private:
+    void scrivi();
+    QString nota_;
+    QStringList dette_;
+};
+
 // What the window does after a posting asked about the kept sale first.
 struct PassoRegistrazione {
     bool registraSchermo = false;   // post the screen now
@@ -100,12 +130,13 @@ public:
     const RegistrazioneSospesa& dati() const { return dati_; }
 
     // At the log-on to the company of c, before the counter opens: takes this till's file
-    // of that database for the program's run; settles its kept sale and tells the clerk
-    // (still not known: it stays kept, for the next posting); names the kept sales of this
-    // till's other databases, a file that cannot be read (set aside under another name)
-    // and one that another program holds; removes this till's marks that no kept sale
-    // needs (marche: the database has their table, as the log-on learned). A file of the
-    // last version's name is settled here once, at the log-on of the company it names.
+    // of that database for the program's run; settles its kept sale, or the posting the
+    // till stopped in, and tells the clerk (still not known: it stays kept, for the next
+    // posting); names the kept sales of this till's other databases, a file that cannot be
+    // read (set aside under another name) and one that another program holds; removes
+    // the marks this till noted as told (marche: the database has their table, as the
+    // log-on learned). A file of the last version's name is settled here once, at the
+    // log-on of the company it names.
     void allAccesso(db::Connessione& c, const QString& cartella, bool marche);
     // At a posting, before anything else is posted: what became of the kept sale, told;
     // what the window does next.
@@ -113,21 +144,25 @@ public:
                                          const QString& mascheraData);
     // At the exit (c null: no connection): asked once more and told.
     void allUscita(db::Connessione* c);
+    // At the program's clean end, on its connection c (null: none): the marks told are
+    // removed and the file let go.
+    void allaFine(db::Connessione* c);
+
+    // The posting, before its COMMIT: recorded in the till's file, durably.
+    void inRegistrazione(const RegistrazioneSospesa& s);
+    // The clerk has been told the fate of the posting recorded last: registered (the screen
+    // cleared and its receipt sent), or not (its box read); a kept one stays kept.
+    void registrazioneDetta(bool registrata);
+    // The marks a posting deletes in its transaction.
+    const QStringList& marcheDaTogliere() const { return marche_.dette(); }
 
     // Keeps s, the kept sale of the company database luogo, and writes its file; false (s still
     // kept in memory) when the file could not be written.
     bool tieni(const RegistrazioneSospesa& s, const DatabaseSospesa& luogo, const QString& cartella);
 
-    // What this till's postings on the company prefix their marks with, so that the till
-    // knows its own marks again; empty while another program holds this till's file of the
-    // company (a mark without it is only ever removed by its own program).
-    QString prefissoMarche() const;
-
     // The file's name for a database of this till, and of any till.
     static QString nomeFile(const QString& database);
     static QString nomeFile(const QString& database, const QString& computer, const QString& utente);
-    // The name of this till (machine, user, program folder) in its marks.
-    static QString chiaveCassa(const QString& cartella);
 
 private:
     bool prendi(const QString& cartella, const DatabaseSospesa& luogo);
@@ -135,15 +170,17 @@ private:
     // Tells d, then, when d says so, releases the kept sale: its file is removed, then its
     // mark on c.
     void conclude(const Decisione& d, db::Connessione* c, const QString& coda = {});
-    void togliMarcheSuperflue(db::Connessione& c, bool marche);
+    bool registrataQui(db::Connessione& c, const RegistrazioneSospesa& s) const;
 
     RegistrazioneSospesa dati_;
     DatabaseSospesa luogo_;
     QString cartella_;
-    QString chiave_;          // chiaveCassa(cartella_), read once: every posting asks for it
     QString file_;
     bool estraneo_ = false;   // this till's file of the company holds what it cannot settle
     std::unique_ptr<QLockFile> blocco_;
+    bool tabellaMarche_ = false;   // the database has the table of marks
+    MarcheCassa marche_;
+    RegistrazioneSospesa corrente_;   // the posting recorded last, its fate not yet told
 };
 
 // What the clerk is told when the file of a kept sale cannot be written.

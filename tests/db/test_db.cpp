@@ -1110,7 +1110,7 @@ TEST_P(DbServerTest, IlBloccoDellaMarcaDiceQuandoLeggerlaDiNuovo)
     int letture = 0;
     QElapsedTimer orologio;
     orologio.start();
-    EXPECT_EQ(db::esitoTransazione(c, id, marca, [&](Connessione& cc) { ++letture; return leggi(cc); }), E::Ignoto);
+    EXPECT_EQ(db::esitoTransazione(c, marca, [&](Connessione& cc) { ++letture; return leggi(cc); }), E::Ignoto);
     EXPECT_LT(orologio.elapsed(), 3000);
     EXPECT_EQ(letture, 1) << "the mark was read again while the transaction could still commit";
     EXPECT_TRUE(c.errori().isEmpty()) << errori(c);
@@ -1119,7 +1119,7 @@ TEST_P(DbServerTest, IlBloccoDellaMarcaDiceQuandoLeggerlaDiNuovo)
     // Rolled back: not there once its lock is had.
     ASSERT_TRUE(t.annullaTransazione()) << errori(t);
     letture = 0;
-    EXPECT_EQ(db::esitoTransazione(c, id, marca, [&](Connessione& cc) { ++letture; return leggi(cc); }), E::Annullata);
+    EXPECT_EQ(db::esitoTransazione(c, marca, [&](Connessione& cc) { ++letture; return leggi(cc); }), E::Annullata);
     EXPECT_EQ(letture, 2);
 
     // Its COMMIT held (here by the transaction itself, which commits a moment later in
@@ -1141,7 +1141,7 @@ TEST_P(DbServerTest, IlBloccoDellaMarcaDiceQuandoLeggerlaDiNuovo)
     Connessione lenta;
     ASSERT_TRUE(apri(lenta)) << errori(lenta);
     orologio.restart();
-    EXPECT_EQ(db::esitoTransazione(lenta, id, marca, leggi), E::Confermata) << errori(lenta);
+    EXPECT_EQ(db::esitoTransazione(lenta, marca, leggi), E::Confermata) << errori(lenta);
     EXPECT_GE(orologio.elapsed(), 200);
     posta.join();
 
@@ -1154,7 +1154,7 @@ TEST_P(DbServerTest, IlBloccoDellaMarcaDiceQuandoLeggerlaDiNuovo)
     for (const std::optional<M> m : {std::optional<M>(M::Presente), std::optional<M>(M::TabellaMancante),
                                      std::optional<M>()}) {
         letture = 0;
-        const E esito = db::esitoTransazione(c, id, marca, [&](Connessione&) {
+        const E esito = db::esitoTransazione(c, marca, [&](Connessione&) {
             ++letture;
             return m;
         });

@@ -24,9 +24,12 @@
 #include <thread>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <libpq-fe.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "piattaforma/db/sessione.h"
 #include "piattaforma/ui/campi.h"
@@ -57,6 +60,20 @@ void attendiTransazioniConcluse(Negozio& n)
                                       "null)"))
                   > 0)
         QThread::msleep(20);
+}
+
+// The server process of the shop's database asleep in the fault trigger (a posting's
+// COMMIT held), waited for within 10 s; 0 when none came.
+qint64 processoAddormentato(Negozio& n)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const qint64 p = n.intero(QStringLiteral("select coalesce(max(pid), 0) from pg_stat_activity where "
+                                                 "wait_event = 'PgSleep' and datname = current_database()"));
+        if (p > 0)
+            return p;
+        QThread::msleep(10);
+    }
+    return 0;
 }
 
 // The files of the kept sales in the shop's program folder.
@@ -766,6 +783,7 @@ TEST_F(ServerPerso, AllAccessoAUnAltraAziendaLaVenditaInSospesoENominata)
     s.transazione.processo = 1;
     s.numero = 7;
     s.data = oggi();
+    s.righe = vendita_({{"A100", "PENNA BLU", 2, 1.20}});
     {
         vendita::VenditaSospesa tenuta;
         ASSERT_TRUE(tenuta.tieni(s, {n.parametri().server, QStringLiteral("azienda2010")}, n.cartella()));
@@ -808,6 +826,47 @@ struct CassaVera {
     const QString uscita = QStringLiteral("DOCDOC:chiudi;ESCI:clic=SI");
 };
 
+// The real program on the shop's till sells two A100 and its COMMIT's answer is lost (the
+// connection cut while the COMMIT is held: modo 'attendi', committed after the cut;
+// 'termina', rolled back); once the clerk is told the fate is not known, the program is
+// killed, leaving its kept sale. The shop takes connections again afterwards.
+void tieniVenditaVera(Negozio& n, const CassaVera& banco, const QString& modo)
+{
+    const QString taglio = n.cartella() + QStringLiteral("/taglio");
+    qputenv("PILOTA_TAGLIO", taglio.toUtf8());
+    {
+        prova_supporto::ProgrammaAvviato cassa(
+            QStringLiteral(SELLORA), n.cartella(),
+            banco.accesso + QStringLiteral("DOCDOC:attendi=$PILOTA_VIA;DOCDOC:taglia=$PILOTA_TAGLIO;"
+                                           "DOCDOC:tasti=Codice=A100;DOCDOC:invio=Codice;DOCDOC:tasti=Quantita=2;"
+                                           "DOCDOC:invio=Quantita;DOCDOC:clic=Command2"));
+        ASSERT_TRUE(cassa.avviato());
+        ASSERT_TRUE(cassa.attendiTesto(QStringLiteral("pilota: attendo"), 30000));
+        definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(modo));
+        chiudiDefinizioni(n);
+        if (modo == QStringLiteral("termina"))
+            ammetti(n, false);
+        ASSERT_TRUE(QFile(banco.via).open(QIODevice::WriteOnly));
+        if (modo == QStringLiteral("attendi")) {
+            // The COMMIT held: no new connection is let in, then the till's is cut.
+            ASSERT_GT(processoAddormentato(n), 0);
+            ammetti(n, false);
+            ASSERT_TRUE(QFile(taglio).open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(cassa.attendiTesto(QStringLiteral("non si sa ancora se la vendita è stata registrata"), 30000))
+            << cassa.uccidi().errori.toStdString();
+        attendiTransazioniConcluse(n);
+        ASSERT_EQ(fileSospesi(n).size(), 1);
+        const prova_supporto::EsitoProgramma ucciso = cassa.uccidi();
+        EXPECT_EQ(ucciso.stato, QProcess::CrashExit) << ucciso.errori.toStdString();
+    }
+    QFile::remove(banco.via);
+    QFile::remove(taglio);
+    ammetti(n, true);
+    definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+    chiudiDefinizioni(n);
+}
+
 // The counter program itself, killed (SIGKILL) while a sale's fate is not known, then
 // started again on the same till: before its counter opens it says what became of the
 // sale, posting nothing; on a company without the table of marks it says which number to
@@ -841,48 +900,12 @@ TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
         if (c.senzaMarche)
             definisci(n, QStringLiteral("drop table marche_registrazione"));
         const CassaVera banco(n, cassiere(n));
-        const QString& via = banco.via;
         const QString& accesso = banco.accesso;
-        const QString taglio = n.cartella() + QStringLiteral("/taglio");
-        qputenv("PILOTA_TAGLIO", taglio.toUtf8());
-        {
-            prova_supporto::ProgrammaAvviato cassa(
-                QStringLiteral(SELLORA), n.cartella(),
-                accesso + QStringLiteral("DOCDOC:attendi=$PILOTA_VIA;DOCDOC:taglia=$PILOTA_TAGLIO;"
-                                         "DOCDOC:tasti=Codice=A100;DOCDOC:invio=Codice;DOCDOC:tasti=Quantita=2;"
-                                         "DOCDOC:invio=Quantita;DOCDOC:clic=Command2"));
-            ASSERT_TRUE(cassa.avviato());
-            ASSERT_TRUE(cassa.attendiTesto(QStringLiteral("pilota: attendo"), 30000));
-            definisci(n, QStringLiteral("update guasto_prova set modo = '%1'").arg(QString::fromLatin1(c.modo)));
-            chiudiDefinizioni(n);
-            if (QString::fromLatin1(c.modo) == QStringLiteral("termina"))
-                ammetti(n, false);
-            ASSERT_TRUE(QFile(via).open(QIODevice::WriteOnly));
-            if (QString::fromLatin1(c.modo) == QStringLiteral("attendi")) {
-                // The COMMIT held: no new connection is let in, then the till's is cut.
-                bool tenuto = false;
-                for (int i = 0; i < 1000 && !tenuto; ++i) {
-                    tenuto = n.intero(QStringLiteral("select count(*) from pg_stat_activity where wait_event = "
-                                                     "'PgSleep' and datname = current_database()")) > 0;
-                    if (!tenuto)
-                        QThread::msleep(10);
-                }
-                ASSERT_TRUE(tenuto);
-                ammetti(n, false);
-                ASSERT_TRUE(QFile(taglio).open(QIODevice::WriteOnly));
-            }
-            ASSERT_TRUE(cassa.attendiTesto(QStringLiteral("non si sa ancora se la vendita è stata registrata"), 30000))
-                << cassa.uccidi().errori.toStdString();
-            attendiTransazioniConcluse(n);
-            ASSERT_EQ(fileSospesi(n).size(), 1);
-            const prova_supporto::EsitoProgramma ucciso = cassa.uccidi();
-            EXPECT_EQ(ucciso.stato, QProcess::CrashExit) << ucciso.errori.toStdString();
-        }
+        tieniVenditaVera(n, banco, QString::fromLatin1(c.modo));
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), c.documenti);
 
-        ammetti(n, true);
-        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
-        chiudiDefinizioni(n);
         const prova_supporto::EsitoProgramma e = prova_supporto::eseguiProgramma(
             QStringLiteral(SELLORA), n.cartella(), accesso + QStringLiteral("DOCDOC:chiudi;ESCI:clic=SI"));
         EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
@@ -931,7 +954,7 @@ TEST(CassaFermataColMessaggio, AlRiavvioDiceLoStessoEsito)
 
         vendita::RegistrazioneSospesa s;
         s.transazione.id = QStringLiteral("1");
-        s.marca = vendita::VenditaSospesa::chiaveCassa(n.cartella()) + QStringLiteral(".prova");
+        s.marca = QStringLiteral("3f0c1d2e-5a6b-4c7d-8e9f-0a1b2c3d4e5f");
         s.numero = 1;
         s.data = oggi();
         s.righe = vendita_({{"A100", "PENNA BLU", 2, 1.20}});
@@ -1040,6 +1063,203 @@ TEST(CassaFermataColMessaggio, LeMarcheDellaCassaNonSiAccumulano)
         prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), cassa.accesso + cassa.uscita);
     EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
     EXPECT_EQ(n.righe(QStringLiteral("select marca from marche_registrazione order by marca")), altre);
+}
+
+// Two tills set up from one machine image: the same machine name, system user and program
+// folder path. Neither removes a mark of the other: a kept sale of one, whose COMMIT was
+// done and its answer lost, is told registered at its next start whatever the other did
+// meanwhile (log-on, sales, a clean exit, a kill); and the other's own marks are gone.
+TEST(CassaFermataColMessaggio, DueCasseDaUnaStessaImmagineNonTolgonoLeMarcheLUnaDellAltra)
+{
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    definisciGuasto(n);
+    const CassaVera banco(n, cassiere(n));
+    const QString cartella = n.cartella();
+    const QString immagine = cartella + QStringLiteral("-immagine");
+    const QString cassaA = cartella + QStringLiteral("-A");
+    const QString cassaB = cartella + QStringLiteral("-B");
+    struct Pulizia {
+        QStringList cartelle;
+        ~Pulizia()
+        {
+            for (const QString& c : cartelle)
+                QDir(c).removeRecursively();
+        }
+    } pulizia{{immagine, cassaA, cassaB}};
+    // The image: the folder as set up, before any till sold.
+    ASSERT_EQ(std::system(QStringLiteral("cp -a '%1' '%2'").arg(cartella, immagine).toLocal8Bit().constData()), 0);
+
+    tieniVenditaVera(n, banco, QStringLiteral("attendi"));
+    if (HasFatalFailure())
+        return;
+    const QStringList marcaA = n.righe(QStringLiteral("select marca from marche_registrazione"));
+    ASSERT_EQ(marcaA.size(), 1);
+    ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+
+    // Till A's folder aside, till B's at the same path: B logs on, sells and leaves, then
+    // sells and is killed, then logs on again.
+    ASSERT_TRUE(QDir().rename(cartella, cassaA));
+    ASSERT_TRUE(QDir().rename(immagine, cartella));
+    prova_supporto::EsitoProgramma e = prova_supporto::eseguiProgramma(
+        QStringLiteral(SELLORA), cartella, banco.accesso + banco.vendita + banco.uscita);
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    {
+        prova_supporto::ProgrammaAvviato b(QStringLiteral(SELLORA), cartella,
+                                           banco.accesso + banco.vendita + QStringLiteral("DOCDOC:attendi=$PILOTA_MAI"));
+        ASSERT_TRUE(b.attendiTesto(QStringLiteral("pilota: attendo"), 30000)) << b.uccidi().errori.toStdString();
+        b.uccidi();
+    }
+    e = prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), cartella, banco.accesso + banco.uscita);
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 3);
+    EXPECT_EQ(n.righe(QStringLiteral("select marca from marche_registrazione")), marcaA) << "only A's kept mark";
+
+    // Till A back at its path: its kept sale is told registered, once, and released.
+    ASSERT_TRUE(QDir().rename(cartella, cassaB));
+    ASSERT_TRUE(QDir().rename(cassaA, cartella));
+    e = prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), cartella, banco.accesso + banco.uscita);
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_TRUE(e.mostrato(QStringLiteral("La vendita rimasta in sospeso è stata registrata con il numero 1.")))
+        << e.errori.toStdString();
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 3) << "nothing posted twice";
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+    EXPECT_TRUE(fileSospesi(n).isEmpty());
+    EXPECT_TRUE(QDir(cartella).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden).isEmpty())
+        << "a clean exit leaves no lock";
+}
+
+// A till killed while its posting's COMMIT is on the server (held there by the fault
+// trigger): the server ends the COMMIT, or the transaction ends with its process. The next
+// start says the program stopped while it was registering the sale, and what became of it,
+// before the counter opens; nothing is posted twice.
+TEST(CassaUccisa, FermataDuranteIlCommitAlRiavvioDiceCosaNeEStatoDellaVendita)
+{
+    if (prova_supporto::serverPg().isEmpty()) {
+        if (prova_supporto::pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    struct Caso {
+        const char* nome;
+        bool registrata;
+        const char* detto;
+    };
+    const Caso casi[] = {
+        {"committed", true,
+         "Il programma si è interrotto mentre registrava una vendita: la vendita è stata registrata con il numero 1."},
+        {"rolled back", false,
+         "Il programma si è interrotto mentre registrava una vendita: la vendita NON è stata registrata. Deve essere "
+         "inserita di nuovo.\n\nLa vendita conteneva:\nA100"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        definisciGuasto(n);
+        const CassaVera banco(n, cassiere(n));
+        definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
+        chiudiDefinizioni(n);
+        {
+            prova_supporto::ProgrammaAvviato cassa(QStringLiteral(SELLORA), n.cartella(),
+                                                   banco.accesso + banco.vendita + QStringLiteral("DOCDOC:attendi=$PILOTA_MAI"));
+            ASSERT_TRUE(cassa.avviato());
+            const qint64 processo = processoAddormentato(n);
+            ASSERT_GT(processo, 0) << cassa.uccidi().errori.toStdString();
+            const prova_supporto::EsitoProgramma ucciso = cassa.uccidi();
+            EXPECT_EQ(ucciso.stato, QProcess::CrashExit) << ucciso.errori.toStdString();
+            if (!c.registrata)
+                n.valore(QStringLiteral("select pg_terminate_backend(?)"), {processo});
+        }
+        attendiTransazioniConcluse(n);
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        chiudiDefinizioni(n);
+        const qint64 documenti = c.registrata ? 1 : 0;
+        ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti);
+
+        const prova_supporto::EsitoProgramma e =
+            prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), banco.accesso + banco.uscita);
+        EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+        EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
+        EXPECT_TRUE(e.mostrato(QString::fromUtf8(c.detto))) << e.errori.toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti) << "nothing posted twice";
+        EXPECT_TRUE(fileSospesi(n).isEmpty());
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+    }
+}
+
+// A till stopped during a posting, on either engine: after the posting was recorded and
+// before its COMMIT, or after its COMMIT before the clerk was told (the screen not yet
+// cleared). The posting runs in a process of its own that ends at that moment, as a till
+// killed or switched off. The real program started next says that the program stopped
+// while it was registering the sale, and what became of it (the file, recovered, holds
+// the posting or not, and its mark tells which), posting nothing; its clean exit leaves
+// none of the till's files behind: the record, the note of its marks, the lock.
+TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
+{
+    const QString registrata =
+        QStringLiteral("Il programma si è interrotto mentre registrava una vendita: la vendita è stata registrata con "
+                       "il numero 1.");
+    const QString nonRegistrata =
+        QStringLiteral("Il programma si è interrotto mentre registrava una vendita: la vendita NON è stata registrata. "
+                       "Deve essere inserita di nuovo.\n\nLa vendita conteneva:\nA100");
+    for (const bool postgres : {false, true}) {
+        if (postgres && prova_supporto::serverPg().isEmpty()) {
+            if (prova_supporto::pgObbligatorio())
+                FAIL() << "TEST_PG_SERVER non impostato";
+            continue;
+        }
+        for (const bool committed : {false, true}) {
+            SCOPED_TRACE(std::string(postgres ? "server, " : "embedded, ") + (committed ? "after COMMIT" : "before COMMIT"));
+            Negozio n(postgres);
+            RICHIEDE_NEGOZIO(n);
+            const CassaVera banco(n);
+            std::fflush(nullptr);
+            const pid_t figlio = ::fork();
+            if (figlio == 0) {
+                ui::prova::avvia();
+                std::unique_ptr<db::Connessione> c = n.apri();
+                vendita::VenditaSospesa tenuta;
+                tenuta.allAccesso(*c, n.cartella(), true);
+                vendita::Documento doc;
+                doc.caricaCodiciIva(*c, nullptr);
+                vendita::DatiRegistrazione d;
+                d.numero = 1;
+                d.data = oggi();
+                QString iddoc;
+                const bool fatta = vendita::registra(*c, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, &iddoc, {},
+                                                     [&](const vendita::RegistrazioneSospesa& s) {
+                                                         tenuta.inRegistrazione(s);
+                                                         if (!committed)
+                                                             ::_exit(0);
+                                                     });
+                ::_exit(fatta ? 0 : 1);
+            }
+            ASSERT_GT(figlio, 0);
+            int stato = -1;
+            ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+            ASSERT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+            if (postgres)
+                attendiTransazioniConcluse(n);
+            const qint64 documenti = committed ? 1 : 0;
+            ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti);
+            ASSERT_EQ(fileSospesi(n).size(), 1);
+
+            const prova_supporto::EsitoProgramma e =
+                prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), banco.accesso + banco.uscita);
+            EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+            EXPECT_TRUE(e.mostrato(committed ? registrata : nonRegistrata)) << e.errori.toStdString();
+            EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti) << "nothing posted twice";
+            EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+            EXPECT_EQ(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa*")}, QDir::Files | QDir::Hidden),
+                      QStringList{});
+        }
+    }
 }
 
 // A till that sold, then is closed while its server hangs (its processes stopped, its

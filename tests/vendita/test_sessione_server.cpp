@@ -312,7 +312,10 @@ protected:
     }
 
     // One sale of two rows posted on c as the counter does; what it was told in *detto.
-    bool posta(db::Connessione& c, QStringList* detto = nullptr, vendita::RegistrazioneSospesa* sospesa = nullptr)
+    // marche (when given): the till's told marks, which the posting deletes, and then the
+    // posting's own, once it is registered.
+    bool posta(db::Connessione& c, QStringList* detto = nullptr, vendita::RegistrazioneSospesa* sospesa = nullptr,
+               QStringList* marche = nullptr)
     {
         vendita::Documento doc;
         EXPECT_TRUE(doc.caricaCodiciIva(c, nullptr));
@@ -320,12 +323,19 @@ protected:
         d.numero = 1;
         d.data = oggi();
         d.pagamento = QStringLiteral("Contanti");
+        if (marche)
+            d.marcheDaTogliere = *marche;
+        QString marca;
         ui::prova::pulisci();
-        const bool ok = vendita::registra(c, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}, {"B200", "PANE", 1, 2.35}}),
-                                          d, nullptr, [sospesa](const vendita::RegistrazioneSospesa& s) {
-                                              if (sospesa)
-                                                  *sospesa = s;
-                                          });
+        const bool ok = vendita::registra(
+            c, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}, {"B200", "PANE", 1, 2.35}}), d, nullptr,
+            [sospesa](const vendita::RegistrazioneSospesa& s) {
+                if (sospesa)
+                    *sospesa = s;
+            },
+            [&marca](const vendita::RegistrazioneSospesa& s) { marca = s.marca; });
+        if (ok && marche)
+            *marche = QStringList{marca};
         if (detto)
             *detto = testiMessaggi();
         return ok;
@@ -682,10 +692,11 @@ TEST_F(SessioneServer, LaTabellaDelleMarcheSenzaPermessoENominataConIPermessi)
         ASSERT_TRUE(a->aperta());
         QStringList detto;
         // A posting with the grants; the next one deletes its mark.
-        ASSERT_TRUE(posta(*a, &detto)) << detto.join(u'\n').toStdString();
+        QStringList marche;
+        ASSERT_TRUE(posta(*a, &detto, nullptr, &marche)) << detto.join(u'\n').toStdString();
         definisci(n, QStringLiteral("revoke %1 on marche_registrazione from cassa").arg(QLatin1String(permesso)));
         const qint64 prima = n.intero(QStringLiteral("select count(*) from documenti"));
-        EXPECT_FALSE(posta(*a, &detto));
+        EXPECT_FALSE(posta(*a, &detto, nullptr, &marche));
         ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
         EXPECT_TRUE(detto[0].startsWith(QStringLiteral(
             "L'utente non ha il permesso di usare la tabella marche_registrazione del database: sul server, il "

@@ -39,6 +39,30 @@ RegistrazioneSospesa sospesa()
     return s;
 }
 
+// The file name the last version gave a kept sale of the company azienda on this till.
+QString vecchioNome(const QString& azienda)
+{
+    static const QRegularExpression altro(QStringLiteral("[^A-Za-z0-9.-]"));
+    auto piega = [](QString t) { return t.replace(altro, QStringLiteral("-")); };
+    return QStringLiteral("vendita_sospesa_") + piega(azienda) + QLatin1Char('_') + piega(QSysInfo::machineHostName())
+           + QLatin1Char('_') + piega(db::utenteSistema()) + QStringLiteral(".json");
+}
+
+// A kept sale of receipt numero as the last version wrote it: no server, the company under
+// "azienda", a mark that no posting wrote.
+void vecchioFile(Negozio& n, const QString& azienda, int numero)
+{
+    const QString json = QStringLiteral(
+        R"({"azienda": "%1", "transazione": "731", "processo": "0", "avvio": "", "marca": "%2", )"
+        R"("iddocumento": "1", "numero": %3, "data": "%4", "pagamento": "Contanti", "riga_note": "", )"
+        R"("totale": "4.75", "righe": [{"linea": "A100  PENNA BLU", "cod_art": "A100", "des_art": "PENNA BLU", )"
+        R"("quantita": 2, "prezzo": 1.2, "sconto": 0, "importo": 2.4}]})")
+                             .arg(azienda, sospesa().marca)
+                             .arg(numero)
+                             .arg(oggi());
+    n.scriviFile(vecchioNome(azienda), json.toUtf8());
+}
+
 Schermo schermoDi(const RegistrazioneSospesa& s)
 {
     return Schermo{s.righe, s.numero, s.data, s.pagamento, s.riga_note};
@@ -208,10 +232,12 @@ protected:
 
 TEST_F(FileSospesa, IlFileRicordaLaVenditaELaCassaCheLaTiene)
 {
-    // The embedded engine, which cannot settle it: the kept sale stays to be read back.
+    // A mark that cannot be read (its table gone) settles nothing: the kept sale stays to
+    // be read back.
     Negozio n(false);
     RICHIEDE_NEGOZIO(n);
     auto c = n.apri();
+    ASSERT_TRUE(c->esegui(QStringLiteral("drop table marche_registrazione"))) << c->ultimoErrore().toStdString();
     const vendita::DatabaseSospesa nostro = vendita::DatabaseSospesa::di(*c);
     const RegistrazioneSospesa s = sospesa();
     const QString file = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome());
@@ -284,6 +310,45 @@ TEST_F(FileSospesa, IlFileRicordaLaVenditaELaCassaCheLaTiene)
     EXPECT_EQ(QDir(n.cartella()).entryList({QStringLiteral("*.illeggibile*")}).size(), 2);
 }
 
+// A kept sale whose file names this company's server by another name (serv.dat changed
+// from an address to a host name, or from a relay to the server): its mark found on this
+// database (marks are unique), it is this company's and was registered: told and released
+// here. Not found, it may belong to a database of that name on another server: named.
+TEST_F(FileSospesa, UnaVenditaDelServerConUnAltroNomeEVerificataSeLaSuaMarcaECi)
+{
+    if (serverPg().isEmpty()) {
+        if (pgObbligatorio())
+            FAIL() << "TEST_PG_SERVER non impostato";
+        GTEST_SKIP() << "server PostgreSQL non disponibile";
+    }
+    const QString altroNome = QStringLiteral("relay.negozio:6432");
+    for (const bool registrata : {true, false}) {
+        SCOPED_TRACE(registrata ? "its mark there" : "no mark");
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        auto c = n.apri();
+        const RegistrazioneSospesa s = sospesa();
+        if (registrata)
+            n.sql(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, 21)"), {s.marca});
+        {
+            vendita::VenditaSospesa tenuta;
+            ASSERT_TRUE(tenuta.tieni(s, {altroNome, n.nome()}, n.cartella()));
+        }
+        const QString file = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome());
+        ui::prova::pulisci();
+        vendita::VenditaSospesa tenuta;
+        tenuta.allAccesso(*c, n.cartella(), true);
+        const QString detto = testiMessaggi().join(u'\n');
+        EXPECT_EQ(detto.contains(QStringLiteral("La vendita rimasta in sospeso è stata registrata con il numero 21.")),
+                  registrata)
+            << detto.toStdString();
+        EXPECT_EQ(detto.contains(QStringLiteral("%1 sul server %2 (numero 21)").arg(n.nome(), altroNome)), !registrata)
+            << detto.toStdString();
+        EXPECT_EQ(QFile::exists(file), !registrata);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+    }
+}
+
 // A kept sale belongs to one company database: a file of another one, whose name the
 // last version folded like this one's or which has this one's name on another server, is
 // named at the log-on, never settled here nor written over.
@@ -331,26 +396,8 @@ TEST_P(CassaSospesa, UnaVenditaInSospesoDellUltimaVersioneEVerificataUnaVolta)
     Negozio n(GetParam());
     RICHIEDE_NEGOZIO(n);
     auto c = n.apri();
-    static const QRegularExpression altro(QStringLiteral("[^A-Za-z0-9.-]"));
-    auto vecchioNome = [](QString azienda) {
-        auto piega = [](QString t) { return t.replace(altro, QStringLiteral("-")); };
-        return QStringLiteral("vendita_sospesa_") + piega(azienda) + QLatin1Char('_')
-               + piega(QSysInfo::machineHostName()) + QLatin1Char('_') + piega(db::utenteSistema())
-               + QStringLiteral(".json");
-    };
-    // As the last version wrote it: no server, the company under "azienda".
-    auto vecchioFile = [&](const QString& azienda, int numero) {
-        RegistrazioneSospesa s = sospesa();
-        const QString json = QStringLiteral(
-            R"({"azienda": "%1", "transazione": "731", "processo": "0", "avvio": "", "marca": "%2", )"
-            R"("iddocumento": "1", "numero": %3, "data": "%4", "pagamento": "Contanti", "riga_note": "", )"
-            R"("totale": "4.75", "righe": [{"linea": "A100  PENNA BLU", "cod_art": "A100", "des_art": "PENNA BLU", )"
-            R"("quantita": 2, "prezzo": 1.2, "sconto": 0, "importo": 2.4}]})")
-                                 .arg(azienda, s.marca).arg(numero).arg(oggi());
-        n.scriviFile(vecchioNome(azienda), json.toUtf8());
-    };
-    vecchioFile(n.nome(), 5);
-    vecchioFile(QStringLiteral("azienda2010"), 7);
+    vecchioFile(n, n.nome(), 5);
+    vecchioFile(n, QStringLiteral("azienda2010"), 7);
 
     ui::prova::pulisci();
     {
@@ -358,54 +405,90 @@ TEST_P(CassaSospesa, UnaVenditaInSospesoDellUltimaVersioneEVerificataUnaVolta)
         tenuta.allAccesso(*c, n.cartella(), true);
         const QStringList detto = testiMessaggi();
         ASSERT_EQ(detto.size(), 2) << detto.join(u'\n').toStdString();
-        if (GetParam()) {
-            // Its mark is not there and its transaction is over: not registered.
-            EXPECT_TRUE(detto[0].contains(QStringLiteral("(numero 5) NON è stata registrata"))) << detto[0].toStdString();
-            EXPECT_FALSE(tenuta.presente());
-        } else {
-            // The embedded engine cannot tell: kept, in this version's file.
-            EXPECT_TRUE(detto[0].contains(QStringLiteral("non si sa se la vendita rimasta in sospeso (numero 5)")))
-                << detto[0].toStdString();
-            EXPECT_TRUE(tenuta.presente());
-            EXPECT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome())));
-        }
+        // Its mark is not there and its transaction is over: not registered.
+        EXPECT_TRUE(detto[0].contains(QStringLiteral("(numero 5) NON è stata registrata"))) << detto[0].toStdString();
+        EXPECT_FALSE(tenuta.presente());
         EXPECT_TRUE(detto[0].contains(QStringLiteral("A100  PENNA BLU"))) << detto[0].toStdString();
         EXPECT_TRUE(detto[1].contains(QStringLiteral("azienda2010 (numero 7)"))) << detto[1].toStdString();
         EXPECT_FALSE(QFile::exists(n.cartella() + QLatin1Char('/') + vecchioNome(n.nome())));
         EXPECT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + vecchioNome(QStringLiteral("azienda2010"))));
     }
-    if (GetParam()) {
-        ui::prova::pulisci();
-        vendita::VenditaSospesa tenuta;
-        tenuta.allAccesso(*c, n.cartella(), true);
-        ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
-        EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("azienda2010 (numero 7)")));
-    }
+    ui::prova::pulisci();
+    vendita::VenditaSospesa tenuta;
+    tenuta.allAccesso(*c, n.cartella(), true);
+    ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("azienda2010 (numero 7)")));
 }
 
-// A lock left by a till of another machine (a program folder on a shared disk) is never
-// taken over: the clerk is told which machine holds the kept sale.
-TEST_P(CassaSospesa, UnaVenditaTenutaDaUnAltroComputerLoNomina)
+// A kept sale of the last version's file name whose company is this one, while this
+// till's file of the company holds another: named as a second kept sale of this company,
+// settled at the next log-on, never named as another company's.
+TEST_P(CassaSospesa, DueVenditeInSospesoDellaStessaAziendaSonoVerificateUnaDopoLAltra)
 {
     Negozio n(GetParam());
     RICHIEDE_NEGOZIO(n);
     auto c = n.apri();
-    const QString nome = vendita::VenditaSospesa::nomeFile(n.nome());
     {
         vendita::VenditaSospesa tenuta;
         ASSERT_TRUE(tenuta.tieni(sospesa(), vendita::DatabaseSospesa::di(*c), n.cartella()));
     }
-    n.scriviFile(nome + QStringLiteral(".lock"), QByteArrayLiteral("4242\nsellora\ncassa-del-retro\n"));
-    ui::prova::pulisci();
-    vendita::VenditaSospesa tenuta;
-    tenuta.allAccesso(*c, n.cartella(), true);
-    EXPECT_FALSE(tenuta.presente());
-    ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
-    EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("sul computer \"cassa-del-retro\" (processo 4242)")))
-        << testiMessaggi()[0].toStdString();
-    EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("eliminare il file %1.lock").arg(nome)))
-        << testiMessaggi()[0].toStdString();
-    EXPECT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + nome));
+    vecchioFile(n, n.nome(), 5);
+    for (const int numero : {21, 5}) {
+        SCOPED_TRACE(numero);
+        ui::prova::pulisci();
+        vendita::VenditaSospesa tenuta;
+        tenuta.allAccesso(*c, n.cartella(), true);
+        const QString detto = testiMessaggi().join(u'\n');
+        EXPECT_TRUE(detto.contains(QStringLiteral("(numero %1) NON è stata registrata").arg(numero))) << detto.toStdString();
+        EXPECT_FALSE(detto.contains(QStringLiteral("di un'altra azienda"))) << detto.toStdString();
+        EXPECT_EQ(detto.contains(QStringLiteral("anche un'altra vendita di questa azienda (numero 5), che sarà "
+                                                "verificata al prossimo accesso")),
+                  numero == 21)
+            << detto.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(n.cartella() + QLatin1Char('/') + vecchioNome(n.nome())));
+}
+
+// A lock left by a till of another machine (a program folder on a shared disk, or copied
+// with a machine image while Sellora ran there) is never taken over: the clerk is told
+// which machine holds the kept sale and to remove the lock once Sellora is closed there,
+// never that that program will settle it. The other machine may bear this one's name.
+TEST_P(CassaSospesa, UnaVenditaTenutaDaUnAltroComputerLoNomina)
+{
+    const QString questo = QSysInfo::machineHostName();
+    struct Caso {
+        const char* nome;
+        QString computer;
+        QByteArray macchina;   // the machine the lock records, after its name
+    };
+    const Caso casi[] = {
+        {"another name", QStringLiteral("cassa-del-retro"), {}},
+        {"this name, another machine", questo, QByteArrayLiteral("0123456789abcdef0123456789abcdef\n\n")},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Negozio n(GetParam());
+        RICHIEDE_NEGOZIO(n);
+        auto c = n.apri();
+        const QString nome = vendita::VenditaSospesa::nomeFile(n.nome());
+        {
+            vendita::VenditaSospesa tenuta;
+            ASSERT_TRUE(tenuta.tieni(sospesa(), vendita::DatabaseSospesa::di(*c), n.cartella()));
+        }
+        n.scriviFile(nome + QStringLiteral(".lock"),
+                     QByteArrayLiteral("4242\nsellora\n") + caso.computer.toUtf8() + '\n' + caso.macchina);
+        ui::prova::pulisci();
+        vendita::VenditaSospesa tenuta;
+        tenuta.allAccesso(*c, n.cartella(), true);
+        EXPECT_FALSE(tenuta.presente());
+        ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
+        const QString detto = testiMessaggi()[0];
+        EXPECT_TRUE(detto.contains(QStringLiteral("sul computer \"%1\" (processo 4242)").arg(caso.computer)))
+            << detto.toStdString();
+        EXPECT_TRUE(detto.contains(QStringLiteral("eliminare il file %1.lock").arg(nome))) << detto.toStdString();
+        EXPECT_FALSE(detto.contains(QStringLiteral("sarà verificata da quel programma"))) << detto.toStdString();
+        EXPECT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + nome));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, CassaSospesa, ::testing::Bool(), nomeMotore);
