@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <random>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "bench/supporto/database_bench.h"
@@ -155,6 +157,26 @@ void BM_Registrazione(benchmark::State& stato)
     stato.SetItemsProcessed(stato.iterations() * RigheVendita);
 }
 
+// What the till's record costs at the least: a file of a 50-row record's size written whole
+// (QSaveFile, which syncs the file before its rename) and its folder synced, then removed.
+void BM_ScritturaSincronizzata(benchmark::State& stato)
+{
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(QStringLiteral("registrazione.json"));
+    const QByteArray contenuto(RigheVendita * 160, 'x');
+    for (auto _ : stato) {
+        QSaveFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(contenuto) != contenuto.size() || !f.commit()) {
+            stato.SkipWithError("scrittura non riuscita");
+            break;
+        }
+        const int d = ::open(QFile::encodeName(cartella.path()).constData(), O_RDONLY | O_DIRECTORY);
+        ::fsync(d);
+        ::close(d);
+        QFile::remove(file);
+    }
+}
+
 // The same rows, written with raw prepared statements in one transaction: the floor that
 // the posting is measured against.
 void BM_InserimentoGrezzo(benchmark::State& stato)
@@ -271,6 +293,8 @@ void BM_CercaPerCodiceBarre(benchmark::State& stato)
 // Argument 0: the embedded engine; 1: the PostgreSQL server.
 BENCHMARK(BM_Registrazione)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"server", "registro"})
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ScritturaSincronizzata)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)
+    ->UseRealTime();
 BENCHMARK(BM_InserimentoGrezzo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->DisplayAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_CercaPerCodice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)
