@@ -174,6 +174,15 @@ TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
                   caso.detto == E::Registrata) << detto[0].toStdString();
         EXPECT_EQ(detto[0].contains(QStringLiteral("non si sa ancora se la vendita è stata registrata")),
                   caso.detto == E::Sospesa) << detto[0].toStdString();
+        // The program cut the link at its bound, and says so alone: no word of a server
+        // that closed the connection.
+        if (caso.detto != E::Registrata) {
+            const QString tagliata = QStringLiteral("\n\nIl server del database \"%1\" non ha risposto entro 18 "
+                                                    "secondi: il programma ha chiuso la connessione.")
+                                         .arg(staffetta.server());
+            EXPECT_TRUE(detto[0].endsWith(tagliata)) << detto[0].toStdString();
+        }
+
         // The other till presses again and again, as a clerk would, until its sale is posted.
         bool postata = false;
         while (!postata && sparita.elapsed() < 120000)
@@ -193,6 +202,59 @@ TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
         a.chiudi();
         b.reset();
         chiudiDefinizioni(n);
+    }
+}
+
+// A press whose connection was lost and cannot be opened again: the box says the cause
+// in the program's words, naming the server as the till has it: a link that froze, given
+// up at the log-on's bound, or a server that refuses (nothing listens any more). Nothing
+// is posted.
+TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
+{
+    struct Caso {
+        const char* nome;
+        bool congelata;   // else the relay is gone
+        const char* causa;
+    };
+    const Caso casi[] = {
+        {"link frozen", true, "non ha risposto entro 10 secondi."},
+        {"nothing listens", false, "non è in esecuzione o non è raggiungibile."},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        const QString anna = cassiere(n);
+        chiudiDefinizioni(n);
+        std::optional<Staffetta> staffetta(std::in_place);
+        ASSERT_TRUE(staffetta->pronta());
+        const QString server = staffetta->server();
+        db::ParametriConnessione p = sellora::parametriCassa(n.nome(), server, anna, QStringLiteral("giusta"));
+        p.cartella = n.cartella();
+        db::Connessione a;
+        ASSERT_TRUE(a.apri(p)) << a.ultimoErrore().toStdString();
+        vendita::Documento doc;
+        ASSERT_TRUE(doc.caricaCodiciIva(a, nullptr));
+        if (caso.congelata) {
+            staffetta->congela(true);
+            staffetta->taglia();
+        } else {
+            staffetta.reset();
+        }
+        vendita::DatiRegistrazione d;
+        d.numero = 1;
+        d.data = oggi();
+        d.pagamento = QStringLiteral("Contanti");
+        ui::prova::pulisci();
+        QElapsedTimer orologio;
+        orologio.start();
+        EXPECT_FALSE(vendita::registra(a, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr, {}));
+        EXPECT_LT(orologio.elapsed(), 14000);
+        EXPECT_EQ(testiMessaggi(),
+                  QStringList{db::descrizioneGuasto(db::Guasto::ConnessionePersa) + u'\n' + vendita::VenditaNonRegistrata
+                              + QStringLiteral("\n\nIl server del database \"%1\" ").arg(server)
+                              + QString::fromUtf8(caso.causa)});
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
     }
 }
 
