@@ -31,14 +31,23 @@ Connessione::Attesa::Attesa(Connessione& c, const QString& origine) : c_(c), ori
     if (c_.attese_++ > 0 || !c_.sessione_)
         return;
     armata_ = c_.sessione_->armaAttesa(c_.db_, c_.parametri_);
+    primoErrore_ = c_.errori_.size();
 }
 
 Connessione::Attesa::~Attesa()
 {
     --c_.attese_;
     QString testo;
-    if (armata_ && c_.sessione_->disarmaAttesa(c_.parametri_, &testo))
-        c_.erroreLayer(Codice::Connessione, testo, origine_, Nativo::ServerNonAttivo);
+    if (!armata_ || !c_.sessione_->disarmaAttesa(c_.parametri_, &testo))
+        return;
+    // The program cut the connection: what the client library made of the cut (a server
+    // that closed it, as if it had crashed) is not the cause, and goes.
+    QList<ErroreDb>& errori = c_.errori_;
+    const auto daQui = errori.begin() + std::min(primoErrore_, errori.size());
+    errori.erase(std::remove_if(daQui, errori.end(),
+                                [](const ErroreDb& e) { return e.erroreNativo == Nativo::ServerNonAttivo; }),
+                 errori.end());
+    c_.erroreLayer(Codice::Connessione, testo, origine_, Nativo::ServerNonAttivo);
 }
 
 // ---------------------------------------------------------------- free helpers

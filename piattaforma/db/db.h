@@ -92,9 +92,11 @@ inline constexpr long FileDatabase = 5120;      // the database file cannot be c
 // a server that cannot be reached gives ServerNonAttivo, a refused permission
 // PermessoNegato, a failed log-on AccessoNonRiuscito; the description of a log-on
 // refused for its name or password then contains "Accesso non riuscito per l'utente".
-//   server (SQLSTATE): 08xxx, 57P01-03, no answer at the address, and an error whose
-//     code names no failure of its own on a connection the client library has lost
-//     (which may speak any language) -> ServerNonAttivo;
+//   server (SQLSTATE): 08xxx, 57P01-03, no answer at the address or none within the
+//     bound of the opening, and an error whose code names no failure of its own on a
+//     connection the client library has lost (which may speak any language) ->
+//     ServerNonAttivo; a failed opening then says in the layer's words which server
+//     (as ParametriConnessione::server names it) and why, whatever the library said;
 //     42501 -> PermessoNegato; 28P01 (a wrong password, or a role the server does not
 //     have), 28000 (a rule of the server or the role refuses the user) ->
 //     AccessoNonRiuscito, the description of a 28000 saying what the technician checks
@@ -461,9 +463,10 @@ public:
     // One operation that may wait on the server, from its first statement to its last,
     // bounded as every wait of this connection is (see apri): past the bound the
     // connection is lost, so that the wait ends. Nested operations share the outermost
-    // one's bound, and a lost connection is not opened again while one is under way. For
-    // callers that run statements on qtPerIstruzioniProprie themselves; nothing on the
-    // embedded engine.
+    // one's bound, and a lost connection is not opened again while one is under way. A
+    // connection given up at the bound is told by the layer's own sentence alone, in
+    // place of what its statements reported of the loss. For callers that run statements
+    // on qtPerIstruzioniProprie themselves; nothing on the embedded engine.
     class Attesa {
     public:
         Attesa(Connessione& c, const QString& origine);
@@ -475,6 +478,7 @@ public:
         Connessione& c_;
         QString origine_;
         bool armata_ = false;
+        qsizetype primoErrore_ = 0;  // the error list's size when the bound was armed
     };
 
 private:

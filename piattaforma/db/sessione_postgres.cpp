@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -212,10 +213,16 @@ public:
             errori.append(erroreConnessione(prova, p));
             return false;
         }
+        QElapsedTimer apertura;
+        apertura.start();
         if (!db.open()) {
             Rifiuto dopo;
             dopo.raggiunto = true;
             dopo.testo = testoServer(db.lastError());
+            // The library's own bound (connect_timeout) ran out: the server went silent
+            // between our log-on and Qt's.
+            if (apertura.elapsed() >= (attesa - 1) * 1000LL)
+                dopo.scadutoDopo = attesa;
             errori.append(erroreConnessione(dopo, p));
             return false;
         }
@@ -243,6 +250,8 @@ public:
             || (p.soloLettura && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))
             || !q.exec(limitiDelServer(db, p)) || !q.next()) {
             errori.append(errore(q.lastError(), QString(), p, db));
+            if (errori.last().erroreNativo == Nativo::ServerNonAttivo)
+                errori.last().descrizione = nonRaggiungibile(p);
             q = QSqlQuery();
             db.close();
             return false;
@@ -285,9 +294,8 @@ public:
     {
         if (!sorvegliante_ || !sorvegliante_->disarma())
             return false;
-        *testo = QStringLiteral("Il server del database non ha risposto entro %1 secondi: la connessione "
-                                "è stata chiusa.")
-                     .arg(p.secondiComando() + 1 + MargineAttesaMs / 1000);
+        *testo = senzaRisposta(p, p.secondiComando() + 1 + MargineAttesaMs / 1000)
+                 + QStringLiteral(": il programma ha chiuso la connessione.");
         return true;
     }
 
@@ -463,6 +471,22 @@ private:
                                   : QStringLiteral("%1.%2").arg(versione / 10000).arg(versione / 100 % 100);
     }
 
+    // The server as serv.dat names it, which gave no answer within the program's bound
+    // of secondi: the stem of a sentence, its consequence after a colon.
+    static QString senzaRisposta(const ParametriConnessione& p, int secondi)
+    {
+        return QStringLiteral("Il server del database \"%1\" non ha risposto entro %2 secondi")
+            .arg(p.server.trimmed())
+            .arg(secondi);
+    }
+
+    // A server that refused the connection, or an address where none listens.
+    static QString nonRaggiungibile(const ParametriConnessione& p)
+    {
+        return QStringLiteral("Il server del database \"%1\" non è in esecuzione o non è raggiungibile.")
+            .arg(p.server.trimmed());
+    }
+
     static QString serverInRecupero(const ParametriConnessione& p)
     {
         return QStringLiteral("Il server %1 è in sola lettura (un server di riserva, o in ripristino): i programmi "
@@ -487,6 +511,7 @@ private:
         QString stato;                  // the server's SQLSTATE; "" when it sent none
         bool raggiunto = false;         // something answered at the address
         bool passwordMancante = false;  // the server asked for a password there was none of
+        int scadutoDopo = 0;            // seconds of the bound that ran out with no answer; 0: none
         QString testo;                  // the library's text, for the technician
     };
     // A value of a connection string, quoted: an empty one stands as empty (a password not
@@ -517,7 +542,18 @@ private:
         while (stato == PGRES_POLLING_READING || stato == PGRES_POLLING_WRITING) {
             const qint64 resto = secondi * 1000LL - orologio.elapsed();
             pollfd pf{PQsocket(pg), static_cast<short>(stato == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-            if (resto <= 0 || pf.fd < 0 || ::poll(&pf, 1, static_cast<int>(resto)) <= 0)
+            if (pf.fd < 0)
+                break;
+            const int pronti = resto <= 0 ? 0 : ::poll(&pf, 1, static_cast<int>(resto));
+            if (pronti < 0 && errno == EINTR)
+                continue;
+            if (pronti == 0) {
+                // Nothing came within the bound: the library has no word for it (its text
+                // ends where the cause would be), the program has.
+                r.scadutoDopo = secondi;
+                break;
+            }
+            if (pronti < 0)
                 break;
             stato = PQconnectPoll(pg);
             const ConnStatusType fase = PQstatus(pg);
@@ -557,7 +593,7 @@ private:
     }
 
     // A failed log-on, told by the code the server sent, never by its words; when it sent
-    // none, by whether anything answered at the address.
+    // none, by whether anything answered at the address, or within the bound.
     ErroreDb erroreConnessione(const Rifiuto& rifiuto, const ParametriConnessione& p) const
     {
         ErroreDb r;
@@ -566,12 +602,22 @@ private:
         r.origine = driverQt();
         r.descrizione = rifiuto.testo;
         r.statoSql = rifiuto.stato;
-        if (rifiuto.stato.isEmpty() && rifiuto.passwordMancante)
+        if (rifiuto.scadutoDopo > 0)
+            r.statoSql = QStringLiteral("08001");
+        else if (rifiuto.stato.isEmpty() && rifiuto.passwordMancante)
             r.statoSql = QStringLiteral("28P01");
         else if (rifiuto.stato.isEmpty() && !rifiuto.raggiunto)
             r.statoSql = QStringLiteral("08001");
         r.erroreNativo = nativoDaStatoSql(r.statoSql);
-        if (r.statoSql == QLatin1String("28000"))
+        if (rifiuto.scadutoDopo > 0)
+            r.descrizione = senzaRisposta(p, rifiuto.scadutoDopo) + QLatin1Char('.');
+        else if (r.erroreNativo == Nativo::ServerNonAttivo)
+            // A server that sent a code of its own (starting, stopping) keeps its words
+            // for the technician; where nothing answered, the library's say no more.
+            r.descrizione = rifiuto.stato.isEmpty() ? nonRaggiungibile(p)
+                                                    : nonRaggiungibile(p) + QStringLiteral(" (") + rifiuto.testo
+                                                          + QLatin1Char(')');
+        else if (r.statoSql == QLatin1String("28000"))
             r.descrizione = utenteRifiutato(p, r.descrizione);
         else if (r.erroreNativo == Nativo::AccessoNonRiuscito)
             r.descrizione = accessoNonRiuscito(p, r.descrizione);

@@ -273,8 +273,11 @@ void MostraErroriConnessione(db::Connessione& connessione, int tipo_errore)
                              + QStringLiteral("  SQL State: ") + e.statoSql
                              + QStringLiteral("  Native Error: ") + QString::number(e.erroreNativo);
         ui::beep();
+        // A server that cannot be had: the layer's sentence names it as serv.dat does and
+        // says why (not running, not reachable, no answer within the bound), and the report
+        // ends there.
         if (e.erroreNativo == db::Nativo::ServerNonAttivo) {
-            ui::mostra(QStringLiteral("SQLServer non è in esecuzione"), ui::Stile::Esclamazione);
+            ui::mostra(e.descrizione, ui::Stile::Esclamazione);
             return;
         }
         ui::mostra(riga, ui::Stile::Esclamazione);

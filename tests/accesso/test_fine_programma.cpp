@@ -121,7 +121,8 @@ TEST_P(FineSelloraServerFermo, EntroIlLimiteDiUnAttesa)
     const qint64 durata = orologio.elapsed();
     server.riprendi();
     EXPECT_LT(durata, LimiteAttesaMs + 3000) << e.errori.toStdString();
-    EXPECT_TRUE(e.errori.contains(QStringLiteral("Sellora: Il server del database non ha risposto entro")))
+    EXPECT_TRUE(e.errori.contains(
+        QStringLiteral("Sellora: Il server del database \"%1\" non ha risposto entro").arg(server.server())))
         << e.errori.toStdString();
     EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
     EXPECT_EQ(e.codice, caso.codice) << e.errori.toStdString();

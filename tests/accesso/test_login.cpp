@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -13,12 +14,14 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "comune_prova.h"
 #include "piattaforma/db/dialetto.h"
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/login.h"
 #include "tests/supporto/montaggio.h"
+#include "tests/supporto/staffetta.h"
 
 namespace {
 
@@ -444,7 +447,7 @@ TEST_F(Accesso, IRifiutiDelServerSonoDettiComeSono)
         EXPECT_EQ(m.last().stile, ui::Stile::Informazione);
         EXPECT_TRUE(tutti.contains(QString::fromUtf8(k.detto))) << tutti.toStdString();
         EXPECT_EQ(sommario.contains(passwordErrata), k.nome == std::string("ruolo inesistente")) << tutti.toStdString();
-        EXPECT_FALSE(tutti.contains(QStringLiteral("SQLServer non è in esecuzione"))) << tutti.toStdString();
+        EXPECT_FALSE(tutti.contains(QStringLiteral("non è in esecuzione o non è raggiungibile"))) << tutti.toStdString();
         EXPECT_FALSE(tutti.contains(db::descrizioneGuasto(db::Guasto::ConnessionePersa))) << tutti.toStdString();
         if (!sommario.contains(passwordErrata)) {
             // The description the error's line gave, once in the summary.
@@ -672,7 +675,9 @@ const db::ErroreDb Accesso18456{-5, QStringLiteral("Accesso non riuscito per l'u
                                 QStringLiteral("28P01"), 18456, QString(), db::FamigliaCodici::Postgres};
 const db::ErroreDb Permesso229{7, QStringLiteral("permesso negato"), QStringLiteral("QPSQL"), QStringLiteral("42501"), 229,
                                QString(), db::FamigliaCodici::Postgres};
-const db::ErroreDb Spento6{1, QStringLiteral("server spento"), QStringLiteral("QPSQL"), QString(), 6, QString(),
+const QString NonRaggiungibile =
+    QStringLiteral("Il server del database \"srv:5432\" non è in esecuzione o non è raggiungibile.");
+const db::ErroreDb Spento6{2, NonRaggiungibile, QStringLiteral("QPSQL"), QStringLiteral("08001"), 6, QString(),
                           db::FamigliaCodici::Postgres};
 const QString PasswordErrata = QStringLiteral(
     "Connessione non effettuata. Nome utente o password errata. Per la password predefinita dell'installazione "
@@ -713,19 +718,57 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("L'utente non ha il permesso di accesso"), Escl},
                     {QStringLiteral("Connessione non effettuata permesso negato"), Info}},
                    1},
-        CasoErrori{"ServerSpento", 2, {Spento6, Permesso229}, {{QStringLiteral("SQLServer non è in esecuzione"), Escl}}, 1}),
+        CasoErrori{"ServerSpento", 2, {Spento6, Permesso229}, {{NonRaggiungibile, Escl}}, 1}),
     [](const auto& i) { return std::string(i.param.nome); });
 
-// A server that does not answer: the layer reports it as not running.
+// A server that cannot be had at the log-on: one box, with the exclamation and no title
+// of its own, names the server as serv.dat does and says the cause in the program's words
+// (nothing listens there; a link that froze, given up at the log-on's bound), and the
+// report ends there.
 TEST_F(Accesso, ServerCheNonRisponde)
 {
     Azienda a(false);
     RICHIEDE_AZIENDA(a);
-    a.scriviFile(QStringLiteral("serv.dat"), "127.0.0.1:1");
-    Dialogo g(a.cartella());
-    g.ok();
-    EXPECT_EQ(testi(), QStringList{QStringLiteral("SQLServer non è in esecuzione")});
-    EXPECT_TRUE(g.d.isVisible());
+    struct Caso {
+        const char* nome;
+        bool congelato;   // a relay whose links freeze; else a port where nothing listens
+        const char* causa;
+    };
+    const Caso casi[] = {
+        {"nothing listens", false, "non è in esecuzione o non è raggiungibile."},
+        {"link frozen", true, "non ha risposto entro 10 secondi."},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        std::optional<prova_supporto::Staffetta> staffetta;
+        QString server = QStringLiteral("127.0.0.1:%1").arg(prova_supporto::portaLibera());
+        if (k.congelato) {
+            if (prova_supporto::serverPg().isEmpty()) {
+                if (prova_supporto::pgObbligatorio())
+                    FAIL() << "TEST_PG_SERVER non impostato";
+                continue;
+            }
+            staffetta.emplace();
+            ASSERT_TRUE(staffetta->pronta());
+            staffetta->congela(true);
+            server = staffetta->server();
+        }
+        a.scriviFile(QStringLiteral("serv.dat"), server.toUtf8());
+        ui::prova::pulisci();
+        Dialogo g(a.cartella());
+        QElapsedTimer orologio;
+        orologio.start();
+        g.ok();
+        EXPECT_LT(orologio.elapsed(), 13000);
+        EXPECT_EQ(testi(), QStringList{QStringLiteral("Il server del database \"%1\" ").arg(server)
+                                       + QString::fromUtf8(k.causa)});
+        ASSERT_EQ(ui::prova::messaggi().size(), 1);
+        EXPECT_EQ(ui::prova::messaggi().front().stile, ui::Stile::Esclamazione);
+        EXPECT_EQ(ui::prova::messaggi().front().titolo, QStringLiteral("Sellora"));
+        EXPECT_EQ(ui::prova::beep(), 1);
+        EXPECT_TRUE(g.d.isVisible());
+        Stato.Connessione.reset();
+    }
 }
 
 }  // namespace

@@ -948,6 +948,14 @@ TEST_P(DbServerTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
     EXPECT_EQ(db::guastoDi(c.errori()), db::Guasto::ConnessionePersa) << errori(c);
     EXPECT_TRUE(db::testoErrori(c.errori()).startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa)))
         << db::testoErrori(c.errori()).toStdString();
+    // The program gave the connection up: its own sentence is the one error, in place of
+    // what the client library made of the cut.
+    ASSERT_EQ(c.errori().size(), 1) << errori(c);
+    EXPECT_EQ(c.errori().first().descrizione,
+              QStringLiteral("Il server del database \"%1\" non ha risposto entro 4 secondi: il programma ha chiuso "
+                             "la connessione.")
+                  .arg(c.parametri().server.trimmed()));
+    EXPECT_EQ(c.errori().first().erroreNativo, db::Nativo::ServerNonAttivo);
 
     c.pulisciErrori();
     EXPECT_TRUE(c.esegui(QStringLiteral("update prog set prnumero = prnumero + 1"))) << errori(c);
@@ -1899,7 +1907,7 @@ TEST(ApriPostgres, GliErroriDiAccessoSonoDistinti)
          db::Nativo::AccessoNonRiuscito, "28P01", Guasto::Nessuno, "Accesso non riuscito per l'utente 'nessuno_qui'."},
         {"server spento",
          [](db::ParametriConnessione& p) { p.server = QStringLiteral("127.0.0.1:%1").arg(prova_supporto::portaLibera()); },
-         db::Nativo::ServerNonAttivo, "08001", Guasto::ConnessionePersa, ""},
+         db::Nativo::ServerNonAttivo, "08001", Guasto::ConnessionePersa, "non è in esecuzione o non è raggiungibile."},
         {"database inesistente", [](db::ParametriConnessione& p) { p.database = QStringLiteral("non_esiste_proprio"); },
          db::Nativo::DatabaseInesistente, "3D000", Guasto::DatabaseMancante, ""},
         {"troppe connessioni", ruolo("limitato"), 0, "53300", Guasto::Nessuno, ""},

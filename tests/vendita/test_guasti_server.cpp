@@ -1293,7 +1293,8 @@ TEST(CassaFermataColMessaggio, DopoUnaVenditaLUscitaColServerBloccatoELimitata)
     const qint64 durata = orologio.elapsed();
     server.riprendi();
     EXPECT_LT(durata, 18000 + 3000) << e.errori.toStdString();
-    EXPECT_TRUE(e.errori.contains(QStringLiteral("Sellora: Il server del database non ha risposto entro")))
+    EXPECT_TRUE(e.errori.contains(
+        QStringLiteral("Sellora: Il server del database \"%1\" non ha risposto entro").arg(server.server())))
         << e.errori.toStdString();
     EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
     EXPECT_EQ(e.codice, 0) << e.errori.toStdString();

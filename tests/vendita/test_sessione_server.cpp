@@ -36,246 +36,12 @@
 #include "sellora/accesso/login.h"
 #include "sellora/vendita/registrazione.h"
 #include "server_cassa.h"
+#include "tests/supporto/staffetta.h"
 
 using namespace prova_vendita;
+using prova_supporto::Staffetta;
 
 namespace {
-
-// A relay on loopback between tills and their server. It forwards both ways until it is
-// frozen: the connections open then stay open, this machine's system acknowledging what
-// arrives, and nothing more goes through them (a till's machine that hung, a link that
-// dropped behind a device that still answers). Connections opened later go through.
-// cut closes the connections open now, as a till that is switched off.
-class Staffetta {
-public:
-    Staffetta()
-    {
-        const QString s = prova_supporto::serverPg();
-        const qsizetype dp = s.lastIndexOf(QLatin1Char(':'));
-        portaServer_ = s.mid(dp + 1).toInt();
-        ascolto_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = indirizzo(0);
-        socklen_t l = sizeof a;
-        if (ascolto_ < 0 || ::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-            || ::listen(ascolto_, 16) != 0 || ::getsockname(ascolto_, reinterpret_cast<sockaddr*>(&a), &l) != 0
-            || ::pipe2(sveglia_, O_CLOEXEC) != 0)
-            return;
-        porta_ = ntohs(a.sin_port);
-        filo_ = std::thread([this] { gira(); });
-    }
-    ~Staffetta()
-    {
-        fine_ = true;
-        svegliaFilo();
-        if (filo_.joinable())
-            filo_.join();
-        for (const Coppia& c : coppie_) {
-            ::close(c.till);
-            ::close(c.server);
-        }
-        for (int fd : {ascolto_, sveglia_[0], sveglia_[1]})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    bool pronta() const { return porta_ > 0; }
-    // The connections opened from now on are told that the server's version is v (such
-    // as "12.22"): a server older than this machine has, as the till would see it.
-    void annunciaVersione(const QByteArray& v)
-    {
-        std::lock_guard l(m_);
-        versione_ = v;
-    }
-    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(porta_); }
-
-    void congela()
-    {
-        {
-            std::lock_guard l(m_);
-            for (Coppia& c : coppie_)
-                c.ferma = true;
-        }
-        svegliaFilo();
-    }
-    // The connection whose till sends a COMMIT next freezes with it, the COMMIT never
-    // reaching the server.
-    void congelaAlCommit()
-    {
-        std::lock_guard l(m_);
-        alCommit_ = true;
-    }
-    void taglia()
-    {
-        {
-            std::lock_guard l(m_);
-            for (Coppia& c : coppie_)
-                c.chiudi = true;
-        }
-        svegliaFilo();
-    }
-
-private:
-    struct Coppia {
-        int till = -1;
-        int server = -1;
-        bool ferma = false;
-        bool chiudi = false;
-        // Until the server is ready for the first query: what it sent, read message by
-        // message, so that the version it announces can be replaced.
-        bool avvio = true;
-        bool autenticazione = false;   // a message of the log-on seen (no refusal of encryption after it)
-        QByteArray dalServer;
-    };
-    static sockaddr_in indirizzo(int porta)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(porta));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return a;
-    }
-    void svegliaFilo()
-    {
-        if (sveglia_[1] >= 0)
-            (void)!::write(sveglia_[1], "x", 1);
-    }
-    static bool invia(int a, const char* b, size_t n)
-    {
-        for (size_t fatto = 0; fatto < n;) {
-            const ssize_t k = ::send(a, b + fatto, n - fatto, MSG_NOSIGNAL);
-            if (k <= 0)
-                return false;
-            fatto += static_cast<size_t>(k);
-        }
-        return true;
-    }
-    // Everything that arrived on da goes to a; false when da ended.
-    static bool passa(int da, int a)
-    {
-        char b[65536];
-        const ssize_t n = ::recv(da, b, sizeof b, 0);
-        return n > 0 && invia(a, b, static_cast<size_t>(n));
-    }
-    bool dalTill(Coppia& c)
-    {
-        if (!alCommit_)
-            return passa(c.till, c.server);
-        char b[65536];
-        const ssize_t n = ::recv(c.till, b, sizeof b, 0);
-        if (n <= 0)
-            return false;
-        if (QByteArray::fromRawData(b, n).contains("COMMIT")) {
-            c.ferma = true;
-            alCommit_ = false;
-            return true;
-        }
-        return invia(c.server, b, static_cast<size_t>(n));
-    }
-    // From the server to the till: while the log-on lasts, whole messages, the version the
-    // server announces (its parameter server_version) replaced when one is set.
-    bool dalServer(Coppia& c)
-    {
-        if (!c.avvio || versione_.isEmpty())
-            return passa(c.server, c.till);
-        char b[65536];
-        const ssize_t n = ::recv(c.server, b, sizeof b, 0);
-        if (n <= 0)
-            return false;
-        c.dalServer.append(b, n);
-        QByteArray uscita;
-        while (c.avvio && !c.dalServer.isEmpty()) {
-            // The one-byte refusal of an encrypted connection, before the log-on.
-            if (!c.autenticazione && c.dalServer[0] == 'N') {
-                uscita.append(c.dalServer.left(1));
-                c.dalServer.remove(0, 1);
-                continue;
-            }
-            if (c.dalServer.size() < 5)
-                break;
-            const quint32 lunghezza = qFromBigEndian<quint32>(c.dalServer.constData() + 1);
-            if (static_cast<quint32>(c.dalServer.size()) < lunghezza + 1)
-                break;
-            QByteArray messaggio = c.dalServer.left(lunghezza + 1);
-            c.dalServer.remove(0, lunghezza + 1);
-            c.autenticazione = true;
-            if (messaggio[0] == 'S' && messaggio.mid(5).startsWith(QByteArrayLiteral("server_version\0"))) {
-                const QByteArray corpo = QByteArrayLiteral("server_version") + '\0' + versione_ + '\0';
-                messaggio = QByteArray(1, 'S') + QByteArray(4, '\0') + corpo;
-                qToBigEndian<quint32>(static_cast<quint32>(corpo.size() + 4), messaggio.data() + 1);
-            }
-            c.avvio = messaggio[0] != 'Z';
-            uscita += messaggio;
-        }
-        if (!c.avvio) {
-            uscita += c.dalServer;
-            c.dalServer.clear();
-        }
-        return invia(c.till, uscita.constData(), static_cast<size_t>(uscita.size()));
-    }
-    void gira()
-    {
-        while (!fine_) {
-            std::vector<pollfd> pf{{ascolto_, POLLIN, 0}, {sveglia_[0], POLLIN, 0}};
-            std::vector<size_t> quale;
-            {
-                std::lock_guard l(m_);
-                for (size_t i = 0; i < coppie_.size();) {
-                    if (coppie_[i].chiudi) {
-                        ::close(coppie_[i].till);
-                        ::close(coppie_[i].server);
-                        coppie_.erase(coppie_.begin() + static_cast<std::ptrdiff_t>(i));
-                        continue;
-                    }
-                    if (!coppie_[i].ferma) {
-                        pf.push_back({coppie_[i].till, POLLIN, 0});
-                        pf.push_back({coppie_[i].server, POLLIN, 0});
-                        quale.push_back(i);
-                    }
-                    ++i;
-                }
-            }
-            if (::poll(pf.data(), pf.size(), 200) <= 0)
-                continue;
-            if (pf[1].revents) {
-                char b[64];
-                (void)!::read(sveglia_[0], b, sizeof b);
-                continue;
-            }
-            std::lock_guard l(m_);
-            if (pf[0].revents & POLLIN) {
-                const int till = ::accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
-                const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                const sockaddr_in a = indirizzo(portaServer_);
-                if (till >= 0 && server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
-                    Coppia c;
-                    c.till = till;
-                    c.server = server;
-                    coppie_.push_back(c);
-                } else {
-                    ::close(till);
-                    ::close(server);
-                }
-            }
-            for (size_t j = 0; j < quale.size(); ++j) {
-                Coppia& c = coppie_[quale[j]];
-                const pollfd& t = pf[2 + 2 * j];
-                const pollfd& s = pf[3 + 2 * j];
-                if ((t.revents && !dalTill(c)) || (s.revents && !dalServer(c)))
-                    c.chiudi = true;
-            }
-        }
-    }
-
-    int ascolto_ = -1;
-    int porta_ = 0;
-    int portaServer_ = 0;
-    int sveglia_[2] = {-1, -1};
-    std::mutex m_;
-    std::vector<Coppia> coppie_;
-    QByteArray versione_;
-    bool alCommit_ = false;
-    std::atomic<bool> fine_{false};
-    std::thread filo_;
-};
 
 class SessioneServer : public ::testing::Test {
 protected:
@@ -418,6 +184,14 @@ TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
                   caso.detto == E::Registrata) << detto[0].toStdString();
         EXPECT_EQ(detto[0].contains(QStringLiteral("non si sa ancora se la vendita è stata registrata")),
                   caso.detto == E::Sospesa) << detto[0].toStdString();
+        // The program cut the link at its bound, and says so alone: no word of a server
+        // that closed the connection.
+        if (caso.detto != E::Registrata) {
+            const QString tagliata = QStringLiteral("\n\nIl server del database \"%1\" non ha risposto entro 18 "
+                                                    "secondi: il programma ha chiuso la connessione.")
+                                         .arg(staffetta.server());
+            EXPECT_TRUE(detto[0].endsWith(tagliata)) << detto[0].toStdString();
+        }
 
         // The other till presses again and again, as a clerk would, until its sale is posted.
         bool postata = false;
@@ -438,6 +212,59 @@ TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
         a.chiudi();
         b.reset();
         chiudiDefinizioni(n);
+    }
+}
+
+// A press whose connection was lost and cannot be opened again: the box says the cause
+// in the program's words, naming the server as the till has it: a link that froze, given
+// up at the log-on's bound, or a server that refuses (nothing listens any more). Nothing
+// is posted.
+TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
+{
+    struct Caso {
+        const char* nome;
+        bool congelata;   // else the relay is gone
+        const char* causa;
+    };
+    const Caso casi[] = {
+        {"link frozen", true, "non ha risposto entro 10 secondi."},
+        {"nothing listens", false, "non è in esecuzione o non è raggiungibile."},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        const QString anna = cassiere(n);
+        chiudiDefinizioni(n);
+        std::optional<Staffetta> staffetta(std::in_place);
+        ASSERT_TRUE(staffetta->pronta());
+        const QString server = staffetta->server();
+        db::ParametriConnessione p = sellora::parametriCassa(n.nome(), server, anna, QStringLiteral("giusta"));
+        p.cartella = n.cartella();
+        db::Connessione a;
+        ASSERT_TRUE(a.apri(p)) << a.ultimoErrore().toStdString();
+        vendita::Documento doc;
+        ASSERT_TRUE(doc.caricaCodiciIva(a, nullptr));
+        if (caso.congelata) {
+            staffetta->congela(true);
+            staffetta->taglia();
+        } else {
+            staffetta.reset();
+        }
+        vendita::DatiRegistrazione d;
+        d.numero = 1;
+        d.data = oggi();
+        d.pagamento = QStringLiteral("Contanti");
+        ui::prova::pulisci();
+        QElapsedTimer orologio;
+        orologio.start();
+        EXPECT_FALSE(vendita::registra(a, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr, {}));
+        EXPECT_LT(orologio.elapsed(), 14000);
+        EXPECT_EQ(testiMessaggi(),
+                  QStringList{db::descrizioneGuasto(db::Guasto::ConnessionePersa) + u'\n' + vendita::VenditaNonRegistrata
+                              + QStringLiteral("\n\nIl server del database \"%1\" ").arg(server)
+                              + QString::fromUtf8(caso.causa)});
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
     }
 }
 

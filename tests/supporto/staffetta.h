@@ -1,0 +1,70 @@
+// A relay on loopback between tills and their server (the run's test server). It forwards
+// both ways until it is frozen: the connections open then stay open, this machine's system
+// acknowledging what arrives, and nothing more goes through them (a till's machine that
+// hung, a link that dropped behind a device that still answers). Connections opened later
+// go through, unless the freeze takes them too (a server's machine that hung: its system
+// still accepts a connection, nothing answers on it). taglia closes the connections open
+// now, as a till that is switched off.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace prova_supporto {
+
+class Staffetta {
+public:
+    Staffetta();
+    ~Staffetta();
+    Staffetta(const Staffetta&) = delete;
+    Staffetta& operator=(const Staffetta&) = delete;
+
+    bool pronta() const { return porta_ > 0; }
+    // 127.0.0.1:porta, the address the tills are given.
+    QString server() const;
+    // The connections opened from now on are told that the server's version is v (such
+    // as "12.22"): a server older than this machine has, as the till would see it.
+    void annunciaVersione(const QByteArray& v);
+    // Freezes the connections open now; with ancheLeNuove, those opened later too.
+    void congela(bool ancheLeNuove = false);
+    // The connection whose till sends a COMMIT next freezes with it, the COMMIT never
+    // reaching the server.
+    void congelaAlCommit();
+    void taglia();
+
+private:
+    struct Coppia {
+        int till = -1;
+        int server = -1;
+        bool ferma = false;
+        bool chiudi = false;
+        // Until the server is ready for the first query: what it sent, read message by
+        // message, so that the version it announces can be replaced.
+        bool avvio = true;
+        bool autenticazione = false;   // a message of the log-on seen (no refusal of encryption after it)
+        QByteArray dalServer;
+    };
+    void svegliaFilo();
+    bool dalTill(Coppia& c);
+    bool dalServer(Coppia& c);
+    void gira();
+
+    int ascolto_ = -1;
+    int porta_ = 0;
+    int portaServer_ = 0;
+    int sveglia_[2] = {-1, -1};
+    std::mutex m_;
+    std::vector<Coppia> coppie_;
+    QByteArray versione_;
+    bool alCommit_ = false;
+    bool fermaLeNuove_ = false;
+    std::atomic<bool> fine_{false};
+    std::thread filo_;
+};
+
+}  // namespace prova_supporto
