@@ -382,12 +382,16 @@ private:
     // idle past p.inattivitaTransazione is ended (the only bound that also catches a
     // program that hung on a machine that still answers, or a link that still does).
     // Together about a minute: far above the pauses of a living program, however loaded.
+    // In the same statement, so at no round trip of its own: no compilation of the
+    // session's statements to machine code. A program's statements are short, and a
+    // search over many articles passes the server's cost thresholds for it while the
+    // compiling takes longer than the query it would speed up.
     static QString limitiDelServer(QSqlDatabase& db, const ParametriConnessione& p)
     {
         QString sql = QStringLiteral("select pg_is_in_recovery(), set_config('tcp_keepalives_idle', '%1', false), "
                                      "set_config('tcp_keepalives_interval', '%2', false), "
                                      "set_config('tcp_keepalives_count', '%3', false), "
-                                     "set_config('tcp_user_timeout', '%4', false)")
+                                     "set_config('tcp_user_timeout', '%4', false), set_config('jit', 'off', false)")
                           .arg(KeepAliveInattivoS)
                           .arg(KeepAliveIntervalloS)
                           .arg(KeepAliveSonde)

@@ -473,6 +473,20 @@ TEST_P(DbTest, TabelleEColonneMancantiFinisconoNellElencoErrori)
     EXPECT_TRUE(c_.errori().isEmpty()) << errori(c_);
 }
 
+// A server that would compile costly statements to machine code (its own settings, or the
+// database's) compiles none of a program's: they are short, and compiling a search over many
+// articles took longer than running it.
+TEST_P(DbServerTest, LeIstruzioniDeiProgrammiNonSiCompilano)
+{
+    ASSERT_TRUE(c_.esegui(QStringLiteral("alter database %1 set jit = on")
+                              .arg(db::virgolette(database_->parametri().database))))
+        << errori(c_);
+    Connessione altra;
+    ASSERT_TRUE(apri(altra)) << errori(altra);
+    EXPECT_EQ(altra.valore(QStringLiteral("select current_setting('jit')")).testo(), QStringLiteral("off"))
+        << errori(altra);
+}
+
 // A table the server does not have is said in Italian naming the one table the layer's
 // statement names, whatever language the server speaks; a statement that names several
 // leaves the name out rather than guess it from the server's words.
