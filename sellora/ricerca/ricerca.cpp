@@ -4,6 +4,7 @@
 #include "piattaforma/db/db.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -317,29 +318,76 @@ void giacenzaInCella(RigaRisultato& riga, int i, const db::Campo& v, const Opzio
         riga[10 + i] = formattaQuantita(v.numero(), o.decimali_quantita);
 }
 
+// The article query for the server: each field compared as there, with the word folded to
+// small letters once for all the rows. The server's letter-case-blind text compares in LIKE
+// by folding both the field and the word at every row, and a search compares every field
+// of every article with it; the same function folds the word here, once, so the same
+// articles are found.
+QString testiPiegatiUnaVolta(const QString& articoli)
+{
+    static const QRegularExpression confronto(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)")
+                                              + QRegularExpression::escape(Confronto));
+    QString r;
+    qsizetype da = 0;
+    for (QRegularExpressionMatchIterator it = confronto.globalMatch(articoli); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        r += QStringView(articoli).mid(da, m.capturedStart() - da);
+        r += QStringLiteral("lower(") + m.captured(1) + QStringLiteral("::text) like lower(cast(? as text))")
+             + QStringLiteral(" escape '\\'");
+        da = m.capturedEnd();
+    }
+    r += QStringView(articoli).mid(da);
+    return r;
+}
+
 // The article query with each article's prices in the three lists and its stock in the
 // warehouse as further columns, so a search is one query whatever the number of rows. A
 // price is the first row of its list, as a look-up of its own takes it (a list may hold a
-// code twice); the stock row is joined by its key, one per code and warehouse. No price or
-// stock row, or a Null value, reads as Null: an empty cell.
+// code twice); the stock row is the one of its key, one per code and warehouse. No price or
+// stock row, or a Null value, reads as Null: an empty cell. Both are read by their keys for
+// each article found, so that a search that finds few articles in a large shop reads few
+// rows of the price and stock tables, however many the server expects it to find.
 Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& articoli, const OpzioniRighe& o)
 {
     QString interna = articoli.sql;
     const bool ordinata = interna.endsWith(Ordine, Qt::CaseInsensitive);
     if (ordinata)
         interna.chop(Ordine.size());
+    const bool server = c.motore() == db::Motore::Postgres;
     Interrogazione q;
     q.sql = QStringLiteral("select q.codice,q.descrizione,q.descrizione2,q.descrizione3,q.categoria,q.libero1,q.libero2");
-    for (int k = 0; k < NumeroListini; ++k) {
-        q.sql += QStringLiteral(",(select l.listino from magazlistini l where l.codice = q.codice and l.numero = ?")
-                 + c.limite(1) + QLatin1Char(')');
-        q.valori << o.listini[k];
+    if (server) {
+        // The server compares a key without regard to the case of any letter, folding both
+        // texts at every step of an index search: the prices of the three lists come from
+        // one search by the code, and the stock from one by its key, each a join of its own
+        // that the server makes for each article (a join it may plan otherwise would read
+        // the whole stock table for a handful of articles). The first row of a list is the
+        // first the search by code meets, the one the look-up by code and list meets.
+        q.sql += QStringLiteral(",p.l1,p.l2,p.l3,v.es_finale,v.impegnato,v.ordinato,v.disponibilita from (")
+                 + testiPiegatiUnaVolta(interna)
+                 + QStringLiteral(") q left join lateral (select (array_agg(l.listino) filter (where l.numero = ?))[1] as l1,"
+                                  "(array_agg(l.listino) filter (where l.numero = ?))[1] as l2,"
+                                  "(array_agg(l.listino) filter (where l.numero = ?))[1] as l3"
+                                  " from magazlistini l where l.codice = q.codice) p on true"
+                                  " left join lateral (select es_finale,impegnato,ordinato,disponibilita from magazvalori"
+                                  " where codice = q.codice and magazzino = ? limit 1) v on true");
+        q.valori = articoli.valori;
+        for (int k = 0; k < NumeroListini; ++k)
+            q.valori << o.listini[k];
+    } else {
+        // The embedded engine goes through the articles and looks each one's prices and
+        // stock up in their indexes.
+        for (int k = 0; k < NumeroListini; ++k) {
+            q.sql += QStringLiteral(",(select l.listino from magazlistini l where l.codice = q.codice and l.numero = ?")
+                     + c.limite(1) + QLatin1Char(')');
+            q.valori << o.listini[k];
+        }
+        for (const char* colonna : ColonneGiacenza)
+            q.sql += QStringLiteral(",v.") + QLatin1String(colonna);
+        q.sql += QStringLiteral(" from (") + interna
+                 + QStringLiteral(") q left join magazvalori v on v.codice = q.codice and v.magazzino = ?");
+        q.valori += articoli.valori;
     }
-    for (const char* colonna : ColonneGiacenza)
-        q.sql += QStringLiteral(",v.") + QLatin1String(colonna);
-    q.sql += QStringLiteral(" from (") + interna
-             + QStringLiteral(") q left join magazvalori v on v.codice = q.codice and v.magazzino = ?");
-    q.valori += articoli.valori;
     q.valori << o.magazzino;
     if (ordinata)
         q.sql += QStringLiteral(" order by q.codice");
@@ -351,10 +399,8 @@ bool righeInUnaQuery(db::Connessione& c, const Interrogazione& query, const Opzi
                      QList<RigaRisultato>& righe)
 {
     const Interrogazione q = conPrezziEGiacenze(c, query, o);
-    db::Lettura l = c.leggi(q.sql, q.valori);
-    if (!l.valida())
-        return false;
-    for (; !l.fine(); l.prossima()) {
+    // A read that broke off keeps the rows it gave, as the article-by-article read would.
+    return c.scorri(q.sql, q.valori, [&](const db::Riga& l) {
         RigaRisultato riga;
         for (int i = 0; i <= 6; ++i)
             riga[i] = testoCella(l.campo(i));
@@ -363,8 +409,7 @@ bool righeInUnaQuery(db::Connessione& c, const Interrogazione& query, const Opzi
         for (int i = 0; i < 4; ++i)
             giacenzaInCella(riga, i, l.campo(7 + NumeroListini + i), o);
         righe.append(std::move(riga));
-    }
-    return true;
+    }) || !righe.isEmpty();
 }
 
 // The rows with the prices and stock of each article looked up alone: what a search falls
