@@ -318,25 +318,67 @@ void giacenzaInCella(RigaRisultato& riga, int i, const db::Campo& v, const Opzio
         riga[10 + i] = formattaQuantita(v.numero(), o.decimali_quantita);
 }
 
-// The article query for the server: each field compared as there, with the word folded to
-// small letters once for all the rows. The server's letter-case-blind text compares in LIKE
-// by folding both the field and the word at every row, and a search compares every field
-// of every article with it; the same function folds the word here, once, so the same
-// articles are found.
-QString testiPiegatiUnaVolta(const QString& articoli)
+// The pattern of a quick first look at a field on the server, which folds only A to Z: a
+// field whose every letter folded matches the word's pattern matches this one with only A
+// to Z folded. So a letter outside a to z stands for any one character, and so do i and k,
+// which the capitals of other alphabets fold to (the dotted I, the kelvin sign); every other
+// character folds to none but itself and its capital. Escaped characters stay literal.
+QString modelloRapido(const QString& modello)
+{
+    QString r;
+    r.reserve(modello.size());
+    const QList<uint> caratteri = modello.toUcs4();
+    for (qsizetype i = 0; i < caratteri.size(); ++i) {
+        char32_t c = caratteri[i];
+        bool letterale = false;
+        if (c == U'\\' && i + 1 < caratteri.size()) {
+            c = caratteri[++i];
+            if (c == U'\\' || c == U'%' || c == U'_') {
+                r += QLatin1Char('\\') + QChar(c);
+                continue;
+            }
+            letterale = true;
+        }
+        if (!letterale && (c == U'%' || c == U'_' || c == U'\\')) {
+            r += QChar(c);
+        } else if (c >= 0x80) {
+            r += QLatin1Char('_');
+        } else {
+            const char a = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            r += QLatin1Char(a == 'i' || a == 'k' ? '_' : a);
+        }
+    }
+    return r;
+}
+
+// The article query for the server, finding the same articles faster. The server's
+// letter-case-blind text compares in LIKE by folding both the field and the word at every
+// row, every letter through the system's wide characters, and a search compares every
+// field of every article: each field is first looked at with only A to Z folded (a byte at
+// a time, see modelloRapido), and only a field that passes it is compared in full, with the
+// word folded once for all the rows by the very function that folds it there. A query of
+// another shape than the searches' goes as it is.
+Interrogazione articoliPerIlServer(const Interrogazione& articoli)
 {
     static const QRegularExpression confronto(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)")
                                               + QRegularExpression::escape(Confronto));
-    QString r;
+    QList<QRegularExpressionMatch> confronti;
+    for (QRegularExpressionMatchIterator it = confronto.globalMatch(articoli.sql); it.hasNext();)
+        confronti << it.next();
+    if (confronti.size() != articoli.valori.size() || articoli.sql.count(QLatin1Char('?')) != confronti.size())
+        return articoli;
+    Interrogazione r;
     qsizetype da = 0;
-    for (QRegularExpressionMatchIterator it = confronto.globalMatch(articoli); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        r += QStringView(articoli).mid(da, m.capturedStart() - da);
-        r += QStringLiteral("lower(") + m.captured(1) + QStringLiteral("::text) like lower(cast(? as text))")
-             + QStringLiteral(" escape '\\'");
+    for (qsizetype k = 0; k < confronti.size(); ++k) {
+        const QRegularExpressionMatch& m = confronti[k];
+        const QString campo = m.captured(1);
+        r.sql += QStringView(articoli.sql).mid(da, m.capturedStart() - da);
+        r.sql += QStringLiteral("(lower(%1::text collate \"C\") like ? escape '\\' and lower(%1::text) like "
+                                "lower(cast(? as text)) escape '\\')").arg(campo);
+        r.valori << modelloRapido(articoli.valori[k].toString()) << articoli.valori[k];
         da = m.capturedEnd();
     }
-    r += QStringView(articoli).mid(da);
+    r.sql += QStringView(articoli.sql).mid(da);
     return r;
 }
 
@@ -363,15 +405,16 @@ Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& arti
         // that the server makes for each article (a join it may plan otherwise would read
         // the whole stock table for a handful of articles). The first row of a list is the
         // first the search by code meets, the one the look-up by code and list meets.
+        const Interrogazione cerca = articoliPerIlServer({interna, articoli.valori});
         q.sql += QStringLiteral(",p.l1,p.l2,p.l3,v.es_finale,v.impegnato,v.ordinato,v.disponibilita from (")
-                 + testiPiegatiUnaVolta(interna)
+                 + cerca.sql
                  + QStringLiteral(") q left join lateral (select (array_agg(l.listino) filter (where l.numero = ?))[1] as l1,"
                                   "(array_agg(l.listino) filter (where l.numero = ?))[1] as l2,"
                                   "(array_agg(l.listino) filter (where l.numero = ?))[1] as l3"
                                   " from magazlistini l where l.codice = q.codice) p on true"
                                   " left join lateral (select es_finale,impegnato,ordinato,disponibilita from magazvalori"
                                   " where codice = q.codice and magazzino = ? limit 1) v on true");
-        q.valori = articoli.valori;
+        q.valori = cerca.valori;
         for (int k = 0; k < NumeroListini; ++k)
             q.valori << o.listini[k];
     } else {

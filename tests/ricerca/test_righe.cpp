@@ -209,6 +209,36 @@ TEST_P(Ricerche, LettereAccentateInOgniMaiuscola)
     EXPECT_TRUE(b.connessione().errori().isEmpty());
 }
 
+// Capitals of other alphabets that fold to a Latin small letter (the kelvin sign to k; on
+// the server the dotted capital I to i, which the embedded engine's folding keeps as it is)
+// and letters whose small form is no Latin letter are found by a word in small letters as
+// every other capital is; a word of Latin letters alone finds no article that holds only a
+// look-alike.
+TEST_P(Ricerche, MaiuscoleDiAltriAlfabeti)
+{
+    Banco b(GetParam());
+    RICHIEDE_BANCO(b);
+    const QString articolo = QStringLiteral("insert into magazanag (codice, descrizione, iva) values (?, ?, '22')");
+    b.sql(articolo, {QStringLiteral("SON5"), QString::fromUtf8("SONDA 5\u212A")});   // kelvin sign
+    b.sql(articolo, {QStringLiteral("IZM"), QString::fromUtf8("\u0130ZM\u0130R")});  // dotted capital I
+    b.sql(articolo, {QStringLiteral("DZ"), QString::fromUtf8("\u01C5ABA")});          // titlecase dz
+    b.sql(articolo, {QStringLiteral("OMEGA"), QString::fromUtf8("\u2126HM")});        // ohm sign
+    const Caso casi[] = {
+        {"5k", "010000", "SON5"},
+        {"sonda 5k", "010000", "SON5"},
+        {"izmir", "010000", b.postgres() ? "IZM" : ""},
+        {"i_m_r", "010000", b.postgres() ? "IZM" : ""},
+        {"\u01C6aba", "010000", "DZ"},
+        {"\u03C9hm", "010000", "OMEGA"},
+        {"ohm", "010000", ""},
+        {"dzaba", "010000", ""},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(codici(b.connessione(), c.testo, c.campi), QString::fromUtf8(c.atteso))
+            << c.testo << " [" << c.campi << "]";
+    EXPECT_TRUE(b.connessione().errori().isEmpty());
+}
+
 // A shop loads articles with another SQLite tool (the shell, a script, a browser) into a
 // file the programs made, with accented keys in both cases; the programs then open it and
 // write it again. The file stays whole for every tool; the counter finds each code as the
