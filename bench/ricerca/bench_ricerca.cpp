@@ -189,8 +189,9 @@ void registra(const std::string& nome, void (*fn)(benchmark::State&, const char*
 {
     benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(nome.c_str(), fn, testo);
     b->Unit(benchmark::kMillisecond)->UseManualTime();
-    // A search that lists every article takes seconds: three pairs of it are enough.
-    if (lunga)
+    // A search that lists every article, or any at a million articles, takes seconds: three
+    // pairs of it are enough.
+    if (lunga || Articoli > 100000)
         b->Iterations(3);
     else
         b->MinTime(2.0);
