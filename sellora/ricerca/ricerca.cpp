@@ -21,6 +21,9 @@ constexpr qint64 LetturaMassima = 64 * 1024;
 const QString Testa = QStringLiteral(
     "select codice,descrizione,descrizione2,descrizione3,categoria,libero1,libero2 from magazanag where ");
 const QString Ordine = QStringLiteral(" order by codice");
+// The same with the key the server puts the articles in order by (see conPrezziEGiacenze).
+const QString TestaOrdinata = QStringLiteral("select codice,descrizione,descrizione2,descrizione3,categoria,libero1,libero2,"
+                                             "lower(codice::text) as ordine from magazanag where ");
 // Every comparison names its escape character, so the two engines read a backslash in
 // the user's words alike (the embedded engine has no default escape).
 const QString Confronto = QStringLiteral(" like ? escape '\\'");
@@ -396,6 +399,7 @@ Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& arti
     if (ordinata)
         interna.chop(Ordine.size());
     const bool server = c.motore() == db::Motore::Postgres;
+    QString ordine = QStringLiteral(" order by q.codice");
     Interrogazione q;
     q.sql = QStringLiteral("select q.codice,q.descrizione,q.descrizione2,q.descrizione3,q.categoria,q.libero1,q.libero2");
     if (server) {
@@ -406,8 +410,18 @@ Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& arti
         // the whole stock table for a handful of articles). The first row of a list is the
         // first the search by code meets, the one the look-up by code and list meets.
         const Interrogazione cerca = articoliPerIlServer({interna, articoli.valori});
+        // The articles found are put in order before their prices and stock are looked up,
+        // so that the first rows reach the caller while the server looks up the next ones;
+        // by the code in small letters, which orders as the code does (its type compares
+        // the small letters in the database's order), each code folded once rather than at
+        // every comparison.
+        QString trovati = cerca.sql;
+        if (ordinata && trovati.startsWith(Testa)) {
+            trovati = TestaOrdinata + trovati.mid(Testa.size()) + QStringLiteral(" order by ordine");
+            ordine = QStringLiteral(" order by q.ordine");
+        }
         q.sql += QStringLiteral(",p.l1,p.l2,p.l3,v.es_finale,v.impegnato,v.ordinato,v.disponibilita from (")
-                 + cerca.sql
+                 + trovati
                  + QStringLiteral(") q left join lateral (select (array_agg(l.listino) filter (where l.numero = ?))[1] as l1,"
                                   "(array_agg(l.listino) filter (where l.numero = ?))[1] as l2,"
                                   "(array_agg(l.listino) filter (where l.numero = ?))[1] as l3"
@@ -433,7 +447,7 @@ Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& arti
     }
     q.valori << o.magazzino;
     if (ordinata)
-        q.sql += QStringLiteral(" order by q.codice");
+        q.sql += ordine;
     return q;
 }
 
