@@ -42,6 +42,15 @@ struct Caso {
     const char* atteso;
 };
 
+// Every case's codes as the search lists them, with nothing left in the error list.
+template <std::size_t N>
+void verificaCasi(db::Connessione& c, const Caso (&casi)[N])
+{
+    for (const Caso& k : casi)
+        EXPECT_EQ(codici(c, k.testo, k.campi), QString::fromUtf8(k.atteso)) << k.testo << " [" << k.campi << "]";
+    EXPECT_TRUE(c.errori().isEmpty()) << c.ultimoErrore().toStdString();
+}
+
 TEST_P(Ricerche, ParoleSuiCampiScelti)
 {
     Banco b(GetParam());
@@ -79,10 +88,7 @@ TEST_P(Ricerche, ParoleSuiCampiScelti)
         // A text of blanks only: every article with a value in a searched field.
         {"   ", "000001", "A_B AXB BS1 BS2 L'ALB MAT01 PEN01 PEN02 pen03 QUA01 R&&S SC50 SC500"},
     };
-    for (const Caso& c : casi)
-        EXPECT_EQ(codici(b.connessione(), c.testo, c.campi), QString::fromUtf8(c.atteso))
-            << c.testo << " [" << c.campi << "]";
-    EXPECT_TRUE(b.connessione().errori().isEmpty());
+    verificaCasi(b.connessione(), casi);
 }
 
 struct CasoCelle {
@@ -190,9 +196,7 @@ TEST_P(Ricerche, LettereAccentateInOgniMaiuscola)
         {"citta", "010000", ""},
         {"CAFFE", "110000", ""},
     };
-    for (const Caso& c : casi)
-        EXPECT_EQ(codici(b.connessione(), c.testo, c.campi), QString::fromUtf8(c.atteso))
-            << c.testo << " [" << c.campi << "]";
+    verificaCasi(b.connessione(), casi);
 
     vendita::ArticoloTrovato a;
     QString errore;
@@ -233,10 +237,7 @@ TEST_P(Ricerche, MaiuscoleDiAltriAlfabeti)
         {"ohm", "010000", ""},
         {"dzaba", "010000", ""},
     };
-    for (const Caso& c : casi)
-        EXPECT_EQ(codici(b.connessione(), c.testo, c.campi), QString::fromUtf8(c.atteso))
-            << c.testo << " [" << c.campi << "]";
-    EXPECT_TRUE(b.connessione().errori().isEmpty());
+    verificaCasi(b.connessione(), casi);
 }
 
 // A shop loads articles with another SQLite tool (the shell, a script, a browser) into a
@@ -293,8 +294,7 @@ TEST(RicercheSqlite, ArticoliCaricatiDaUnAltroStrumento)
         {"àz", "110000", "ÀZ àz"},
         {"ÀZ", "010000", "ÀZ àz"},
     };
-    for (const Caso& k : casi)
-        EXPECT_EQ(codici(c, k.testo, k.campi), QString::fromUtf8(k.atteso)) << k.testo << " [" << k.campi << "]";
+    verificaCasi(c, casi);
     EXPECT_TRUE(c.errori().isEmpty()) << c.ultimoErrore().toStdString();
 }
 
