@@ -57,6 +57,8 @@ struct Negozio : bench::DatabaseBench {
             QStringLiteral("insert into magazvalori (codice, magazzino, es_finale, impegnato, ordinato, disponibilita) "
                            "select %1, 1, 1000, 10, 20, 1010 from (%2) t").arg(cod, serie),
         };
+        // Filling a million articles takes one statement longer than a till's bound.
+        p.timeoutComando = 600;
         pronto = riempi(c, istruzioni);
     }
     ~Negozio()
