@@ -1,8 +1,13 @@
-// What a search costs: rows listed per second by the article search over a shop of
-// 100,000 articles, each with prices in lists 1 to 3 and a stock row, so every listed row
-// carries three prices and its stock. A word that every article holds lists them all; a category
-// word lists a hundredth; two words go through the word search. The dialog's own search
-// adds the list it fills.
+// What a search costs on each engine, and the server's time over the embedded engine's:
+// the article search over a shop of 100,000 articles (or 1,000,000 with --articoli=1000000),
+// each with prices in lists 1 to 3 and a stock row, so every listed row carries three
+// prices and its stock. A word that every article holds lists them all (at 100,000 articles
+// only: a million rows is no list a clerk reads); a category word lists a hundredth; two
+// words go through the word search; a code prefix lists 100 articles. The dialog's own
+// search adds the list it fills. Each iteration runs the search on the embedded engine and
+// then on the server, the same shop on both, so that a machine whose speed drifts moves both
+// alike; the counters give each engine's mean time and their ratio. Without TEST_PG_SERVER
+// only the embedded engine is measured.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -11,8 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include <unistd.h>
 
@@ -25,7 +33,7 @@
 
 namespace {
 
-constexpr int Articoli = 100000;
+int Articoli = 100000;
 
 struct Negozio : bench::DatabaseBench {
     db::Connessione c;
@@ -49,6 +57,8 @@ struct Negozio : bench::DatabaseBench {
             QStringLiteral("insert into magazvalori (codice, magazzino, es_finale, impegnato, ordinato, disponibilita) "
                            "select %1, 1, 1000, 10, 20, 1010 from (%2) t").arg(cod, serie),
         };
+        // Filling a million articles takes one statement longer than a till's bound.
+        p.timeoutComando = 600;
         pronto = riempi(c, istruzioni);
     }
     ~Negozio()
@@ -57,78 +67,137 @@ struct Negozio : bench::DatabaseBench {
     }
 };
 
-std::map<int, std::unique_ptr<Negozio>> negozi;
+// The two shops, made at the first benchmark; the server's stays null without a server.
+std::unique_ptr<Negozio> incorporato;
+std::unique_ptr<Negozio> server;
 
-Negozio& negozio(const benchmark::State& s)
+// The embedded shop, ready, or the reason it is not (the benchmark is then skipped).
+QString prepara()
 {
-    auto& n = negozi[static_cast<int>(s.range(0))];
-    if (!n)
-        n = std::make_unique<Negozio>(s.range(0) ? db::Motore::Postgres : db::Motore::Sqlite);
-    return *n;
+    if (!incorporato) {
+        incorporato = std::make_unique<Negozio>(db::Motore::Sqlite);
+        if (!qEnvironmentVariableIsEmpty("TEST_PG_SERVER"))
+            server = std::make_unique<Negozio>(db::Motore::Postgres);
+    }
+    if (!incorporato->pronto)
+        return incorporato->errore;
+    if (server && !server->pronto)
+        return server->errore;
+    return {};
 }
 
-const char* const Testi[] = {"articolo", "cat07", "articolo cat07"};
+using Orologio = std::chrono::steady_clock;
+
+// The means of the iterations on each engine, and the ratio of the server's to the
+// embedded engine's.
+struct Tempi {
+    double incorporato = 0;
+    double server = 0;
+    qint64 righe = 0;
+
+    void riporta(benchmark::State& stato) const
+    {
+        const double n = static_cast<double>(stato.iterations());
+        stato.counters["righe"] = static_cast<double>(righe) / n;
+        stato.counters["incorporato_ms"] = incorporato * 1000 / n;
+        if (server > 0) {
+            stato.counters["server_ms"] = server * 1000 / n;
+            stato.counters["server/incorporato"] = server / incorporato;
+        }
+    }
+};
+
+// Runs fai on the embedded shop and then on the server's, adding each one's time.
+template <typename Fai>
+void unaCoppia(benchmark::State& stato, Tempi& t, Fai&& fai)
+{
+    const auto a = Orologio::now();
+    t.righe += fai(*incorporato);
+    const auto b = Orologio::now();
+    if (server)
+        fai(*server);
+    const auto c = Orologio::now();
+    t.incorporato += std::chrono::duration<double>(b - a).count();
+    t.server += std::chrono::duration<double>(c - b).count();
+    stato.SetIterationTime(std::chrono::duration<double>(c - a).count());
+}
 
 // The search alone: query, look-ups, formatted rows.
-void BM_Righe(benchmark::State& stato)
+void righe(benchmark::State& stato, const char* testo)
 {
-    Negozio& n = negozio(stato);
-    if (!n.pronto) {
-        stato.SkipWithError(qPrintable(n.errore));
+    if (const QString e = prepara(); !e.isEmpty()) {
+        stato.SkipWithError(qPrintable(e));
         return;
     }
-    const ricerca::Preparata p = ricerca::preparaRicerca(QString::fromLatin1(Testi[stato.range(1)]), {1, 1, 1, 1, 1, 1});
-    qint64 righe = 0;
+    const ricerca::Preparata p = ricerca::preparaRicerca(QString::fromLatin1(testo), {1, 1, 1, 1, 1, 1});
+    Tempi t;
     for (auto _ : stato) {
-        const QList<ricerca::RigaRisultato> r = ricerca::leggiRighe(n.c, p.query, {});
-        righe += r.size();
-        benchmark::DoNotOptimize(r.data());
+        unaCoppia(stato, t, [&](Negozio& n) {
+            const QList<ricerca::RigaRisultato> r = ricerca::leggiRighe(n.c, p.query, {});
+            benchmark::DoNotOptimize(r.data());
+            return r.size();
+        });
     }
-    stato.SetItemsProcessed(righe);
-    stato.counters["righe"] = static_cast<double>(righe) / static_cast<double>(stato.iterations());
+    t.riporta(stato);
 }
 
-// The dialog's search from Enter to the filled list.
-void BM_Dialogo(benchmark::State& stato)
+// The dialog's search from Enter to the filled list, one dialog per engine.
+void dialogo(benchmark::State& stato, const char* testo)
 {
-    Negozio& n = negozio(stato);
-    if (!n.pronto) {
-        stato.SkipWithError(qPrintable(n.errore));
+    if (const QString e = prepara(); !e.isEmpty()) {
+        stato.SkipWithError(qPrintable(e));
         return;
     }
-    sellora::Stato.cartella_app = n.cartella.path() + QLatin1Char('/');
-    sellora::Stato.Connessione = std::make_unique<db::Connessione>();
-    sellora::Stato.Connessione->apri(n.p);
+    struct Finestra {
+        std::unique_ptr<db::Connessione> c = std::make_unique<db::Connessione>();
+        std::unique_ptr<ricerca::ricercam7> d;
+    };
+    auto apri = [](Negozio& n, Finestra& f) {
+        f.c->apri(n.p);
+        sellora::Stato.cartella_app = n.cartella.path() + QLatin1Char('/');
+        sellora::Stato.Connessione = std::move(f.c);
+        f.d = std::make_unique<ricerca::ricercam7>();
+        f.d->show();
+        f.c = std::move(sellora::Stato.Connessione);
+    };
     sellora::Stato.magazzino_corrente = 1;
     sellora::Stato.Parametri.numero_dec = 2;
     sellora::Stato.Parametri.decimali_quantita = 2;
-    ricerca::ricercam7 d;
-    d.show();
-    auto* testo = d.findChild<QLineEdit*>(QStringLiteral("Text1"));
-    auto* lista = d.findChild<QTreeView*>(QStringLiteral("XPLV1"));
-    qint64 righe = 0;
+    Finestra fi, fs;
+    apri(*incorporato, fi);
+    if (server)
+        apri(*server, fs);
+    Tempi t;
     for (auto _ : stato) {
-        testo->setText(QString::fromLatin1(Testi[stato.range(1)]));
-        QTest::keyClick(testo, Qt::Key_Return);
-        QCoreApplication::processEvents();   // the list paints its first rows
-        righe += lista->model()->rowCount();
+        unaCoppia(stato, t, [&](Negozio& n) {
+            Finestra& f = &n == incorporato.get() ? fi : fs;
+            sellora::Stato.Connessione = std::move(f.c);
+            auto* campo = f.d->findChild<QLineEdit*>(QStringLiteral("Text1"));
+            auto* lista = f.d->findChild<QTreeView*>(QStringLiteral("XPLV1"));
+            campo->setText(QString::fromLatin1(testo));
+            QTest::keyClick(campo, Qt::Key_Return);
+            QCoreApplication::processEvents();   // the list paints its first rows
+            f.c = std::move(sellora::Stato.Connessione);
+            return lista->model()->rowCount();
+        });
     }
-    d.reject();
-    sellora::Stato.Connessione.reset();
-    stato.SetItemsProcessed(righe);
-    stato.counters["righe"] = static_cast<double>(righe) / static_cast<double>(stato.iterations());
+    for (Finestra* f : {&fi, &fs})
+        if (f->d)
+            f->d->reject();
+    t.riporta(stato);
 }
 
-void motoriETesti(benchmark::internal::Benchmark* b)
+void registra(const std::string& nome, void (*fn)(benchmark::State&, const char*), const char* testo, bool lunga)
 {
-    b->ArgNames({"pg", "testo"});
-    for (int pg : {0, 1})
-        for (int t : {0, 1, 2})
-            b->Args({pg, t});
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(nome.c_str(), fn, testo);
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
+    // A search that lists every article, or any at a million articles, takes seconds: three
+    // pairs of it are enough.
+    if (lunga || Articoli > 100000)
+        b->Iterations(3);
+    else
+        b->MinTime(2.0);
 }
-
-BENCHMARK(BM_Righe)->Apply(motoriETesti)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_Dialogo)->Args({0, 0})->Args({1, 0})->ArgNames({"pg", "testo"})->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 
@@ -139,8 +208,33 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::prova::avvia();
     benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--articoli=", 11) == 0) {
+            Articoli = std::atoi(argv[i] + 11);
+        } else {
+            std::fprintf(stderr, "%s: opzione sconosciuta %s (--articoli=N: gli articoli del negozio)\n", argv[0],
+                         argv[i]);
+            return 1;
+        }
+    }
+    if (Articoli < 1000) {
+        std::fprintf(stderr, "%s: almeno 1000 articoli\n", argv[0]);
+        return 1;
+    }
+    const bool milione = Articoli > 100000;
+    const std::string n = "/" + std::to_string(Articoli);
+    if (!milione)
+        registra("Righe/ogni_articolo" + n, righe, "articolo", true);
+    registra("Righe/categoria" + n, righe, "cat07", false);
+    registra("Righe/due_parole" + n, righe, "articolo cat07", false);
+    registra("Righe/prefisso_codice" + n, righe, "art00012", false);
+    if (milione)
+        registra("Dialogo/categoria" + n, dialogo, "cat07", false);
+    else
+        registra("Dialogo/ogni_articolo" + n, dialogo, "articolo", true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    negozi.clear();
+    incorporato.reset();
+    server.reset();
     return 0;
 }

@@ -316,6 +316,15 @@ private:
     std::unique_ptr<Dati> d_;
 };
 
+// One row of a read gone through by Connessione::scorri, valid only while it is handed.
+class Riga {
+public:
+    virtual ~Riga() = default;
+    virtual int numeroCampi() const = 0;
+    // As Lettura::campo gives it: the same value and kind for the same column.
+    virtual Campo campo(int i) const = 0;
+};
+
 // A transaction that rolls back unless confermata() is called: leave a scope on an error
 // and nothing of it stays.
 class Transazione {
@@ -382,6 +391,14 @@ public:
     // can nest on one connection (a row-by-row result would be lost at the next statement).
     // Statements are prepared once per SQL text and connection and then reused.
     Lettura leggi(const QString& sql, const QVariantList& valori = {});
+    // Every row of a read handed to perRiga in turn, for a caller that lists many rows and
+    // works on each (a search's list). On the server the statement is planned for the
+    // values given, and its rows come one by one while the server makes the next ones, so
+    // that the caller's work on a row and the server's on the next overlap; on the embedded
+    // engine, and on the server for a value it cannot take that way, the rows are leggi's.
+    // perRiga runs no statement on this connection. False, with the error in the list,
+    // when the read cannot be run or breaks off (the rows before it were handed).
+    bool scorri(const QString& sql, const QVariantList& valori, const std::function<void(const Riga&)>& perRiga);
     // First column of the first row, or a Null Campo (ok false when the query failed).
     Campo valore(const QString& sql, const QVariantList& valori = {}, bool* ok = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include "piattaforma/db/connessione_interna.h"
 #include "piattaforma/db/dialetto.h"
+#include "piattaforma/db/sessione.h"
 #include "piattaforma/db/sintassi.h"
 
 #include <QSqlError>
@@ -17,6 +18,17 @@ namespace {
 
 // Name of the hidden column that carries the row's address for Lettura::aggiorna.
 const QString NomeIndirizzo = QStringLiteral("indirizzo_riga__");
+
+// The current row of a read, as scorri hands it.
+class RigaDiLettura final : public Riga {
+public:
+    explicit RigaDiLettura(const Lettura& l) : l_(l) {}
+    int numeroCampi() const override { return l_.numeroCampi(); }
+    Campo campo(int i) const override { return l_.campo(i); }
+
+private:
+    const Lettura& l_;
+};
 
 }  // namespace
 
@@ -317,6 +329,23 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
         d.rilascia();
     }
     return l;
+}
+
+bool Connessione::scorri(const QString& sql, const QVariantList& valori, const std::function<void(const Riga&)>& perRiga)
+{
+    const QString origine = QStringLiteral("scorri");
+    if (!apertaORiaperta(origine))
+        return false;
+    if (const std::optional<bool> fatta = sessione_->scorri(*this, db_, sql, valori, perRiga))
+        return *fatta;
+    const qsizetype erroriPrima = errori_.size();
+    Lettura l = leggiInterna(sql, valori, origine);
+    if (!l.valida())
+        return false;
+    const RigaDiLettura riga(l);
+    for (; !l.fine(); l.prossima())
+        perRiga(riga);
+    return errori_.size() == erroriPrima;
 }
 
 Campo Connessione::valore(const QString& sql, const QVariantList& valori, bool* ok)

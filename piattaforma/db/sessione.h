@@ -65,6 +65,21 @@ public:
         return false;
     }
 
+    // Connessione::scorri the engine's own way, on c, the connection of this session, open
+    // on db: whether the read ran to its end, its error added to c's list; nothing where
+    // the engine has no way of its own or a value cannot go that way (c then reads through
+    // Qt's driver).
+    virtual std::optional<bool> scorri(Connessione& c, QSqlDatabase& db, const QString& sql,
+                                       const QVariantList& valori, const std::function<void(const Riga&)>& perRiga)
+    {
+        (void)c;
+        (void)db;
+        (void)sql;
+        (void)valori;
+        (void)perRiga;
+        return std::nullopt;
+    }
+
     // The read of the current transaction's id (id, process, the process's start), so that
     // a COMMIT whose answer is lost can be settled; "" where a COMMIT leaves no doubt.
     virtual QString sqlIdTransazione() const { return {}; }

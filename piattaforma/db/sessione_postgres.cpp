@@ -6,6 +6,7 @@
 // connection (the mapping of the server's errors, its SQL) is its dialect,
 // dialetto_postgres.cpp.
 #include "piattaforma/db/sessione.h"
+#include "piattaforma/db/sintassi.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -166,6 +167,98 @@ const QString AvvioProcesso = QStringLiteral("(extract(epoch from backend_start)
 // key for the posting and for the settling that waits for it.
 const QString ChiaveMarca = QStringLiteral("hashtextextended(cast(? as text), 0)");
 
+// A row of the server's result as the client library hands it, its values made as Qt's
+// driver makes them (with NUMERIC as its exact text), so that a row gone through by
+// scorri reads as one of leggi: a whole number, a floating-point number, a truth value, or
+// the text (a date or time of the server too: the programs keep theirs as texts).
+class RigaServer final : public Riga {
+public:
+    RigaServer(const PGresult* r, int riga) : r_(r), riga_(riga) {}
+    int numeroCampi() const override { return PQnfields(r_); }
+    Campo campo(int i) const override
+    {
+        if (i < 0 || i >= PQnfields(r_))
+            return Campo();
+        const Oid tipo = PQftype(r_, i);
+        if (PQgetisnull(r_, riga_, i))
+            return Campo(QVariant(tipoQt(tipo), nullptr));
+        const char* v = PQgetvalue(r_, riga_, i);
+        const int n = PQgetlength(r_, riga_, i);
+        switch (tipo) {
+        case 16:  // bool
+            return Campo(QVariant(v[0] == 't'));
+        case 20:  // int8
+            return Campo(QVariant(QByteArray::fromRawData(v, n).toLongLong()));
+        case 21:  // int2
+        case 23:  // int4
+            return Campo(QVariant(QByteArray::fromRawData(v, n).toInt()));
+        case 700:  // float4
+        case 701: {  // float8
+            bool ok = false;
+            double d = QByteArray::fromRawData(v, n).toDouble(&ok);
+            if (!ok) {
+                if (qstricmp(v, "Infinity") == 0)
+                    d = qInf();
+                else if (qstricmp(v, "-Infinity") == 0)
+                    d = -qInf();
+                else if (qstricmp(v, "NaN") != 0)
+                    return Campo();
+            }
+            return Campo(QVariant(d));
+        }
+        case 1700:  // numeric
+            return Campo(QVariant(QString::fromLatin1(v, n)), true);
+        default:
+            return Campo(QVariant(QString::fromUtf8(v, n)));
+        }
+    }
+
+private:
+    // The kind of a Null, as the driver gives it.
+    static QMetaType tipoQt(Oid tipo)
+    {
+        switch (tipo) {
+        case 16:
+            return QMetaType::fromType<bool>();
+        case 20:
+            return QMetaType::fromType<qlonglong>();
+        case 21:
+        case 23:
+            return QMetaType::fromType<int>();
+        case 700:
+        case 701:
+        case 1700:
+            return QMetaType::fromType<double>();
+        default:
+            return QMetaType::fromType<QString>();
+        }
+    }
+
+    const PGresult* r_;
+    int riga_;
+};
+
+// The statement with the server's own placeholders ($1, $2...) for the layer's '?', or
+// nothing when their number is not that of the values.
+std::optional<QByteArray> conSegnapostiServer(const QString& sql, qsizetype valori)
+{
+    QString testo;
+    testo.reserve(sql.size() + 16);
+    qsizetype da = 0;
+    int n = 0;
+    for (const sintassi::Parola& p : sintassi::parole(sql)) {
+        if (p.tipo != sintassi::Parola::Segno || p.testo != QLatin1String("?"))
+            continue;
+        testo += QStringView(sql).mid(da, p.posizione - da);
+        testo += QLatin1Char('$') + QString::number(++n);
+        da = p.posizione + 1;
+    }
+    if (n != valori)
+        return std::nullopt;
+    testo += QStringView(sql).mid(da);
+    return testo.toUtf8();
+}
+
 class SessionePostgres final : public Sessione {
 public:
     SessionePostgres() : Sessione(dialettoDi(Motore::Postgres)) {}
@@ -324,6 +417,94 @@ public:
         return PQstatus(pg) == CONNECTION_BAD;
     }
 
+    std::optional<bool> scorri(Connessione& c, QSqlDatabase& db, const QString& sql, const QVariantList& valori,
+                               const std::function<void(const Riga&)>& perRiga) override
+    {
+        PGconn* pg = connessioneServer(db);
+        if (!pg)
+            return std::nullopt;
+        // The values go as the statement's parameters, of the type their place in it gives
+        // them, as the driver's prepared statement types them: Null, texts, whole numbers.
+        // Anything else the driver writes its own way.
+        std::vector<QByteArray> testi(valori.size());
+        std::vector<const char*> parametri(valori.size(), nullptr);
+        for (qsizetype i = 0; i < valori.size(); ++i) {
+            const QVariant v = dialetto().perVincolo(valori[i]);
+            if (!v.isValid() || v.isNull())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::QString:
+                testi[i] = v.toString().toUtf8();
+                if (testi[i].contains('\0'))
+                    return std::nullopt;
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                testi[i] = QByteArray::number(v.toLongLong());
+                break;
+            default:
+                return std::nullopt;
+            }
+            parametri[i] = testi[i].constData();
+        }
+        const std::optional<QByteArray> testo = conSegnapostiServer(sql, valori.size());
+        if (!testo)
+            return std::nullopt;
+
+        const QString origine = QStringLiteral("scorri");
+        auto errore = [&](const PGresult* r) {
+            // In the words and codes Qt's driver gives a refused statement.
+            QString testoServer = QString::fromUtf8(PQerrorMessage(pg));
+            QString stato;
+            if (r) {
+                stato = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+                testoServer += QLatin1Char('(') + stato + QLatin1Char(')');
+            }
+            ErroreDb e = this->errore(QSqlError(QStringLiteral("QPSQL: Unable to create query"), testoServer,
+                                               QSqlError::StatementError, stato),
+                                     origine, c.parametri(), db);
+            e.tabella = tabellaDellIstruzione(sql);
+            c.aggiungiErrore(e);
+        };
+        {
+            Connessione::Attesa attesa(c, origine);
+            if (!PQsendQueryParams(pg, testo->constData(), int(valori.size()), nullptr, parametri.data(), nullptr,
+                                   nullptr, 0)) {
+                errore(nullptr);
+                return false;
+            }
+        }
+        // Row by row: the caller's work on one overlaps the server's on the next. Should the
+        // library refuse the mode, the whole result comes at once, read all the same.
+        PQsetSingleRowMode(pg);
+        bool riuscita = true;
+        for (;;) {
+            PGresult* r = nullptr;
+            // Only a wait on the server is bounded, not the caller's work between rows.
+            if (PQisBusy(pg)) {
+                Connessione::Attesa attesa(c, origine);
+                r = PQgetResult(pg);
+            } else {
+                r = PQgetResult(pg);
+            }
+            if (!r)
+                break;
+            switch (PQresultStatus(r)) {
+            case PGRES_SINGLE_TUPLE:
+            case PGRES_TUPLES_OK:
+                for (int i = 0; riuscita && i < PQntuples(r); ++i)
+                    perRiga(RigaServer(r, i));
+                break;
+            default:
+                if (riuscita)
+                    errore(r);
+                riuscita = false;
+            }
+            PQclear(r);
+        }
+        return riuscita;
+    }
+
     QString sqlIdTransazione() const override
     {
         return QStringLiteral("select pg_current_xact_id()::text, pg_backend_pid(), ") + AvvioProcesso
@@ -390,12 +571,16 @@ private:
     // idle past p.inattivitaTransazione is ended (the only bound that also catches a
     // program that hung on a machine that still answers, or a link that still does).
     // Together about a minute: far above the pauses of a living program, however loaded.
+    // In the same statement, so at no round trip of its own: no compilation of the
+    // session's statements to machine code. A program's statements are short, and a
+    // search over many articles passes the server's cost thresholds for it while the
+    // compiling takes longer than the query it would speed up.
     static QString limitiDelServer(QSqlDatabase& db, const ParametriConnessione& p)
     {
         QString sql = QStringLiteral("select pg_is_in_recovery(), set_config('tcp_keepalives_idle', '%1', false), "
                                      "set_config('tcp_keepalives_interval', '%2', false), "
                                      "set_config('tcp_keepalives_count', '%3', false), "
-                                     "set_config('tcp_user_timeout', '%4', false)")
+                                     "set_config('tcp_user_timeout', '%4', false), set_config('jit', 'off', false)")
                           .arg(KeepAliveInattivoS)
                           .arg(KeepAliveIntervalloS)
                           .arg(KeepAliveSonde)

@@ -4,6 +4,7 @@
 #include "piattaforma/db/db.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -20,6 +21,9 @@ constexpr qint64 LetturaMassima = 64 * 1024;
 const QString Testa = QStringLiteral(
     "select codice,descrizione,descrizione2,descrizione3,categoria,libero1,libero2 from magazanag where ");
 const QString Ordine = QStringLiteral(" order by codice");
+// The same with the key the server puts the articles in order by (see conPrezziEGiacenze).
+const QString TestaOrdinata = QStringLiteral("select codice,descrizione,descrizione2,descrizione3,categoria,libero1,libero2,"
+                                             "lower(codice::text) as ordine from magazanag where ");
 // Every comparison names its escape character, so the two engines read a backslash in
 // the user's words alike (the embedded engine has no default escape).
 const QString Confronto = QStringLiteral(" like ? escape '\\'");
@@ -317,32 +321,133 @@ void giacenzaInCella(RigaRisultato& riga, int i, const db::Campo& v, const Opzio
         riga[10 + i] = formattaQuantita(v.numero(), o.decimali_quantita);
 }
 
+// The pattern of a quick first look at a field on the server, which folds only A to Z: a
+// field whose every letter folded matches the word's pattern matches this one with only A
+// to Z folded. So a letter outside a to z stands for any one character, and so do i and k,
+// which the capitals of other alphabets fold to (the dotted I, the kelvin sign); every other
+// character folds to none but itself and its capital. Escaped characters stay literal.
+QString modelloRapido(const QString& modello)
+{
+    QString r;
+    r.reserve(modello.size());
+    const QList<uint> caratteri = modello.toUcs4();
+    for (qsizetype i = 0; i < caratteri.size(); ++i) {
+        char32_t c = caratteri[i];
+        bool letterale = false;
+        if (c == U'\\' && i + 1 < caratteri.size()) {
+            c = caratteri[++i];
+            if (c == U'\\' || c == U'%' || c == U'_') {
+                r += QLatin1Char('\\') + QChar(c);
+                continue;
+            }
+            letterale = true;
+        }
+        if (!letterale && (c == U'%' || c == U'_' || c == U'\\')) {
+            r += QChar(c);
+        } else if (c >= 0x80) {
+            r += QLatin1Char('_');
+        } else {
+            const char a = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            r += QLatin1Char(a == 'i' || a == 'k' ? '_' : a);
+        }
+    }
+    return r;
+}
+
+// The article query for the server, finding the same articles faster. The server's
+// letter-case-blind text compares in LIKE by folding both the field and the word at every
+// row, every letter through the system's wide characters, and a search compares every
+// field of every article: each field is first looked at with only A to Z folded (a byte at
+// a time, see modelloRapido), and only a field that passes it is compared in full, with the
+// word folded once for all the rows by the very function that folds it there. A query of
+// another shape than the searches' goes as it is.
+Interrogazione articoliPerIlServer(const Interrogazione& articoli)
+{
+    static const QRegularExpression confronto(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)")
+                                              + QRegularExpression::escape(Confronto));
+    QList<QRegularExpressionMatch> confronti;
+    for (QRegularExpressionMatchIterator it = confronto.globalMatch(articoli.sql); it.hasNext();)
+        confronti << it.next();
+    if (confronti.size() != articoli.valori.size() || articoli.sql.count(QLatin1Char('?')) != confronti.size())
+        return articoli;
+    Interrogazione r;
+    qsizetype da = 0;
+    for (qsizetype k = 0; k < confronti.size(); ++k) {
+        const QRegularExpressionMatch& m = confronti[k];
+        const QString campo = m.captured(1);
+        r.sql += QStringView(articoli.sql).mid(da, m.capturedStart() - da);
+        r.sql += QStringLiteral("(lower(%1::text collate \"C\") like ? escape '\\' and lower(%1::text) like "
+                                "lower(cast(? as text)) escape '\\')").arg(campo);
+        r.valori << modelloRapido(articoli.valori[k].toString()) << articoli.valori[k];
+        da = m.capturedEnd();
+    }
+    r.sql += QStringView(articoli.sql).mid(da);
+    return r;
+}
+
 // The article query with each article's prices in the three lists and its stock in the
 // warehouse as further columns, so a search is one query whatever the number of rows. A
 // price is the first row of its list, as a look-up of its own takes it (a list may hold a
-// code twice); the stock row is joined by its key, one per code and warehouse. No price or
-// stock row, or a Null value, reads as Null: an empty cell.
+// code twice); the stock row is the one of its key, one per code and warehouse. No price or
+// stock row, or a Null value, reads as Null: an empty cell. Both are read by their keys for
+// each article found, so that a search that finds few articles in a large shop reads few
+// rows of the price and stock tables, however many the server expects it to find.
 Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& articoli, const OpzioniRighe& o)
 {
     QString interna = articoli.sql;
     const bool ordinata = interna.endsWith(Ordine, Qt::CaseInsensitive);
     if (ordinata)
         interna.chop(Ordine.size());
+    const bool server = c.motore() == db::Motore::Postgres;
+    QString ordine = QStringLiteral(" order by q.codice");
     Interrogazione q;
     q.sql = QStringLiteral("select q.codice,q.descrizione,q.descrizione2,q.descrizione3,q.categoria,q.libero1,q.libero2");
-    for (int k = 0; k < NumeroListini; ++k) {
-        q.sql += QStringLiteral(",(select l.listino from magazlistini l where l.codice = q.codice and l.numero = ?")
-                 + c.limite(1) + QLatin1Char(')');
-        q.valori << o.listini[k];
+    if (server) {
+        // The server compares a key without regard to the case of any letter, folding both
+        // texts at every step of an index search: the prices of the three lists come from
+        // one search by the code, and the stock from one by its key, each a join of its own
+        // that the server makes for each article (a join it may plan otherwise would read
+        // the whole stock table for a handful of articles). The first row of a list is the
+        // first the search by code meets, the one the look-up by code and list meets.
+        const Interrogazione cerca = articoliPerIlServer({interna, articoli.valori});
+        // The articles found are put in order before their prices and stock are looked up,
+        // so that the first rows reach the caller while the server looks up the next ones;
+        // by the code in small letters, which orders as the code does (its type compares
+        // the small letters in the database's order), each code folded once rather than at
+        // every comparison.
+        QString trovati = cerca.sql;
+        if (ordinata && trovati.startsWith(Testa)) {
+            trovati = TestaOrdinata + trovati.mid(Testa.size()) + QStringLiteral(" order by ordine");
+            ordine = QStringLiteral(" order by q.ordine");
+        }
+        q.sql += QStringLiteral(",p.l1,p.l2,p.l3,v.es_finale,v.impegnato,v.ordinato,v.disponibilita from (")
+                 + trovati
+                 + QStringLiteral(") q left join lateral (select (array_agg(l.listino) filter (where l.numero = ?))[1] as l1,"
+                                  "(array_agg(l.listino) filter (where l.numero = ?))[1] as l2,"
+                                  "(array_agg(l.listino) filter (where l.numero = ?))[1] as l3"
+                                  " from magazlistini l where l.codice = q.codice) p on true"
+                                  " left join lateral (select es_finale,impegnato,ordinato,disponibilita from magazvalori"
+                                  " where codice = q.codice and magazzino = ? limit 1) v on true");
+        q.valori = cerca.valori;
+        for (int k = 0; k < NumeroListini; ++k)
+            q.valori << o.listini[k];
+    } else {
+        // The embedded engine goes through the articles and looks each one's prices and
+        // stock up in their indexes.
+        for (int k = 0; k < NumeroListini; ++k) {
+            q.sql += QStringLiteral(",(select l.listino from magazlistini l where l.codice = q.codice and l.numero = ?")
+                     + c.limite(1) + QLatin1Char(')');
+            q.valori << o.listini[k];
+        }
+        for (const char* colonna : ColonneGiacenza)
+            q.sql += QStringLiteral(",v.") + QLatin1String(colonna);
+        q.sql += QStringLiteral(" from (") + interna
+                 + QStringLiteral(") q left join magazvalori v on v.codice = q.codice and v.magazzino = ?");
+        q.valori += articoli.valori;
     }
-    for (const char* colonna : ColonneGiacenza)
-        q.sql += QStringLiteral(",v.") + QLatin1String(colonna);
-    q.sql += QStringLiteral(" from (") + interna
-             + QStringLiteral(") q left join magazvalori v on v.codice = q.codice and v.magazzino = ?");
-    q.valori += articoli.valori;
     q.valori << o.magazzino;
     if (ordinata)
-        q.sql += QStringLiteral(" order by q.codice");
+        q.sql += ordine;
     return q;
 }
 
@@ -351,10 +456,8 @@ bool righeInUnaQuery(db::Connessione& c, const Interrogazione& query, const Opzi
                      QList<RigaRisultato>& righe)
 {
     const Interrogazione q = conPrezziEGiacenze(c, query, o);
-    db::Lettura l = c.leggi(q.sql, q.valori);
-    if (!l.valida())
-        return false;
-    for (; !l.fine(); l.prossima()) {
+    // A read that broke off keeps the rows it gave, as the article-by-article read would.
+    return c.scorri(q.sql, q.valori, [&](const db::Riga& l) {
         RigaRisultato riga;
         for (int i = 0; i <= 6; ++i)
             riga[i] = testoCella(l.campo(i));
@@ -363,8 +466,7 @@ bool righeInUnaQuery(db::Connessione& c, const Interrogazione& query, const Opzi
         for (int i = 0; i < 4; ++i)
             giacenzaInCella(riga, i, l.campo(7 + NumeroListini + i), o);
         righe.append(std::move(riga));
-    }
-    return true;
+    }) || !righe.isEmpty();
 }
 
 // The rows with the prices and stock of each article looked up alone: what a search falls

@@ -473,6 +473,68 @@ TEST_P(DbTest, TabelleEColonneMancantiFinisconoNellElencoErrori)
     EXPECT_TRUE(c_.errori().isEmpty()) << errori(c_);
 }
 
+// A read gone through row by row (scorri) gives the rows and values of leggi, kind by
+// kind, with Null, empty and whole-number values bound and a '?' inside a literal left as
+// it is; a read that cannot run says why as leggi does, and leaves the connection usable.
+TEST_P(DbTest, LeRigheScorseSonoQuelleDellaLettura)
+{
+    const QString articolo =
+        QStringLiteral("insert into articoli (codice, descrizione, prezzo, quantita, note) values (?, ?, ?, ?, ?)");
+    ASSERT_TRUE(c_.esegui(articolo, {QStringLiteral("A1"), QString::fromUtf8("Caffè d'orzo"), db::valore(Fisso::daDecimillesimi(123400)), 2.5, QVariant()})) << errori(c_);
+    ASSERT_TRUE(c_.esegui(articolo, {QStringLiteral("b2"), QString(), db::valore(Fisso::daDecimillesimi(-1)), 1e-7, QStringLiteral("x")})) << errori(c_);
+    ASSERT_TRUE(c_.esegui(articolo, {QStringLiteral("C3"), QStringLiteral("?"), db::valore(Fisso::daIntero(1000000)), QVariant(), QString()})) << errori(c_);
+    const QString sql = QStringLiteral(
+        "select a.codice, a.descrizione, a.prezzo, a.quantita, a.note, p.prnumero, '?' as segno, ? as valore "
+        "from articoli a, prog p where (a.note is null or a.note <> ? or a.descrizione like ?) and p.prnumero = ? "
+        "order by a.codice");
+    const QVariantList valori{QVariant(), QString(), QStringLiteral("%"), 0};
+
+    auto descrivi = [](const Campo& k) {
+        return QStringLiteral("%1|%2|%3|%4").arg(k.nullo() ? QStringLiteral("N") : k.testo()).arg(k.numero(), 0, 'g', 17)
+            .arg(k.fisso().testo()).arg(QString::fromLatin1(k.valore().metaType().name()));
+    };
+    QStringList attese;
+    for (Lettura l = c_.leggi(sql, valori); !l.fine(); l.prossima()) {
+        QStringList riga;
+        for (int i = 0; i < l.numeroCampi(); ++i)
+            riga << descrivi(l.campo(i));
+        attese << riga.join(QLatin1String(" ; "));
+    }
+    ASSERT_EQ(attese.size(), 3) << errori(c_);
+    QStringList scorse;
+    EXPECT_TRUE(c_.scorri(sql, valori, [&](const db::Riga& r) {
+        QStringList riga;
+        for (int i = 0; i < r.numeroCampi(); ++i)
+            riga << descrivi(r.campo(i));
+        scorse << riga.join(QLatin1String(" ; "));
+    })) << errori(c_);
+    EXPECT_EQ(scorse, attese);
+    EXPECT_TRUE(c_.errori().isEmpty()) << errori(c_);
+
+    int righe = 0;
+    EXPECT_FALSE(c_.scorri(QStringLiteral("select codice from inesistente where codice = ?"), {QStringLiteral("A1")},
+                           [&](const db::Riga&) { ++righe; }));
+    EXPECT_EQ(righe, 0);
+    ASSERT_FALSE(c_.errori().isEmpty());
+    EXPECT_EQ(db::tabellaMancante(c_.errori().last()), QStringLiteral("inesistente")) << errori(c_);
+    c_.pulisciErrori();
+    EXPECT_EQ(conta(QStringLiteral("articoli")), 3);
+}
+
+// A server that would compile costly statements to machine code (its own settings, or the
+// database's) compiles none of a program's: they are short, and compiling a search over many
+// articles took longer than running it.
+TEST_P(DbServerTest, LeIstruzioniDeiProgrammiNonSiCompilano)
+{
+    ASSERT_TRUE(c_.esegui(QStringLiteral("alter database %1 set jit = on")
+                              .arg(db::virgolette(database_->parametri().database))))
+        << errori(c_);
+    Connessione altra;
+    ASSERT_TRUE(apri(altra)) << errori(altra);
+    EXPECT_EQ(altra.valore(QStringLiteral("select current_setting('jit')")).testo(), QStringLiteral("off"))
+        << errori(altra);
+}
+
 // A table the server does not have is said in Italian naming the one table the layer's
 // statement names, whatever language the server speaks; a statement that names several
 // leaves the name out rather than guess it from the server's words.

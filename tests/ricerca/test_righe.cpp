@@ -42,6 +42,15 @@ struct Caso {
     const char* atteso;
 };
 
+// Every case's codes as the search lists them, with nothing left in the error list.
+template <std::size_t N>
+void verificaCasi(db::Connessione& c, const Caso (&casi)[N])
+{
+    for (const Caso& k : casi)
+        EXPECT_EQ(codici(c, k.testo, k.campi), QString::fromUtf8(k.atteso)) << k.testo << " [" << k.campi << "]";
+    EXPECT_TRUE(c.errori().isEmpty()) << c.ultimoErrore().toStdString();
+}
+
 TEST_P(Ricerche, ParoleSuiCampiScelti)
 {
     Banco b(GetParam());
@@ -79,10 +88,7 @@ TEST_P(Ricerche, ParoleSuiCampiScelti)
         // A text of blanks only: every article with a value in a searched field.
         {"   ", "000001", "A_B AXB BS1 BS2 L'ALB MAT01 PEN01 PEN02 pen03 QUA01 R&&S SC50 SC500"},
     };
-    for (const Caso& c : casi)
-        EXPECT_EQ(codici(b.connessione(), c.testo, c.campi), QString::fromUtf8(c.atteso))
-            << c.testo << " [" << c.campi << "]";
-    EXPECT_TRUE(b.connessione().errori().isEmpty());
+    verificaCasi(b.connessione(), casi);
 }
 
 struct CasoCelle {
@@ -190,9 +196,7 @@ TEST_P(Ricerche, LettereAccentateInOgniMaiuscola)
         {"citta", "010000", ""},
         {"CAFFE", "110000", ""},
     };
-    for (const Caso& c : casi)
-        EXPECT_EQ(codici(b.connessione(), c.testo, c.campi), QString::fromUtf8(c.atteso))
-            << c.testo << " [" << c.campi << "]";
+    verificaCasi(b.connessione(), casi);
 
     vendita::ArticoloTrovato a;
     QString errore;
@@ -207,6 +211,33 @@ TEST_P(Ricerche, LettereAccentateInOgniMaiuscola)
     EXPECT_EQ(vendita::cercaArticolo(b.connessione(), QStringLiteral("CAFFE"), 1, &a, &errore),
               vendita::EsitoRicerca::NonTrovato);
     EXPECT_TRUE(b.connessione().errori().isEmpty());
+}
+
+// Capitals of other alphabets that fold to a Latin small letter (the kelvin sign to k; on
+// the server the dotted capital I to i, which the embedded engine's folding keeps as it is)
+// and letters whose small form is no Latin letter are found by a word in small letters as
+// every other capital is; a word of Latin letters alone finds no article that holds only a
+// look-alike.
+TEST_P(Ricerche, MaiuscoleDiAltriAlfabeti)
+{
+    Banco b(GetParam());
+    RICHIEDE_BANCO(b);
+    const QString articolo = QStringLiteral("insert into magazanag (codice, descrizione, iva) values (?, ?, '22')");
+    b.sql(articolo, {QStringLiteral("SON5"), QString::fromUtf8("SONDA 5\u212A")});   // kelvin sign
+    b.sql(articolo, {QStringLiteral("IZM"), QString::fromUtf8("\u0130ZM\u0130R")});  // dotted capital I
+    b.sql(articolo, {QStringLiteral("DZ"), QString::fromUtf8("\u01C5ABA")});          // titlecase dz
+    b.sql(articolo, {QStringLiteral("OMEGA"), QString::fromUtf8("\u2126HM")});        // ohm sign
+    const Caso casi[] = {
+        {"5k", "010000", "SON5"},
+        {"sonda 5k", "010000", "SON5"},
+        {"izmir", "010000", b.postgres() ? "IZM" : ""},
+        {"i_m_r", "010000", b.postgres() ? "IZM" : ""},
+        {"\u01C6aba", "010000", "DZ"},
+        {"\u03C9hm", "010000", "OMEGA"},
+        {"ohm", "010000", ""},
+        {"dzaba", "010000", ""},
+    };
+    verificaCasi(b.connessione(), casi);
 }
 
 // A shop loads articles with another SQLite tool (the shell, a script, a browser) into a
@@ -263,9 +294,93 @@ TEST(RicercheSqlite, ArticoliCaricatiDaUnAltroStrumento)
         {"àz", "110000", "ÀZ àz"},
         {"ÀZ", "010000", "ÀZ àz"},
     };
-    for (const Caso& k : casi)
-        EXPECT_EQ(codici(c, k.testo, k.campi), QString::fromUtf8(k.atteso)) << k.testo << " [" << k.campi << "]";
+    verificaCasi(c, casi);
     EXPECT_TRUE(c.errori().isEmpty()) << c.ultimoErrore().toStdString();
+}
+
+// A shop large enough that the server would join the whole stock table to the articles a
+// search finds (20,000 articles: the estimate of a search's matches passes the table's
+// look-ups): each row still carries its own article's prices and stock, found by their
+// keys, in code order, among articles whose price or stock rows are missing, doubled, kept
+// under the code in other letters, of another warehouse or Null.
+TEST_P(Ricerche, UnNegozioGrandeDaiPropriDati)
+{
+    Banco b(GetParam());
+    RICHIEDE_BANCO(b);
+    constexpr int Articoli = 20000;
+    const bool pg = b.postgres();
+    const QString serie = pg ? QStringLiteral("select i from generate_series(1, %1) as s(i)").arg(Articoli)
+                             : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %1) "
+                                              "select i from s").arg(Articoli);
+    const QString codice = pg ? QStringLiteral("'ART' || lpad(i::text, 5, '0')") : QStringLiteral("printf('ART%05d', i)");
+    const QString categoria = pg ? QStringLiteral("'CAT' || lpad((i % 100)::text, 2, '0')")
+                                 : QStringLiteral("printf('CAT%02d', i % 100)");
+    b.sql(QStringLiteral("insert into magazanag (codice, descrizione, categoria, iva) select %1, 'ARTICOLO ' || i, %2, '22' "
+                         "from (%3) t where i not between 121 and 125").arg(codice, categoria, serie));
+    b.sql(QStringLiteral("insert into magazlistini (codice, numero, listino) select %1, n, i * n + 0.25 from (%2) t, "
+                         "(select 1 as n union all select 2 union all select 3) l where i not between 121 and 125")
+              .arg(codice, serie));
+    b.sql(QStringLiteral("insert into magazvalori (codice, magazzino, es_finale, impegnato, ordinato, disponibilita) "
+                         "select %1, 1, i, 1, 2, i + 1 from (%2) t where i not between 121 and 125").arg(codice, serie));
+    const QString articolo = QStringLiteral("insert into magazanag (codice, descrizione, categoria, iva) values (?, ?, ?, '22')");
+    const QString prezzo = QStringLiteral("insert into magazlistini (codice, numero, listino) values (?, ?, ?)");
+    const QString giacenza = QStringLiteral("insert into magazvalori (codice, magazzino, es_finale, impegnato, ordinato, "
+                                            "disponibilita) values (?, ?, ?, ?, ?, ?)");
+    for (int i = 121; i <= 125; ++i)
+        b.sql(articolo, {QStringLiteral("ART%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("ARTICOLO %1").arg(i),
+                         QStringLiteral("CAT%1").arg(i % 100, 2, 10, QLatin1Char('0'))});
+    b.sql(prezzo, {QStringLiteral("ART00121"), 1, 2.5});   // list 1 twice: the first row counts
+    b.sql(prezzo, {QStringLiteral("ART00121"), 1, 3.5});
+    b.sql(prezzo, {QStringLiteral("art00122"), 2, 7});    // under the code in other letters
+    b.sql(giacenza, {QStringLiteral("art00122"), 1, 5, 0, 0, 5});
+    b.sql(giacenza, {QStringLiteral("ART00124"), 2, 9, 9, 9, 9});   // another warehouse only
+    b.sql(prezzo, {QStringLiteral("ART00125"), 1, QVariant()});
+    b.sql(giacenza, {QStringLiteral("ART00125"), 1, QVariant(), 1, QVariant(), 3});
+    if (pg)
+        b.sql(QStringLiteral("analyze"));
+
+    auto attesa = [](int i) {
+        auto p = [](double v) { return formattaPrezzo(v, 2); };
+        auto q = [](double v) { return formattaQuantita(v, 2); };
+        QStringList celle{QStringLiteral("ART%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("ARTICOLO %1").arg(i),
+                          QString(), QString(), QStringLiteral("CAT%1").arg(i % 100, 2, 10, QLatin1Char('0')),
+                          QString(), QString()};
+        switch (i) {
+        case 121: celle << p(2.5) << QString() << QString() << QString() << QString() << QString() << QString(); break;
+        case 122: celle << QString() << p(7) << QString() << q(5) << q(0) << q(0) << q(5); break;
+        case 123:
+        case 124: celle << QString() << QString() << QString() << QString() << QString() << QString() << QString(); break;
+        case 125: celle << QString() << QString() << QString() << QString() << q(1) << QString() << q(3); break;
+        default: celle << p(i + 0.25) << p(i * 2 + 0.25) << p(i * 3 + 0.25) << q(i) << q(1) << q(2) << q(i + 1);
+        }
+        return (celle << QString()).join(QLatin1Char('|'));
+    };
+    struct CasoGrande {
+        const char* testo;
+        QList<int> articoli;
+    };
+    QList<int> categoria21, centinaiaCategorie2x;
+    for (int i = 21; i <= Articoli; i += 100)
+        categoria21 << i;
+    for (int i = 1; i < 1000; ++i)
+        if (i % 100 / 10 == 2)
+            centinaiaCategorie2x << i;
+    const CasoGrande casi[] = {
+        {"art0012", {120, 121, 122, 123, 124, 125, 126, 127, 128, 129}},
+        {"art00 cat2", centinaiaCategorie2x},
+        {"cat21", categoria21},
+    };
+    for (const CasoGrande& k : casi) {
+        const Preparata p = preparaRicerca(QString::fromLatin1(k.testo), caselle("111111"));
+        QStringList lette;
+        for (const RigaRisultato& r : leggiRighe(b.connessione(), p.query, {{1, 2, 3}, 1, 2, 2}))
+            lette << QStringList(r.begin(), r.end()).join(QLatin1Char('|'));
+        QStringList attese;
+        for (int i : k.articoli)
+            attese << attesa(i);
+        EXPECT_EQ(lette, attese) << k.testo;
+    }
+    EXPECT_TRUE(b.connessione().errori().isEmpty()) << b.connessione().ultimoErrore().toStdString();
 }
 
 // A query that cannot run lists nothing and reports nothing; the connection's error list
