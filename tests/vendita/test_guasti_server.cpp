@@ -1118,7 +1118,9 @@ TEST(CassaFermataColMessaggio, DueCasseDaUnaStessaImmagineNonTolgonoLeMarcheLUna
     e = prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), cartella, banco.accesso + banco.uscita);
     EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 3);
-    EXPECT_EQ(n.righe(QStringLiteral("select marca from marche_registrazione")), marcaA) << "only A's kept mark";
+    EXPECT_EQ(n.righe(QStringLiteral("select marca from marche_registrazione")).join(u' ').toStdString(),
+              marcaA.join(u' ').toStdString())
+        << "only A's kept mark";
 
     // Till A back at its path: its kept sale is told registered, once, and released.
     ASSERT_TRUE(QDir().rename(cartella, cassaB));
@@ -1256,8 +1258,11 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
             EXPECT_TRUE(e.mostrato(committed ? registrata : nonRegistrata)) << e.errori.toStdString();
             EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti) << "nothing posted twice";
             EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
-            EXPECT_EQ(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa*")}, QDir::Files | QDir::Hidden),
-                      QStringList{});
+            EXPECT_EQ(QDir(n.cartella())
+                          .entryList({QStringLiteral("vendita_sospesa*")}, QDir::Files | QDir::Hidden)
+                          .join(u' ')
+                          .toStdString(),
+                      "");
         }
     }
 }
