@@ -362,12 +362,12 @@ Decisione decidiInterrotta(EsitoRegistrazione esito, const RegistrazioneSospesa&
 
 Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneSospesa& s, bool stessa)
 {
+    if (s.inCorso && momento == Momento::Accesso)
+        return decidiInterrotta(esito, s);
     Decisione d;
     d.titolo = Attenzione;
     d.stile = ui::Stile::Esclamazione;
     const bool premuto = momento == Momento::Registrazione;
-    if (s.inCorso && momento == Momento::Accesso)
-        return decidiInterrotta(esito, s);
     switch (esito) {
     case EsitoRegistrazione::Registrata:
         d.rilascia = true;

@@ -95,11 +95,7 @@ class FineSelloraServerFermo : public ::testing::TestWithParam<CasoSellora> {};
 TEST_P(FineSelloraServerFermo, EntroIlLimiteDiUnAttesa)
 {
     const CasoSellora& caso = GetParam();
-    if (prova_supporto::serverPg().isEmpty()) {
-        if (prova_supporto::pgObbligatorio())
-            FAIL() << "TEST_PG_SERVER non impostato";
-        GTEST_SKIP() << "server PostgreSQL non disponibile";
-    }
+    RICHIEDE_SERVER();
     ServerProprio server;
     ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
     DisplayVirtuale display;

@@ -87,3 +87,14 @@ private:
             FAIL() << (errore).toStdString();                                                  \
         }                                                                                      \
     } while (0)
+
+// A test that needs the PostgreSQL test server: skipped without one, unless the run
+// requires the server, which fails it.
+#define RICHIEDE_SERVER()                                                                      \
+    do {                                                                                       \
+        if (prova_supporto::serverPg().isEmpty()) {                                            \
+            if (prova_supporto::pgObbligatorio())                                              \
+                FAIL() << "TEST_PG_SERVER non impostato";                                      \
+            GTEST_SKIP() << "server PostgreSQL non disponibile";                               \
+        }                                                                                      \
+    } while (0)

@@ -182,11 +182,7 @@ bool attendiServer(Negozio& n)
 // test's own.
 TEST_F(ServerPerso, UnaVenditaInSospesoNonERegistrataDaCioCheUnAltroScriveDopoUnCrollo)
 {
-    if (prova_supporto::serverPg().isEmpty()) {
-        if (prova_supporto::pgObbligatorio())
-            FAIL() << "TEST_PG_SERVER non impostato";
-        GTEST_SKIP() << "server PostgreSQL non disponibile";
-    }
+    RICHIEDE_SERVER();
     enum class Crollo { Server, UnProcesso };
     for (const Crollo crollo : {Crollo::Server, Crollo::UnProcesso}) {
         SCOPED_TRACE(crollo == Crollo::Server ? "server stopped and started again" : "one server process killed");
@@ -873,11 +869,7 @@ void tieniVenditaVera(Negozio& n, const CassaVera& banco, const QString& modo)
 // check.
 TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
 {
-    if (prova_supporto::serverPg().isEmpty()) {
-        if (prova_supporto::pgObbligatorio())
-            FAIL() << "TEST_PG_SERVER non impostato";
-        GTEST_SKIP() << "server PostgreSQL non disponibile";
-    }
+    RICHIEDE_SERVER();
     struct Caso {
         const char* nome;
         const char* modo;   // 'attendi': committed after the cut; 'termina': rolled back
@@ -924,11 +916,7 @@ TEST(CassaUccisa, AlRiavvioLaVenditaInSospesoEVerificataPrimaDelBanco)
 // with its mark, or not posted at all.
 TEST(CassaFermataColMessaggio, AlRiavvioDiceLoStessoEsito)
 {
-    if (prova_supporto::serverPg().isEmpty()) {
-        if (prova_supporto::pgObbligatorio())
-            FAIL() << "TEST_PG_SERVER non impostato";
-        GTEST_SKIP() << "server PostgreSQL non disponibile";
-    }
+    RICHIEDE_SERVER();
     enum class Dove { Accesso, Registrazione, Uscita };
     struct Caso {
         const char* nome;
@@ -1023,11 +1011,7 @@ TEST(CassaFermataColMessaggio, AlRiavvioDiceLoStessoEsito)
 // last version, which names no till.
 TEST(CassaFermataColMessaggio, LeMarcheDellaCassaNonSiAccumulano)
 {
-    if (prova_supporto::serverPg().isEmpty()) {
-        if (prova_supporto::pgObbligatorio())
-            FAIL() << "TEST_PG_SERVER non impostato";
-        GTEST_SKIP() << "server PostgreSQL non disponibile";
-    }
+    RICHIEDE_SERVER();
     Negozio n(true);
     RICHIEDE_NEGOZIO(n);
     CassaVera cassa(n, cassiere(n));
@@ -1071,11 +1055,7 @@ TEST(CassaFermataColMessaggio, LeMarcheDellaCassaNonSiAccumulano)
 // meanwhile (log-on, sales, a clean exit, a kill); and the other's own marks are gone.
 TEST(CassaFermataColMessaggio, DueCasseDaUnaStessaImmagineNonTolgonoLeMarcheLUnaDellAltra)
 {
-    if (prova_supporto::serverPg().isEmpty()) {
-        if (prova_supporto::pgObbligatorio())
-            FAIL() << "TEST_PG_SERVER non impostato";
-        GTEST_SKIP() << "server PostgreSQL non disponibile";
-    }
+    RICHIEDE_SERVER();
     Negozio n(true);
     RICHIEDE_NEGOZIO(n);
     definisciGuasto(n);
@@ -1142,11 +1122,7 @@ TEST(CassaFermataColMessaggio, DueCasseDaUnaStessaImmagineNonTolgonoLeMarcheLUna
 // before the counter opens; nothing is posted twice.
 TEST(CassaUccisa, FermataDuranteIlCommitAlRiavvioDiceCosaNeEStatoDellaVendita)
 {
-    if (prova_supporto::serverPg().isEmpty()) {
-        if (prova_supporto::pgObbligatorio())
-            FAIL() << "TEST_PG_SERVER non impostato";
-        GTEST_SKIP() << "server PostgreSQL non disponibile";
-    }
+    RICHIEDE_SERVER();
     struct Caso {
         const char* nome;
         bool registrata;
@@ -1273,11 +1249,7 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
 // its status.
 TEST(CassaFermataColMessaggio, DopoUnaVenditaLUscitaColServerBloccatoELimitata)
 {
-    if (prova_supporto::serverPg().isEmpty()) {
-        if (prova_supporto::pgObbligatorio())
-            FAIL() << "TEST_PG_SERVER non impostato";
-        GTEST_SKIP() << "server PostgreSQL non disponibile";
-    }
+    RICHIEDE_SERVER();
     prova_supporto::ServerProprio server;
     ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
     Negozio n(true);

@@ -188,11 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Motori, CasseInterrotte, ::testing::Bool(), nomeMotore)
 // of its own that never reports a commit it could lose in such a stop.
 TEST(ServerFermato, CioCheLaCassaDiceDiOgniVenditaEVeroSulServer)
 {
-    if (prova_supporto::serverPg().isEmpty()) {
-        if (pgObbligatorio())
-            FAIL() << "TEST_PG_SERVER non impostato";
-        GTEST_SKIP() << "server PostgreSQL non disponibile";
-    }
+    RICHIEDE_SERVER();
     constexpr int Casse = 3;
     constexpr int Fermate = 5;
     // The shop is made on a cluster of its own (the fixture reads the server from the

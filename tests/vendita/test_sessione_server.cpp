@@ -47,11 +47,7 @@ class SessioneServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (prova_supporto::serverPg().isEmpty()) {
-            if (prova_supporto::pgObbligatorio())
-                FAIL() << "TEST_PG_SERVER non impostato";
-            GTEST_SKIP() << "server PostgreSQL non disponibile";
-        }
+        RICHIEDE_SERVER();
         sellora::azzeraStato();
         ui::prova::avvia();
     }

@@ -316,11 +316,7 @@ TEST_F(FileSospesa, IlFileRicordaLaVenditaELaCassaCheLaTiene)
 // here. Not found, it may belong to a database of that name on another server: named.
 TEST_F(FileSospesa, UnaVenditaDelServerConUnAltroNomeEVerificataSeLaSuaMarcaECi)
 {
-    if (serverPg().isEmpty()) {
-        if (pgObbligatorio())
-            FAIL() << "TEST_PG_SERVER non impostato";
-        GTEST_SKIP() << "server PostgreSQL non disponibile";
-    }
+    RICHIEDE_SERVER();
     const QString altroNome = QStringLiteral("relay.negozio:6432");
     for (const bool registrata : {true, false}) {
         SCOPED_TRACE(registrata ? "its mark there" : "no mark");
