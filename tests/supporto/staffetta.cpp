@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 
 #include <arpa/inet.h>
@@ -108,12 +110,13 @@ void Staffetta::congelaAlCommit()
 
 void Staffetta::taglia()
 {
-    {
-        std::lock_guard l(m_);
-        for (Coppia& c : coppie_)
-            c.chiudi = true;
-    }
+    std::unique_lock l(m_);
+    for (Coppia& c : coppie_)
+        c.chiudi = true;
     svegliaFilo();
+    chiuse_.wait_for(l, std::chrono::seconds(5), [this] {
+        return std::none_of(coppie_.begin(), coppie_.end(), [](const Coppia& c) { return c.chiudi; });
+    });
 }
 
 void Staffetta::svegliaFilo()
@@ -192,6 +195,7 @@ void Staffetta::gira()
                     ::close(coppie_[i].till);
                     ::close(coppie_[i].server);
                     coppie_.erase(coppie_.begin() + static_cast<std::ptrdiff_t>(i));
+                    chiuse_.notify_all();
                     continue;
                 }
                 if (!coppie_[i].ferma) {

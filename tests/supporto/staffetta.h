@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     // The connection whose till sends a COMMIT next freezes with it, the COMMIT never
     // reaching the server.
     void congelaAlCommit();
+    // Returns once the connections are closed: the till's next check of its connection
+    // finds it lost, rather than racing the relay's thread to it.
     void taglia();
 
 private:
@@ -59,6 +62,7 @@ private:
     int portaServer_ = 0;
     int sveglia_[2] = {-1, -1};
     std::mutex m_;
+    std::condition_variable chiuse_;   // taglia's connections closed
     std::vector<Coppia> coppie_;
     QByteArray versione_;
     bool alCommit_ = false;
