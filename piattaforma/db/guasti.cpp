@@ -122,11 +122,16 @@ QString testoErrore(const ErroreDb& e, const QString& server)
 {
     if (e.numero != Codice::Connessione || e.erroreNativo != Nativo::ServerNonAttivo)
         return testoErrore(e);
-    const QString frase = QStringLiteral("Il server del database %1 non risponde: verificare che il server PostgreSQL "
-                                         "sia avviato e raggiungibile da questo computer, e che il file serv.dat della "
-                                         "cartella del programma indichi il server giusto.")
-                              .arg(server.trimmed());
-    return frasePoiMotore(frase, e.descrizione);
+    const QString verifica = QStringLiteral("verificare che il server PostgreSQL sia avviato e raggiungibile da questo "
+                                            "computer, e che il file serv.dat della cartella del programma indichi il "
+                                            "server giusto.");
+    // A connection the layer could not make is already said in its own sentence, which
+    // names this server and the cause (nothing listening, no answer within its bound):
+    // only what to check follows it.
+    if (e.descrizione.startsWith(QStringLiteral("Il server del database \"%1\" ").arg(server.trimmed())))
+        return e.descrizione + u' ' + verifica.front().toUpper() + verifica.mid(1);
+    return frasePoiMotore(QStringLiteral("Il server del database %1 non risponde: ").arg(server.trimmed()) + verifica,
+                          e.descrizione);
 }
 
 QString testoErrore(const ErroreDb& e)

@@ -1135,7 +1135,7 @@ TEST_F(Fermata, UnSegnapostoSenzaIlSuoDatabaseSulServerLoDiceInItaliano) {
 
 // A model the run cannot open: the connection's errors, then the summary, then the
 // trapped error, each saying in Italian what happened before the engine's own words. A
-// server that does not listen is said not to answer, with what to check; one that
+// server that does not listen is said so once, with what to check; one that
 // answers with a refusal whose words are nobody's business here (a database closed to
 // connections) refused the connection: it was not made, and nothing was lost.
 TEST_F(Fermata, UnModelloCheNonSiApreMostraGliErroriDellaConnessione) {
@@ -1147,10 +1147,10 @@ TEST_F(Fermata, UnModelloCheNonSiApreMostraGliErroriDellaConnessione) {
         const char* finale;           // the trapped error begins so
     };
     const Caso casi[] = {
-        {"server che non ascolta", false, "Il server del database 127.0.0.1:1 non risponde",
-         "Il server del database 127.0.0.1:1 non risponde: verificare che il server PostgreSQL sia avviato e "
-         "raggiungibile da questo computer, e che il file serv.dat della cartella del programma indichi il server "
-         "giusto."},
+        {"server che non ascolta", false, "Il server del database \"127.0.0.1:1\" non è in esecuzione",
+         "Il server del database \"127.0.0.1:1\" non è in esecuzione o non è raggiungibile. Verificare che il server "
+         "PostgreSQL sia avviato e raggiungibile da questo computer, e che il file serv.dat della cartella del "
+         "programma indichi il server giusto."},
         {"database chiuso alle connessioni", true, "",
          "La connessione con il database non è stata effettuata."},
     };
@@ -1192,8 +1192,13 @@ TEST_F(Fermata, UnModelloCheNonSiApreMostraGliErroriDellaConnessione) {
         EXPECT_EQ(riepilogo.titolo, "Importazione da Brisca ");
         const QString finale = QString::fromUtf8(k.finale);
         EXPECT_EQ(m.last().stile, 48);
-        EXPECT_TRUE(m.last().testo.startsWith(finale + u'\n')) << m.last().testo.toStdString();
-        EXPECT_FALSE(m.last().testo.mid(finale.size()).trimmed().isEmpty()) << m.last().testo.toStdString();
+        if (k.chiuso) {
+            EXPECT_TRUE(m.last().testo.startsWith(finale + u'\n')) << m.last().testo.toStdString();
+            EXPECT_FALSE(m.last().testo.mid(finale.size()).trimmed().isEmpty()) << m.last().testo.toStdString();
+        } else {
+            // The cause the program found, said once.
+            EXPECT_EQ(m.last().testo.toStdString(), finale.toStdString());
+        }
         EXPECT_EQ(indiceDi(Conferma), -1);
         EXPECT_EQ(imp.uscite, 0);
     }

@@ -303,7 +303,8 @@ TEST_P(ImportazioneInterrottaServer, UnDatabaseLasciatoNonValidoDalServerDiceCom
         f->Avvia();
         ASSERT_FALSE(ui::prova::messaggi().isEmpty());
         EXPECT_TRUE(ui::prova::messaggi().first().testo.startsWith(
-            QStringLiteral("Il server del database %1 non risponde").arg(altrove)))
+            QStringLiteral("Il server del database \"%1\" non è in esecuzione o non è raggiungibile. Verificare")
+                .arg(altrove)))
             << ui::prova::messaggi().first().testo.toStdString();
     }
 
