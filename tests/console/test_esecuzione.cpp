@@ -1144,7 +1144,7 @@ TEST_F(Fermata, UnModelloCheNonSiApreMostraGliErroriDellaConnessione) {
         const char* nome;
         bool chiuso;                  // the model refuses connections; else nobody listens
         const char* detto;            // in every box
-        const char* finale;           // the trapped error begins so
+        const char* finale;           // the trapped error begins so (is all of it, where nothing listens)
     };
     const Caso casi[] = {
         {"server che non ascolta", false, "Il server del database \"127.0.0.1:1\" non è in esecuzione",
