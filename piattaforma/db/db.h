@@ -149,6 +149,9 @@ QString tabellaMancante(const ErroreDb& e);
 // it): a server that cannot be reached at all is said so, with what to check on this
 // system, before the client library's own text.
 QString testoErrore(const ErroreDb& e, const QString& server);
+// How the layer's sentences on a server it could not reach begin, naming it as serv.dat
+// does: "Il server del database "X"".
+QString ilServer(const QString& server);
 
 // The command time of a connection whose parameters give none, in seconds.
 inline constexpr int TimeoutComandoPredefinito = 30;

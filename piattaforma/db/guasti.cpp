@@ -128,10 +128,15 @@ QString testoErrore(const ErroreDb& e, const QString& server)
     // A connection the layer could not make is already said in its own sentence, which
     // names this server and the cause (nothing listening, no answer within its bound):
     // only what to check follows it.
-    if (e.descrizione.startsWith(QStringLiteral("Il server del database \"%1\" ").arg(server.trimmed())))
+    if (e.descrizione.startsWith(ilServer(server) + u' '))
         return e.descrizione + u' ' + verifica.front().toUpper() + verifica.mid(1);
     return frasePoiMotore(QStringLiteral("Il server del database %1 non risponde: ").arg(server.trimmed()) + verifica,
                           e.descrizione);
+}
+
+QString ilServer(const QString& server)
+{
+    return QStringLiteral("Il server del database \"%1\"").arg(server.trimmed());
 }
 
 QString testoErrore(const ErroreDb& e)

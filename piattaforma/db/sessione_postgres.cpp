@@ -660,16 +660,13 @@ private:
     // of secondi: the stem of a sentence, its consequence after a colon.
     static QString senzaRisposta(const ParametriConnessione& p, int secondi)
     {
-        return QStringLiteral("Il server del database \"%1\" non ha risposto entro %2 secondi")
-            .arg(p.server.trimmed())
-            .arg(secondi);
+        return ilServer(p.server) + QStringLiteral(" non ha risposto entro %1 secondi").arg(secondi);
     }
 
     // A server that refused the connection, or an address where none listens.
     static QString nonRaggiungibile(const ParametriConnessione& p)
     {
-        return QStringLiteral("Il server del database \"%1\" non è in esecuzione o non è raggiungibile.")
-            .arg(p.server.trimmed());
+        return ilServer(p.server) + QStringLiteral(" non è in esecuzione o non è raggiungibile.");
     }
 
     static QString serverInRecupero(const ParametriConnessione& p)

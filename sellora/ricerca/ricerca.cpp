@@ -402,6 +402,10 @@ Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& arti
     QString ordine = QStringLiteral(" order by q.codice");
     Interrogazione q;
     q.sql = QStringLiteral("select q.codice,q.descrizione,q.descrizione2,q.descrizione3,q.categoria,q.libero1,q.libero2");
+    QStringList giacenza;
+    for (const char* colonna : ColonneGiacenza)
+        giacenza << QLatin1String(colonna);
+    const QString giacenzaDiV = QStringLiteral(",v.") + giacenza.join(QStringLiteral(",v."));
     if (server) {
         // The server compares a key without regard to the case of any letter, folding both
         // texts at every step of an index search: the prices of the three lists come from
@@ -420,14 +424,14 @@ Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& arti
             trovati = TestaOrdinata + trovati.mid(Testa.size()) + QStringLiteral(" order by ordine");
             ordine = QStringLiteral(" order by q.ordine");
         }
-        q.sql += QStringLiteral(",p.l1,p.l2,p.l3,v.es_finale,v.impegnato,v.ordinato,v.disponibilita from (")
-                 + trovati
+        q.sql += QStringLiteral(",p.l1,p.l2,p.l3") + giacenzaDiV + QStringLiteral(" from (") + trovati
                  + QStringLiteral(") q left join lateral (select (array_agg(l.listino) filter (where l.numero = ?))[1] as l1,"
                                   "(array_agg(l.listino) filter (where l.numero = ?))[1] as l2,"
                                   "(array_agg(l.listino) filter (where l.numero = ?))[1] as l3"
                                   " from magazlistini l where l.codice = q.codice) p on true"
-                                  " left join lateral (select es_finale,impegnato,ordinato,disponibilita from magazvalori"
-                                  " where codice = q.codice and magazzino = ? limit 1) v on true");
+                                  " left join lateral (select ")
+                 + giacenza.join(QLatin1Char(','))
+                 + QStringLiteral(" from magazvalori where codice = q.codice and magazzino = ? limit 1) v on true");
         q.valori = cerca.valori;
         for (int k = 0; k < NumeroListini; ++k)
             q.valori << o.listini[k];
@@ -439,9 +443,7 @@ Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& arti
                      + c.limite(1) + QLatin1Char(')');
             q.valori << o.listini[k];
         }
-        for (const char* colonna : ColonneGiacenza)
-            q.sql += QStringLiteral(",v.") + QLatin1String(colonna);
-        q.sql += QStringLiteral(" from (") + interna
+        q.sql += giacenzaDiV + QStringLiteral(" from (") + interna
                  + QStringLiteral(") q left join magazvalori v on v.codice = q.codice and v.magazzino = ?");
         q.valori += articoli.valori;
     }

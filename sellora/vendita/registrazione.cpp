@@ -41,6 +41,16 @@ bool togliMarche(db::Connessione& c, const QStringList& marche)
                     valori);
 }
 
+std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca)
+{
+    bool ok = false;
+    const db::Campo n =
+        c.valore(QStringLiteral("select count(*) from marche_registrazione where marca = ?"), {marca}, &ok);
+    if (!ok)
+        return std::nullopt;
+    return n.intero() > 0;
+}
+
 QString chiaveRicevuta(int n)
 {
     return QStringLiteral("1") + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
@@ -545,12 +555,10 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
     auto marca = [&s](db::Connessione& cc) -> std::optional<db::Marca> {
         if (s.marca.isEmpty())
             return db::Marca::TabellaMancante;
-        bool ok = false;
-        const db::Campo n =
-            cc.valore(QStringLiteral("select count(*) from marche_registrazione where marca = ?"), {s.marca}, &ok);
-        if (!ok)
+        const std::optional<bool> scritta = marcaScritta(cc, s.marca);
+        if (!scritta)
             return std::nullopt;
-        return n.intero() > 0 ? db::Marca::Presente : db::Marca::Assente;
+        return *scritta ? db::Marca::Presente : db::Marca::Assente;
     };
     switch (db::esitoTransazione(c, s.marca, marca)) {
     case db::EsitoTransazione::Confermata:

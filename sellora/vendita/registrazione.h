@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QList>
 #include <QStringList>
@@ -57,6 +58,9 @@ bool haTabellaMarche(db::Connessione& c);
 // Removes the marks named, in one statement (in a posting's transaction, or alone); false
 // with the error in c's list.
 bool togliMarche(db::Connessione& c, const QStringList& marche);
+// Whether the mark is on the database c (its posting committed there); nothing when it
+// cannot be read, with the error in c's list.
+std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca);
 
 // A posting whose fate the clerk has not been told: recorded before its COMMIT (inCorso),
 // or kept because its COMMIT was under way when the connection to the server was lost and

@@ -587,11 +587,9 @@ bool VenditaSospesa::registrataQui(db::Connessione& c, const RegistrazioneSospes
 {
     if (!tabellaMarche_ || s.marca.isEmpty())
         return false;
-    bool ok = false;
-    const db::Campo n =
-        c.valore(QStringLiteral("select count(*) from marche_registrazione where marca = ?"), {s.marca}, &ok);
+    const bool scritta = marcaScritta(c, s.marca).value_or(false);
     c.pulisciErrori();
-    return ok && n.intero() > 0;
+    return scritta;
 }
 
 void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, bool marche)
