@@ -139,13 +139,11 @@ void BM_Registrazione(benchmark::State& stato)
         d.numero = static_cast<int>(n.c.valore(QStringLiteral("select prnumero from prog where IDprog = ?"),
                                                {QStringLiteral("co1")}).intero()) + 1;
         d.data = QStringLiteral("15/03/2011");
-        d.marcheDaTogliere = conRegistro ? tenuta.marcheDaTogliere() : ultima;
         stato.ResumeTiming();
         const bool fatta = vendita::registra(n.c, doc, righe, d, nullptr, {}, [&](const vendita::RegistrazioneSospesa& s) {
             if (conRegistro)
-                tenuta.inRegistrazione(s);
-            else
-                ultima = QStringList{s.marca};
+                return tenuta.inRegistrazione(s);
+            return std::exchange(ultima, QStringList{s.marca});
         });
         if (!fatta) {
             stato.SkipWithError("registrazione non riuscita");

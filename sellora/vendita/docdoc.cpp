@@ -827,23 +827,12 @@ void DOCDOC::Registrazione()
     dati.riga_note = Riganote->text();
     dati.magazzino = Stato.magazzino_corrente;
     dati.marca = marche_;
-    dati.marcheDaTogliere = tenuta_.marcheDaTogliere();
     const int numero = dati.numero;
     QString iddoc;
-    // A sale whose fate is not known is remembered beyond the program before the clerk is
-    // told, or the clerk knows, after, that it is not. Every posting is recorded before its
-    // COMMIT, so that a till stopped during it tells the fate at its next start.
-    bool ricordata = true;
-    const bool riuscita = registra(
-        *c, documento_, elenco_, dati, &iddoc,
-        [&](const RegistrazioneSospesa& s) { ricordata = tenuta_.tieni(s, DatabaseSospesa::di(*c), Stato.cartella_app); },
-        [&](const RegistrazioneSospesa& s) { tenuta_.inRegistrazione(s); });
-    // A posting that failed has told its fate in its box (kept: it stays kept).
-    if (!riuscita)
-        tenuta_.registrazioneDetta(false);
-    if (!ricordata)
-        ui::mostra(SospesaNonRicordata.arg(VenditaSospesa::nomeFile(c->parametri().database)).arg(tenuta_.dati().numero),
-                   ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
+    // Recorded before it takes the shop's lock, so that a till stopped during it tells the
+    // fate at its next start; a sale whose fate is not known is remembered beyond the
+    // program before the clerk is told, or the clerk knows, after, that it is not.
+    const bool riuscita = tenuta_.registra(*c, documento_, elenco_, dati, &iddoc);
     if (dati.numero != numero)
         Text1->impostaValore(dati.numero);
     if (riuscita)

@@ -89,7 +89,7 @@ public:
         : c_(c), doc_(doc), dati_(dati) {}
 
     bool esegui(const QList<RigaElenco>& elenco, QString* iddoc, const TieniSospesa& tieni,
-                const TieniSospesa& registro);
+                const RegistroPosting& registro);
 
 private:
     // A failure, told whole (what happened and that the sale was not registered), shown
@@ -201,22 +201,22 @@ private:
     QString descrizione_;
     QHash<QString, Fisso> aliquote_;
     QString marca_;
+    QStringList marcheDaTogliere_;
 };
 
-// A mark unique to this posting: only this transaction writes it, so it is there exactly
-// when this posting committed, whether its COMMIT's answer was lost (the server) or the
-// till stopped during it (either engine). Before it, the transaction is made durable and,
-// on the server, takes the lock named by the mark, which tells the settling when the
-// transaction has ended. The till's marks whose fates were told go in the same
-// transaction.
+// A mark unique to this posting (made before the posting began): only this transaction
+// writes it, so it is there exactly when this posting committed, whether its COMMIT's
+// answer was lost (the server) or the till stopped during it (either engine). Before it,
+// the transaction is made durable and, on the server, takes the lock named by the mark,
+// which tells the settling when the transaction has ended. The till's marks whose fates
+// were told, and whose records are gone for good, go in the same transaction.
 bool Registratore::scriviMarca(qint64 iddocumento)
 {
-    if (!dati_.marca)
+    if (marca_.isEmpty())
         return c_.segnaTransazione() || erroreDb();
-    marca_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!c_.segnaTransazione(marca_))
         return erroreDb();
-    if (!togliMarche(c_, dati_.marcheDaTogliere))
+    if (!togliMarche(c_, marcheDaTogliere_))
         return erroreMarche();
     return c_.esegui(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
                      {marca_, iddocumento})
@@ -443,7 +443,7 @@ bool Registratore::ultimoNumero()
 }
 
 bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const TieniSospesa& tieni,
-                          const TieniSospesa& registro)
+                          const RegistroPosting& registro)
 {
     c_.pulisciErrori();
     doc_.caricaRighe(elenco);
@@ -472,6 +472,13 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
         return false;
     }
 
+    // The mark first, then the till's record of the posting, durably, before the
+    // transaction: nothing of one till's disk is waited for under the shop's lock.
+    if (dati_.marca)
+        marca_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (registro)
+        marcheDaTogliere_ = registro(registrazione({}, 0, elenco));
+
     // The wait for the lock, bounded for the posting only: on SQLite the write lock is
     // waited for when the transaction begins, on the server at the lock row.
     const int comando = c_.parametri().secondiComando();
@@ -491,7 +498,6 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
                    && righeIva(iddocumento)
                    && ultimoNumero()
                    && scriviMarca(iddocumento)
-                   && (!registro || (registro(registrazione(id, iddocumento, elenco)), true))
                    && (transazione.conferma() || erroreDb());
         // Leaving the scope without the commit rolls everything back.
     }
@@ -548,22 +554,35 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
 
 }  // namespace
 
-EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc)
+EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc, int* numero)
 {
     // The posting's own mark, never its header: after a crash another posting may take the
-    // same ids, number and values.
-    auto marca = [&s](db::Connessione& cc) -> std::optional<db::Marca> {
+    // same ids, number and values. The mark names its document, and the document the
+    // number the posting chose under the shop's lock.
+    qint64 iddocumento = s.iddocumento;
+    int registrato = s.numero;
+    auto marca = [&](db::Connessione& cc) -> std::optional<db::Marca> {
         if (s.marca.isEmpty())
             return db::Marca::TabellaMancante;
-        const std::optional<bool> scritta = marcaScritta(cc, s.marca);
-        if (!scritta)
+        db::Lettura l = cc.leggi(QStringLiteral("select m.iddocumento, d.rr from marche_registrazione m left join "
+                                                "documenti d on d.iddocumento = m.iddocumento where m.marca = ?"),
+                                 {s.marca});
+        if (!l.valida())
             return std::nullopt;
-        return *scritta ? db::Marca::Presente : db::Marca::Assente;
+        if (l.fine())
+            return db::Marca::Assente;
+        iddocumento = l.campo(0).intero();
+        // The receipt key is "1" followed by the number (chiaveRicevuta).
+        if (const db::Campo rr = l.campo(1); !rr.nullo())
+            registrato = QString::number(rr.intero()).mid(1).toInt();
+        return db::Marca::Presente;
     };
     switch (db::esitoTransazione(c, s.marca, marca)) {
     case db::EsitoTransazione::Confermata:
         if (iddoc)
-            *iddoc = QString::number(s.iddocumento);
+            *iddoc = QString::number(iddocumento);
+        if (numero)
+            *numero = registrato;
         return EsitoRegistrazione::Registrata;
     case db::EsitoTransazione::Annullata:
         return EsitoRegistrazione::NonRegistrata;
@@ -576,7 +595,7 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
 }
 
 bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
-              DatiRegistrazione& dati, QString* iddoc, const TieniSospesa& tieni, const TieniSospesa& registro)
+              DatiRegistrazione& dati, QString* iddoc, const TieniSospesa& tieni, const RegistroPosting& registro)
 {
     return Registratore(c, doc, dati).esegui(elenco, iddoc, tieni, registro);
 }

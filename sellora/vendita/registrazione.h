@@ -37,9 +37,6 @@ struct DatiRegistrazione {
     // lost, or a till stopped during its COMMIT, can be settled; false for a company made
     // before that table.
     bool marca = true;
-    // This till's marks whose postings' fates the clerk was told (MarcheCassa): the
-    // posting deletes them in its own transaction.
-    QStringList marcheDaTogliere;
 };
 
 // What every box of a posting that failed before its COMMIT tells the clerk.
@@ -87,9 +84,12 @@ struct RegistrazioneSospesa {
 enum class EsitoRegistrazione { Registrata, NonRegistrata, Sospesa, Indeterminabile };
 
 // Settles a pending posting by asking the server (on c, opened again when it was lost).
-// Registrata with its iddocumento in *iddoc. Shows no message and changes nothing: the
+// Registrata with its iddocumento in *iddoc and its receipt number in *numero, as its mark
+// and the document it names tell: a posting recorded before it took the shop's lock may
+// have raised the number it was recorded with. Shows no message and changes nothing: the
 // kept sale's mark stays until the clerk has been told (VenditaSospesa).
-EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc);
+EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc,
+                                   int* numero = nullptr);
 
 // Posts the sale. The row store of doc is rebuilt from elenco and broken down by VAT;
 // each article row receives its stock-movement id in rif_mov_mag. On success returns
@@ -107,12 +107,18 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
 // whose fate its id cannot tell is never to be known: false, and the clerk is told the
 // receipt number to check.
 //
-// registro (when given) receives the posting, whole, once everything but the COMMIT is
-// done and before the COMMIT is sent: the till records it durably, so that a till stopped
-// during the COMMIT tells the sale's fate at its next start.
+// registro (when given) receives the posting once its breakdown is checked, before its
+// transaction begins and so before the shop's lock is taken: its mark, made first, and
+// what it takes from the screen (the receipt number as typed: the one chosen under the
+// lock is read back by the mark when the record is settled). The till records it
+// durably there, where no other till waits for its disk, so that a till stopped at any
+// later instant tells the sale's fate at its next start; it gives back the marks the
+// posting deletes in its transaction (MarcheCassa: only those whose records are gone
+// for good).
 using TieniSospesa = std::function<void(const RegistrazioneSospesa&)>;
+using RegistroPosting = std::function<QStringList(const RegistrazioneSospesa&)>;
 bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
               DatiRegistrazione& dati, QString* iddoc, const TieniSospesa& tieni = {},
-              const TieniSospesa& registro = {});
+              const RegistroPosting& registro = {});
 
 }  // namespace vendita

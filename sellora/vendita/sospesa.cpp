@@ -17,6 +17,8 @@
 #include <QSysInfo>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -125,17 +127,18 @@ QString codaFileVecchia()
 }
 
 // A rename or a removal in the folder reaches the disk: a power cut right after it keeps
-// it.
-void sincronizzaCartella(const QString& file)
+// it. False when it cannot be made sure.
+bool sincronizzaCartella(const QString& file)
 {
 #ifdef Q_OS_UNIX
-    const int d = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    const int d = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0)
-        return;
-    ::fsync(d);
-    ::close(d);
+        return false;
+    const bool fatto = ::fsync(d) == 0;
+    return ::close(d) == 0 && fatto;
 #else
     Q_UNUSED(file);
+    return true;
 #endif
 }
 
@@ -222,23 +225,54 @@ Lettura leggi(const QString& file, RegistrazioneSospesa* s, DatabaseSospesa* luo
     return d.isObject() && daJson(d.object(), s, luogo) ? Lettura::Letta : Lettura::Illeggibile;
 }
 
-bool scrivi(const QString& file, const RegistrazioneSospesa& s, const DatabaseSospesa& luogo)
+// How far a record's write went: not at all (the file holds what it held), in place but
+// its folder not synced (a power cut may bring back what it held), or whole and durable.
+enum class Scrittura { NonFatta, NonSincronizzata, Fatta };
+
+// The record written whole in place of the file: a file beside it written and synced,
+// renamed over it, then the folder synced; each step checked where it happens, and a
+// half-written file beside it removed.
+Scrittura scrivi(const QString& file, const RegistrazioneSospesa& s, const DatabaseSospesa& luogo)
 {
+    const QByteArray testo = QJsonDocument(inJson(s, luogo)).toJson();
+#ifdef Q_OS_UNIX
+    const QByteArray nome = QFile::encodeName(file);
+    const QByteArray nuovo = nome + ".nuovo";
+    const int f = ::open(nuovo.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (f < 0)
+        return Scrittura::NonFatta;
+    bool scritto = true;
+    for (qsizetype fatti = 0; scritto && fatti < testo.size();) {
+        const ssize_t n = ::write(f, testo.constData() + fatti, static_cast<size_t>(testo.size() - fatti));
+        if (n > 0)
+            fatti += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            scritto = false;
+    }
+    scritto = scritto && ::fsync(f) == 0;
+    scritto = ::close(f) == 0 && scritto;
+    if (!scritto || ::rename(nuovo.constData(), nome.constData()) != 0) {
+        ::unlink(nuovo.constData());
+        return Scrittura::NonFatta;
+    }
+#else
     QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QJsonDocument(inJson(s, luogo)).toJson());
-    if (!f.commit())
-        return false;
-    sincronizzaCartella(file);
-    return true;
+    if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit())
+        return Scrittura::NonFatta;
+#endif
+    return sincronizzaCartella(file) ? Scrittura::Fatta : Scrittura::NonSincronizzata;
 }
 
+// The file is gone: removed now, or not there. Not synced.
 bool togli(const QString& file)
 {
-    const bool tolto = QFile::remove(file);
-    sincronizzaCartella(file);
-    return tolto;
+#ifdef Q_OS_UNIX
+    return ::unlink(QFile::encodeName(file).constData()) == 0 || errno == ENOENT;
+#else
+    return QFile::remove(file) || !QFileInfo::exists(file);
+#endif
 }
 
 // A file that cannot be read is never overwritten nor removed: it goes aside under a name
@@ -250,6 +284,8 @@ QString mettiDaParte(const QString& file)
         nuovo = file + QStringLiteral(".illeggibile-%1").arg(n);
     if (!QFile::rename(file, nuovo))
         return {};
+    // Not made sure: a power cut that undoes the rename finds the same file again, and
+    // sets it aside again.
     sincronizzaCartella(nuovo);
     return nuovo;
 }
@@ -299,6 +335,10 @@ bool stessiValori(const RigaVendita& a, const RigaVendita& b)
 }
 
 }  // namespace
+
+const QString RegistroNonScritto = QStringLiteral(
+    "Non è stato possibile scrivere il file %1 nella cartella del programma: se il programma si interrompe mentre "
+    "registra una vendita, al prossimo avvio non potrà dire se la vendita è stata registrata.");
 
 const QString SospesaNonRicordata = QStringLiteral(
     "Non è stato possibile scrivere il file %1 nella cartella del programma: se il programma viene chiuso prima "
@@ -435,6 +475,7 @@ void MarcheCassa::prendi(const QString& nota)
 {
     nota_ = nota;
     dette_.clear();
+    daSincronizzare_.clear();
     QFile f(nota_);
     if (nota_.isEmpty() || !f.open(QIODevice::ReadOnly))
         return;
@@ -443,12 +484,16 @@ void MarcheCassa::prendi(const QString& nota)
     for (const QByteArray& riga : f.readAll().split('\n'))
         if (const QString m = QString::fromUtf8(riga).trimmed(); !m.isEmpty() && !dette_.contains(m))
             dette_ << m;
+    // Their records were removed by the last run, perhaps without a sync since.
+    daSincronizzare_ = dette_;
 }
 
 void MarcheCassa::scrivi()
 {
     if (nota_.isEmpty())
         return;
+    // Not checked: a note that is not written leaves marks that harm nothing, and the
+    // marks are kept in memory for this run.
     if (dette_.isEmpty()) {
         QFile::remove(nota_);
         return;
@@ -458,34 +503,50 @@ void MarcheCassa::scrivi()
         f.write(dette_.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
-void MarcheCassa::detta(const QString& marca)
+void MarcheCassa::detta(const QString& marca, bool perSempre)
 {
-    if (marca.isEmpty() || dette_.contains(marca))
+    if (marca.isEmpty())
+        return;
+    if (!perSempre && !daSincronizzare_.contains(marca))
+        daSincronizzare_ << marca;
+    if (dette_.contains(marca))
         return;
     dette_ << marca;
     scrivi();
 }
 
-void MarcheCassa::registrata(const QString& marca)
+void MarcheCassa::sincronizzate()
 {
-    dette_.clear();
-    if (!marca.isEmpty())
-        dette_ << marca;
-    scrivi();
+    daSincronizzare_.clear();
+}
+
+QStringList MarcheCassa::sicure() const
+{
+    QStringList s;
+    for (const QString& m : dette_)
+        if (!daSincronizzare_.contains(m))
+            s << m;
+    return s;
+}
+
+void MarcheCassa::tolte(const QStringList& marche)
+{
+    qsizetype prima = dette_.size();
+    for (const QString& m : marche)
+        dette_.removeAll(m);
+    if (dette_.size() != prima)
+        scrivi();
 }
 
 void MarcheCassa::togli(db::Connessione& c, const QString& tenere)
 {
-    QStringList via = dette_;
+    if (!daSincronizzare_.isEmpty() && !nota_.isEmpty() && sincronizzaCartella(nota_))
+        sincronizzate();
+    QStringList via = sicure();
     via.removeAll(tenere);
-    if (via.isEmpty())
+    if (via.isEmpty() || !togliMarche(c, via))
         return;
-    if (!nota_.isEmpty())
-        sincronizzaCartella(nota_);
-    if (!togliMarche(c, via))
-        return;
-    dette_ = dette_.contains(tenere) ? QStringList{tenere} : QStringList{};
-    scrivi();
+    tolte(via);
 }
 
 // ---- the kept sale
@@ -516,9 +577,123 @@ bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luog
     // A file found there was not read by this program (another one held it until now):
     // until the log-on reads it as this company's, it is never written over.
     estraneo_ = QFileInfo::exists(file_);
+    nelFile_.reset();
+    nelFileDetto_ = false;
     // The told marks are noted beside it, by the program that holds it only.
     marche_.prendi(blocco_ ? file_.chopped(Estensione.size()) + EstensioneMarche : QString());
     return blocco_ != nullptr;
+}
+
+// ---- the till's file
+
+VenditaSospesa::Scritto VenditaSospesa::scriviRecord(const RegistrazioneSospesa& s)
+{
+    switch (scrivi(file_, s, luogo_)) {
+    case Scrittura::NonFatta:
+        return Scritto::No;
+    case Scrittura::NonSincronizzata:
+        // In place, so it is what the file holds; what it replaced may come back with the
+        // power, so a told mark it replaced is noted as removed only.
+        if (nelFileDetto_)
+            marche_.detta(*nelFile_, false);
+        nelFile_ = s.marca;
+        nelFileDetto_ = false;
+        return Scritto::NonSincronizzato;
+    case Scrittura::Fatta:
+        break;
+    }
+    // The folder synced after every removal before it: those records are gone for good,
+    // and so is a told record this one replaced.
+    marche_.sincronizzate();
+    if (nelFileDetto_)
+        marche_.detta(*nelFile_, true);
+    nelFile_ = s.marca;
+    nelFileDetto_ = false;
+    return Scritto::Si;
+}
+
+void VenditaSospesa::rilascia(const QString& marca)
+{
+    if (nelFile_ && *nelFile_ == marca) {
+        if (!togli(file_)) {
+            nelFileDetto_ = true;
+            return;
+        }
+        nelFile_.reset();
+        nelFileDetto_ = false;
+        marche_.detta(marca, false);
+        return;
+    }
+    // Its record never reached the file, or was replaced there: gone already.
+    marche_.detta(marca, true);
+}
+
+// ---- a posting
+
+bool VenditaSospesa::registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
+                              DatiRegistrazione& dati, QString* iddoc)
+{
+    bool ricordata = true;
+    const bool riuscita = vendita::registra(
+        c, doc, elenco, dati, iddoc,
+        [&](const RegistrazioneSospesa& s) { ricordata = tieni(s, DatabaseSospesa::di(c), cartella_); },
+        [&](const RegistrazioneSospesa& s) { return inRegistrazione(s); });
+    // A posting that failed has told its fate in its box (kept: it stays kept).
+    if (!riuscita)
+        registrazioneDetta(false);
+    if (!ricordata)
+        ui::mostra(SospesaNonRicordata.arg(QFileInfo(file_).fileName()).arg(dati_.numero), ui::Stile::Esclamazione,
+                   Attenzione);
+    if (senzaRegistro_ && !senzaRegistroDetto_) {
+        senzaRegistroDetto_ = true;
+        ui::mostra(RegistroNonScritto.arg(QFileInfo(file_).fileName()), ui::Stile::Esclamazione, Attenzione);
+    }
+    return riuscita;
+}
+
+QStringList VenditaSospesa::inRegistrazione(const RegistrazioneSospesa& s)
+{
+    corrente_ = s;
+    corrente_.inCorso = true;
+    consegnate_.clear();
+    senzaRegistro_ = false;
+    // Without the file (another program holds it, or it holds what this program cannot
+    // settle, both told at the log-on) the posting goes on as before the record existed.
+    if (!fileNostro() || presente())
+        return {};
+    switch (scriviRecord(corrente_)) {
+    case Scritto::Si:
+        break;
+    case Scritto::NonSincronizzato:
+        senzaRegistro_ = true;
+        break;
+    case Scritto::No:
+        senzaRegistro_ = true;
+        // The records removed before are made sure gone all the same, so that their marks
+        // can go with this posting.
+        if (sincronizzaCartella(file_))
+            marche_.sincronizzate();
+        break;
+    }
+    consegnate_ = marche_.sicure();
+    consegnate_.removeAll(marcaNelFile());
+    return consegnate_;
+}
+
+void VenditaSospesa::registrazioneDetta(bool registrata)
+{
+    if (!corrente_.presente())
+        return;
+    const QString marca = corrente_.marca;
+    corrente_ = RegistrazioneSospesa();
+    // Committed: the marks it deleted in its transaction are gone.
+    if (registrata)
+        marche_.tolte(consegnate_);
+    consegnate_.clear();
+    // A kept sale stays in the file, to be told when it is settled.
+    if (presente() && dati_.marca == marca)
+        return;
+    rilascia(marca);
 }
 
 bool VenditaSospesa::tieni(const RegistrazioneSospesa& s, const DatabaseSospesa& luogo, const QString& cartella)
@@ -528,38 +703,24 @@ bool VenditaSospesa::tieni(const RegistrazioneSospesa& s, const DatabaseSospesa&
     corrente_ = RegistrazioneSospesa();
     if (!prendi(cartella, luogo) || estraneo_)
         return false;
-    return scrivi(file_, dati_, luogo_);
+    // Kept, or at least recorded as the posting it is (same mark): either way the next
+    // start settles it.
+    return scriviRecord(dati_) != Scritto::No || (!s.marca.isEmpty() && marcaNelFile() == s.marca);
 }
 
-void VenditaSospesa::inRegistrazione(const RegistrazioneSospesa& s)
-{
-    corrente_ = s;
-    corrente_.inCorso = true;
-    // Without the file (another program holds it, the folder cannot be written) the
-    // posting goes on as before the record existed: the clerk is told when a sale's fate
-    // is not known and the file cannot keep it.
-    if (blocco_ && !estraneo_ && !presente())
-        scrivi(file_, corrente_, luogo_);
-}
-
-void VenditaSospesa::registrazioneDetta(bool registrata)
-{
-    if (!corrente_.presente())
-        return;
-    if (registrata)
-        marche_.registrata(corrente_.marca);
-    // A kept sale stays in the file. Otherwise the record goes, with no sync: lost with
-    // the power, it tells the next start the same fate the clerk was told, and the next
-    // posting's record or any removal of its mark syncs the folder first.
-    if (!presente() && blocco_ && !estraneo_)
-        QFile::remove(file_);
-    corrente_ = RegistrazioneSospesa();
-}
-
-EsitoRegistrazione VenditaSospesa::verifica(db::Connessione& c, QString* iddoc) const
+EsitoRegistrazione VenditaSospesa::verifica(db::Connessione& c, QString* iddoc)
 {
     ui::CursoreAttesa cursore;
-    return verificaSospesa(c, dati_, iddoc);
+    int numero = dati_.numero;
+    QString id;
+    const EsitoRegistrazione e = verificaSospesa(c, dati_, &id, &numero);
+    if (e == EsitoRegistrazione::Registrata) {
+        // The number it was registered with, chosen under the shop's lock.
+        dati_.numero = numero;
+        if (iddoc)
+            *iddoc = id;
+    }
+    return e;
 }
 
 void VenditaSospesa::conclude(const Decisione& d, db::Connessione* c, const QString& coda)
@@ -567,15 +728,14 @@ void VenditaSospesa::conclude(const Decisione& d, db::Connessione* c, const QStr
     mostra(d, coda);
     if (!d.rilascia)
         return;
-    // Told: the mark is noted, then the file goes, then the mark. A mark left without its
-    // file harms nothing, and this till's next log-on removes it; a file left without its
-    // mark would be told as not registered.
-    marche_.detta(dati_.marca);
-    if (blocco_ && !file_.isEmpty())
-        togli(file_);
+    // Told: its record goes, then its mark. A mark left without its record harms nothing,
+    // and a later posting, exit or log-on removes it; a record left without its mark
+    // would be told as not registered.
+    const QString marca = dati_.marca;
     dati_ = RegistrazioneSospesa();
+    rilascia(marca);
     if (c && tabellaMarche_) {
-        marche_.togli(*c);
+        marche_.togli(*c, marcaNelFile());
         c->pulisciErrori();
     }
 }
@@ -592,46 +752,79 @@ bool VenditaSospesa::registrataQui(db::Connessione& c, const RegistrazioneSospes
     return scritta;
 }
 
-void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, bool marche)
-{
-    const DatabaseSospesa luogo = DatabaseSospesa::di(c);
-    tabellaMarche_ = marche;
+// ---- the log-on
+
+// What the log-on tells after its steps: kept sales of other companies, and the files it
+// could not read or take.
+struct VenditaSospesa::Avvisi {
     QStringList altre;
     QStringList avvisi;
-    const QDir dir(cartella);
+};
 
+void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, bool marche)
+{
+    tabellaMarche_ = marche;
+    Avvisi avvisi;
+    // This company's file first: a file of the last version is moved into it only when it
+    // holds nothing. The record found is settled and told before any told mark is removed,
+    // so that the mark of a record found again (its removal lost with the power) is read
+    // before it could go, and is kept while its record stays.
+    leggiFileAzienda(c, cartella, avvisi);
+    adottaFileVecchi(cartella, avvisi);
+    nominaAltreAziende(cartella, avvisi);
+    verificaAllAccesso(c);
+    togliMarcheDette(c);
+    if (!avvisi.altre.isEmpty())
+        ui::mostra(AltreAziende + avvisi.altre.join(QLatin1Char('\n')), ui::Stile::Esclamazione, Attenzione);
+    for (const QString& a : std::as_const(avvisi.avvisi)) {
+        ui::beep();
+        ui::mostra(a, ui::Stile::Esclamazione, Attenzione);
+    }
+}
+
+// Takes this till's file of the company for the program's run and reads it: its record is
+// this company's kept sale, or the posting the till stopped in; one of another database of
+// the same name is named and never settled nor written over.
+void VenditaSospesa::leggiFileAzienda(db::Connessione& c, const QString& cartella, Avvisi& avvisi)
+{
+    const DatabaseSospesa luogo = DatabaseSospesa::di(c);
     if (!prendi(cartella, luogo)) {
         dati_ = RegistrazioneSospesa();
         if (QFileInfo::exists(file_))
-            avvisi << avvisoTenuta(file_);
-    } else if (!presente()) {
-        RegistrazioneSospesa s;
-        DatabaseSospesa suo;
-        switch (leggi(file_, &s, &suo)) {
-        case Lettura::Letta:
-            if (suo == luogo || (suo.database == luogo.database && registrataQui(c, s))) {
-                dati_ = s;
-                estraneo_ = false;
-            } else {
-                // Another database of the same name (another server): named, never settled
-                // nor written over.
-                estraneo_ = true;
-                altre << nominata(s, suo, luogo);
-            }
-            break;
-        case Lettura::Illeggibile:
-            avvisi << avvisoIlleggibile(file_);
-            estraneo_ = QFileInfo::exists(file_);
-            break;
-        case Lettura::Assente:
-            estraneo_ = false;
-            break;
-        }
+            avvisi.avvisi << avvisoTenuta(file_);
+        return;
     }
+    if (presente())
+        return;
+    RegistrazioneSospesa s;
+    DatabaseSospesa suo;
+    switch (leggi(file_, &s, &suo)) {
+    case Lettura::Letta:
+        if (suo == luogo || (suo.database == luogo.database && registrataQui(c, s))) {
+            dati_ = s;
+            estraneo_ = false;
+            nelFile_ = s.marca;
+        } else {
+            estraneo_ = true;
+            avvisi.altre << nominata(s, suo, luogo);
+        }
+        break;
+    case Lettura::Illeggibile:
+        avvisi.avvisi << avvisoIlleggibile(file_);
+        estraneo_ = QFileInfo::exists(file_);
+        break;
+    case Lettura::Assente:
+        estraneo_ = false;
+        break;
+    }
+}
 
-    // The kept sales of the last version's file names: each settled once, at the log-on of
-    // the company its record names, in this version's file; a second one of this company
-    // waits for the next log-on.
+// The kept sales of the last version's file names: each moved, once, into this version's
+// file of the company its record names, at that company's log-on; a second one of this
+// company waits for the next log-on.
+void VenditaSospesa::adottaFileVecchi(const QString& cartella, Avvisi& avvisi)
+{
+    const QDir dir(cartella);
     for (const QString& nome :
          dir.entryList({InizioFileVecchio + QLatin1Char('*') + codaFileVecchia()}, QDir::Files, QDir::Name)) {
         const QString file = dir.filePath(nome);
@@ -642,20 +835,28 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, boo
         DatabaseSospesa suo;
         const Lettura l = leggi(file, &s, &suo);
         if (l == Lettura::Illeggibile) {
-            avvisi << avvisoIlleggibile(file);
+            avvisi.avvisi << avvisoIlleggibile(file);
         } else if (l == Lettura::Letta) {
-            if (suo.database != luogo.database) {
-                altre << nominata(s, suo, luogo);
-            } else if (blocco_ && !estraneo_ && !presente() && scrivi(file_, s, luogo)) {
-                togli(file);
+            if (suo.database != luogo_.database) {
+                avvisi.altre << nominata(s, suo, luogo_);
+            } else if (fileNostro() && !presente() && !nelFile_ && QFile::rename(file, file_)) {
+                // Moved whole, so that it is never in both files nor in neither; then
+                // written again in this version's form, naming its server.
+                sincronizzaCartella(file_);
+                nelFile_ = s.marca;
                 dati_ = s;
+                scriviRecord(dati_);
             } else {
-                avvisi << SecondaSospesa.arg(s.numero);
+                avvisi.avvisi << SecondaSospesa.arg(s.numero);
             }
         }
     }
+}
 
-    // This till's files of its other databases.
+// This till's files of its other databases: named, never settled here.
+void VenditaSospesa::nominaAltreAziende(const QString& cartella, Avvisi& avvisi)
+{
+    const QDir dir(cartella);
     const QString coda = codaFile();
     for (const QString& nome : dir.entryList({InizioFile + QLatin1Char('*') + coda}, QDir::Files, QDir::Name)) {
         const QString file = dir.filePath(nome);
@@ -668,32 +869,37 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, boo
         DatabaseSospesa suo;
         const Lettura l = leggi(file, &s, &suo);
         if (l == Lettura::Illeggibile)
-            avvisi << avvisoIlleggibile(file);
+            avvisi.avvisi << avvisoIlleggibile(file);
         else if (l == Lettura::Letta)
-            altre << nominata(s, suo, luogo);
+            avvisi.altre << nominata(s, suo, luogo_);
     }
+}
 
-    if (presente()) {
-        const EsitoRegistrazione esito = verifica(c, nullptr);
-        c.pulisciErrori();
-        const Decisione d = decidi(Momento::Accesso, esito, dati_, false);
-        conclude(d, &c);
-        // Told that its fate is not known yet: from now on a kept sale like any other.
-        if (!d.rilascia && dati_.inCorso) {
-            dati_.inCorso = false;
-            scrivi(file_, dati_, luogo_);
-        }
+// The record found is settled and told; one whose fate is not known yet stays, from now
+// on a kept sale like any other.
+void VenditaSospesa::verificaAllAccesso(db::Connessione& c)
+{
+    if (!presente())
+        return;
+    const EsitoRegistrazione esito = verifica(c, nullptr);
+    c.pulisciErrori();
+    const Decisione d = decidi(Momento::Accesso, esito, dati_, false);
+    conclude(d, &c);
+    if (!d.rilascia && dati_.inCorso) {
+        dati_.inCorso = false;
+        // Where it cannot be written, the record as it stands tells the same at the next
+        // start.
+        scriviRecord(dati_);
     }
-    if (blocco_ && !estraneo_ && tabellaMarche_) {
-        marche_.togli(c, dati_.marca);
-        c.pulisciErrori();
-    }
-    if (!altre.isEmpty())
-        ui::mostra(AltreAziende + altre.join(QLatin1Char('\n')), ui::Stile::Esclamazione, Attenzione);
-    for (const QString& a : std::as_const(avvisi)) {
-        ui::beep();
-        ui::mostra(a, ui::Stile::Esclamazione, Attenzione);
-    }
+}
+
+// The marks this till noted as told, once their records are gone for good.
+void VenditaSospesa::togliMarcheDette(db::Connessione& c)
+{
+    if (!fileNostro() || !tabellaMarche_)
+        return;
+    marche_.togli(c, marcaNelFile());
+    c.pulisciErrori();
 }
 
 PassoRegistrazione VenditaSospesa::allaRegistrazione(db::Connessione& c, const Schermo& schermo, const QString& oggi,
@@ -733,7 +939,7 @@ void VenditaSospesa::allaFine(db::Connessione* c)
 {
     // What fails stays in c's error list, for the close to tell; the marks stay noted.
     if (c && tabellaMarche_)
-        marche_.togli(*c, dati_.marca);
+        marche_.togli(*c, marcaNelFile());
     blocco_.reset();
 }
 

@@ -21,8 +21,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "piattaforma/db/db.h"
+#include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/riga.h"
 
@@ -78,31 +80,42 @@ struct DatabaseSospesa {
 };
 
 // This till's marks on one company database whose postings' fates the clerk was told, and
-// which nothing needs any more. Only they are ever removed, and only by this till: a mark
-// is never removed because its name looks like this till's (tills made from one machine
-// image share their machine's name, user and folder path). A posting deletes them in its
-// own transaction; the log-on and the exit remove them. Until then they are noted in a
-// file of the till's folder, without a sync: a note lost with the power leaves a mark
-// that harms nothing, and a copy of the folder names only marks whose fates are known.
+// whose records are gone from the till's file. Only they are ever removed, and only by this
+// till: a mark is never removed because its name looks like this till's (tills made from
+// one machine image share their machine's name, user and folder path). A mark is noted as
+// told only once its record is known gone, and removed from the database only once that
+// is for good: the folder synced after its record was removed, so that a power cut cannot
+// bring back a record whose mark is gone, which would be told as not registered. A posting
+// deletes them in its own transaction; the log-on and the exit remove them. Until then
+// they are noted in a file of the till's folder, without a sync: a note lost with the
+// power leaves a mark that harms nothing, and a copy of the folder names only marks whose
+// fates are known.
 class MarcheCassa {
 public:
-    // The note in the file nota (read now); empty: the marks are kept in memory only.
+    // The note in the file nota (read now) in the till's folder; empty: the marks are kept
+    // in memory only. A noted mark is taken as gone for good only after the next sync.
     void prendi(const QString& nota);
     const QStringList& dette() const { return dette_; }
-    // The fate of the posting whose mark is marca was told.
-    void detta(const QString& marca);
-    // A posting committed: the marks it deleted in its transaction are gone, and its own
-    // is told with its fate (marca, empty for a posting without one).
-    void registrata(const QString& marca);
-    // Removes every noted mark but tenere (a kept sale's, still to be settled), after the
-    // folder is synced: the records of their postings, removed before, are gone for good
-    // before their marks. What fails stays in c's error list and the marks stay noted.
+    // The fate of the posting whose mark is marca was told and its record is gone:
+    // removed now (perSempre false: until the folder is synced), or never written, or
+    // replaced by a record synced after it (perSempre true).
+    void detta(const QString& marca, bool perSempre);
+    // The folder was synced: every record removed before is gone for good.
+    void sincronizzate();
+    // The marks whose records are gone for good: the ones a posting may delete.
+    QStringList sicure() const;
+    // These marks were deleted from the database (by a posting that committed, or alone).
+    void tolte(const QStringList& marche);
+    // Deletes every mark whose record is gone for good but tenere (the mark of a record
+    // the till's file still holds), syncing the folder first when a record was removed
+    // since the last sync. What fails stays in c's error list and the marks stay noted.
     void togli(db::Connessione& c, const QString& tenere = {});
 
 private:
     void scrivi();
     QString nota_;
     QStringList dette_;
+    QStringList daSincronizzare_;   // noted, their records' removal not yet synced
 };
 
 // What the window does after a posting asked about the kept sale first.
@@ -148,13 +161,23 @@ public:
     // removed and the file let go.
     void allaFine(db::Connessione* c);
 
-    // The posting, before its COMMIT: recorded in the till's file, durably.
-    void inRegistrazione(const RegistrazioneSospesa& s);
+    // Posts the sale on the screen as the till does, and is the one place where a
+    // posting's record and mark pass, in this order: the mark made (by the posting, first);
+    // the posting recorded in the till's file, written and synced before the posting
+    // takes the shop's lock (inRegistrazione), or the clerk told once in the session that
+    // the file cannot keep it; the posting, which deletes the told marks whose records are
+    // gone for good; a fate not known kept (tieni); the fate told (in the posting's box on
+    // a failure, at registrazioneDetta on a success); the record removed and, only once it
+    // is gone, its mark noted as told (rilascia), deleted by a later posting, the exit or
+    // the next log-on after the folder is synced (MarcheCassa).
+    bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco, DatiRegistrazione& dati,
+                  QString* iddoc);
+    // The posting, before its transaction: recorded in the till's file, durably. The marks
+    // the posting deletes in its transaction come back.
+    QStringList inRegistrazione(const RegistrazioneSospesa& s);
     // The clerk has been told the fate of the posting recorded last: registered (the screen
     // cleared and its receipt sent), or not (its box read); a kept one stays kept.
     void registrazioneDetta(bool registrata);
-    // The marks a posting deletes in its transaction.
-    const QStringList& marcheDaTogliere() const { return marche_.dette(); }
 
     // Keeps s, the kept sale of the company database luogo, and writes its file; false (s still
     // kept in memory) when the file could not be written.
@@ -165,12 +188,31 @@ public:
     static QString nomeFile(const QString& database, const QString& computer, const QString& utente);
 
 private:
+    struct Avvisi;
     bool prendi(const QString& cartella, const DatabaseSospesa& luogo);
-    EsitoRegistrazione verifica(db::Connessione& c, QString* iddoc) const;
-    // Tells d, then, when d says so, releases the kept sale: its file is removed, then its
-    // mark on c.
+    // The log-on's steps, in the order allAccesso calls them.
+    void leggiFileAzienda(db::Connessione& c, const QString& cartella, Avvisi& avvisi);
+    void adottaFileVecchi(const QString& cartella, Avvisi& avvisi);
+    void nominaAltreAziende(const QString& cartella, Avvisi& avvisi);
+    void verificaAllAccesso(db::Connessione& c);
+    void togliMarcheDette(db::Connessione& c);
+
+    EsitoRegistrazione verifica(db::Connessione& c, QString* iddoc);
+    // Tells d, then, when d says so, releases the kept sale: its record, then its mark.
     void conclude(const Decisione& d, db::Connessione* c, const QString& coda = {});
     bool registrataQui(db::Connessione& c, const RegistrazioneSospesa& s) const;
+
+    // The till's file: written whole and durably in place of the record it held, or
+    // removed; what it holds is known here (nelFile_), so that a mark is noted as told
+    // only once its record is gone.
+    bool fileNostro() const { return blocco_ && !estraneo_; }
+    enum class Scritto { No, Si, NonSincronizzato };
+    Scritto scriviRecord(const RegistrazioneSospesa& s);
+    // The posting whose mark is marca was told: its record goes, and its mark is noted as
+    // told once the record is gone. A record that cannot be removed keeps its mark, so
+    // that the next start tells the same fate.
+    void rilascia(const QString& marca);
+    QString marcaNelFile() const { return nelFile_.value_or(QString()); }
 
     RegistrazioneSospesa dati_;
     DatabaseSospesa luogo_;
@@ -180,10 +222,20 @@ private:
     std::unique_ptr<QLockFile> blocco_;
     bool tabellaMarche_ = false;   // the database has the table of marks
     MarcheCassa marche_;
+    // The mark of the record the file holds (empty: a posting without a mark), nothing
+    // when it holds none; and whether that record's fate was told (it could not be
+    // removed).
+    std::optional<QString> nelFile_;
+    bool nelFileDetto_ = false;
     RegistrazioneSospesa corrente_;   // the posting recorded last, its fate not yet told
+    QStringList consegnate_;          // the marks that posting deletes in its transaction
+    bool senzaRegistro_ = false;      // the last posting's record could not be written
+    bool senzaRegistroDetto_ = false; // told once in the run
 };
 
 // What the clerk is told when the file of a kept sale cannot be written.
 extern const QString SospesaNonRicordata;
+// What the clerk is told, once in a session, when a posting's record cannot be written.
+extern const QString RegistroNonScritto;
 
 }  // namespace vendita

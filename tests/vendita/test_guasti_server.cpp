@@ -27,6 +27,9 @@
 #include <cstdlib>
 
 #include <libpq-fe.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1212,9 +1215,10 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
                 QString iddoc;
                 const bool fatta = vendita::registra(*c, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, &iddoc, {},
                                                      [&](const vendita::RegistrazioneSospesa& s) {
-                                                         tenuta.inRegistrazione(s);
+                                                         const QStringList via = tenuta.inRegistrazione(s);
                                                          if (!committed)
                                                              ::_exit(0);
+                                                         return via;
                                                      });
                 ::_exit(fatta ? 0 : 1);
             }
@@ -1241,6 +1245,85 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
                       "");
         }
     }
+}
+
+// A file that can be neither removed nor replaced while the object lives, as on a file
+// system turned read-only, or a file that another program (an antivirus, a backup) holds
+// open where the program runs on Windows. Only the superuser can, on a file system that
+// keeps the flag.
+class FileBloccato {
+public:
+    explicit FileBloccato(const QString& file) : file_(file) { bloccato_ = imposta(true); }
+    ~FileBloccato() { libera(); }
+    FileBloccato(const FileBloccato&) = delete;
+    FileBloccato& operator=(const FileBloccato&) = delete;
+    bool bloccato() const { return bloccato_; }
+    void libera()
+    {
+        if (bloccato_)
+            bloccato_ = !imposta(false);
+    }
+
+private:
+    bool imposta(bool immutabile)
+    {
+        const int f = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
+        if (f < 0)
+            return false;
+        int flag = 0;
+        bool fatto = ::ioctl(f, FS_IOC_GETFLAGS, &flag) == 0;
+        flag = immutabile ? flag | FS_IMMUTABLE_FL : flag & ~FS_IMMUTABLE_FL;
+        fatto = fatto && ::ioctl(f, FS_IOC_SETFLAGS, &flag) == 0;
+        ::close(f);
+        return fatto;
+    }
+    QString file_;
+    bool bloccato_ = false;
+};
+
+// A till whose record cannot be removed once its posting's COMMIT is on the server: the
+// sale is registered and the clerk told so, but its record stays. Its mark then stays,
+// through the clean exit, so that the next start, with the file free again, tells the
+// sale registered, posting nothing twice, and only then lets record and mark go.
+TEST(CassaFermataColMessaggio, UnRecordCheNonSiPuoTogliereTieneLaSuaMarca)
+{
+    RICHIEDE_SERVER();
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    definisciGuasto(n);
+    const CassaVera banco(n, cassiere(n));
+    definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
+    chiudiDefinizioni(n);
+    {
+        prova_supporto::ProgrammaAvviato cassa(QStringLiteral(SELLORA), n.cartella(),
+                                               banco.accesso + banco.vendita + banco.uscita);
+        ASSERT_TRUE(cassa.avviato());
+        ASSERT_GT(processoAddormentato(n), 0) << cassa.uccidi().errori.toStdString();
+        ASSERT_EQ(fileSospesi(n).size(), 1) << "recorded before its COMMIT";
+        FileBloccato record(n.cartella() + QLatin1Char('/') + fileSospesi(n).constFirst());
+        if (!record.bloccato()) {
+            cassa.uccidi();
+            GTEST_SKIP() << "this user or file system cannot make a file immutable";
+        }
+        const prova_supporto::EsitoProgramma e = cassa.fine(30000);
+        EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+        EXPECT_FALSE(e.errori.contains(QStringLiteral("NON è stata registrata"))) << e.errori.toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 1)
+            << "the mark stays while its record does";
+    }
+    definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+    chiudiDefinizioni(n);
+
+    const prova_supporto::EsitoProgramma e =
+        prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), banco.accesso + banco.uscita);
+    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+    EXPECT_TRUE(e.mostrato(QStringLiteral("Il programma si è interrotto mentre registrava una vendita: la vendita è "
+                                          "stata registrata con il numero 1.")))
+        << e.errori.toStdString();
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1) << "nothing posted twice";
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+    EXPECT_TRUE(fileSospesi(n).isEmpty());
 }
 
 // A till that sold, then is closed while its server hangs (its processes stopped, its

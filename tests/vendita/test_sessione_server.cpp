@@ -85,8 +85,6 @@ protected:
         d.numero = 1;
         d.data = oggi();
         d.pagamento = QStringLiteral("Contanti");
-        if (marche)
-            d.marcheDaTogliere = *marche;
         QString marca;
         ui::prova::pulisci();
         const bool ok = vendita::registra(
@@ -95,7 +93,10 @@ protected:
                 if (sospesa)
                     *sospesa = s;
             },
-            [&marca](const vendita::RegistrazioneSospesa& s) { marca = s.marca; });
+            [&](const vendita::RegistrazioneSospesa& s) {
+                marca = s.marca;
+                return marche ? *marche : QStringList();
+            });
         if (ok && marche)
             *marche = QStringList{marca};
         if (detto)

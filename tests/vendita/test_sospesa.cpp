@@ -11,7 +11,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "sellora/vendita/documento.h"
 #include "sellora/vendita/sospesa.h"
+#include "sincronia_guasta.h"
+#include "tests/supporto/limite_file.h"
+#include "tests/supporto/server_prova.h"
 
 using namespace prova_vendita;
 using vendita::Decisione;
@@ -485,6 +489,90 @@ TEST_P(CassaSospesa, UnaVenditaTenutaDaUnAltroComputerLoNomina)
         EXPECT_FALSE(detto.contains(QStringLiteral("sarà verificata da quel programma"))) << detto.toStdString();
         EXPECT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + nome));
     }
+}
+
+// One A100 posted as the counter window posts it, with the till's record.
+bool vendi(vendita::VenditaSospesa& tenuta, db::Connessione& c, vendita::Documento& doc, int numero)
+{
+    vendita::DatiRegistrazione d;
+    d.numero = numero;
+    d.data = oggi();
+    return tenuta.registra(c, doc, vendita_({{"A100", "PENNA BLU", 1, 1.20}}), d, nullptr);
+}
+
+// A mark goes from the database only once its posting's record is gone for good: the
+// folder synced after the record was removed, or a power cut could bring back a record
+// without its mark, told as not registered. While the folder cannot be synced (its disk
+// reports an error), no posting, exit or log-on removes a mark, and the clerk is told
+// once that the posting's record is not sure; once it can, the marks go.
+TEST_P(CassaSospesa, UnaMarcaVaViaSoloDopoCheLaCartellaESincronizzata)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    auto c = n.apri();
+    vendita::Documento doc;
+    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    const QString marche = QStringLiteral("select count(*) from marche_registrazione");
+    const QString avviso = vendita::RegistroNonScritto.arg(vendita::VenditaSospesa::nomeFile(n.nome()));
+    {
+        vendita::VenditaSospesa tenuta;
+        tenuta.allAccesso(*c, n.cartella(), true);
+        ASSERT_TRUE(vendi(tenuta, *c, doc, 1));
+        tenuta.registrazioneDetta(true);
+        {
+            SincroniaGuasta guasta(n.cartella());
+            for (const int numero : {2, 3}) {
+                ASSERT_TRUE(vendi(tenuta, *c, doc, numero));
+                EXPECT_EQ(n.intero(marche), numero) << "no mark goes while its record's removal is not sure";
+                tenuta.registrazioneDetta(true);
+            }
+            tenuta.allaFine(c.get());
+            EXPECT_EQ(n.intero(marche), 3);
+            EXPECT_GT(guasta.rifiutate(), 0);
+        }
+        EXPECT_EQ(testiMessaggi().count(avviso), 1) << testiMessaggi().join(u'\n').toStdString();
+    }
+    vendita::VenditaSospesa tenuta;
+    tenuta.allAccesso(*c, n.cartella(), true);
+    EXPECT_EQ(n.intero(marche), 0);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 3);
+}
+
+// A posting whose record cannot be written at all (the disk full): the postings go on,
+// the clerk is told once in the run, naming the file, and the marks of the sales told
+// before still go with the next posting (the folder synced all the same).
+TEST(VenditaSospesaDiscoPieno, UnRegistroNonScrittoEDettoUnaVoltaELeVenditeProseguono)
+{
+    RICHIEDE_SERVER();
+    sellora::azzeraStato();
+    ui::prova::avvia();
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    auto c = n.apri();
+    vendita::Documento doc;
+    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    vendita::VenditaSospesa tenuta;
+    tenuta.allAccesso(*c, n.cartella(), true);
+    ASSERT_TRUE(vendi(tenuta, *c, doc, 1));
+    tenuta.registrazioneDetta(true);
+    {
+        prova_supporto::LimiteFile limite;
+        ASSERT_TRUE(limite.imposta(16));
+        for (const int numero : {2, 3}) {
+            EXPECT_TRUE(vendi(tenuta, *c, doc, numero));
+            tenuta.registrazioneDetta(true);
+        }
+    }
+    const QString avviso = vendita::RegistroNonScritto.arg(vendita::VenditaSospesa::nomeFile(n.nome()));
+    EXPECT_EQ(testiMessaggi().count(avviso), 1) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 3);
+    // Each sale's mark went with the next; the last one is noted, for the exit.
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 1);
+    tenuta.allaFine(c.get());
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+    EXPECT_TRUE(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*")}, QDir::Files).isEmpty());
+    ui::prova::ferma();
+    sellora::azzeraStato();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, CassaSospesa, ::testing::Bool(), nomeMotore);
