@@ -1,9 +1,11 @@
 // What a counter sale costs: the posting of a 50-row receipt on a shop of 100,000
 // articles, as the counter posts it (recorded in the till's file, written to the disk
-// before its COMMIT) and without that record, against the same rows written with raw
-// prepared statements in one transaction; and the article lookup by code and by bar code
+// before it takes the shop's lock) and without that record, against the same rows written
+// with raw prepared statements in one transaction; several tills posting at once on the
+// server, with and without their records; and the article lookup by code and by bar code
 // among 1,000,000 articles.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSaveFile>
@@ -11,7 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <random>
 
@@ -108,7 +115,7 @@ QList<vendita::RigaElenco> venditaACaso(std::mt19937& g, int articoli)
 }
 
 // Argument 1: with the till's record of each posting, as the counter posts (the record
-// written and synced before the COMMIT, removed once told); without it, the posting alone.
+// written and synced before the shop's lock, removed once told); without it, the posting alone.
 // Either way the posting deletes its till's last mark in its transaction, as the counter's.
 void BM_Registrazione(benchmark::State& stato)
 {
@@ -153,6 +160,88 @@ void BM_Registrazione(benchmark::State& stato)
             tenuta.registrazioneDetta(true);
     }
     stato.SetItemsProcessed(stato.iterations() * RigheVendita);
+}
+
+// Several tills posting at once on the server, each a thread with its own connection and
+// its own program folder (its own record file), 50-row sales of articles picked at
+// random, VenditePerCassa each: sales a second over all tills, and the 95th percentile
+// of one posting's time. Argument registro 0: the till's record left out (only here, to
+// measure what it costs the others); 1: as the till posts, the record written and synced
+// before the shop's lock is taken. Run with --benchmark_enable_random_interleaving=true
+// so that the two alternate.
+constexpr int VenditePerCassa = 25;
+
+void BM_CasseInsieme(benchmark::State& stato)
+{
+    Negozio& n = negozio(db::Motore::Postgres, 100000);
+    if (!n.pronto) {
+        stato.SkipWithError(qPrintable(n.errore));
+        return;
+    }
+    const int casse = static_cast<int>(stato.range(0));
+    const bool conRegistro = stato.range(1) != 0;
+    ui::prova::avvia();
+    std::vector<double> tempi;
+    double secondi = 0;
+    std::atomic<bool> fallita{false};
+    for (auto _ : stato) {
+        std::mutex m;
+        std::vector<std::thread> fili;
+        QElapsedTimer orologio;
+        orologio.start();
+        for (int k = 0; k < casse; ++k) {
+            fili.emplace_back([&, k] {
+                db::Connessione c;
+                vendita::Documento doc;
+                if (!c.apri(n.p) || !doc.caricaCodiciIva(c, nullptr)) {
+                    fallita = true;
+                    return;
+                }
+                QTemporaryDir cartella(n.cartella.filePath(QStringLiteral("cassa-XXXXXX")));
+                vendita::VenditaSospesa tenuta;
+                tenuta.allAccesso(c, cartella.path(), true);
+                QStringList ultima;
+                std::mt19937 g(static_cast<unsigned>(1000 + k));
+                std::vector<double> miei;
+                for (int v = 0; v < VenditePerCassa && !fallita; ++v) {
+                    const auto righe = venditaACaso(g, n.articoli);
+                    vendita::DatiRegistrazione d;
+                    d.numero = static_cast<int>(c.valore(QStringLiteral("select prnumero from prog where IDprog = ?"),
+                                                         {QStringLiteral("co1")}).intero()) + 1;
+                    d.data = QStringLiteral("15/03/2011");
+                    QElapsedTimer t;
+                    t.start();
+                    const bool fatta =
+                        conRegistro ? tenuta.registra(c, doc, righe, d, nullptr)
+                                    : vendita::registra(c, doc, righe, d, nullptr, {},
+                                                        [&](const vendita::RegistrazioneSospesa& s) {
+                                                            return std::exchange(ultima, QStringList{s.marca});
+                                                        });
+                    miei.push_back(t.nsecsElapsed() / 1e6);
+                    if (!fatta)
+                        fallita = true;
+                    else if (conRegistro)
+                        tenuta.registrazioneDetta(true);
+                }
+                tenuta.allaFine(&c);
+                c.chiudi();
+                const std::lock_guard<std::mutex> l(m);
+                tempi.insert(tempi.end(), miei.begin(), miei.end());
+            });
+        }
+        for (std::thread& f : fili)
+            f.join();
+        secondi += orologio.nsecsElapsed() / 1e9;
+        if (fallita) {
+            stato.SkipWithError("registrazione non riuscita");
+            break;
+        }
+    }
+    if (tempi.empty())
+        return;
+    std::sort(tempi.begin(), tempi.end());
+    stato.counters["vendite_s"] = static_cast<double>(tempi.size()) / secondi;
+    stato.counters["p95_ms"] = tempi[static_cast<size_t>(0.95 * static_cast<double>(tempi.size() - 1))];
 }
 
 // What the till's record costs at the least: a file of a 50-row record's size written whole
@@ -291,6 +380,8 @@ void BM_CercaPerCodiceBarre(benchmark::State& stato)
 // Argument 0: the embedded engine; 1: the PostgreSQL server.
 BENCHMARK(BM_Registrazione)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"server", "registro"})
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_CasseInsieme)->ArgsProduct({{1, 4, 8}, {0, 1}})->ArgNames({"casse", "registro"})
+    ->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScritturaSincronizzata)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(BM_InserimentoGrezzo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)

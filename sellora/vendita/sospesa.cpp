@@ -144,12 +144,16 @@ bool sincronizzaCartella(const QString& file)
 
 // A lock held while this program runs: a lock whose program is gone is taken over, never
 // one that is only old, nor one of another machine, whose program cannot be checked.
-std::unique_ptr<QLockFile> blocca(const QString& file)
+// *negato (when given): not had because the folder would not take it, rather than held.
+std::unique_ptr<QLockFile> blocca(const QString& file, bool* negato = nullptr)
 {
     auto b = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
     b->setStaleLockTime(0);
-    if (!b->tryLock(0))
+    if (!b->tryLock(0)) {
+        if (negato)
+            *negato = b->error() != QLockFile::LockFailedError;
         return nullptr;
+    }
     return b;
 }
 
@@ -573,7 +577,8 @@ bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luog
     cartella_ = cartella;
     file_ = file;
     luogo_ = luogo;
-    blocco_ = blocca(file_);
+    bloccoNegato_ = false;
+    blocco_ = blocca(file_, &bloccoNegato_);
     // A file found there was not read by this program (another one held it until now):
     // until the log-on reads it as this company's, it is never written over.
     estraneo_ = QFileInfo::exists(file_);
@@ -658,9 +663,12 @@ QStringList VenditaSospesa::inRegistrazione(const RegistrazioneSospesa& s)
     consegnate_.clear();
     senzaRegistro_ = false;
     // Without the file (another program holds it, or it holds what this program cannot
-    // settle, both told at the log-on) the posting goes on as before the record existed.
-    if (!fileNostro() || presente())
+    // settle, both told at the log-on) the posting goes on as before the record existed;
+    // a folder that would not take even the file's lock cannot take the record either.
+    if (!fileNostro() || presente()) {
+        senzaRegistro_ = !blocco_ && bloccoNegato_;
         return {};
+    }
     switch (scriviRecord(corrente_)) {
     case Scritto::Si:
         break;
@@ -841,7 +849,8 @@ void VenditaSospesa::adottaFileVecchi(const QString& cartella, Avvisi& avvisi)
                 avvisi.altre << nominata(s, suo, luogo_);
             } else if (fileNostro() && !presente() && !nelFile_ && QFile::rename(file, file_)) {
                 // Moved whole, so that it is never in both files nor in neither; then
-                // written again in this version's form, naming its server.
+                // written again in this version's form, naming its server. Where that
+                // fails it is settled all the same at this log-on, in the form it came in.
                 sincronizzaCartella(file_);
                 nelFile_ = s.marca;
                 dati_ = s;

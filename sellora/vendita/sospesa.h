@@ -220,6 +220,7 @@ private:
     QString file_;
     bool estraneo_ = false;   // this till's file of the company holds what it cannot settle
     std::unique_ptr<QLockFile> blocco_;
+    bool bloccoNegato_ = false;    // the folder would not take the file's lock
     bool tabellaMarche_ = false;   // the database has the table of marks
     MarcheCassa marche_;
     // The mark of the record the file holds (empty: a posting without a mark), nothing

@@ -1175,17 +1175,18 @@ TEST(CassaUccisa, FermataDuranteIlCommitAlRiavvioDiceCosaNeEStatoDellaVendita)
 }
 
 // A till stopped during a posting, on either engine: after the posting was recorded and
-// before its COMMIT, or after its COMMIT before the clerk was told (the screen not yet
-// cleared). The posting runs in a process of its own that ends at that moment, as a till
-// killed or switched off. The real program started next says that the program stopped
-// while it was registering the sale, and what became of it (the file, recovered, holds
-// the posting or not, and its mark tells which), posting nothing; its clean exit leaves
-// none of the till's files behind: the record, the note of its marks, the lock.
+// before it took the shop's lock, or after its COMMIT before the clerk was told (the
+// screen not yet cleared). The posting runs in a process of its own that ends at that
+// moment, as a till killed or switched off. The real program started next says that the
+// program stopped while it was registering the sale, and what became of it (the file,
+// recovered, holds the posting or not, and its mark tells which), with the number the
+// posting chose under the lock (the one typed was taken), posting nothing; its clean exit
+// leaves none of the till's files behind: the record, the note of its marks, the lock.
 TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
 {
     const QString registrata =
         QStringLiteral("Il programma si è interrotto mentre registrava una vendita: la vendita è stata registrata con "
-                       "il numero 1.");
+                       "il numero 2.");
     const QString nonRegistrata =
         QStringLiteral("Il programma si è interrotto mentre registrava una vendita: la vendita NON è stata registrata. "
                        "Deve essere inserita di nuovo.\n\nLa vendita conteneva:\nA100");
@@ -1200,6 +1201,9 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
             Negozio n(postgres);
             RICHIEDE_NEGOZIO(n);
             const CassaVera banco(n);
+            // Receipt 1 posted by another till: the posting takes 2 under the lock.
+            n.sql(QStringLiteral("insert into documenti (iddocumento, rr, data_rr) values (999, ?, ?)"),
+                  {vendita::chiaveRicevuta(1).toLongLong(), oggi()});
             std::fflush(nullptr);
             const pid_t figlio = ::fork();
             if (figlio == 0) {
@@ -1228,7 +1232,7 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
             ASSERT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
             if (postgres)
                 attendiTransazioniConcluse(n);
-            const qint64 documenti = committed ? 1 : 0;
+            const qint64 documenti = committed ? 2 : 1;
             ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti);
             ASSERT_EQ(fileSospesi(n).size(), 1);
 
