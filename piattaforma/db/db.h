@@ -75,6 +75,8 @@ struct ErroreDb {
     // An error of opening a connection that was not open before (not the opening again of
     // one that was lost): whatever its words, it tells of no lost connection.
     bool apertura = false;
+    // Every table the failed statement names, as it names them (see tabella).
+    QStringList tabelle = QStringList();
 };
 
 // Numbers of the layer in ErroreDb::numero.

@@ -362,3 +362,70 @@ TEST_F(PermessiCassa, LaCopiaDelModelloConcedeCioCheDiceIlReadme)
 }
 
 }  // namespace
+
+// A clerk's role whose group lacks a grant the counter needs (revoked by hand) is told, in
+// the program's words, which table the refused statement uses and what the group needs
+// on it: at the log-on, at a posting, at the search.
+TEST_F(PermessiCassa, UnPermessoMancanteENominato)
+{
+    enum class Dove { Accesso, Registrazione, Ricerca };
+    struct Caso {
+        const char* revoca;
+        Dove dove;
+        const char* detto;
+    };
+    const Caso casi[] = {
+        {"revoke select on parametri from cassa", Dove::Accesso, "SELECT su parametri"},
+        {"revoke insert on documenti_iva from cassa", Dove::Registrazione, "SELECT e INSERT su documenti_iva"},
+        {"revoke update (disponibilita) on magazvalori from cassa", Dove::Registrazione,
+         "SELECT e UPDATE delle colonne scarico, val_scarico, data_ult_vend, es_finale e disponibilita su magazvalori"},
+        {"revoke update on prog from cassa", Dove::Registrazione,
+         "SELECT e UPDATE delle colonne prnumero e prdata su prog"},
+        {"revoke select on magazanag from cassa", Dove::Ricerca, "SELECT su magazanag"},
+    };
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    const Cassieri c = preparaNegozio(n, Azienda::Nuova);
+    db::Connessione proprietario;
+    ASSERT_TRUE(proprietario.apri(n.parametri())) << proprietario.ultimoErrore().toStdString();
+    const QString inizio = QStringLiteral("L'utente non ha il permesso di usare ");
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.revoca);
+        definisci(n, QString::fromLatin1(k.revoca));
+        ui::prova::pulisci();
+        QString detto;
+        if (k.dove == Dove::Accesso) {
+            sellora::caricaAccesso(n.cartella());
+            sellora::eseguiAccesso(n.nome(), n.parametri().server, c.anna, QStringLiteral("giusta"));
+            detto = testiMessaggi().join(u'\n');
+        } else {
+            db::ParametriConnessione p = n.parametri();
+            p.utente = c.anna;
+            p.password = QStringLiteral("giusta");
+            db::Connessione anna;
+            ASSERT_TRUE(anna.apri(p)) << anna.ultimoErrore().toStdString();
+            if (k.dove == Dove::Registrazione) {
+                vendita::Documento doc;
+                ASSERT_TRUE(doc.caricaCodiciIva(anna, nullptr));
+                vendita::DatiRegistrazione d;
+                d.numero = 1;
+                d.data = oggi();
+                EXPECT_FALSE(vendita::registra(anna, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr));
+                detto = testiMessaggi().join(u'\n');
+                EXPECT_TRUE(detto.contains(vendita::VenditaNonRegistrata)) << detto.toStdString();
+            } else {
+                const ricerca::Preparata r =
+                    ricerca::preparaRicerca(QStringLiteral("penna"), ricerca::Impostazioni().campi);
+                EXPECT_TRUE(ricerca::leggiRighe(anna, r.query, ricerca::OpzioniRighe(), &detto).isEmpty());
+            }
+        }
+        EXPECT_TRUE(detto.startsWith(inizio)) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(QStringLiteral("il proprietario del database deve concedere al gruppo cassa ")
+                                   + QString::fromUtf8(k.detto)))
+            << detto.toStdString();
+        sellora::azzeraStato();
+        ASSERT_TRUE(db::amministrazione::concediCassa(proprietario)) << proprietario.ultimoErrore().toStdString();
+    }
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
+    chiudiDefinizioni(n);
+}
