@@ -10,20 +10,15 @@
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <thread>
 
-#include <libpq-fe.h>
-#include <sys/socket.h>
-
+#include "banco_prova.h"
 #include "piattaforma/db/permessi_cassa.h"
-#include "piattaforma/db/sessione.h"
 #include "piattaforma/stampa/motore_stampa.h"
-#include "piattaforma/ui/campi.h"
 #include "sellora/accesso/login.h"
 #include "sellora/ricerca/ricerca.h"
 #include "sellora/stampa/antep.h"
@@ -136,40 +131,10 @@ protected:
         ASSERT_EQ(sellora::eseguiAccesso(n.nome(), n.parametri().server, ruolo, QStringLiteral("giusta")),
                   sellora::EsitoAccesso::Riuscito)
             << testiMessaggi().join(u'\n').toStdString();
-        DOCDOC::impostaAccesso([] { return true; });
-        f = std::make_unique<DOCDOC>();
-        ASSERT_TRUE(f->Form_Load());
-        f->show();
-        f->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        apriBanco(f);
     }
-    void vendi(const QString& codice, const QString& quantita)
-    {
-        auto scrivi = [](QLineEdit* campo, const QString& testo) {
-            campo->setFocus();
-            campo->selectAll();
-            QTest::keyClicks(campo, testo);
-            QTest::keyClick(campo, Qt::Key_Return);
-        };
-        scrivi(f->findChild<QLineEdit*>(QStringLiteral("Codice")), codice);
-        scrivi(f->findChild<ui::CampoNumero*>(QStringLiteral("Quantita")), quantita);
-    }
+    void vendi(const QString& codice, const QString& quantita) { vendiAlBanco(*f, codice, quantita); }
     void premi(const char* pulsante) { f->findChild<QPushButton*>(QString::fromLatin1(pulsante))->click(); }
-
-    // Once the next posting's COMMIT is held by the fault: the database closed to new
-    // connections, then the till's connection cut on its side (its answer lost).
-    void tagliaAlCommit(Negozio& n)
-    {
-        db::Connessione& c = *sellora::Stato.Connessione;
-        const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
-        QSqlDatabase qt = std::as_const(c).qt();
-        const int socket = PQsocket(db::connessioneServer(qt));
-        ASSERT_GE(socket, 0);
-        taglio_ = quandoDorme(processo, [&n, socket] {
-            ammetti(n, false);
-            ::shutdown(socket, SHUT_RDWR);
-        });
-    }
 
     std::unique_ptr<DOCDOC> f;
     QList<::stampa::Documento> stampati_;
@@ -228,7 +193,7 @@ TEST_F(PermessiCassa, IlCassiereFaTuttoCioCheFaIlBanco)
         // A second sale whose COMMIT's answer is lost: the till keeps it, and stops.
         vendi(QStringLiteral("B200"), QStringLiteral("1"));
         definisci(n, QStringLiteral("update guasto_prova set modo = 'attendi'"));
-        tagliaAlCommit(n);
+        taglio_ = tagliaAlCommit(n, true);
         ui::prova::pulisci();
         premi("Command2");
         taglio_.join();
