@@ -130,8 +130,8 @@ bool concediCassa(Connessione& nuovo)
         return true;
     QSet<QString> tabelle;
     {
-        Lettura l = nuovo.leggi(QStringLiteral("SELECT lower(c.relname) FROM pg_catalog.pg_class c "
-                                               "WHERE c.relkind IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid)"));
+        Lettura l = nuovo.leggi(QStringLiteral("SELECT lower(c.relname) FROM pg_catalog.pg_class c WHERE c.relkind "
+                                               "IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid)"));
         if (!l.valida())
             return false;
         for (; !l.fine(); l.prossima())

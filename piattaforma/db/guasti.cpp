@@ -182,18 +182,19 @@ QString testoErrore(const ErroreDb& e)
     // the statement uses, when they are the counter's.
     if (statoServer(e, "42501")) {
         const QString permessi = amministrazione::permessiCassaSu(e.tabelle);
-        const QString gruppo = QStringLiteral("sul server, il ruolo di ogni cassiere deve essere membro del gruppo cassa");
+        const QString tabella =
+            e.tabella.isEmpty() ? QStringLiteral("una tabella") : QStringLiteral("la tabella ") + e.tabella;
+        const QString frase = QStringLiteral("L'utente non ha il permesso di usare %1 del database: sul server, il "
+                                             "ruolo di ogni cassiere deve essere membro del gruppo cassa")
+                                  .arg(tabella);
         if (!permessi.isEmpty())
-            return frasePoiMotore(
-                QStringLiteral("L'utente non ha il permesso di usare %1 del database: %2, e il proprietario del "
-                               "database deve concedere al gruppo cassa %3.")
-                    .arg(e.tabella.isEmpty() ? QStringLiteral("una tabella") : QStringLiteral("la tabella ") + e.tabella,
-                         gruppo, permessi),
-                e.descrizione);
+            return frasePoiMotore(frase
+                                      + QStringLiteral(", e il proprietario del database deve concedere al gruppo "
+                                                       "cassa %1.")
+                                            .arg(permessi),
+                                  e.descrizione);
         if (!e.tabella.isEmpty())
-            return frasePoiMotore(
-                QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: %2.").arg(e.tabella, gruppo),
-                e.descrizione);
+            return frasePoiMotore(frase + QLatin1Char('.'), e.descrizione);
     }
     if (dialettoDi(e.codici).guastoGiaDetto(e))
         return e.descrizione;

@@ -105,7 +105,8 @@ QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
         tabelle[i] << t;
     }
     for (qsizetype i = 0; i < privilegi.size(); ++i)
-        istruzioni << QStringLiteral("GRANT %1 ON %2 TO %3").arg(privilegi[i], tabelle[i].join(QStringLiteral(", ")), ruolo);
+        istruzioni << QStringLiteral("GRANT %1 ON %2 TO %3")
+                          .arg(privilegi[i], tabelle[i].join(QStringLiteral(", ")), ruolo);
     return istruzioni;
 }
 

@@ -3,7 +3,8 @@
 // those the README's statements give a company made earlier, the counter's whole path
 // works as the clerk (the log-on, a sale printed and previewed, the article search, a
 // kept sale settled by another clerk at the same till, the exit), while the server
-// refuses the clerk every change of a posted receipt and of what no program writes.
+// refuses the clerk every change of a posted receipt and of what no program writes; a
+// clerk whose group lacks a grant is told which.
 #include "vendita_prova.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include "sellora/accesso/login.h"
 #include "sellora/ricerca/ricerca.h"
 #include "sellora/stampa/antep.h"
+#include "sellora/stampa/stampamodulo.h"
 #include "sellora/stampa/stato_stampa.h"
 #include "sellora/vendita/docdoc.h"
 #include "sellora/vendita/registrazione.h"
@@ -318,7 +320,8 @@ TEST_F(PermessiCassa, LaCopiaDelModelloConcedeCioCheDiceIlReadme)
         QStringList copiati;
         for (db::Lettura l = a.leggi(PermessiDiCassa); l.valida() && !l.fine(); l.prossima())
             copiati << l.campo(0).testo();
-        EXPECT_EQ(copiati.join(u'\n').toStdString(), attesi.join(u'\n').toStdString()) << a.ultimoErrore().toStdString();
+        EXPECT_EQ(copiati.join(u'\n').toStdString(), attesi.join(u'\n').toStdString())
+            << a.ultimoErrore().toStdString();
     }
     EXPECT_TRUE(prova_supporto::eseguiSulServer(
         QStringLiteral("elimina_copia"), QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(nome), &errore))
@@ -330,10 +333,10 @@ TEST_F(PermessiCassa, LaCopiaDelModelloConcedeCioCheDiceIlReadme)
 
 // A clerk's role whose group lacks a grant the counter needs (revoked by hand) is told, in
 // the program's words, which table the refused statement uses and what the group needs
-// on it: at the log-on, at a posting, at the search.
+// on it: at the log-on, at a posting, at the search, at the print of a posted receipt.
 TEST_F(PermessiCassa, UnPermessoMancanteENominato)
 {
-    enum class Dove { Accesso, Registrazione, Ricerca };
+    enum class Dove { Accesso, Registrazione, Ricerca, Stampa };
     struct Caso {
         const char* revoca;
         Dove dove;
@@ -347,6 +350,7 @@ TEST_F(PermessiCassa, UnPermessoMancanteENominato)
         {"revoke update on prog from cassa", Dove::Registrazione,
          "SELECT e UPDATE delle colonne prnumero e prdata su prog"},
         {"revoke select on magazanag from cassa", Dove::Ricerca, "SELECT su magazanag"},
+        {"revoke select on documenti_righe from cassa", Dove::Stampa, "SELECT e INSERT su documenti_righe"},
     };
     Negozio n(true);
     RICHIEDE_NEGOZIO(n);
@@ -367,17 +371,35 @@ TEST_F(PermessiCassa, UnPermessoMancanteENominato)
             db::ParametriConnessione p = n.parametri();
             p.utente = c.anna;
             p.password = QStringLiteral("giusta");
-            db::Connessione anna;
+            sellora::Stato.Connessione = std::make_unique<db::Connessione>();
+            db::Connessione& anna = *sellora::Stato.Connessione;
             ASSERT_TRUE(anna.apri(p)) << anna.ultimoErrore().toStdString();
-            if (k.dove == Dove::Registrazione) {
+            if (k.dove != Dove::Ricerca) {
                 vendita::Documento doc;
                 ASSERT_TRUE(doc.caricaCodiciIva(anna, nullptr));
                 vendita::DatiRegistrazione d;
                 d.numero = 1;
                 d.data = oggi();
-                EXPECT_FALSE(vendita::registra(anna, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr));
+                QString id;
+                const bool registrata =
+                    vendita::registra(anna, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, &id);
+                EXPECT_EQ(registrata, k.dove == Dove::Stampa);
+                if (k.dove == Dove::Stampa) {
+                    // The database road of "&Stampa e registra".
+                    sellora::Stato.id_doc = id.toInt();
+                    sellora::Stato.tipo_doc = QStringLiteral("rr");
+                    sellora::Stato.modo_anteprima = 0;
+                    sellora::Stato.stampa_da_video = 0;
+                    EXPECT_FALSE(sellora::stampamodulo());
+                    EXPECT_TRUE(stampati_.isEmpty());
+                    n.sql(QStringLiteral("delete from documenti_righe"));
+                    n.sql(QStringLiteral("delete from documenti_iva"));
+                    n.sql(QStringLiteral("delete from documenti"));
+                }
                 detto = testiMessaggi().join(u'\n');
-                EXPECT_TRUE(detto.contains(vendita::VenditaNonRegistrata)) << detto.toStdString();
+                if (k.dove == Dove::Registrazione) {
+                    EXPECT_TRUE(detto.contains(vendita::VenditaNonRegistrata)) << detto.toStdString();
+                }
             } else {
                 const ricerca::Preparata r =
                     ricerca::preparaRicerca(QStringLiteral("penna"), ricerca::Impostazioni().campi);
