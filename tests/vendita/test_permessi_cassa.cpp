@@ -329,8 +329,6 @@ TEST_F(PermessiCassa, LaCopiaDelModelloConcedeCioCheDiceIlReadme)
     chiudiDefinizioni(modello);
 }
 
-}  // namespace
-
 // A clerk's role whose group lacks a grant the counter needs (revoked by hand) is told, in
 // the program's words, which table the refused statement uses and what the group needs
 // on it: at the log-on, at a posting, at the search, at the print of a posted receipt.
@@ -416,3 +414,5 @@ TEST_F(PermessiCassa, UnPermessoMancanteENominato)
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
     chiudiDefinizioni(n);
 }
+
+}  // namespace
