@@ -6,8 +6,10 @@
 #include "piattaforma/db/amministrazione_interna.h"
 
 #include "piattaforma/db/dialetto.h"
+#include "piattaforma/db/permessi_cassa.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace db::amministrazione::postgres {
 
@@ -32,6 +34,22 @@ bool apriManutenzione(Connessione& c, const ParametriConnessione& p, QList<Error
 
 // ---------------------------------------------------------------- the schema copy
 
+// Runs the statements on the new database, the first one refused named in its error.
+bool eseguiTutte(Connessione& nuovo, const QStringList& istruzioni)
+{
+    for (const QString& s : istruzioni) {
+        if (s.trimmed().isEmpty())
+            continue;
+        if (!nuovo.esegui(s)) {
+            nuovo.erroreLayer(Codice::Database,
+                              QStringLiteral("Copia della struttura non riuscita all'istruzione: %1").arg(s),
+                              OrigineCopia);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Runs on the new database every statement that a catalogue query of the model gives.
 bool replica(Connessione& modello, Connessione& nuovo, const QString& catalogo)
 {
@@ -43,17 +61,7 @@ bool replica(Connessione& modello, Connessione& nuovo, const QString& catalogo)
         for (; !l.fine(); l.prossima())
             istruzioni.append(l.campo(0).testo());
     }
-    for (const QString& s : std::as_const(istruzioni)) {
-        if (s.trimmed().isEmpty())
-            continue;
-        if (!nuovo.esegui(s)) {
-            nuovo.erroreLayer(Codice::Database,
-                              QStringLiteral("Copia della struttura non riuscita all'istruzione: %1").arg(s),
-                              OrigineCopia);
-            return false;
-        }
-    }
-    return true;
+    return eseguiTutte(nuovo, istruzioni);
 }
 
 // Views may read other views: those that fail wait for the others, each attempt under a
@@ -109,8 +117,8 @@ bool replicaInOrdine(Connessione& modello, Connessione& nuovo, const QString& ca
     "NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend x WHERE x.classid = '" catalogo "'::regclass " \
     "AND x.objid = " oid " AND x.deptype = 'e') "
 
-// The clerks' group role, when the server has it, reads and writes every table of the
-// new database and uses its sequences (a posting's rows take their ids from them).
+// The clerks' group role, when the server has it, gets what the counter does on the new
+// database (permessi_cassa.h), on the tables it has.
 bool concediCassa(Connessione& nuovo)
 {
     bool ok = false;
@@ -120,13 +128,16 @@ bool concediCassa(Connessione& nuovo)
         return false;
     if (ruolo.intero() == 0)
         return true;
-    return replica(nuovo, nuovo,
-                   QStringLiteral("SELECT format(g, n.nspname, '%1') FROM pg_catalog.pg_namespace n, unnest(ARRAY["
-                                  "'GRANT USAGE ON SCHEMA %I TO %I', "
-                                  "'GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %I', "
-                                  "'GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %I TO %I']) AS g "
-                                  "WHERE " SCHEMA_UTENTE "ORDER BY n.oid")
-                       .arg(QString::fromLatin1(RuoloCassa)));
+    QSet<QString> tabelle;
+    {
+        Lettura l = nuovo.leggi(QStringLiteral("SELECT lower(c.relname) FROM pg_catalog.pg_class c WHERE c.relkind "
+                                               "IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid)"));
+        if (!l.valida())
+            return false;
+        for (; !l.fine(); l.prossima())
+            tabelle.insert(l.campo(0).testo());
+    }
+    return eseguiTutte(nuovo, istruzioniCassa([&tabelle](const QString& t) { return tabelle.contains(t); }));
 }
 
 }  // namespace
@@ -390,3 +401,12 @@ bool eliminaDalServer(const ParametriConnessione& p, const QString& nome, QList<
 }
 
 }  // namespace db::amministrazione::postgres
+
+namespace db::amministrazione {
+
+bool concediCassa(Connessione& c)
+{
+    return c.motore() != Motore::Postgres || postgres::concediCassa(c);
+}
+
+}  // namespace db::amministrazione

@@ -249,6 +249,7 @@ void Connessione::registraErrore(const QSqlQuery& q, const QString& origine)
 {
     ErroreDb e = erroreDi(q.lastError(), origine);
     e.tabella = tabellaDellIstruzione(q.lastQuery());
+    e.tabelle = tabelleDellIstruzione(q.lastQuery());
     errori_.append(e);
 }
 

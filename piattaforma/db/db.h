@@ -75,6 +75,8 @@ struct ErroreDb {
     // An error of opening a connection that was not open before (not the opening again of
     // one that was lost): whatever its words, it tells of no lost connection.
     bool apertura = false;
+    // Every table the failed statement names, as it names them (see tabella).
+    QStringList tabelle = QStringList();
 };
 
 // Numbers of the layer in ErroreDb::numero.
@@ -585,9 +587,9 @@ namespace amministrazione {
 inline constexpr int LunghezzaMassimaNome = 63;
 
 // The group role of Sellora's clerks on a server. Every company database that Travix
-// makes there grants it the reading and writing of its tables (and the use of its
-// sequences), when the server has that role: a clerk's role needs no more than to be one
-// of its members, never a superuser.
+// makes there grants it what the counter does and no more (permessi_cassa.h), when the
+// server has that role: a clerk's role needs no more than to be one of its members,
+// never a superuser.
 inline constexpr const char* RuoloCassa = "cassa";
 
 // What a NOME.mdf file of a program folder is: missing; a marker that stands for the
@@ -646,8 +648,8 @@ QString daEliminare(const QString& nome, const QString& server);
 
 // Copies the schema of the open model database into the open new one, without data:
 // tables with their column order, types, defaults, keys, indexes and views; on a server
-// also the grants to RuoloCassa. All in one transaction on the new database: on failure
-// nothing of the copy stays. The errors, those of reading the model included, are left in
+// also the grants to RuoloCassa (concediCassa). All in one transaction on the new
+// database: on failure nothing of the copy stays. The errors, those of reading the model included, are left in
 // the new connection's list.
 bool copiaSchema(Connessione& modello, Connessione& nuovo);
 

@@ -172,6 +172,10 @@ QString virgolette(const QString& identificatore);
 // The one table a statement of ours reads or writes (after FROM, JOIN, INTO or UPDATE), as
 // the statement writes it; "" when it names none (a definition) or more than one.
 QString tabellaDellIstruzione(const QString& sql);
+// Every name a statement of ours reads or writes (after FROM, JOIN, INTO or UPDATE), once
+// each, as the statement writes it: its tables, and what it reads from as a table (a
+// function).
+QStringList tabelleDellIstruzione(const QString& sql);
 
 // Classification of the server's condition codes (SQLSTATE) onto the native numbers.
 long nativoDaStatoSql(const QString& stato);

@@ -1,6 +1,7 @@
 // Which errors are failures of the database itself, and how they are told in Italian.
 #include "piattaforma/db/db.h"
 #include "piattaforma/db/dialetto.h"
+#include "piattaforma/db/permessi_cassa.h"
 
 #include <QRegularExpression>
 
@@ -59,25 +60,48 @@ QString descrizioneGuasto(Guasto g)
     return {};
 }
 
-QString tabellaDellIstruzione(const QString& sql)
+namespace {
+
+const QRegularExpression& nomiDellIstruzione()
 {
     static const QRegularExpression re(
         QStringLiteral("\\b(?:from|join|into|update)\\s+(\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*(?:\\.[a-z_][a-z0-9_$]*)?)"
                        "(\\s*,)?"),
         QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString senzaVirgolette(QString nome)
+{
+    if (nome.startsWith(QLatin1Char('"')))
+        nome = nome.mid(1, nome.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return nome;
+}
+
+}  // namespace
+
+QString tabellaDellIstruzione(const QString& sql)
+{
     QString unica;
-    for (QRegularExpressionMatchIterator i = re.globalMatch(sql); i.hasNext();) {
+    for (QRegularExpressionMatchIterator i = nomiDellIstruzione().globalMatch(sql); i.hasNext();) {
         const QRegularExpressionMatch m = i.next();
         if (m.capturedLength(2) > 0)  // "from a, b": more than one
             return {};
-        QString nome = m.captured(1);
-        if (nome.startsWith(QLatin1Char('"')))
-            nome = nome.mid(1, nome.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        const QString nome = senzaVirgolette(m.captured(1));
         if (!unica.isEmpty() && unica.compare(nome, Qt::CaseInsensitive) != 0)
             return {};
         unica = nome;
     }
     return unica;
+}
+
+QStringList tabelleDellIstruzione(const QString& sql)
+{
+    QStringList nomi;
+    for (QRegularExpressionMatchIterator i = nomiDellIstruzione().globalMatch(sql); i.hasNext();)
+        if (const QString nome = senzaVirgolette(i.next().captured(1)); !nomi.contains(nome, Qt::CaseInsensitive))
+            nomi << nome;
+    return nomi;
 }
 
 namespace {
@@ -154,12 +178,24 @@ QString testoErrore(const ErroreDb& e)
                                              "qualche istante."),
                               e.descrizione);
     // A table refused to a statement that reads or writes it (not a definition, which
-    // the clerks' group would not help).
-    if (statoServer(e, "42501") && !e.tabella.isEmpty())
-        return frasePoiMotore(QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul "
-                                             "server, il ruolo di ogni cassiere deve essere membro del gruppo cassa.")
-                                  .arg(e.tabella),
-                              e.descrizione);
+    // the clerks' group would not help): with the grants the counter needs on the tables
+    // the statement uses, when they are the counter's.
+    if (statoServer(e, "42501")) {
+        const QString permessi = amministrazione::permessiCassaSu(e.tabelle);
+        const QString tabella =
+            e.tabella.isEmpty() ? QStringLiteral("una tabella") : QStringLiteral("la tabella ") + e.tabella;
+        const QString frase = QStringLiteral("L'utente non ha il permesso di usare %1 del database: sul server, il "
+                                             "ruolo di ogni cassiere deve essere membro del gruppo cassa")
+                                  .arg(tabella);
+        if (!permessi.isEmpty())
+            return frasePoiMotore(frase
+                                      + QStringLiteral(", e il proprietario del database deve concedere al gruppo "
+                                                       "cassa %1.")
+                                            .arg(permessi),
+                                  e.descrizione);
+        if (!e.tabella.isEmpty())
+            return frasePoiMotore(frase + QLatin1Char('.'), e.descrizione);
+    }
     if (dialettoDi(e.codici).guastoGiaDetto(e))
         return e.descrizione;
     if (e.apertura && e.numero == Codice::Connessione && e.erroreNativo == 0)

@@ -27,7 +27,9 @@ db::Lettura leggi(const QString& sql, const QVariantList& valori)
     db::Connessione& c = connessione();
     db::Lettura l = c.leggi(sql, valori);
     if (!l.valida()) {
-        const QString d = c.ultimoErrore();
+        // What the layer says in Italian (a table the role may not read, a lost server),
+        // then the engine's words.
+        const QString d = db::testoErrori(c.errori());
         c.pulisciErrori();
         fallisci(d.isEmpty() ? QStringLiteral("Errore di lettura del database") : d);
     }

@@ -109,6 +109,7 @@ protected:
     void SetUp() override { sellora::azzeraStato(); }
     void TearDown() override {
         f.reset();
+        controllo.reset();
         vendita::DOCDOC::impostaAccesso({});
         ui::prova::ferma();
         sellora::azzeraStato();
@@ -130,11 +131,20 @@ protected:
     }
     void invio(QWidget* campo) { QTest::keyClick(campo, Qt::Key_Return); }
 
-    // Checks through the program's own connection.
+    // Checks on the program's database as its owner (on a server the importer's role, by
+    // the server's own authentication): a clerk may not read all that is checked.
     db::Campo v(const QString& sql, const QVariantList& valori = {}) {
+        if (!controllo) {
+            db::ParametriConnessione p = sellora::Stato.Connessione->parametri();
+            p.utente.clear();
+            p.password.clear();
+            p.autenticazioneServer = true;
+            controllo = std::make_unique<db::Connessione>();
+            EXPECT_TRUE(controllo->apri(p)) << controllo->ultimoErrore().toStdString();
+        }
         bool ok = false;
-        db::Campo c = sellora::Stato.Connessione->valore(sql, valori, &ok);
-        EXPECT_TRUE(ok) << sql.toStdString() << ": " << sellora::Stato.Connessione->ultimoErrore().toStdString();
+        db::Campo c = controllo->valore(sql, valori, &ok);
+        EXPECT_TRUE(ok) << sql.toStdString() << ": " << controllo->ultimoErrore().toStdString();
         return c;
     }
 
@@ -248,6 +258,7 @@ protected:
     }
 
     std::unique_ptr<vendita::DOCDOC> f;
+    std::unique_ptr<db::Connessione> controllo;
 };
 
 TEST_F(Demo, CounterLogsOnToTheDemoCompanyAndPostsASale) {

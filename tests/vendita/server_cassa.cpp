@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "piattaforma/db/permessi_cassa.h"
 #include "tests/supporto/server_prova.h"
 
 namespace prova_vendita {
@@ -18,6 +19,8 @@ namespace {
 const char* const Guasto[] = {
     "create table guasto_prova (modo text)",
     "insert into guasto_prova values ('')",
+    // The triggers run as the clerk who posts.
+    "grant select on guasto_prova to public",
     "create function guasto_prova() returns trigger language plpgsql as $$ "
     "declare m text; begin select modo into m from guasto_prova; "
     "if m = 'termina' then perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(5); end if; "
@@ -58,11 +61,13 @@ QString cassiere(Negozio& n)
 {
     static int volte = 0;
     const QString ruolo = QStringLiteral("anna_%1_%2").arg(QCoreApplication::applicationPid()).arg(++volte);
-    for (const char* s : {"do $$ begin create role cassa nologin; exception when duplicate_object then null; end $$",
-                          "create role %1 login password 'giusta' in role cassa",
-                          "grant select, insert, update, delete on all tables in schema public to cassa",
-                          "grant usage, select, update on all sequences in schema public to cassa"})
+    // Tests running side by side may make the group at the same time.
+    for (const char* s : {"do $$ begin create role cassa nologin; exception when duplicate_object or unique_violation "
+                          "then null; end $$",
+                          "create role %1 login password 'giusta' in role cassa"})
         definisci(n, QString::fromLatin1(s).replace(QStringLiteral("%1"), ruolo));
+    db::Connessione c;
+    EXPECT_TRUE(c.apri(n.parametri()) && db::amministrazione::concediCassa(c)) << c.ultimoErrore().toStdString();
     return ruolo;
 }
 

@@ -17,8 +17,8 @@ namespace prova_vendita {
 void definisci(Negozio& n, const QString& testo);
 void chiudiDefinizioni(Negozio& n);
 
-// A clerk's role (password "giusta"), a member of the clerks' group, which may use every
-// table of the shop as a company made by the importer grants it.
+// A clerk's role (password "giusta"), a member of the clerks' group, which has on the shop
+// the grants a company made by the importer gives it.
 QString cassiere(Negozio& n);
 
 // Lets new connections into the shop's database, or not (those open stay).

@@ -14,6 +14,7 @@
 #include "sellora/accesso/aspetto.h"
 #include "sellora/stampa/stampamodulo.h"
 #include "sellora/vendita/docdoc.h"
+#include "banco_prova.h"
 
 using namespace prova_vendita;
 using vendita::DOCDOC;
@@ -41,12 +42,7 @@ protected:
     void apri(Negozio& n)
     {
         ASSERT_TRUE(n.apriStato());
-        DOCDOC::impostaAccesso([] { return true; });
-        f = std::make_unique<DOCDOC>();
-        ASSERT_TRUE(f->Form_Load());
-        f->show();
-        f->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        apriBanco(f);
         codice()->setFocus();
         QCoreApplication::processEvents();
     }

@@ -42,6 +42,7 @@
 #include "sellora/vendita/docdoc.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/sospesa.h"
+#include "banco_prova.h"
 #include "server_cassa.h"
 
 using namespace prova_vendita;
@@ -115,28 +116,13 @@ protected:
             sellora::Stato.Connessione = std::make_unique<db::Connessione>();
             ASSERT_TRUE(sellora::Stato.Connessione->apri(p)) << sellora::Stato.Connessione->ultimoErrore().toStdString();
         }
-        DOCDOC::impostaAccesso([] { return true; });
-        f = std::make_unique<DOCDOC>();
-        ASSERT_TRUE(f->Form_Load());
-        f->show();
-        f->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        apriBanco(f);
         codice()->setFocus();
         QCoreApplication::processEvents();
     }
     QLineEdit* codice() { return f->findChild<QLineEdit*>(QStringLiteral("Codice")); }
     QListWidget* lista() { return f->findChild<QListWidget*>(QStringLiteral("List1")); }
-    void vendi(const QString& cod, const QString& quantita)
-    {
-        auto scrivi = [](QLineEdit* campo, const QString& testo) {
-            campo->setFocus();
-            campo->selectAll();
-            QTest::keyClicks(campo, testo);
-            QTest::keyClick(campo, Qt::Key_Return);
-        };
-        scrivi(codice(), cod);
-        scrivi(f->findChild<ui::CampoNumero*>(QStringLiteral("Quantita")), quantita);
-    }
+    void vendi(const QString& cod, const QString& quantita) { vendiAlBanco(*f, cod, quantita); }
     // "Solo registrazione".
     void registra() { f->findChild<QPushButton*>(QStringLiteral("Command2"))->click(); }
 
@@ -144,20 +130,14 @@ protected:
     // new connections (chiudi), then the posting's connection cut on the program's side.
     void tagliaAlCommit(Negozio& n, bool chiudi, std::function<void()> poi = {})
     {
-        db::Connessione& c = *sellora::Stato.Connessione;
-        const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
-        processo_ = processo;
-        QSqlDatabase qt = std::as_const(c).qt();
-        const int socket = PQsocket(db::connessioneServer(qt));
-        ASSERT_GE(socket, 0);
-        taglio_ = quandoDorme(processo, [this, &n, socket, chiudi, poi] {
-            if (chiudi)
-                ammetti(n, false);
-            ::shutdown(socket, SHUT_RDWR);
-            tagliato_ = true;
-            if (poi)
-                poi();
-        });
+        taglio_ = prova_vendita::tagliaAlCommit(
+            n, chiudi,
+            [this, poi] {
+                tagliato_ = true;
+                if (poi)
+                    poi();
+            },
+            &processo_);
     }
 
     std::unique_ptr<DOCDOC> f;

@@ -360,7 +360,7 @@ TEST_F(SessioneServer, LaRegistrazioneEDurevoleQualunqueSiaIlRuolo)
 {
     Negozio n(true);
     RICHIEDE_NEGOZIO(n);
-    for (const char* s : {"create table impegno_prova (valore text)",
+    for (const char* s : {"create table impegno_prova (valore text)", "grant insert on impegno_prova to public",
                           "create function impegno_prova() returns trigger language plpgsql as $$ begin "
                           "insert into impegno_prova values (current_setting('synchronous_commit')); return null; end $$",
                           "create constraint trigger impegno_prova after insert on documenti deferrable initially "
