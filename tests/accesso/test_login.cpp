@@ -465,31 +465,60 @@ TEST_F(Accesso, IRifiutiDelServerSonoDettiComeSono)
         EXPECT_TRUE(admin.esegui(QStringLiteral("DROP ROLE %1").arg(r))) << admin.ultimoErrore().toStdString();
 }
 
-// A role that the server lets in but that is not a member of the clerks' group cannot
-// read the company: the clerk reads so in Italian, with the server's text after it.
-TEST_F(Accesso, RuoloFuoriDalGruppoCassa)
+// A company database that grants the clerks' group nothing (made before the group was
+// granted): a role the server lets in that is not a member of the group reads that it must
+// be one; a member reads that this company's database lacks the clerks' grants and where
+// the README gives them. Either way in Italian, with the server's text after it.
+TEST_F(Accesso, PermessiMancantiDelGruppoCassa)
 {
     Azienda a(true);
     RICHIEDE_AZIENDA(a);
     a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
-    const QString ruolo = QStringLiteral("fuori_%1").arg(QCoreApplication::applicationPid());
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString fuori = QStringLiteral("fuori_") + pid;
+    const QString dentro = QStringLiteral("dentro_") + pid;
     db::Connessione admin;
     ASSERT_TRUE(admin.apri(a.parametri())) << admin.ultimoErrore().toStdString();
-    for (const char* s : {"DROP ROLE IF EXISTS %1", "CREATE ROLE %1 LOGIN PASSWORD 'giusta'"})
-        ASSERT_TRUE(admin.esegui(QString::fromLatin1(s).arg(ruolo))) << admin.ultimoErrore().toStdString();
-    sellora::caricaAccesso(a.cartella());
-    const sellora::EsitoAccesso esito =
-        sellora::eseguiAccesso(a.nome(), a.server(), ruolo, QStringLiteral("giusta"));
-    Stato.Connessione.reset();
-    EXPECT_TRUE(admin.esegui(QStringLiteral("DROP ROLE %1").arg(ruolo))) << admin.ultimoErrore().toStdString();
+    for (const QString& s :
+         {QStringLiteral("do $$ begin create role cassa nologin; exception when duplicate_object then null; end $$"),
+          QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM cassa"),
+          QStringLiteral("DROP ROLE IF EXISTS %1").arg(fuori), QStringLiteral("DROP ROLE IF EXISTS %1").arg(dentro),
+          QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'giusta'").arg(fuori),
+          QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'giusta' IN ROLE cassa").arg(dentro)})
+        ASSERT_TRUE(admin.esegui(s)) << s.toStdString() << ": " << admin.ultimoErrore().toStdString();
 
-    EXPECT_EQ(esito, sellora::EsitoAccesso::ErroreLettura);
-    ASSERT_EQ(ui::prova::messaggi().size(), 1) << testi().join(u'\n').toStdString();
-    const QString t = ui::prova::messaggi().front().testo;
-    EXPECT_TRUE(t.startsWith(QStringLiteral("L'utente non ha il permesso di usare la tabella dati_azienda")))
-        << t.toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral("cassa"))) << t.toStdString();
-    EXPECT_GT(t.split(u'\n', Qt::SkipEmptyParts).size(), 1) << "the server's text follows";
+    struct Caso {
+        QString ruolo;
+        QString inizio;
+        const char* nome;
+    };
+    const Caso casi[] = {
+        {fuori, QStringLiteral("L'utente non ha il permesso di usare la tabella dati_azienda del database: sul server, "
+                               "il ruolo di ogni cassiere deve essere membro del gruppo cassa.\n"),
+         "not a member"},
+        {dentro,
+         QStringLiteral("Il database di questa azienda non concede al gruppo cassa, di cui l'utente '%1' è membro, i "
+                        "permessi dei cassieri (la tabella dati_azienda non si può leggere): è un database creato "
+                        "prima che il gruppo cassa li ricevesse. Il proprietario del database deve concederli con i "
+                        "comandi GRANT del README (sezione \"On a PostgreSQL server\", passo 2, per un database "
+                        "creato prima di cassa).\n")
+             .arg(dentro),
+         "a member"},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        ui::prova::pulisci();
+        sellora::caricaAccesso(a.cartella());
+        EXPECT_EQ(sellora::eseguiAccesso(a.nome(), a.server(), k.ruolo, QStringLiteral("giusta")),
+                  sellora::EsitoAccesso::ErroreLettura);
+        Stato.Connessione.reset();
+        ASSERT_EQ(ui::prova::messaggi().size(), 1) << testi().join(u'\n').toStdString();
+        const QString t = ui::prova::messaggi().front().testo;
+        EXPECT_TRUE(t.startsWith(k.inizio)) << t.toStdString();
+        EXPECT_GT(t.size(), k.inizio.size()) << "the server's text follows";
+    }
+    for (const QString& r : {fuori, dentro})
+        EXPECT_TRUE(admin.esegui(QStringLiteral("DROP ROLE %1").arg(r))) << admin.ultimoErrore().toStdString();
     EXPECT_TRUE(terminazioni.empty());
 }
 
