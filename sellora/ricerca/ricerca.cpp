@@ -453,12 +453,12 @@ Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& arti
     return q;
 }
 
-// The rows from the one query; false when it cannot run.
+// The rows from the one query; false when it cannot run or breaks off (the rows before
+// the break are in righe).
 bool righeInUnaQuery(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& o,
                      QList<RigaRisultato>& righe)
 {
     const Interrogazione q = conPrezziEGiacenze(c, query, o);
-    // A read that broke off keeps the rows it gave, as the article-by-article read would.
     return c.scorri(q.sql, q.valori, [&](const db::Riga& l) {
         RigaRisultato riga;
         for (int i = 0; i <= 6; ++i)
@@ -468,7 +468,7 @@ bool righeInUnaQuery(db::Connessione& c, const Interrogazione& query, const Opzi
         for (int i = 0; i < 4; ++i)
             giacenzaInCella(riga, i, l.campo(7 + NumeroListini + i), o);
         righe.append(std::move(riga));
-    }) || !righe.isEmpty();
+    });
 }
 
 // The rows with the prices and stock of each article looked up alone: what a search falls
@@ -529,6 +529,13 @@ QList<RigaRisultato> righeArticoloPerArticolo(db::Connessione& c, const Interrog
 
 }  // namespace
 
+QString elencoIncompleto(qsizetype righe)
+{
+    return QStringLiteral("L'elenco degli articoli è incompleto: la lettura si è interrotta dopo %1. Ripetere la "
+                          "ricerca.")
+        .arg(righe == 1 ? QStringLiteral("1 articolo") : QStringLiteral("%1 articoli").arg(righe));
+}
+
 QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& opzioni,
                                QString* errore)
 {
@@ -539,8 +546,25 @@ QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query,
     });
     if (!conNul) {
         const qsizetype erroriPrima = c.errori().size();
-        if (!righeInUnaQuery(c, query, opzioni, righe))
-            righe = righeArticoloPerArticolo(c, query, opzioni, &perche);
+        auto guasto = [&] { return db::guastoDi(c.errori().mid(erroriPrima)); };
+        bool letta = righeInUnaQuery(c, query, opzioni, righe);
+        // A read that broke off with its connection (the server restarted, the link broke
+        // during a long list): read once more from its start, on the new connection the
+        // layer opens for it.
+        if (!letta && guasto() == db::Guasto::ConnessionePersa) {
+            righe.clear();
+            letta = righeInUnaQuery(c, query, opzioni, righe);
+        }
+        if (!letta) {
+            // A list is shown whole or told: a short one would read as all there is.
+            const QString motivo = db::testoErrori(c.errori().mid(erroriPrima));
+            if (!righe.isEmpty())
+                perche = elencoIncompleto(righe.size()) + QLatin1Char('\n') + motivo;
+            else if (guasto() != db::Guasto::Nessuno)
+                perche = RicercaNonEseguita + QLatin1Char('\n') + motivo;
+            else if (righe = righeArticoloPerArticolo(c, query, opzioni, &perche); !perche.isEmpty())
+                perche = RicercaNonEseguita + QLatin1Char('\n') + perche;
+        }
         if (c.errori().size() > erroriPrima)
             c.pulisciErrori();
     }

@@ -119,6 +119,34 @@ void Staffetta::taglia()
     });
 }
 
+void Staffetta::tagliaDopo(qint64 byte, int volte)
+{
+    std::lock_guard l(m_);
+    byteTaglio_ = byte;
+    tagliDaFare_ = volte;
+    for (Coppia& c : coppie_)
+        c.restoPrimaDelTaglio = volte != 0 ? byte : -1;
+}
+
+// What the server sent, on to the till up to the cut tagliaDopo asked for; false once the
+// connection is cut there.
+bool Staffetta::versoIlTill(Coppia& c, const char* b, size_t n)
+{
+    if (c.restoPrimaDelTaglio < 0)
+        return invia(c.till, b, n);
+    const size_t quanti = std::min<size_t>(n, static_cast<size_t>(c.restoPrimaDelTaglio));
+    if (quanti > 0 && !invia(c.till, b, quanti))
+        return false;
+    c.restoPrimaDelTaglio -= static_cast<qint64>(quanti);
+    if (quanti == n)
+        return true;
+    ++tagliFatti_;
+    if (tagliDaFare_ > 0 && --tagliDaFare_ == 0)
+        for (Coppia& altra : coppie_)
+            altra.restoPrimaDelTaglio = -1;
+    return false;
+}
+
 void Staffetta::svegliaFilo()
 {
     if (sveglia_[1] >= 0)
@@ -145,12 +173,12 @@ bool Staffetta::dalTill(Coppia& c)
 // server announces (its parameter server_version) replaced when one is set.
 bool Staffetta::dalServer(Coppia& c)
 {
-    if (!c.avvio || versione_.isEmpty())
-        return passa(c.server, c.till);
     char b[65536];
     const ssize_t n = ::recv(c.server, b, sizeof b, 0);
     if (n <= 0)
         return false;
+    if (!c.avvio || versione_.isEmpty())
+        return versoIlTill(c, b, static_cast<size_t>(n));
     c.dalServer.append(b, n);
     QByteArray uscita;
     while (c.avvio && !c.dalServer.isEmpty()) {
@@ -180,7 +208,7 @@ bool Staffetta::dalServer(Coppia& c)
         uscita += c.dalServer;
         c.dalServer.clear();
     }
-    return invia(c.till, uscita.constData(), static_cast<size_t>(uscita.size()));
+    return versoIlTill(c, uscita.constData(), static_cast<size_t>(uscita.size()));
 }
 
 void Staffetta::gira()
@@ -223,6 +251,7 @@ void Staffetta::gira()
                 c.till = till;
                 c.server = server;
                 c.ferma = fermaLeNuove_;
+                c.restoPrimaDelTaglio = tagliDaFare_ != 0 ? byteTaglio_ : -1;
                 coppie_.push_back(c);
             } else {
                 ::close(till);
