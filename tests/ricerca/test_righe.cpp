@@ -439,6 +439,60 @@ TEST_P(Ricerche, TestiCheNessunArticoloContiene)
     EXPECT_EQ(codici(c, "pen01", "100000"), QStringLiteral("PEN01"));
 }
 
+// On a database whose text folding is ICU's, a capital may fold to more than one
+// character (the dotted capital I to i and a combining dot) and a letter with a combining
+// mark to fewer (under the Turkish rules): the search finds every article that the
+// server's full comparison of every folded letter finds, whatever the quick first look at
+// a field makes of such a word. Skipped on a server without ICU.
+TEST(RicercheServer, SuUnDatabaseIcuTroviCioCheIlConfrontoPienoTrova)
+{
+    RICHIEDE_SERVER();
+    const QString i = QString::fromUtf8("I\u0307");      // I and a combining dot above
+    const QString dotta = QString::fromUtf8("\u0130");   // the dotted capital I
+    const QString punto = QString::fromUtf8("i\u0307");  // i and a combining dot above
+    struct Database {
+        const char* nome;
+        const char* locale;
+    };
+    const Database databases[] = {{"ICU, root rules", "und"}, {"ICU, Turkish rules", "tr"}};
+    for (const Database& d : databases) {
+        SCOPED_TRACE(d.nome);
+        Banco b(true, QStringLiteral("TEMPLATE template0 ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE '%1'")
+                          .arg(QString::fromLatin1(d.locale)));
+        if (b.opzioniRifiutate())
+            GTEST_SKIP() << "il server non crea database con le regole ICU: " << b.errore().toStdString();
+        RICHIEDE_BANCO(b);
+        const QString articolo = QStringLiteral("insert into magazanag (codice, descrizione, iva) values (?, ?, '22')");
+        b.sql(articolo, {QStringLiteral("PUN"), QStringLiteral("x") + punto + QStringLiteral("y")});
+        b.sql(articolo, {QStringLiteral("DOT"), QStringLiteral("X") + dotta + QStringLiteral("Y")});
+        b.sql(articolo, {QStringLiteral("COM"), QStringLiteral("X") + i + QStringLiteral("Y")});
+        b.sql(articolo, {QStringLiteral("LAT"), QStringLiteral("XIY")});
+        int trovati = 0;
+        for (const QString& parola : {QStringLiteral("x") + dotta + QStringLiteral("y"), QStringLiteral("x") + punto
+                                          + QStringLiteral("y"), QStringLiteral("xi_y"), QStringLiteral("xiy"),
+                                      QStringLiteral("x_y"), QStringLiteral("x") + i + QStringLiteral("y")}) {
+            // What the full comparison finds, asked of the server alone.
+            QStringList attesi;
+            db::Lettura l = b.connessione().leggi(
+                QStringLiteral("select codice from magazanag where lower(descrizione::text) like lower(cast(? as "
+                               "text)) order by codice"),
+                {modelloParola(parola)});
+            ASSERT_TRUE(l.valida()) << b.connessione().ultimoErrore().toStdString();
+            for (; !l.fine(); l.prossima())
+                attesi << l.campo(0).testo();
+            trovati += attesi.size();
+            QStringList letti;
+            for (const RigaRisultato& r : leggiRighe(b.connessione(), *ricercaSemplice(parola, caselle("010000")), {}))
+                letti << r[0];
+            std::sort(attesi.begin(), attesi.end());
+            std::sort(letti.begin(), letti.end());
+            EXPECT_EQ(letti, attesi) << parola.toStdString();
+        }
+        EXPECT_GT(trovati, 0);
+        EXPECT_TRUE(b.connessione().errori().isEmpty()) << b.connessione().ultimoErrore().toStdString();
+    }
+}
+
 // A list read from the server through a link that breaks in the middle of its answer:
 // read again once, on a new connection, and listed whole; a link that breaks at every
 // read is told, as a list that is incomplete with the rows it holds, or, where no row
