@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSqlError>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/login.h"
 #include "tests/supporto/montaggio.h"
+#include "tests/supporto/server_finto.h"
 #include "tests/supporto/staffetta.h"
 
 namespace {
@@ -751,36 +753,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.nome); });
 
 // A server that cannot be had at the log-on: one box, with the exclamation and no title
-// of its own, names the server as serv.dat does and says the cause in the program's words
-// (nothing listens there; a link that froze, given up at the log-on's bound), and the
-// report ends there.
+// of its own, names the server as serv.dat does and says the cause in the program's words,
+// decided by the connection's state and the code the server sent: nothing listens there,
+// or something takes the connection and closes it (a relay in front of a stopped server,
+// a server of the test's own that closes at once); a server starting up or shutting down;
+// one that ends the session; a link that froze, given up at the log-on's bound. The report
+// ends there.
 TEST_F(Accesso, ServerCheNonRisponde)
 {
     Azienda a(false);
     RICHIEDE_AZIENDA(a);
+    enum class Davanti { Niente, ServerFinto, StaffettaSenzaServer, StaffettaCongelata, ServerInArresto };
     struct Caso {
         const char* nome;
-        bool congelato;   // a relay whose links freeze; else a port where nothing listens
+        Davanti davanti;
+        QByteArray stato;   // the code the server of the test's own answers the start-up with
         const char* causa;
     };
+    const char* const nonRaggiungibile = "non è in esecuzione o non è raggiungibile.";
     const Caso casi[] = {
-        {"nothing listens", false, "non è in esecuzione o non è raggiungibile."},
-        {"link frozen", true, "non ha risposto entro 10 secondi."},
+        {"nothing listens", Davanti::Niente, {}, nonRaggiungibile},
+        {"taken and closed", Davanti::ServerFinto, {}, nonRaggiungibile},
+        {"relay before a stopped server", Davanti::StaffettaSenzaServer, {}, nonRaggiungibile},
+        {"starting up or shutting down", Davanti::ServerFinto, "57P03",
+         "si sta avviando o arrestando e per ora non accetta connessioni: riprovare fra qualche istante."},
+        {"a real server shutting down", Davanti::ServerInArresto, {},
+         "si sta avviando o arrestando e per ora non accetta connessioni: riprovare fra qualche istante."},
+        {"session ended by the administrator", Davanti::ServerFinto, "57P01",
+         "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato)."},
+        {"connection exception", Davanti::ServerFinto, "08006", nonRaggiungibile},
+        {"link frozen", Davanti::StaffettaCongelata, {}, "non ha risposto entro 10 secondi."},
     };
     for (const Caso& k : casi) {
         SCOPED_TRACE(k.nome);
         std::optional<prova_supporto::Staffetta> staffetta;
+        std::optional<prova_supporto::ServerFinto> finto;
+        std::optional<prova_supporto::ServerProprio> proprio;
+        QSqlDatabase sessione;
         QString server = QStringLiteral("127.0.0.1:%1").arg(prova_supporto::portaLibera());
-        if (k.congelato) {
+        switch (k.davanti) {
+        case Davanti::Niente:
+            break;
+        case Davanti::ServerFinto:
+            finto.emplace(k.stato);
+            ASSERT_TRUE(finto->pronto());
+            server = finto->server();
+            break;
+        case Davanti::ServerInArresto:
+        case Davanti::StaffettaSenzaServer:
+        case Davanti::StaffettaCongelata:
             if (prova_supporto::serverPg().isEmpty()) {
                 if (prova_supporto::pgObbligatorio())
                     FAIL() << "TEST_PG_SERVER non impostato";
                 continue;
             }
+            if (k.davanti == Davanti::ServerInArresto) {
+                // Asked to stop while a session of its own is open: it waits for that
+                // session to end, and meanwhile refuses the log-on as shutting down.
+                proprio.emplace();
+                ASSERT_TRUE(proprio->avviato()) << proprio->errore().toStdString();
+                sessione = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("sessione_aperta"));
+                prova_supporto::indirizzoServer(sessione, QStringLiteral("postgres"));
+                ASSERT_TRUE(sessione.open()) << sessione.lastError().text().toStdString();
+                ASSERT_TRUE(proprio->chiudiDopoLeSessioni()) << proprio->errore().toStdString();
+                server = proprio->server();
+                break;
+            }
             staffetta.emplace();
             ASSERT_TRUE(staffetta->pronta());
-            staffetta->congela(true);
+            if (k.davanti == Davanti::StaffettaCongelata)
+                staffetta->congela(true);
+            else
+                staffetta->inoltraA(prova_supporto::portaLibera());
             server = staffetta->server();
+            break;
         }
         a.scriviFile(QStringLiteral("serv.dat"), server.toUtf8());
         ui::prova::pulisci();
@@ -796,7 +842,15 @@ TEST_F(Accesso, ServerCheNonRisponde)
         EXPECT_EQ(ui::prova::messaggi().front().titolo, QStringLiteral("Sellora"));
         EXPECT_EQ(ui::prova::beep(), 1);
         EXPECT_TRUE(g.d.isVisible());
+        if (finto) {
+            EXPECT_GT(finto->connessioni(), 0);
+        }
         Stato.Connessione.reset();
+        if (sessione.isValid()) {
+            sessione.close();
+            sessione = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("sessione_aperta"));
+        }
     }
 }
 

@@ -162,6 +162,11 @@ bool ServerProprio::arresta()
     return script({QStringLiteral("arresta"), cartella_});
 }
 
+bool ServerProprio::chiudiDopoLeSessioni()
+{
+    return script({QStringLiteral("chiudi"), cartella_});
+}
+
 bool ServerProprio::riavvia()
 {
     return script({QStringLiteral("riavvia"), cartella_});

@@ -57,6 +57,9 @@ public:
     // Stops the server at once, as a crash, and starts it again as it was.
     bool arresta();
     bool riavvia();
+    // Asks the server to stop once its sessions have ended: meanwhile it refuses every new
+    // connection as a server shutting down.
+    bool chiudiDopoLeSessioni();
     // Stops every process of the server (SIGSTOP), as on a machine that hung: its
     // connections stay open and nothing answers on them; riprendi resumes them.
     bool congela();

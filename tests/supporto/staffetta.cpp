@@ -119,6 +119,12 @@ void Staffetta::taglia()
     });
 }
 
+void Staffetta::inoltraA(int porta)
+{
+    std::lock_guard l(m_);
+    portaInoltro_ = porta;
+}
+
 void Staffetta::tagliaDopo(qint64 byte, int volte)
 {
     std::lock_guard l(m_);
@@ -245,7 +251,7 @@ void Staffetta::gira()
         if (pf[0].revents & POLLIN) {
             const int till = ::accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in a = indirizzo(portaServer_);
+            const sockaddr_in a = indirizzo(portaInoltro_ > 0 ? portaInoltro_ : portaServer_);
             if (till >= 0 && server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
                 Coppia c;
                 c.till = till;

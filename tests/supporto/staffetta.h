@@ -44,6 +44,9 @@ public:
     // `byte` bytes from now on (a connection opened later: from its start) are closed once
     // those bytes have passed, the rest never reaching the till.
     void tagliaDopo(qint64 byte, int volte);
+    // The connections opened from now on go to the server on this machine's port porta
+    // instead of the test server (0: the test server again).
+    void inoltraA(int porta);
     // How many connections tagliaDopo has closed so far.
     int tagliFatti() const { return tagliFatti_; }
 
@@ -69,6 +72,7 @@ private:
     int ascolto_ = -1;
     int porta_ = 0;
     int portaServer_ = 0;
+    int portaInoltro_ = 0;
     int sveglia_[2] = {-1, -1};
     std::mutex m_;
     std::condition_variable chiuse_;   // taglia's connections closed
