@@ -1,10 +1,10 @@
 #include "tests/supporto/server_finto.h"
 
+#include "tests/supporto/server_prova.h"
+
 #include <QtEndian>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,28 +35,18 @@ bool leggi(int fd, char* b, size_t n)
 
 void invia(int fd, const QByteArray& dati)
 {
-    for (qsizetype fatto = 0; fatto < dati.size();) {
-        const ssize_t k = ::send(fd, dati.constData() + fatto, static_cast<size_t>(dati.size() - fatto), MSG_NOSIGNAL);
-        if (k <= 0)
-            return;
-        fatto += k;
-    }
+    inviaTutto(fd, dati.constData(), static_cast<size_t>(dati.size()));
 }
 
 }  // namespace
 
 ServerFinto::ServerFinto(const QByteArray& stato) : stato_(stato)
 {
-    ascolto_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t l = sizeof a;
-    if (ascolto_ < 0 || ::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-        || ::listen(ascolto_, 16) != 0 || ::getsockname(ascolto_, reinterpret_cast<sockaddr*>(&a), &l) != 0
-        || ::pipe2(sveglia_, O_CLOEXEC) != 0)
+    int porta = 0;
+    ascolto_ = ascoltoSuLoopback(&porta);
+    if (ascolto_ < 0 || ::pipe2(sveglia_, O_CLOEXEC) != 0)
         return;
-    porta_ = ntohs(a.sin_port);
+    porta_ = porta;
     filo_ = std::thread([this] { gira(); });
 }
 

@@ -33,6 +33,12 @@ bool eseguiSulServer(const QString& connessione, const QString& istruzione, QStr
 // to none); 0 when none could be had.
 int portaLibera();
 
+// A socket listening on this machine's loopback, on a port the system chooses (in *porta),
+// for the servers and relays of the tests' own; -1 when none could be had.
+int ascoltoSuLoopback(int* porta);
+// Sends the n bytes at b whole on the socket fd; false once the peer is gone.
+bool inviaTutto(int fd, const char* b, size_t n);
+
 // A PostgreSQL cluster of the test's own (scripts/pg_test.sh), for a test that stops or
 // freezes its server, which the run's shared one must never be: on a free port, and
 // named in the environment as the test server while it lives (the fixtures read it from

@@ -28,23 +28,12 @@ sockaddr_in indirizzo(int porta)
     return a;
 }
 
-bool invia(int a, const char* b, size_t n)
-{
-    for (size_t fatto = 0; fatto < n;) {
-        const ssize_t k = ::send(a, b + fatto, n - fatto, MSG_NOSIGNAL);
-        if (k <= 0)
-            return false;
-        fatto += static_cast<size_t>(k);
-    }
-    return true;
-}
-
 // Everything that arrived on da goes to a; false when da ended.
 bool passa(int da, int a)
 {
     char b[65536];
     const ssize_t n = ::recv(da, b, sizeof b, 0);
-    return n > 0 && invia(a, b, static_cast<size_t>(n));
+    return n > 0 && inviaTutto(a, b, static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -54,14 +43,11 @@ Staffetta::Staffetta()
     const QString s = serverPg();
     const qsizetype dp = s.lastIndexOf(QLatin1Char(':'));
     portaServer_ = s.mid(dp + 1).toInt();
-    ascolto_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = indirizzo(0);
-    socklen_t l = sizeof a;
-    if (ascolto_ < 0 || ::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-        || ::listen(ascolto_, 16) != 0 || ::getsockname(ascolto_, reinterpret_cast<sockaddr*>(&a), &l) != 0
-        || ::pipe2(sveglia_, O_CLOEXEC) != 0)
+    int porta = 0;
+    ascolto_ = ascoltoSuLoopback(&porta);
+    if (ascolto_ < 0 || ::pipe2(sveglia_, O_CLOEXEC) != 0)
         return;
-    porta_ = ntohs(a.sin_port);
+    porta_ = porta;
     filo_ = std::thread([this] { gira(); });
 }
 
@@ -139,9 +125,9 @@ void Staffetta::tagliaDopo(qint64 byte, int volte)
 bool Staffetta::versoIlTill(Coppia& c, const char* b, size_t n)
 {
     if (c.restoPrimaDelTaglio < 0)
-        return invia(c.till, b, n);
+        return inviaTutto(c.till, b, n);
     const size_t quanti = std::min<size_t>(n, static_cast<size_t>(c.restoPrimaDelTaglio));
-    if (quanti > 0 && !invia(c.till, b, quanti))
+    if (quanti > 0 && !inviaTutto(c.till, b, quanti))
         return false;
     c.restoPrimaDelTaglio -= static_cast<qint64>(quanti);
     if (quanti == n)
@@ -172,7 +158,7 @@ bool Staffetta::dalTill(Coppia& c)
         alCommit_ = false;
         return true;
     }
-    return invia(c.server, b, static_cast<size_t>(n));
+    return inviaTutto(c.server, b, static_cast<size_t>(n));
 }
 
 // From the server to the till: while the log-on lasts, whole messages, the version the
