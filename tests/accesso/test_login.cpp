@@ -482,7 +482,8 @@ TEST_F(Accesso, PermessiMancantiDelGruppoCassa)
     db::Connessione admin;
     ASSERT_TRUE(admin.apri(a.parametri())) << admin.ultimoErrore().toStdString();
     for (const QString& s :
-         {QStringLiteral("do $$ begin create role cassa nologin; exception when duplicate_object then null; end $$"),
+         {QStringLiteral("do $$ begin create role cassa nologin; "
+                         "exception when duplicate_object or unique_violation then null; end $$"),
           QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM cassa"),
           QStringLiteral("DROP ROLE IF EXISTS %1").arg(fuori), QStringLiteral("DROP ROLE IF EXISTS %1").arg(dentro),
           QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'giusta'").arg(fuori),

@@ -554,7 +554,8 @@ TEST(RicercheServer, UnaLetturaInterrottaERilettaODetta)
         }
         case Lista::Vuota:
             EXPECT_TRUE(righe.isEmpty());
-            EXPECT_TRUE(perche.startsWith(QStringLiteral("La ricerca non è stata eseguita.\n"))) << perche.toStdString();
+            EXPECT_TRUE(perche.startsWith(QStringLiteral("La ricerca non è stata eseguita.\n")))
+                << perche.toStdString();
             EXPECT_GT(perche.size(), 40) << "the cause follows";
             break;
         }

@@ -106,8 +106,8 @@ void ServerFinto::rispondi(int fd) const
         break;
     }
     QByteArray campi;
-    for (const QByteArray& c : {QByteArrayLiteral("SFATAL"), QByteArrayLiteral("VFATAL"), QByteArrayLiteral("C") + stato_,
-                                QByteArrayLiteral("Mrisposta del server di prova")})
+    for (const QByteArray& c : {QByteArrayLiteral("SFATAL"), QByteArrayLiteral("VFATAL"),
+                                QByteArrayLiteral("C") + stato_, QByteArrayLiteral("Mrisposta del server di prova")})
         campi += c + '\0';
     campi += '\0';
     QByteArray messaggio(5, '\0');
