@@ -219,10 +219,13 @@ TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
 // (given up at the log-on's bound), nothing listening any more, something that takes the
 // connection and closes it (the relay before a stopped server, a server of the test's
 // own), a server starting up or shutting down, one that ends the session. Or the posting's
-// own session is ended by the administrator while it runs. Nothing is posted.
+// own session is ended while it runs, by the administrator or by the server's stop (a
+// server of the test's own). Nothing is posted.
 TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
 {
-    enum class Guasto { Congelata, Sparita, DavantiAUnaPortaLibera, ServerFinto, TerminataDallAmministratore };
+    enum class Guasto {
+        Congelata, Sparita, DavantiAUnaPortaLibera, ServerFinto, TerminataDallAmministratore, ServerFermato
+    };
     struct Caso {
         const char* nome;
         Guasto guasto;
@@ -242,9 +245,18 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
         {"the posting's session ended by the administrator", Guasto::TerminataDallAmministratore, {},
          "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato). La transazione in "
          "corso non è stata completata."},
+        {"the server stopped during the posting", Guasto::ServerFermato, {},
+         "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato). La transazione in "
+         "corso non è stata completata."},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
+        // The shop on a cluster of its own, where the test stops the server.
+        std::optional<prova_supporto::ServerProprio> proprio;
+        if (caso.guasto == Guasto::ServerFermato) {
+            proprio.emplace();
+            ASSERT_TRUE(proprio->avviato()) << proprio->errore().toStdString();
+        }
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
         const QString anna = cassiere(n);
@@ -279,12 +291,15 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
             staffetta->taglia();
             break;
         case Guasto::TerminataDallAmministratore:
+        case Guasto::ServerFermato:
             break;
         }
         // Once the posting has written everything, before its COMMIT: its session ended.
         auto registro = [&](const vendita::RegistrazioneSospesa&) {
             if (caso.guasto == Guasto::TerminataDallAmministratore) {
                 EXPECT_EQ(n.intero(QStringLiteral("select pg_terminate_backend(?, 5000)::int"), {processo}), 1);
+            } else if (caso.guasto == Guasto::ServerFermato) {
+                EXPECT_TRUE(proprio->arresta()) << proprio->errore().toStdString();
             }
         };
         vendita::DatiRegistrazione d;
@@ -301,6 +316,10 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
                   QStringList{db::descrizioneGuasto(db::Guasto::ConnessionePersa) + u'\n' + vendita::VenditaNonRegistrata
                               + QStringLiteral("\n\nIl server del database \"%1\" ").arg(server)
                               + QString::fromUtf8(caso.causa)});
+        if (proprio) {
+            ASSERT_TRUE(proprio->riavvia()) << proprio->errore().toStdString();
+            ASSERT_TRUE(n.riapri());
+        }
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
         if (finto) {
             EXPECT_GT(finto->connessioni(), 0);
