@@ -234,6 +234,8 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
     };
     const char* const nonRaggiungibile = "non è in esecuzione o non è raggiungibile.";
     const char* const chiusa = "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato).";
+    const char* const chiusaNellaRegistrazione = "ha chiuso la connessione (su comando dell'amministratore, o perché "
+                                                 "si è arrestato). La transazione in corso non è stata completata.";
     const Caso casi[] = {
         {"link frozen", Guasto::Congelata, {}, "non ha risposto entro 10 secondi."},
         {"nothing listens", Guasto::Sparita, {}, nonRaggiungibile},
@@ -243,11 +245,8 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
          "si sta avviando o arrestando e per ora non accetta connessioni: riprovare fra qualche istante."},
         {"session ended at the start-up", Guasto::ServerFinto, "57P01", chiusa},
         {"the posting's session ended by the administrator", Guasto::TerminataDallAmministratore, {},
-         "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato). La transazione in "
-         "corso non è stata completata."},
-        {"the server stopped during the posting", Guasto::ServerFermato, {},
-         "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato). La transazione in "
-         "corso non è stata completata."},
+         chiusaNellaRegistrazione},
+        {"the server stopped during the posting", Guasto::ServerFermato, {}, chiusaNellaRegistrazione},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
