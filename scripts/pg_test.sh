@@ -3,6 +3,8 @@
 #   pg_test.sh start DIR PORT [durevole]   -> prints the environment lines to source
 #   pg_test.sh stop DIR
 #   pg_test.sh arresta DIR      -> stops the server at once (as a crash), keeping the cluster
+#   pg_test.sh chiudi DIR       -> asks the server to stop once its sessions have ended, and
+#                                  returns: meanwhile it refuses new connections as shutting down
 #   pg_test.sh riavvia DIR      -> starts it again, as it was started
 #   pg_test.sh regola DIR RIGA  -> puts RIGA first among its access rules (pg_hba.conf)
 # The cluster is fast and not durable (fsync and synchronous commit off), unless started
@@ -71,6 +73,9 @@ HBA
   ;;
 arresta)
   come_pg "$bin/pg_ctl" -D "$dir/dati" -m immediate stop >/dev/null
+  ;;
+chiudi)
+  come_pg "$bin/pg_ctl" -D "$dir/dati" -m smart -W stop >/dev/null
   ;;
 riavvia)
   come_pg "$bin/pg_ctl" -D "$dir/dati" -l "$dir/server.log" -w -t 60 -o "$(cat "$dir/opzioni")" start >/dev/null

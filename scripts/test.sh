@@ -31,4 +31,6 @@ done
 [ -n "$pgdir" ] || { echo "impossibile avviare il server PostgreSQL di prova" >&2; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# One setting limits both the build and the tests run side by side: every core unless
+# CMAKE_BUILD_PARALLEL_LEVEL says how many (a -j among the arguments still overrides it).
+ctest --output-on-failure -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "$@"

@@ -269,14 +269,22 @@ bool Connessione::persaSulSocket()
 
 bool Connessione::apertaORiaperta(const QString& origine)
 {
-    if (aperta() && !persaSulSocket())
-        return true;
+    // Open until now, and found closed on its socket: the server closed it since the last
+    // statement (a session ended by the administrator, a server that stopped).
+    bool chiusaDalServer = false;
+    if (aperta()) {
+        if (!persaSulSocket())
+            return true;
+        chiusaDalServer = true;
+    }
     if (inTransazione_) {
         // The server rolled the transaction back with the connection; a new connection
         // would run the transaction's remaining statements outside of it.
+        const QString causa = chiusaDalServer ? sessione_->chiusaDalServer(parametri_) : QString();
         erroreLayer(Codice::Connessione,
-                    QStringLiteral("La connessione al database si è interrotta durante una transazione, che "
-                                   "non è stata completata."),
+                    causa.isEmpty() ? QStringLiteral("La connessione al database si è interrotta durante una "
+                                                     "transazione, che non è stata completata.")
+                                    : causa + QStringLiteral(" La transazione in corso non è stata completata."),
                     origine, Nativo::ServerNonAttivo);
         return false;
     }

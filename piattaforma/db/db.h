@@ -97,8 +97,10 @@ inline constexpr long FileDatabase = 5120;      // the database file cannot be c
 //   server (SQLSTATE): 08xxx, 57P01-03, no answer at the address or none within the
 //     bound of the opening, and an error whose code names no failure of its own on a
 //     connection the client library has lost (which may speak any language) ->
-//     ServerNonAttivo; a failed opening then says in the layer's words which server
-//     (as ParametriConnessione::server names it) and why, whatever the library said;
+//     ServerNonAttivo; a failed opening, or a statement whose connection was lost, then
+//     says in the layer's words which server (as ParametriConnessione::server names it)
+//     and why (not running or not reachable, starting or stopping, the session ended by
+//     the server), by the code and the connection's state, whatever the library said;
 //     42501 -> PermessoNegato; 28P01 (a wrong password, or a role the server does not
 //     have), 28000 (a rule of the server or the role refuses the user) ->
 //     AccessoNonRiuscito, the description of a 28000 saying what the technician checks

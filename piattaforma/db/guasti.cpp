@@ -151,9 +151,12 @@ QString testoErrore(const ErroreDb& e, const QString& server)
                                             "server giusto.");
     // A connection the layer could not make is already said in its own sentence, which
     // names this server and the cause (nothing listening, no answer within its bound):
-    // only what to check follows it.
+    // only what to check follows it. A server that is starting or stopping, or that ended
+    // the session, is there: its sentence says what to do.
     if (e.descrizione.startsWith(ilServer(server) + u' '))
-        return e.descrizione + u' ' + verifica.front().toUpper() + verifica.mid(1);
+        return e.statoSql.startsWith(QLatin1String("57P"))
+                   ? e.descrizione
+                   : e.descrizione + u' ' + verifica.front().toUpper() + verifica.mid(1);
     return frasePoiMotore(QStringLiteral("Il server del database %1 non risponde: ").arg(server.trimmed()) + verifica,
                           e.descrizione);
 }

@@ -64,6 +64,13 @@ public:
         (void)db;
         return false;
     }
+    // What is said of a connection to the engine p names that persaSulSocket found closed
+    // by its server; "" where no server closes one.
+    virtual QString chiusaDalServer(const ParametriConnessione& p) const
+    {
+        (void)p;
+        return {};
+    }
 
     // Connessione::scorri the engine's own way, on c, the connection of this session, open
     // on db: whether the read ran to its end, its error added to c's list; nothing where

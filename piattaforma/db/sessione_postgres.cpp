@@ -344,7 +344,7 @@ public:
             || !q.exec(limitiDelServer(db, p)) || !q.next()) {
             errori.append(errore(q.lastError(), QString(), p, db));
             if (errori.last().erroreNativo == Nativo::ServerNonAttivo)
-                errori.last().descrizione = nonRaggiungibile(p);
+                errori.last().descrizione = causaServer(p, errori.last().statoSql, false);
             q = QSqlQuery();
             db.close();
             return false;
@@ -369,6 +369,10 @@ public:
         // of its own (a full disk...).
         if (r.erroreNativo == 0 && guastoDi(r) == Guasto::Nessuno && connessionePersa(db))
             r.erroreNativo = Nativo::ServerNonAttivo;
+        // Said in the program's words: the library's add a guess of a crash to whatever
+        // the server said.
+        if (r.erroreNativo == Nativo::ServerNonAttivo)
+            r.descrizione = causaServer(p, r.statoSql, true);
         return r;
     }
 
@@ -416,6 +420,9 @@ public:
         }
         return PQstatus(pg) == CONNECTION_BAD;
     }
+
+    // Its farewell, if it sent one, was read as a notice: no code tells the cause.
+    QString chiusaDalServer(const ParametriConnessione& p) const override { return causaServer(p, {}, true); }
 
     std::optional<bool> scorri(Connessione& c, QSqlDatabase& db, const QString& sql, const QVariantList& valori,
                                const std::function<void(const Riga&)>& perRiga) override
@@ -669,6 +676,27 @@ private:
         return ilServer(p.server) + QStringLiteral(" non è in esecuzione o non è raggiungibile.");
     }
 
+    // Why the server that p names cannot serve, decided once for the log-on, the opening
+    // again and every statement, by the condition code it sent (stato, "" for none) and
+    // whether the session was open, never by the words of the library or the server:
+    // starting up, shutting down or recovering (57P03), to be tried again in a moment; a
+    // session it ended (57P01 by the administrator or its stop, 57P02 its crash, or an open
+    // connection closed without a word); otherwise, at the log-on, not running or not
+    // reachable (nothing listened, or the connection was taken and closed before the
+    // server answered, as a port forward in front of a stopped server does).
+    static QString causaServer(const ParametriConnessione& p, const QString& stato, bool aperta)
+    {
+        if (stato == QLatin1String("57P03"))
+            return ilServer(p.server) + QStringLiteral(" si sta avviando o arrestando e per ora non accetta "
+                                                       "connessioni: riprovare fra qualche istante.");
+        if (stato == QLatin1String("57P01") || stato == QLatin1String("57P02") || (aperta && stato.isEmpty()))
+            return ilServer(p.server) + QStringLiteral(" ha chiuso la connessione (su comando dell'amministratore, "
+                                                       "o perché si è arrestato).");
+        if (aperta)
+            return ilServer(p.server) + QStringLiteral(" ha chiuso la connessione.");
+        return nonRaggiungibile(p);
+    }
+
     static QString serverInRecupero(const ParametriConnessione& p)
     {
         return QStringLiteral("Il server %1 è in sola lettura (un server di riserva, o in ripristino): i programmi "
@@ -691,7 +719,7 @@ private:
     struct Rifiuto {
         bool entrato = false;           // the server let the connection in
         QString stato;                  // the server's SQLSTATE; "" when it sent none
-        bool raggiunto = false;         // something answered at the address
+        bool raggiunto = false;         // something at the address took the connection
         bool passwordMancante = false;  // the server asked for a password there was none of
         int scadutoDopo = 0;            // seconds of the bound that ran out with no answer; 0: none
         QString testo;                  // the library's text, for the technician
@@ -788,17 +816,16 @@ private:
             r.statoSql = QStringLiteral("08001");
         else if (rifiuto.stato.isEmpty() && rifiuto.passwordMancante)
             r.statoSql = QStringLiteral("28P01");
-        else if (rifiuto.stato.isEmpty() && !rifiuto.raggiunto)
-            r.statoSql = QStringLiteral("08001");
+        else if (rifiuto.stato.isEmpty())
+            // Nothing took the connection, or what took it closed it without a word of a
+            // server (a port forward or a relay in front of a server that is not there, a
+            // server that died in the start-up): no server to log on to, either way.
+            r.statoSql = rifiuto.raggiunto ? QStringLiteral("08006") : QStringLiteral("08001");
         r.erroreNativo = nativoDaStatoSql(r.statoSql);
         if (rifiuto.scadutoDopo > 0)
             r.descrizione = senzaRisposta(p, rifiuto.scadutoDopo) + QLatin1Char('.');
         else if (r.erroreNativo == Nativo::ServerNonAttivo)
-            // A server that sent a code of its own (starting, stopping) keeps its words
-            // for the technician; where nothing answered, the library's say no more.
-            r.descrizione = rifiuto.stato.isEmpty() ? nonRaggiungibile(p)
-                                                    : nonRaggiungibile(p) + QStringLiteral(" (") + rifiuto.testo
-                                                          + QLatin1Char(')');
+            r.descrizione = causaServer(p, rifiuto.stato, false);
         else if (r.statoSql == QLatin1String("28000"))
             r.descrizione = utenteRifiutato(p, r.descrizione);
         else if (r.erroreNativo == Nativo::AccessoNonRiuscito)

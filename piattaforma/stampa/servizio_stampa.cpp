@@ -169,7 +169,9 @@ EsitoServizio inviaAlServizio(const LavoroServizio& lavoro, const QString& codaP
                                        nullptr)
                         : nullptr);
     if (!http) {
-        esito.motivo = ServizioNonRisponde;
+        // The bound already spent by the copies before: the service did not answer them in
+        // time. Otherwise the connection itself could not be made.
+        esito.motivo = connessione > 0 ? ServizioNonRaggiungibile : ServizioNonRisponde;
         return esito;
     }
 

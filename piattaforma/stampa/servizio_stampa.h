@@ -41,7 +41,12 @@ inline constexpr int AttesaServizioMs = 15000;
 
 // The reasons a print was not taken.
 inline const QString NessunaStampante = QStringLiteral("Nessuna stampante disponibile.");
+// A service that took the connection and gave no answer within the bound.
 inline const QString ServizioNonRisponde = QStringLiteral("Il servizio di stampa non risponde.");
+// Nothing took the connection where the service should be (stopped, never started, its
+// machine not reachable): not a hung service, which is another fault to look for.
+inline const QString ServizioNonRaggiungibile =
+    QStringLiteral("Il servizio di stampa non è in esecuzione o non è raggiungibile.");
 QString stampanteNonEsistePiu(const QString& coda);
 QString stampanteNonAccetta(const QString& coda);
 

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include "modello/modello.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/aspetto.h"
@@ -45,6 +47,40 @@ void erroreLettura(const QString& descrizione)
     ui::mostra(descrizione, ui::Stile::Esclamazione, QStringLiteral("Errore"));
 }
 
+// A table of the company refused to a clerk's role that is a member of the clerks' group
+// (by its grants, USAGE): the company's database lacks the group's grants, as one made
+// before the group was granted does, and the README gives them. "" otherwise, when the
+// layer's sentence (the role must be a member of the group) holds. The errors of the read
+// stay as they were.
+QString permessiMancantiDelGruppo(db::Connessione& conn)
+{
+    const QList<db::ErroreDb> errori = conn.errori();
+    const auto rifiuto = std::find_if(errori.cbegin(), errori.cend(), [](const db::ErroreDb& e) {
+        return e.erroreNativo == db::Nativo::PermessoNegato && e.codici == db::FamigliaCodici::Postgres
+               && !e.tabella.isEmpty();
+    });
+    if (rifiuto == errori.cend())
+        return {};
+    bool ok = false;
+    const bool membro = conn.valore(QStringLiteral("select exists (select 1 from pg_catalog.pg_roles where rolname = ? "
+                                                   "and pg_has_role(oid, 'USAGE'))"),
+                                    {QString::fromLatin1(db::amministrazione::RuoloCassa)}, &ok)
+                            .numero()
+                        != 0;
+    conn.pulisciErrori();
+    for (const db::ErroreDb& e : errori)
+        conn.aggiungiErrore(e);
+    if (!ok || !membro)
+        return {};
+    return QStringLiteral("Il database di questa azienda non concede al gruppo %1, di cui l'utente '%2' è membro, i "
+                          "permessi dei cassieri (la tabella %3 non si può leggere): è un database creato prima che "
+                          "il gruppo %1 li ricevesse. Il proprietario del database deve concederli con i comandi "
+                          "GRANT del README (sezione \"On a PostgreSQL server\", passo 2, per un database creato "
+                          "prima di %1).\n%4")
+        .arg(QString::fromLatin1(db::amministrazione::RuoloCassa), conn.parametri().utente, rifiuto->tabella,
+             rifiuto->descrizione);
+}
+
 // Company row, warehouse counter row. Throws ErroreLettura; returns false when the
 // company row is missing and the program has been ended.
 bool leggiAzienda(db::Connessione& conn)
@@ -53,6 +89,9 @@ bool leggiAzienda(db::Connessione& conn)
     {
         db::Lettura l = conn.leggi(QStringLiteral("select * from dati_azienda where archivio = ?"),
                                    {Stato.nome_database});
+        if (!l.valida())
+            if (const QString t = permessiMancantiDelGruppo(conn); !t.isEmpty())
+                throw ErroreLettura{t};
         controllaLettura(conn, l, QStringLiteral("dati_azienda"));
         if (l.fine()) {
             cursoreNormale();

@@ -323,11 +323,17 @@ void giacenzaInCella(RigaRisultato& riga, int i, const db::Campo& v, const Opzio
 
 // The pattern of a quick first look at a field on the server, which folds only A to Z: a
 // field whose every letter folded matches the word's pattern matches this one with only A
-// to Z folded. So a letter outside a to z stands for any one character, and so do i and k,
-// which the capitals of other alphabets fold to (the dotted I, the kelvin sign); every other
-// character folds to none but itself and its capital. Escaped characters stay literal.
-QString modelloRapido(const QString& modello)
+// to Z folded. Where the server folds each character to one (its own system's rules), a
+// letter outside a to z stands for any one character, and so do i and k, which the
+// capitals of other alphabets fold to (the dotted I, the kelvin sign); every other
+// character folds to none but itself and its capital. Where folding may change the length
+// (ICU's rules: the dotted I folds to i and a combining dot, and under the Turkish rules
+// I and a combining dot to i alone), corse: each of those characters, and the one-character
+// wildcard, stands for any run of characters, which may be longer or shorter in the field
+// than in the folded word. Escaped characters stay literal.
+QString modelloRapido(const QString& modello, bool corse)
 {
+    const QLatin1Char qualunque(corse ? '%' : '_');
     QString r;
     r.reserve(modello.size());
     const QList<uint> caratteri = modello.toUcs4();
@@ -342,25 +348,37 @@ QString modelloRapido(const QString& modello)
             }
             letterale = true;
         }
-        if (!letterale && (c == U'%' || c == U'_' || c == U'\\')) {
+        if (!letterale && c == U'_') {
+            r += qualunque;
+        } else if (!letterale && (c == U'%' || c == U'\\')) {
             r += QChar(c);
         } else if (c >= 0x80) {
-            r += QLatin1Char('_');
+            r += qualunque;
         } else {
             const char a = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-            r += QLatin1Char(a == 'i' || a == 'k' ? '_' : a);
+            if (a == 'i' || a == 'k')
+                r += qualunque;
+            else
+                r += QLatin1Char(a);
         }
     }
     return r;
 }
 
+// Whether the database folds every character to exactly one, as the system's rules do: the
+// dotted capital I to one character, and I with a combining dot to two. Made of constants
+// alone, so the server decides it once when it plans the query, by the rules of the
+// database's own comparison.
+const QString PiegaUnoAUno = QStringLiteral("length(lower(chr(304))) = 1 and length(lower('I' || chr(775))) = 2");
+
 // The article query for the server, finding the same articles faster. The server's
 // letter-case-blind text compares in LIKE by folding both the field and the word at every
 // row, every letter through the system's wide characters, and a search compares every
 // field of every article: each field is first looked at with only A to Z folded (a byte at
-// a time, see modelloRapido), and only a field that passes it is compared in full, with the
-// word folded once for all the rows by the very function that folds it there. A query of
-// another shape than the searches' goes as it is.
+// a time, see modelloRapido, with the pattern for the database's folding), and only a field
+// that passes it is compared in full, with the word folded once for all the rows by the
+// very function that folds it there. A query of another shape than the searches' goes as
+// it is.
 Interrogazione articoliPerIlServer(const Interrogazione& articoli)
 {
     static const QRegularExpression confronto(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)")
@@ -376,9 +394,11 @@ Interrogazione articoliPerIlServer(const Interrogazione& articoli)
         const QRegularExpressionMatch& m = confronti[k];
         const QString campo = m.captured(1);
         r.sql += QStringView(articoli.sql).mid(da, m.capturedStart() - da);
-        r.sql += QStringLiteral("(lower(%1::text collate \"C\") like ? escape '\\' and lower(%1::text) like "
-                                "lower(cast(? as text)) escape '\\')").arg(campo);
-        r.valori << modelloRapido(articoli.valori[k].toString()) << articoli.valori[k];
+        r.sql += QStringLiteral("(lower(%1::text collate \"C\") like (case when %2 then ? else ? end) escape '\\' "
+                                "and lower(%1::text) like lower(cast(? as text)) escape '\\')")
+                     .arg(campo, PiegaUnoAUno);
+        const QString modello = articoli.valori[k].toString();
+        r.valori << modelloRapido(modello, false) << modelloRapido(modello, true) << articoli.valori[k];
         da = m.capturedEnd();
     }
     r.sql += QStringView(articoli.sql).mid(da);
@@ -453,12 +473,12 @@ Interrogazione conPrezziEGiacenze(db::Connessione& c, const Interrogazione& arti
     return q;
 }
 
-// The rows from the one query; false when it cannot run.
+// The rows from the one query; false when it cannot run or breaks off (the rows before
+// the break are in righe).
 bool righeInUnaQuery(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& o,
                      QList<RigaRisultato>& righe)
 {
     const Interrogazione q = conPrezziEGiacenze(c, query, o);
-    // A read that broke off keeps the rows it gave, as the article-by-article read would.
     return c.scorri(q.sql, q.valori, [&](const db::Riga& l) {
         RigaRisultato riga;
         for (int i = 0; i <= 6; ++i)
@@ -468,7 +488,7 @@ bool righeInUnaQuery(db::Connessione& c, const Interrogazione& query, const Opzi
         for (int i = 0; i < 4; ++i)
             giacenzaInCella(riga, i, l.campo(7 + NumeroListini + i), o);
         righe.append(std::move(riga));
-    }) || !righe.isEmpty();
+    });
 }
 
 // The rows with the prices and stock of each article looked up alone: what a search falls
@@ -529,6 +549,13 @@ QList<RigaRisultato> righeArticoloPerArticolo(db::Connessione& c, const Interrog
 
 }  // namespace
 
+QString elencoIncompleto(qsizetype righe)
+{
+    return QStringLiteral("L'elenco degli articoli è incompleto: la lettura si è interrotta dopo %1. Ripetere la "
+                          "ricerca.")
+        .arg(righe == 1 ? QStringLiteral("1 articolo") : QStringLiteral("%1 articoli").arg(righe));
+}
+
 QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& opzioni,
                                QString* errore)
 {
@@ -539,8 +566,25 @@ QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query,
     });
     if (!conNul) {
         const qsizetype erroriPrima = c.errori().size();
-        if (!righeInUnaQuery(c, query, opzioni, righe))
-            righe = righeArticoloPerArticolo(c, query, opzioni, &perche);
+        auto guasto = [&] { return db::guastoDi(c.errori().mid(erroriPrima)); };
+        bool letta = righeInUnaQuery(c, query, opzioni, righe);
+        // A read that broke off with its connection (the server restarted, the link broke
+        // during a long list): read once more from its start, on the new connection the
+        // layer opens for it.
+        if (!letta && guasto() == db::Guasto::ConnessionePersa) {
+            righe.clear();
+            letta = righeInUnaQuery(c, query, opzioni, righe);
+        }
+        if (!letta) {
+            // A list is shown whole or told: a short one would read as all there is.
+            const QString motivo = db::testoErrori(c.errori().mid(erroriPrima));
+            if (!righe.isEmpty())
+                perche = elencoIncompleto(righe.size()) + QLatin1Char('\n') + motivo;
+            else if (guasto() != db::Guasto::Nessuno)
+                perche = RicercaNonEseguita + QLatin1Char('\n') + motivo;
+            else if (righe = righeArticoloPerArticolo(c, query, opzioni, &perche); !perche.isEmpty())
+                perche = RicercaNonEseguita + QLatin1Char('\n') + perche;
+        }
         if (c.errori().size() > erroriPrima)
             c.pulisciErrori();
     }

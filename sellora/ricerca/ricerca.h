@@ -101,16 +101,25 @@ struct OpzioniRighe {
     int decimali_quantita = 2;
 };
 
+// What is said of a search that listed nothing because it could not be made.
+inline const QString RicercaNonEseguita = QStringLiteral("La ricerca non è stata eseguita.");
+// What is said of a list whose read broke off after `righe` articles.
+QString elencoIncompleto(qsizetype righe);
+
 // Runs the article query (the seven text columns of magazanag, as ricercaSemplice and
 // ricercaParole build it) and builds one row per article, in the query's order, with the
 // prices of the three lists and the stock of the warehouse, all read by one query.
-// A price or stock that cannot be read leaves its cells empty; when the articles can no
-// longer be read the rows so far are returned. When the article query cannot be run at
-// all (the engine refuses it), no rows come back and *errore (when given) holds the
-// database's description, so that an empty list is not taken for "nothing found". A word
-// holding a NUL is in no article (a server text cannot hold one): nothing is found, on
-// either engine, without asking the database. Errors the search leaves in the
-// connection's list are cleared.
+// A list comes back whole, or *errore (when given) says why not, as the clerk reads it
+// (a sentence of the search, then the database's description), so that a short or empty
+// list is never taken for all there is: a read that broke off with its connection is read
+// again once, on a new connection; one that breaks off again, or for another failure of
+// the database, gives the rows read with elencoIncompleto, or none with
+// RicercaNonEseguita. A query the engine refuses (a price or stock table missing or
+// damaged) falls back on reading each article's prices and stock alone, a price or stock
+// that cannot be read leaving its cells empty; when the articles themselves cannot be
+// read, nothing comes back, with RicercaNonEseguita. A word holding a NUL is in no article
+// (a server text cannot hold one): nothing is found, on either engine, without asking the
+// database. Errors the search leaves in the connection's list are cleared.
 QList<RigaRisultato> leggiRighe(db::Connessione& c, const Interrogazione& query, const OpzioniRighe& opzioni,
                                QString* errore = nullptr);
 

@@ -26,7 +26,6 @@ namespace ricerca {
 namespace {
 
 const QString TroppeParole = QStringLiteral("Si possono ricercare massimo 3 parole");
-const QString RicercaNonEseguita = QStringLiteral("La ricerca non è stata eseguita.");
 const QString TitoloErrore = QStringLiteral("Errore");
 const QString Listino = QStringLiteral("Listino ");
 
@@ -382,11 +381,12 @@ void ricercam7::riempiLista(const Interrogazione& q)
     o.decimali_quantita = Stato.Parametri.decimali_quantita;
     QString errore;
     modello_->sostituisci(leggiRighe(*c, q, o, &errore));
-    // An empty list would read as "nothing found": a search the database refused says so.
+    // A list that is not whole says so: empty, it would read as "nothing found"; short,
+    // as all there is.
     if (!errore.isEmpty()) {
         cursore.ripristina();
         ui::beep();
-        ui::mostra(RicercaNonEseguita + QLatin1Char('\n') + errore, ui::Stile::Esclamazione, TitoloErrore);
+        ui::mostra(errore, ui::Stile::Esclamazione, TitoloErrore);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSqlError>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/login.h"
 #include "tests/supporto/montaggio.h"
+#include "tests/supporto/server_finto.h"
 #include "tests/supporto/staffetta.h"
 
 namespace {
@@ -465,31 +467,61 @@ TEST_F(Accesso, IRifiutiDelServerSonoDettiComeSono)
         EXPECT_TRUE(admin.esegui(QStringLiteral("DROP ROLE %1").arg(r))) << admin.ultimoErrore().toStdString();
 }
 
-// A role that the server lets in but that is not a member of the clerks' group cannot
-// read the company: the clerk reads so in Italian, with the server's text after it.
-TEST_F(Accesso, RuoloFuoriDalGruppoCassa)
+// A company database that grants the clerks' group nothing (made before the group was
+// granted): a role the server lets in that is not a member of the group reads that it must
+// be one; a member reads that this company's database lacks the clerks' grants and where
+// the README gives them. Either way in Italian, with the server's text after it.
+TEST_F(Accesso, PermessiMancantiDelGruppoCassa)
 {
     Azienda a(true);
     RICHIEDE_AZIENDA(a);
     a.scriviFile(QStringLiteral("serv.dat"), a.server().toUtf8());
-    const QString ruolo = QStringLiteral("fuori_%1").arg(QCoreApplication::applicationPid());
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString fuori = QStringLiteral("fuori_") + pid;
+    const QString dentro = QStringLiteral("dentro_") + pid;
     db::Connessione admin;
     ASSERT_TRUE(admin.apri(a.parametri())) << admin.ultimoErrore().toStdString();
-    for (const char* s : {"DROP ROLE IF EXISTS %1", "CREATE ROLE %1 LOGIN PASSWORD 'giusta'"})
-        ASSERT_TRUE(admin.esegui(QString::fromLatin1(s).arg(ruolo))) << admin.ultimoErrore().toStdString();
-    sellora::caricaAccesso(a.cartella());
-    const sellora::EsitoAccesso esito =
-        sellora::eseguiAccesso(a.nome(), a.server(), ruolo, QStringLiteral("giusta"));
-    Stato.Connessione.reset();
-    EXPECT_TRUE(admin.esegui(QStringLiteral("DROP ROLE %1").arg(ruolo))) << admin.ultimoErrore().toStdString();
+    for (const QString& s :
+         {QStringLiteral("do $$ begin create role cassa nologin; "
+                         "exception when duplicate_object or unique_violation then null; end $$"),
+          QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM cassa"),
+          QStringLiteral("DROP ROLE IF EXISTS %1").arg(fuori), QStringLiteral("DROP ROLE IF EXISTS %1").arg(dentro),
+          QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'giusta'").arg(fuori),
+          QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'giusta' IN ROLE cassa").arg(dentro)})
+        ASSERT_TRUE(admin.esegui(s)) << s.toStdString() << ": " << admin.ultimoErrore().toStdString();
 
-    EXPECT_EQ(esito, sellora::EsitoAccesso::ErroreLettura);
-    ASSERT_EQ(ui::prova::messaggi().size(), 1) << testi().join(u'\n').toStdString();
-    const QString t = ui::prova::messaggi().front().testo;
-    EXPECT_TRUE(t.startsWith(QStringLiteral("L'utente non ha il permesso di usare la tabella dati_azienda")))
-        << t.toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral("cassa"))) << t.toStdString();
-    EXPECT_GT(t.split(u'\n', Qt::SkipEmptyParts).size(), 1) << "the server's text follows";
+    struct Caso {
+        QString ruolo;
+        QString inizio;
+        const char* nome;
+    };
+    const Caso casi[] = {
+        {fuori, QStringLiteral("L'utente non ha il permesso di usare la tabella dati_azienda del database: sul server, "
+                               "il ruolo di ogni cassiere deve essere membro del gruppo cassa.\n"),
+         "not a member"},
+        {dentro,
+         QStringLiteral("Il database di questa azienda non concede al gruppo cassa, di cui l'utente '%1' è membro, i "
+                        "permessi dei cassieri (la tabella dati_azienda non si può leggere): è un database creato "
+                        "prima che il gruppo cassa li ricevesse. Il proprietario del database deve concederli con i "
+                        "comandi GRANT del README (sezione \"On a PostgreSQL server\", passo 2, per un database "
+                        "creato prima di cassa).\n")
+             .arg(dentro),
+         "a member"},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        ui::prova::pulisci();
+        sellora::caricaAccesso(a.cartella());
+        EXPECT_EQ(sellora::eseguiAccesso(a.nome(), a.server(), k.ruolo, QStringLiteral("giusta")),
+                  sellora::EsitoAccesso::ErroreLettura);
+        Stato.Connessione.reset();
+        ASSERT_EQ(ui::prova::messaggi().size(), 1) << testi().join(u'\n').toStdString();
+        const QString t = ui::prova::messaggi().front().testo;
+        EXPECT_TRUE(t.startsWith(k.inizio)) << t.toStdString();
+        EXPECT_GT(t.size(), k.inizio.size()) << "the server's text follows";
+    }
+    for (const QString& r : {fuori, dentro})
+        EXPECT_TRUE(admin.esegui(QStringLiteral("DROP ROLE %1").arg(r))) << admin.ultimoErrore().toStdString();
     EXPECT_TRUE(terminazioni.empty());
 }
 
@@ -722,36 +754,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.nome); });
 
 // A server that cannot be had at the log-on: one box, with the exclamation and no title
-// of its own, names the server as serv.dat does and says the cause in the program's words
-// (nothing listens there; a link that froze, given up at the log-on's bound), and the
-// report ends there.
+// of its own, names the server as serv.dat does and says the cause in the program's words,
+// decided by the connection's state and the code the server sent: nothing listens there,
+// or something takes the connection and closes it (a relay in front of a stopped server,
+// a server of the test's own that closes at once); a server starting up or shutting down;
+// one that ends the session; a link that froze, given up at the log-on's bound. The report
+// ends there.
 TEST_F(Accesso, ServerCheNonRisponde)
 {
     Azienda a(false);
     RICHIEDE_AZIENDA(a);
+    enum class Davanti { Niente, ServerFinto, StaffettaSenzaServer, StaffettaCongelata, ServerInArresto };
     struct Caso {
         const char* nome;
-        bool congelato;   // a relay whose links freeze; else a port where nothing listens
+        Davanti davanti;
+        QByteArray stato;   // the code the server of the test's own answers the start-up with
         const char* causa;
     };
+    const char* const nonRaggiungibile = "non è in esecuzione o non è raggiungibile.";
     const Caso casi[] = {
-        {"nothing listens", false, "non è in esecuzione o non è raggiungibile."},
-        {"link frozen", true, "non ha risposto entro 10 secondi."},
+        {"nothing listens", Davanti::Niente, {}, nonRaggiungibile},
+        {"taken and closed", Davanti::ServerFinto, {}, nonRaggiungibile},
+        {"relay before a stopped server", Davanti::StaffettaSenzaServer, {}, nonRaggiungibile},
+        {"starting up or shutting down", Davanti::ServerFinto, "57P03",
+         "si sta avviando o arrestando e per ora non accetta connessioni: riprovare fra qualche istante."},
+        {"a real server shutting down", Davanti::ServerInArresto, {},
+         "si sta avviando o arrestando e per ora non accetta connessioni: riprovare fra qualche istante."},
+        {"session ended by the administrator", Davanti::ServerFinto, "57P01",
+         "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato)."},
+        {"connection exception", Davanti::ServerFinto, "08006", nonRaggiungibile},
+        {"link frozen", Davanti::StaffettaCongelata, {}, "non ha risposto entro 10 secondi."},
     };
     for (const Caso& k : casi) {
         SCOPED_TRACE(k.nome);
         std::optional<prova_supporto::Staffetta> staffetta;
+        std::optional<prova_supporto::ServerFinto> finto;
+        std::optional<prova_supporto::ServerProprio> proprio;
+        QSqlDatabase sessione;
         QString server = QStringLiteral("127.0.0.1:%1").arg(prova_supporto::portaLibera());
-        if (k.congelato) {
+        switch (k.davanti) {
+        case Davanti::Niente:
+            break;
+        case Davanti::ServerFinto:
+            finto.emplace(k.stato);
+            ASSERT_TRUE(finto->pronto());
+            server = finto->server();
+            break;
+        case Davanti::ServerInArresto:
+        case Davanti::StaffettaSenzaServer:
+        case Davanti::StaffettaCongelata:
             if (prova_supporto::serverPg().isEmpty()) {
                 if (prova_supporto::pgObbligatorio())
                     FAIL() << "TEST_PG_SERVER non impostato";
                 continue;
             }
+            if (k.davanti == Davanti::ServerInArresto) {
+                // Asked to stop while a session of its own is open: it waits for that
+                // session to end, and meanwhile refuses the log-on as shutting down.
+                proprio.emplace();
+                ASSERT_TRUE(proprio->avviato()) << proprio->errore().toStdString();
+                sessione = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("sessione_aperta"));
+                prova_supporto::indirizzoServer(sessione, QStringLiteral("postgres"));
+                ASSERT_TRUE(sessione.open()) << sessione.lastError().text().toStdString();
+                ASSERT_TRUE(proprio->chiudiDopoLeSessioni()) << proprio->errore().toStdString();
+                server = proprio->server();
+                break;
+            }
             staffetta.emplace();
             ASSERT_TRUE(staffetta->pronta());
-            staffetta->congela(true);
+            if (k.davanti == Davanti::StaffettaCongelata)
+                staffetta->congela(true);
+            else
+                staffetta->inoltraA(prova_supporto::portaLibera());
             server = staffetta->server();
+            break;
         }
         a.scriviFile(QStringLiteral("serv.dat"), server.toUtf8());
         ui::prova::pulisci();
@@ -767,7 +843,15 @@ TEST_F(Accesso, ServerCheNonRisponde)
         EXPECT_EQ(ui::prova::messaggi().front().titolo, QStringLiteral("Sellora"));
         EXPECT_EQ(ui::prova::beep(), 1);
         EXPECT_TRUE(g.d.isVisible());
+        if (finto) {
+            EXPECT_GT(finto->connessioni(), 0);
+        }
         Stato.Connessione.reset();
+        if (sessione.isValid()) {
+            sessione.close();
+            sessione = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("sessione_aperta"));
+        }
     }
 }
 

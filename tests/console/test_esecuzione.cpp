@@ -16,6 +16,7 @@
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
 #include "tests/supporto/limite_file.h"
+#include "tests/supporto/server_finto.h"
 #include "tests/supporto/server_prova.h"
 
 #include <QAbstractItemModel>
@@ -37,6 +38,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 
 #include <fcntl.h>
@@ -1135,23 +1137,28 @@ TEST_F(Fermata, UnSegnapostoSenzaIlSuoDatabaseSulServerLoDiceInItaliano) {
 
 // A model the run cannot open: the connection's errors, then the summary, then the
 // trapped error, each saying in Italian what happened before the engine's own words. A
-// server that does not listen is said so once, with what to check; one that
+// server that does not listen is said so once, with what to check; one starting up or
+// shutting down (a server of the test's own) once, with what to do; one that
 // answers with a refusal whose words are nobody's business here (a database closed to
 // connections) refused the connection: it was not made, and nothing was lost.
 TEST_F(Fermata, UnModelloCheNonSiApreMostraGliErroriDellaConnessione) {
     RICHIEDI_POSTGRES();
     struct Caso {
         const char* nome;
-        bool chiuso;                  // the model refuses connections; else nobody listens
-        const char* detto;            // in every box
-        const char* finale;           // the trapped error begins so (is all of it, where nothing listens)
+        bool chiuso;                  // the model refuses connections; else the server of serv.dat
+        const char* stato;            // serv.dat names a server of the test's own that answers so; else nobody listens
+        const char* detto;            // in every box (%1: the server of serv.dat)
+        const char* finale;           // the trapped error begins so (is all of it, where the server is not had)
     };
     const Caso casi[] = {
-        {"server che non ascolta", false, "Il server del database \"127.0.0.1:1\" non è in esecuzione",
-         "Il server del database \"127.0.0.1:1\" non è in esecuzione o non è raggiungibile. Verificare che il server "
+        {"server che non ascolta", false, nullptr, "Il server del database \"%1\" non è in esecuzione",
+         "Il server del database \"%1\" non è in esecuzione o non è raggiungibile. Verificare che il server "
          "PostgreSQL sia avviato e raggiungibile da questo computer, e che il file serv.dat della cartella del "
          "programma indichi il server giusto."},
-        {"database chiuso alle connessioni", true, "",
+        {"server che si avvia", false, "57P03", "Il server del database \"%1\" si sta avviando o arrestando",
+         "Il server del database \"%1\" si sta avviando o arrestando e per ora non accetta connessioni: riprovare "
+         "fra qualche istante."},
+        {"database chiuso alle connessioni", true, nullptr, "",
          "La connessione con il database non è stata effettuata."},
     };
     for (const Caso& k : casi) {
@@ -1161,20 +1168,31 @@ TEST_F(Fermata, UnModelloCheNonSiApreMostraGliErroriDellaConnessione) {
         QString errore;
         ASSERT_TRUE(imp.preparaModello(true, &errore)) << errore.toStdString();
         imp.preparaSorgente();
+        std::optional<prova_supporto::ServerFinto> finto;
+        QString server = QStringLiteral("127.0.0.1:1");
+        if (k.stato) {
+            finto.emplace(k.stato);
+            ASSERT_TRUE(finto->pronto());
+            server = finto->server();
+        }
         if (k.chiuso)
             ASSERT_TRUE(prova_supporto::eseguiSulServer(
                 QStringLiteral("chiusura"), QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(imp.modello),
                 &errore))
                 << errore.toStdString();
         else
-            imp.scriviServ("127.0.0.1:1\r\n");
+            imp.scriviServ((server + QStringLiteral("\r\n")).toUtf8());
+        auto conServer = [&server](const char* testo) {
+            const QString t = QString::fromUtf8(testo);
+            return t.contains(QLatin1String("%1")) ? t.arg(server) : t;
+        };
         auto f = prepara(imp, imp.nomeUnico());
         QTest::mouseClick(controllo<QPushButton>(*f, "command1"), Qt::LeftButton);
         EXPECT_TRUE(righe(*f).isEmpty());
         const auto& m = ui::prova::messaggi();
         ASSERT_GE(m.size(), 3);
         for (const ui::Messaggio& x : m) {
-            EXPECT_TRUE(x.testo.contains(QString::fromUtf8(k.detto))) << x.testo.toStdString();
+            EXPECT_TRUE(x.testo.contains(conServer(k.detto))) << x.testo.toStdString();
             EXPECT_FALSE(x.testo.contains(db::descrizioneGuasto(db::Guasto::ConnessionePersa))) << x.testo.toStdString();
             if (k.chiuso) {
                 EXPECT_FALSE(x.testo.contains(QStringLiteral("non risponde"))) << x.testo.toStdString();
@@ -1190,7 +1208,7 @@ TEST_F(Fermata, UnModelloCheNonSiApreMostraGliErroriDellaConnessione) {
         EXPECT_TRUE(riepilogo.testo.startsWith("Connessione non effettuata ")) << riepilogo.testo.toStdString();
         EXPECT_EQ(riepilogo.stile, 0);
         EXPECT_EQ(riepilogo.titolo, "Importazione da Brisca ");
-        const QString finale = QString::fromUtf8(k.finale);
+        const QString finale = conServer(k.finale);
         EXPECT_EQ(m.last().stile, 48);
         if (k.chiuso) {
             EXPECT_TRUE(m.last().testo.startsWith(finale + u'\n')) << m.last().testo.toStdString();

@@ -80,7 +80,7 @@ QVariant numero(double v)
 
 }  // namespace
 
-Banco::Banco(bool postgres) : postgres_(postgres)
+Banco::Banco(bool postgres, const QString& opzioniServer) : postgres_(postgres)
 {
     p_.cartella = dir_.path();
     if (postgres_) {
@@ -97,7 +97,14 @@ Banco::Banco(bool postgres) : postgres_(postgres)
     }
     const QString nome = nomeUnico();
     QList<db::ErroreDb> e;
-    if (!db::amministrazione::creaDatabase(p_, nome, &e)) {
+    if (postgres_ && !opzioniServer.isEmpty()) {
+        if (!prova_supporto::eseguiSulServer(QStringLiteral("crea_") + nome,
+                                             QStringLiteral("CREATE DATABASE \"%1\" ").arg(nome) + opzioniServer,
+                                             &errore_)) {
+            opzioniRifiutate_ = true;
+            return;
+        }
+    } else if (!db::amministrazione::creaDatabase(p_, nome, &e)) {
         errore_ = e.isEmpty() ? QStringLiteral("creazione non riuscita") : e.first().descrizione;
         return;
     }

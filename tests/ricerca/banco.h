@@ -28,7 +28,9 @@ using prova_supporto::pgObbligatorio;
 
 class Banco {
 public:
-    explicit Banco(bool postgres);
+    // opzioniServer: on the server, the database is made with these options of CREATE
+    // DATABASE (such as its locale provider) instead of as the importer makes it.
+    explicit Banco(bool postgres, const QString& opzioniServer = {});
     ~Banco();
     Banco(const Banco&) = delete;
     Banco& operator=(const Banco&) = delete;
@@ -36,6 +38,8 @@ public:
     bool pronto() const { return pronto_; }
     bool postgres() const { return postgres_; }
     const QString& errore() const { return errore_; }
+    // The server refused to make the database with opzioniServer (it has no such provider).
+    bool opzioniRifiutate() const { return opzioniRifiutate_; }
     // The program folder: ends with "/", as Stato.cartella_app does.
     QString cartella() const { return dir_.path() + QLatin1Char('/'); }
     db::Connessione& connessione() { return c_; }
@@ -51,6 +55,7 @@ private:
     db::ParametriConnessione p_;
     db::Connessione c_;
     bool pronto_ = false;
+    bool opzioniRifiutate_ = false;
     QString errore_;
 };
 

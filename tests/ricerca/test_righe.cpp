@@ -6,6 +6,7 @@
 #include "sellora/ricerca/ricerca.h"
 #include "sellora/vendita/articolo.h"
 #include "tests/supporto/sqlite_grezzo.h"
+#include "tests/supporto/staffetta.h"
 
 using namespace prova_ricerca;
 using namespace ricerca;
@@ -436,6 +437,131 @@ TEST_P(Ricerche, TestiCheNessunArticoloContiene)
         EXPECT_TRUE(c.errori().isEmpty()) << c.ultimoErrore().toStdString();
     }
     EXPECT_EQ(codici(c, "pen01", "100000"), QStringLiteral("PEN01"));
+}
+
+// On a database whose text folding is ICU's, a capital may fold to more than one
+// character (the dotted capital I to i and a combining dot) and a letter with a combining
+// mark to fewer (under the Turkish rules): the search finds every article that the
+// server's full comparison of every folded letter finds, whatever the quick first look at
+// a field makes of such a word. Skipped on a server without ICU.
+TEST(RicercheServer, SuUnDatabaseIcuTroviCioCheIlConfrontoPienoTrova)
+{
+    RICHIEDE_SERVER();
+    const QString i = QString::fromUtf8("I\u0307");      // I and a combining dot above
+    const QString dotta = QString::fromUtf8("\u0130");   // the dotted capital I
+    const QString punto = QString::fromUtf8("i\u0307");  // i and a combining dot above
+    struct Database {
+        const char* nome;
+        const char* locale;
+    };
+    const Database databases[] = {{"ICU, root rules", "und"}, {"ICU, Turkish rules", "tr"}};
+    for (const Database& d : databases) {
+        SCOPED_TRACE(d.nome);
+        Banco b(true, QStringLiteral("TEMPLATE template0 ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE '%1'")
+                          .arg(QString::fromLatin1(d.locale)));
+        if (b.opzioniRifiutate())
+            GTEST_SKIP() << "il server non crea database con le regole ICU: " << b.errore().toStdString();
+        RICHIEDE_BANCO(b);
+        const QString articolo = QStringLiteral("insert into magazanag (codice, descrizione, iva) values (?, ?, '22')");
+        b.sql(articolo, {QStringLiteral("PUN"), QStringLiteral("x") + punto + QStringLiteral("y")});
+        b.sql(articolo, {QStringLiteral("DOT"), QStringLiteral("X") + dotta + QStringLiteral("Y")});
+        b.sql(articolo, {QStringLiteral("COM"), QStringLiteral("X") + i + QStringLiteral("Y")});
+        b.sql(articolo, {QStringLiteral("LAT"), QStringLiteral("XIY")});
+        int trovati = 0;
+        for (const QString& parola : {QStringLiteral("x") + dotta + QStringLiteral("y"), QStringLiteral("x") + punto
+                                          + QStringLiteral("y"), QStringLiteral("xi_y"), QStringLiteral("xiy"),
+                                      QStringLiteral("x_y"), QStringLiteral("x") + i + QStringLiteral("y")}) {
+            // What the full comparison finds, asked of the server alone.
+            QStringList attesi;
+            db::Lettura l = b.connessione().leggi(
+                QStringLiteral("select codice from magazanag where lower(descrizione::text) like lower(cast(? as "
+                               "text)) order by codice"),
+                {modelloParola(parola)});
+            ASSERT_TRUE(l.valida()) << b.connessione().ultimoErrore().toStdString();
+            for (; !l.fine(); l.prossima())
+                attesi << l.campo(0).testo();
+            trovati += attesi.size();
+            QStringList letti;
+            for (const RigaRisultato& r : leggiRighe(b.connessione(), *ricercaSemplice(parola, caselle("010000")), {}))
+                letti << r[0];
+            std::sort(attesi.begin(), attesi.end());
+            std::sort(letti.begin(), letti.end());
+            EXPECT_EQ(letti, attesi) << parola.toStdString();
+        }
+        EXPECT_GT(trovati, 0);
+        EXPECT_TRUE(b.connessione().errori().isEmpty()) << b.connessione().ultimoErrore().toStdString();
+    }
+}
+
+// A list read from the server through a link that breaks in the middle of its answer:
+// read again once, on a new connection, and listed whole; a link that breaks at every
+// read is told, as a list that is incomplete with the rows it holds, or, where no row
+// came, as a search that was not made, with the cause after it. Never a short list
+// without a word.
+TEST(RicercheServer, UnaLetturaInterrottaERilettaODetta)
+{
+    Banco b(true);
+    RICHIEDE_BANCO(b);
+    b.sql(QStringLiteral("insert into magazanag (codice, descrizione, categoria, iva) select 'ART' || lpad(i::text, 5, "
+                         "'0'), 'ARTICOLO ' || i, 'CAT', '22' from generate_series(1, 20000) as s(i)"));
+    const Interrogazione articoli = *ricercaSemplice(QStringLiteral("art"), caselle("100000"));
+    const QList<RigaRisultato> tutte = leggiRighe(b.connessione(), articoli, {});
+    ASSERT_EQ(tutte.size(), 20000);
+
+    prova_supporto::Staffetta staffetta;
+    ASSERT_TRUE(staffetta.pronta());
+    db::ParametriConnessione p = b.connessione().parametri();
+    p.server = staffetta.server();
+    db::Connessione c;
+    ASSERT_TRUE(c.apri(p)) << c.ultimoErrore().toStdString();
+
+    enum class Lista { Intera, Incompleta, Vuota };
+    struct Caso {
+        const char* nome;
+        qint64 byte;   // what passes of the server's answer before the link breaks
+        int volte;     // the links that break; -1 every one
+        Lista lista;
+    };
+    const Caso casi[] = {
+        {"broken once", 300000, 1, Lista::Intera},
+        {"broken at every read", 300000, -1, Lista::Incompleta},
+        {"broken before any row", 0, -1, Lista::Vuota},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        const int tagliPrima = staffetta.tagliFatti();
+        staffetta.tagliaDopo(k.byte, k.volte);
+        QString perche;
+        const QList<RigaRisultato> righe = leggiRighe(c, articoli, {}, &perche);
+        staffetta.tagliaDopo(-1, 0);
+        EXPECT_GE(staffetta.tagliFatti() - tagliPrima, k.volte == 1 ? 1 : 2);
+        EXPECT_TRUE(c.errori().isEmpty()) << c.ultimoErrore().toStdString();
+        switch (k.lista) {
+        case Lista::Intera:
+            EXPECT_EQ(perche, QString());
+            EXPECT_TRUE(righe == tutte) << righe.size();
+            break;
+        case Lista::Incompleta: {
+            ASSERT_GT(righe.size(), 0);
+            ASSERT_LT(righe.size(), tutte.size());
+            EXPECT_TRUE(righe == tutte.mid(0, righe.size()));
+            const QString detto = QStringLiteral("L'elenco degli articoli è incompleto: la lettura si è interrotta "
+                                                 "dopo %1 articoli. Ripetere la ricerca.\n")
+                                      .arg(righe.size());
+            EXPECT_TRUE(perche.startsWith(detto)) << perche.toStdString();
+            EXPECT_GT(perche.size(), detto.size()) << "the cause follows";
+            break;
+        }
+        case Lista::Vuota:
+            EXPECT_TRUE(righe.isEmpty());
+            EXPECT_TRUE(perche.startsWith(QStringLiteral("La ricerca non è stata eseguita.\n")))
+                << perche.toStdString();
+            EXPECT_GT(perche.size(), 40) << "the cause follows";
+            break;
+        }
+    }
+    // The link whole again: the same connection lists everything.
+    EXPECT_EQ(leggiRighe(c, articoli, {}).size(), tutte.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, Ricerche, ::testing::Bool(), nomeMotore);

@@ -168,8 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"accetta", [](ServizioStampaProva&) { return true; }, "Cassa", "", false},
         Caso{"rifiuta", [](ServizioStampaProva& s) { return s.rifiutaLavori("Cassa"); }, "",
              "La stampante \"Cassa\" non accetta lavori.", false},
+        // Nothing listens where the service should be: not running, which is not a hung one.
         Caso{"servizio_fermo", [](ServizioStampaProva& s) { return s.ferma(); }, "",
-             "Il servizio di stampa non risponde.", false},
+             "Il servizio di stampa non è in esecuzione o non è raggiungibile.", false},
         // It takes the connection and never answers (hung, overloaded, swapping).
         Caso{"servizio_bloccato", [](ServizioStampaProva& s) { return s.congela(); }, "",
              "Il servizio di stampa non risponde.", false},

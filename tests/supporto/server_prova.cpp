@@ -74,6 +74,34 @@ int portaLibera()
     return porta;
 }
 
+int ascoltoSuLoopback(int* porta)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 16) != 0
+        || ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l) != 0) {
+        if (s >= 0)
+            ::close(s);
+        return -1;
+    }
+    *porta = ntohs(a.sin_port);
+    return s;
+}
+
+bool inviaTutto(int fd, const char* b, size_t n)
+{
+    for (size_t fatto = 0; fatto < n;) {
+        const ssize_t k = ::send(fd, b + fatto, n - fatto, MSG_NOSIGNAL);
+        if (k <= 0)
+            return false;
+        fatto += static_cast<size_t>(k);
+    }
+    return true;
+}
+
 namespace {
 
 std::atomic<int> progressivo{0};
@@ -160,6 +188,11 @@ bool ServerProprio::script(const QStringList& argomenti, QString* uscita)
 bool ServerProprio::arresta()
 {
     return script({QStringLiteral("arresta"), cartella_});
+}
+
+bool ServerProprio::chiudiDopoLeSessioni()
+{
+    return script({QStringLiteral("chiudi"), cartella_});
 }
 
 bool ServerProprio::riavvia()

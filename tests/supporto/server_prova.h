@@ -33,6 +33,12 @@ bool eseguiSulServer(const QString& connessione, const QString& istruzione, QStr
 // to none); 0 when none could be had.
 int portaLibera();
 
+// A socket listening on this machine's loopback, on a port the system chooses (in *porta),
+// for the servers and relays of the tests' own; -1 when none could be had.
+int ascoltoSuLoopback(int* porta);
+// Sends the n bytes at b whole on the socket fd; false once the peer is gone.
+bool inviaTutto(int fd, const char* b, size_t n);
+
 // A PostgreSQL cluster of the test's own (scripts/pg_test.sh), for a test that stops or
 // freezes its server, which the run's shared one must never be: on a free port, and
 // named in the environment as the test server while it lives (the fixtures read it from
@@ -57,6 +63,9 @@ public:
     // Stops the server at once, as a crash, and starts it again as it was.
     bool arresta();
     bool riavvia();
+    // Asks the server to stop once its sessions have ended: meanwhile it refuses every new
+    // connection as a server shutting down.
+    bool chiudiDopoLeSessioni();
     // Stops every process of the server (SIGSTOP), as on a machine that hung: its
     // connections stay open and nothing answers on them; riprendi resumes them.
     bool congela();

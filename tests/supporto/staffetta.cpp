@@ -28,23 +28,12 @@ sockaddr_in indirizzo(int porta)
     return a;
 }
 
-bool invia(int a, const char* b, size_t n)
-{
-    for (size_t fatto = 0; fatto < n;) {
-        const ssize_t k = ::send(a, b + fatto, n - fatto, MSG_NOSIGNAL);
-        if (k <= 0)
-            return false;
-        fatto += static_cast<size_t>(k);
-    }
-    return true;
-}
-
 // Everything that arrived on da goes to a; false when da ended.
 bool passa(int da, int a)
 {
     char b[65536];
     const ssize_t n = ::recv(da, b, sizeof b, 0);
-    return n > 0 && invia(a, b, static_cast<size_t>(n));
+    return n > 0 && inviaTutto(a, b, static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -54,14 +43,11 @@ Staffetta::Staffetta()
     const QString s = serverPg();
     const qsizetype dp = s.lastIndexOf(QLatin1Char(':'));
     portaServer_ = s.mid(dp + 1).toInt();
-    ascolto_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = indirizzo(0);
-    socklen_t l = sizeof a;
-    if (ascolto_ < 0 || ::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-        || ::listen(ascolto_, 16) != 0 || ::getsockname(ascolto_, reinterpret_cast<sockaddr*>(&a), &l) != 0
-        || ::pipe2(sveglia_, O_CLOEXEC) != 0)
+    int porta = 0;
+    ascolto_ = ascoltoSuLoopback(&porta);
+    if (ascolto_ < 0 || ::pipe2(sveglia_, O_CLOEXEC) != 0)
         return;
-    porta_ = ntohs(a.sin_port);
+    porta_ = porta;
     filo_ = std::thread([this] { gira(); });
 }
 
@@ -119,6 +105,40 @@ void Staffetta::taglia()
     });
 }
 
+void Staffetta::inoltraA(int porta)
+{
+    std::lock_guard l(m_);
+    portaInoltro_ = porta;
+}
+
+void Staffetta::tagliaDopo(qint64 byte, int volte)
+{
+    std::lock_guard l(m_);
+    byteTaglio_ = byte;
+    tagliDaFare_ = volte;
+    for (Coppia& c : coppie_)
+        c.restoPrimaDelTaglio = volte != 0 ? byte : -1;
+}
+
+// What the server sent, on to the till up to the cut tagliaDopo asked for; false once the
+// connection is cut there.
+bool Staffetta::versoIlTill(Coppia& c, const char* b, size_t n)
+{
+    if (c.restoPrimaDelTaglio < 0)
+        return inviaTutto(c.till, b, n);
+    const size_t quanti = std::min<size_t>(n, static_cast<size_t>(c.restoPrimaDelTaglio));
+    if (quanti > 0 && !inviaTutto(c.till, b, quanti))
+        return false;
+    c.restoPrimaDelTaglio -= static_cast<qint64>(quanti);
+    if (quanti == n)
+        return true;
+    ++tagliFatti_;
+    if (tagliDaFare_ > 0 && --tagliDaFare_ == 0)
+        for (Coppia& altra : coppie_)
+            altra.restoPrimaDelTaglio = -1;
+    return false;
+}
+
 void Staffetta::svegliaFilo()
 {
     if (sveglia_[1] >= 0)
@@ -138,19 +158,19 @@ bool Staffetta::dalTill(Coppia& c)
         alCommit_ = false;
         return true;
     }
-    return invia(c.server, b, static_cast<size_t>(n));
+    return inviaTutto(c.server, b, static_cast<size_t>(n));
 }
 
 // From the server to the till: while the log-on lasts, whole messages, the version the
 // server announces (its parameter server_version) replaced when one is set.
 bool Staffetta::dalServer(Coppia& c)
 {
-    if (!c.avvio || versione_.isEmpty())
-        return passa(c.server, c.till);
     char b[65536];
     const ssize_t n = ::recv(c.server, b, sizeof b, 0);
     if (n <= 0)
         return false;
+    if (!c.avvio || versione_.isEmpty())
+        return versoIlTill(c, b, static_cast<size_t>(n));
     c.dalServer.append(b, n);
     QByteArray uscita;
     while (c.avvio && !c.dalServer.isEmpty()) {
@@ -180,7 +200,7 @@ bool Staffetta::dalServer(Coppia& c)
         uscita += c.dalServer;
         c.dalServer.clear();
     }
-    return invia(c.till, uscita.constData(), static_cast<size_t>(uscita.size()));
+    return versoIlTill(c, uscita.constData(), static_cast<size_t>(uscita.size()));
 }
 
 void Staffetta::gira()
@@ -217,12 +237,13 @@ void Staffetta::gira()
         if (pf[0].revents & POLLIN) {
             const int till = ::accept4(ascolto_, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in a = indirizzo(portaServer_);
+            const sockaddr_in a = indirizzo(portaInoltro_ > 0 ? portaInoltro_ : portaServer_);
             if (till >= 0 && server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
                 Coppia c;
                 c.till = till;
                 c.server = server;
                 c.ferma = fermaLeNuove_;
+                c.restoPrimaDelTaglio = tagliDaFare_ != 0 ? byteTaglio_ : -1;
                 coppie_.push_back(c);
             } else {
                 ::close(till);

@@ -4,7 +4,8 @@
 // hung, a link that dropped behind a device that still answers). Connections opened later
 // go through, unless the freeze takes them too (a server's machine that hung: its system
 // still accepts a connection, nothing answers on it). taglia closes the connections open
-// now, as a till that is switched off.
+// now, as a till that is switched off; tagliaDopo closes a connection in the middle of
+// what the server sends on it, as a link that breaks during a long answer.
 #pragma once
 
 #include <QByteArray>
@@ -39,6 +40,15 @@ public:
     // Returns once the connections are closed: the till's next check of its connection
     // finds it lost, rather than racing the relay's thread to it.
     void taglia();
+    // The next `volte` connections (-1: every one) through which the server sends more than
+    // `byte` bytes from now on (a connection opened later: from its start) are closed once
+    // those bytes have passed, the rest never reaching the till.
+    void tagliaDopo(qint64 byte, int volte);
+    // The connections opened from now on go to the server on this machine's port porta
+    // instead of the test server (0: the test server again).
+    void inoltraA(int porta);
+    // How many connections tagliaDopo has closed so far.
+    int tagliFatti() const { return tagliFatti_; }
 
 private:
     struct Coppia {
@@ -51,15 +61,18 @@ private:
         bool avvio = true;
         bool autenticazione = false;   // a message of the log-on seen (no refusal of encryption after it)
         QByteArray dalServer;
+        qint64 restoPrimaDelTaglio = -1;   // bytes of the server still to pass; -1: no cut
     };
     void svegliaFilo();
     bool dalTill(Coppia& c);
     bool dalServer(Coppia& c);
+    bool versoIlTill(Coppia& c, const char* b, size_t n);
     void gira();
 
     int ascolto_ = -1;
     int porta_ = 0;
     int portaServer_ = 0;
+    int portaInoltro_ = 0;
     int sveglia_[2] = {-1, -1};
     std::mutex m_;
     std::condition_variable chiuse_;   // taglia's connections closed
@@ -67,6 +80,9 @@ private:
     QByteArray versione_;
     bool alCommit_ = false;
     bool fermaLeNuove_ = false;
+    qint64 byteTaglio_ = -1;
+    int tagliDaFare_ = 0;
+    std::atomic<int> tagliFatti_{0};
     std::atomic<bool> fine_{false};
     std::thread filo_;
 };

@@ -318,6 +318,14 @@ TEST_F(ServerPerso, IlCassiereSaSempreSeLaVenditaERegistrataEMaiDueVolte)
             EXPECT_TRUE(f->venditaSospesa());
             break;
         }
+        // A session the server ended in the COMMIT: after the sale's fate, that the server
+        // closed the connection, in the program's words alone.
+        if (QLatin1String(c.modo) == QLatin1String("termina")) {
+            const QString chiusa = QStringLiteral("\n\nIl server del database \"%1\" ha chiuso la connessione (su "
+                                                  "comando dell'amministratore, o perché si è arrestato).")
+                                       .arg(sellora::Stato.Connessione->parametri().server);
+            EXPECT_TRUE(detto[0].endsWith(chiusa)) << detto[0].toStdString();
+        }
 
         // The next attempt, with the server back (the clerk may have added a row): no sale
         // is ever on the server twice.

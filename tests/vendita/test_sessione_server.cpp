@@ -36,6 +36,7 @@
 #include "sellora/accesso/login.h"
 #include "sellora/vendita/registrazione.h"
 #include "server_cassa.h"
+#include "tests/supporto/server_finto.h"
 #include "tests/supporto/staffetta.h"
 
 using namespace prova_vendita;
@@ -212,23 +213,50 @@ TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
     }
 }
 
-// A press whose connection was lost and cannot be opened again: the box says the cause
-// in the program's words, naming the server as the till has it: a link that froze, given
-// up at the log-on's bound, or a server that refuses (nothing listens any more). Nothing
-// is posted.
+// A press whose server cannot serve it: the box says that the sale was not registered,
+// then the cause in the program's words, naming the server as the till has it, decided by
+// the connection's state and the code the server sent, never with the client library's
+// guess. The connection lost before the press cannot be opened again: a link that froze
+// (given up at the log-on's bound), nothing listening any more, something that takes the
+// connection and closes it (the relay before a stopped server, a server of the test's
+// own), a server starting up or shutting down, one that ends the session. Or the posting's
+// own session is ended while it runs, by the administrator or by the server's stop (a
+// server of the test's own). Nothing is posted.
 TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
 {
+    enum class Guasto {
+        Congelata, Sparita, DavantiAUnaPortaLibera, ServerFinto, TerminataDallAmministratore, ServerFermato
+    };
     struct Caso {
         const char* nome;
-        bool congelata;   // else the relay is gone
+        Guasto guasto;
+        QByteArray stato;   // the code the server of the test's own answers the start-up with
         const char* causa;
     };
+    const char* const nonRaggiungibile = "non è in esecuzione o non è raggiungibile.";
+    const char* const chiusa = "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato).";
+    const char* const chiusaNellaRegistrazione = "ha chiuso la connessione (su comando dell'amministratore, o perché "
+                                                 "si è arrestato). La transazione in corso non è stata completata.";
     const Caso casi[] = {
-        {"link frozen", true, "non ha risposto entro 10 secondi."},
-        {"nothing listens", false, "non è in esecuzione o non è raggiungibile."},
+        {"link frozen", Guasto::Congelata, {}, "non ha risposto entro 10 secondi."},
+        {"nothing listens", Guasto::Sparita, {}, nonRaggiungibile},
+        {"relay before a stopped server", Guasto::DavantiAUnaPortaLibera, {}, nonRaggiungibile},
+        {"taken and closed", Guasto::ServerFinto, {}, nonRaggiungibile},
+        {"starting up or shutting down", Guasto::ServerFinto, "57P03",
+         "si sta avviando o arrestando e per ora non accetta connessioni: riprovare fra qualche istante."},
+        {"session ended at the start-up", Guasto::ServerFinto, "57P01", chiusa},
+        {"the posting's session ended by the administrator", Guasto::TerminataDallAmministratore, {},
+         chiusaNellaRegistrazione},
+        {"the server stopped during the posting", Guasto::ServerFermato, {}, chiusaNellaRegistrazione},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
+        // The shop on a cluster of its own, where the test stops the server.
+        std::optional<prova_supporto::ServerProprio> proprio;
+        if (caso.guasto == Guasto::ServerFermato) {
+            proprio.emplace();
+            ASSERT_TRUE(proprio->avviato()) << proprio->errore().toStdString();
+        }
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
         const QString anna = cassiere(n);
@@ -242,12 +270,38 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
         ASSERT_TRUE(a.apri(p)) << a.ultimoErrore().toStdString();
         vendita::Documento doc;
         ASSERT_TRUE(doc.caricaCodiciIva(a, nullptr));
-        if (caso.congelata) {
+        const qint64 processo = processoDi(a);
+        std::optional<prova_supporto::ServerFinto> finto;
+        switch (caso.guasto) {
+        case Guasto::Congelata:
             staffetta->congela(true);
             staffetta->taglia();
-        } else {
+            break;
+        case Guasto::Sparita:
             staffetta.reset();
+            break;
+        case Guasto::DavantiAUnaPortaLibera:
+            staffetta->inoltraA(prova_supporto::portaLibera());
+            staffetta->taglia();
+            break;
+        case Guasto::ServerFinto:
+            finto.emplace(caso.stato);
+            ASSERT_TRUE(finto->pronto());
+            staffetta->inoltraA(finto->porta());
+            staffetta->taglia();
+            break;
+        case Guasto::TerminataDallAmministratore:
+        case Guasto::ServerFermato:
+            break;
         }
+        // Once the posting has written everything, before its COMMIT: its session ended.
+        auto registro = [&](const vendita::RegistrazioneSospesa&) {
+            if (caso.guasto == Guasto::TerminataDallAmministratore) {
+                EXPECT_EQ(n.intero(QStringLiteral("select pg_terminate_backend(?, 5000)::int"), {processo}), 1);
+            } else if (caso.guasto == Guasto::ServerFermato) {
+                EXPECT_TRUE(proprio->arresta()) << proprio->errore().toStdString();
+            }
+        };
         vendita::DatiRegistrazione d;
         d.numero = 1;
         d.data = oggi();
@@ -255,13 +309,21 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
         ui::prova::pulisci();
         QElapsedTimer orologio;
         orologio.start();
-        EXPECT_FALSE(vendita::registra(a, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr, {}));
+        EXPECT_FALSE(
+            vendita::registra(a, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr, {}, registro));
         EXPECT_LT(orologio.elapsed(), 14000);
         EXPECT_EQ(testiMessaggi(),
                   QStringList{db::descrizioneGuasto(db::Guasto::ConnessionePersa) + u'\n' + vendita::VenditaNonRegistrata
                               + QStringLiteral("\n\nIl server del database \"%1\" ").arg(server)
                               + QString::fromUtf8(caso.causa)});
+        if (proprio) {
+            ASSERT_TRUE(proprio->riavvia()) << proprio->errore().toStdString();
+            ASSERT_TRUE(n.riapri());
+        }
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 0);
+        if (finto) {
+            EXPECT_GT(finto->connessioni(), 0);
+        }
     }
 }
 
