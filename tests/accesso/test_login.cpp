@@ -497,7 +497,8 @@ TEST_F(Accesso, PermessiMancantiDelGruppoCassa)
     };
     const Caso casi[] = {
         {fuori, QStringLiteral("L'utente non ha il permesso di usare la tabella dati_azienda del database: sul server, "
-                               "il ruolo di ogni cassiere deve essere membro del gruppo cassa.\n"),
+                               "il ruolo di ogni cassiere deve essere membro del gruppo cassa, e il proprietario del "
+                               "database deve concedere al gruppo cassa SELECT su dati_azienda.\n"),
          "not a member"},
         {dentro,
          QStringLiteral("Il database di questa azienda non concede al gruppo cassa, di cui l'utente '%1' è membro, i "

@@ -24,6 +24,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <csignal>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -235,8 +237,6 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
     };
     const char* const nonRaggiungibile = "non è in esecuzione o non è raggiungibile.";
     const char* const chiusa = "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato).";
-    const char* const chiusaNellaRegistrazione = "ha chiuso la connessione (su comando dell'amministratore, o perché "
-                                                 "si è arrestato). La transazione in corso non è stata completata.";
     const Caso casi[] = {
         {"link frozen", Guasto::Congelata, {}, "non ha risposto entro 10 secondi."},
         {"nothing listens", Guasto::Sparita, {}, nonRaggiungibile},
@@ -245,9 +245,8 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
         {"starting up or shutting down", Guasto::ServerFinto, "57P03",
          "si sta avviando o arrestando e per ora non accetta connessioni: riprovare fra qualche istante."},
         {"session ended at the start-up", Guasto::ServerFinto, "57P01", chiusa},
-        {"the posting's session ended by the administrator", Guasto::TerminataDallAmministratore, {},
-         chiusaNellaRegistrazione},
-        {"the server stopped during the posting", Guasto::ServerFermato, {}, chiusaNellaRegistrazione},
+        {"the posting's session ended by the administrator", Guasto::TerminataDallAmministratore, {}, chiusa},
+        {"the server stopped during the posting", Guasto::ServerFermato, {}, chiusa},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -294,14 +293,19 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
         case Guasto::ServerFermato:
             break;
         }
-        // Once the posting has written everything, before its COMMIT: its session ended.
-        auto registro = [&](const vendita::RegistrazioneSospesa&) {
-            if (caso.guasto == Guasto::TerminataDallAmministratore) {
-                EXPECT_EQ(n.intero(QStringLiteral("select pg_terminate_backend(?, 5000)::int"), {processo}), 1);
-            } else if (caso.guasto == Guasto::ServerFermato) {
-                EXPECT_TRUE(proprio->arresta()) << proprio->errore().toStdString();
-            }
-        };
+        // While the posting writes its rows (held there by the fault trigger): its session
+        // ended, by the administrator's signal to its server process, or by the server's stop.
+        if (caso.guasto == Guasto::TerminataDallAmministratore || caso.guasto == Guasto::ServerFermato) {
+            definisciGuasto(n);
+            definisci(n, QStringLiteral("update guasto_prova set modo = 'riga'"));
+            chiudiDefinizioni(n);
+            quandoDorme(processo, [&] {
+                if (caso.guasto == Guasto::TerminataDallAmministratore)
+                    EXPECT_EQ(::kill(static_cast<pid_t>(processo), SIGTERM), 0);
+                else
+                    EXPECT_TRUE(proprio->arresta()) << proprio->errore().toStdString();
+            });
+        }
         vendita::DatiRegistrazione d;
         d.numero = 1;
         d.data = oggi();
@@ -310,12 +314,13 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
         QElapsedTimer orologio;
         orologio.start();
         EXPECT_FALSE(
-            vendita::registra(a, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr, {}, registro));
+            vendita::registra(a, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr));
+        attendiOsservatore();
         EXPECT_LT(orologio.elapsed(), 14000);
-        EXPECT_EQ(testiMessaggi(),
-                  QStringList{db::descrizioneGuasto(db::Guasto::ConnessionePersa) + u'\n' + vendita::VenditaNonRegistrata
-                              + QStringLiteral("\n\nIl server del database \"%1\" ").arg(server)
-                              + QString::fromUtf8(caso.causa)});
+        EXPECT_EQ(testiMessaggi().join(u'\n').toStdString(),
+                  (db::descrizioneGuasto(db::Guasto::ConnessionePersa) + u'\n' + vendita::VenditaNonRegistrata
+                   + QStringLiteral("\n\nIl server del database \"%1\" ").arg(server) + QString::fromUtf8(caso.causa))
+                      .toStdString());
         if (proprio) {
             ASSERT_TRUE(proprio->riavvia()) << proprio->errore().toStdString();
             ASSERT_TRUE(n.riapri());
