@@ -404,7 +404,10 @@ TEST_F(PermessiCassa, UnPermessoMancanteENominato)
                 EXPECT_TRUE(ricerca::leggiRighe(anna, r.query, ricerca::OpzioniRighe(), &detto).isEmpty());
             }
         }
-        EXPECT_TRUE(detto.startsWith(inizio)) << detto.toStdString();
+        // The search says first that it was not made, then why.
+        EXPECT_TRUE(detto.startsWith(k.dove == Dove::Ricerca ? QStringLiteral("La ricerca non è stata eseguita.\n") + inizio
+                                                              : inizio))
+            << detto.toStdString();
         EXPECT_TRUE(detto.contains(QStringLiteral("il proprietario del database deve concedere al gruppo cassa ")
                                    + QString::fromUtf8(k.detto)))
             << detto.toStdString();
