@@ -229,10 +229,6 @@ Lettura leggi(const QString& file, RegistrazioneSospesa* s, DatabaseSospesa* luo
     return d.isObject() && daJson(d.object(), s, luogo) ? Lettura::Letta : Lettura::Illeggibile;
 }
 
-// How far a record's write went: not at all (the file holds what it held), in place but
-// its folder not synced (a power cut may bring back what it held), or whole and durable.
-enum class Scrittura { NonFatta, NonSincronizzata, Fatta };
-
 // The record written whole in place of the file: a file beside it written and synced,
 // renamed over it, then the folder synced; each step checked where it happens, and a
 // half-written file beside it removed.
@@ -591,30 +587,23 @@ bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luog
 
 // ---- the till's file
 
-VenditaSospesa::Scritto VenditaSospesa::scriviRecord(const RegistrazioneSospesa& s)
+Scrittura VenditaSospesa::scriviRecord(const RegistrazioneSospesa& s)
 {
-    switch (scrivi(file_, s, luogo_)) {
-    case Scrittura::NonFatta:
-        return Scritto::No;
-    case Scrittura::NonSincronizzata:
-        // In place, so it is what the file holds; what it replaced may come back with the
-        // power, so a told mark it replaced is noted as removed only.
-        if (nelFileDetto_)
-            marche_.detta(*nelFile_, false);
-        nelFile_ = s.marca;
-        nelFileDetto_ = false;
-        return Scritto::NonSincronizzato;
-    case Scrittura::Fatta:
-        break;
-    }
-    // The folder synced after every removal before it: those records are gone for good,
-    // and so is a told record this one replaced.
-    marche_.sincronizzate();
+    const Scrittura esito = scrivi(file_, s, luogo_);
+    if (esito == Scrittura::NonFatta)
+        return esito;
+    // In place, so it is what the file holds. Synced, the folder holds for good every
+    // removal before it: those records are gone, and so is a told record this one
+    // replaced; not synced, what it replaced may come back with the power, so a told mark
+    // it replaced is noted as removed only.
+    const bool perSempre = esito == Scrittura::Fatta;
+    if (perSempre)
+        marche_.sincronizzate();
     if (nelFileDetto_)
-        marche_.detta(*nelFile_, true);
+        marche_.detta(*nelFile_, perSempre);
     nelFile_ = s.marca;
     nelFileDetto_ = false;
-    return Scritto::Si;
+    return esito;
 }
 
 void VenditaSospesa::rilascia(const QString& marca)
@@ -670,12 +659,12 @@ QStringList VenditaSospesa::inRegistrazione(const RegistrazioneSospesa& s)
         return {};
     }
     switch (scriviRecord(corrente_)) {
-    case Scritto::Si:
+    case Scrittura::Fatta:
         break;
-    case Scritto::NonSincronizzato:
+    case Scrittura::NonSincronizzata:
         senzaRegistro_ = true;
         break;
-    case Scritto::No:
+    case Scrittura::NonFatta:
         senzaRegistro_ = true;
         // The records removed before are made sure gone all the same, so that their marks
         // can go with this posting.
@@ -713,7 +702,7 @@ bool VenditaSospesa::tieni(const RegistrazioneSospesa& s, const DatabaseSospesa&
         return false;
     // Kept, or at least recorded as the posting it is (same mark): either way the next
     // start settles it.
-    return scriviRecord(dati_) != Scritto::No || (!s.marca.isEmpty() && marcaNelFile() == s.marca);
+    return scriviRecord(dati_) != Scrittura::NonFatta || (!s.marca.isEmpty() && marcaNelFile() == s.marca);
 }
 
 EsitoRegistrazione VenditaSospesa::verifica(db::Connessione& c, QString* iddoc)

@@ -95,7 +95,6 @@ public:
     // The note in the file nota (read now) in the till's folder; empty: the marks are kept
     // in memory only. A noted mark is taken as gone for good only after the next sync.
     void prendi(const QString& nota);
-    const QStringList& dette() const { return dette_; }
     // The fate of the posting whose mark is marca was told and its record is gone:
     // removed now (perSempre false: until the folder is synced), or never written, or
     // replaced by a record synced after it (perSempre true).
@@ -117,6 +116,11 @@ private:
     QStringList dette_;
     QStringList daSincronizzare_;   // noted, their records' removal not yet synced
 };
+
+// How far a record's write in the till's file went: not at all (the file holds what it
+// held), in place but its folder not synced (a power cut may bring back what it held), or
+// whole and durable.
+enum class Scrittura { NonFatta, NonSincronizzata, Fatta };
 
 // What the window does after a posting asked about the kept sale first.
 struct PassoRegistrazione {
@@ -206,8 +210,7 @@ private:
     // removed; what it holds is known here (nelFile_), so that a mark is noted as told
     // only once its record is gone.
     bool fileNostro() const { return blocco_ && !estraneo_; }
-    enum class Scritto { No, Si, NonSincronizzato };
-    Scritto scriviRecord(const RegistrazioneSospesa& s);
+    Scrittura scriviRecord(const RegistrazioneSospesa& s);
     // The posting whose mark is marca was told: its record goes, and its mark is noted as
     // told once the record is gone. A record that cannot be removed keeps its mark, so
     // that the next start tells the same fate.
