@@ -65,12 +65,21 @@ QString tabellaDellIstruzione(const QString& sql)
         QStringLiteral("\\b(?:from|join|into|update)\\s+(\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*(?:\\.[a-z_][a-z0-9_$]*)?)"
                        "(\\s*,)?"),
         QRegularExpression::CaseInsensitiveOption);
+    // A name the statement gives its own rows (with v (a, b) as (values ...)) is no table.
+    static const QRegularExpression propria(
+        QStringLiteral("(?:\\bwith|,)\\s+([a-z_][a-z0-9_$]*)\\s*(?:\\([^()]*\\))?\\s*as\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList proprie;
+    for (QRegularExpressionMatchIterator i = propria.globalMatch(sql); i.hasNext();)
+        proprie << i.next().captured(1);
     QString unica;
     for (QRegularExpressionMatchIterator i = re.globalMatch(sql); i.hasNext();) {
         const QRegularExpressionMatch m = i.next();
         if (m.capturedLength(2) > 0)  // "from a, b": more than one
             return {};
         QString nome = m.captured(1);
+        if (proprie.contains(nome, Qt::CaseInsensitive))
+            continue;
         if (nome.startsWith(QLatin1Char('"')))
             nome = nome.mid(1, nome.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
         if (!unica.isEmpty() && unica.compare(nome, Qt::CaseInsensitive) != 0)

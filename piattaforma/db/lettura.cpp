@@ -262,7 +262,8 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
 {
     Lettura l;
     l.d_ = std::make_unique<Lettura::Dati>();
-    if (!apertaORiaperta(origine))
+    // A read sees what the statements collected before it wrote.
+    if (!inviaRaccolta() || !apertaORiaperta(origine))
         return l;
     Attesa attesa(*this, origine);
     Lettura::Dati& d = *l.d_;
@@ -334,7 +335,7 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
 bool Connessione::scorri(const QString& sql, const QVariantList& valori, const std::function<void(const Riga&)>& perRiga)
 {
     const QString origine = QStringLiteral("scorri");
-    if (!apertaORiaperta(origine))
+    if (!inviaRaccolta() || !apertaORiaperta(origine))
         return false;
     if (const std::optional<bool> fatta = sessione_->scorri(*this, db_, sql, valori, perRiga))
         return *fatta;

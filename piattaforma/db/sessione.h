@@ -80,6 +80,30 @@ public:
         return std::nullopt;
     }
 
+    // The statements of a Lotto the engine's own way, on c, the connection of this
+    // session, open on db: all sent before the first answer is waited for, the rows of
+    // each read into letture (at the read's index); whether all ran, the first failure's
+    // error added to c's list. Nothing where the engine has no such way or a value cannot
+    // go that way (c then runs them one by one).
+    virtual std::optional<bool> lotto(Connessione& c, QSqlDatabase& db, const QList<Lotto::Istruzione>& istruzioni,
+                                      QList<Righe>& letture)
+    {
+        (void)c;
+        (void)db;
+        (void)istruzioni;
+        (void)letture;
+        return std::nullopt;
+    }
+    // Whether the current transaction is spoiled by a statement that failed, as the
+    // engine's handle knows it without asking; nothing where it does not know.
+    virtual std::optional<bool> transazioneGuasta(QSqlDatabase& db)
+    {
+        (void)db;
+        return std::nullopt;
+    }
+    // How many values one statement may bind.
+    virtual int massimoValori(QSqlDatabase& db) const = 0;
+
     // The read of the current transaction's id (id, process, the process's start), so that
     // a COMMIT whose answer is lost can be settled; "" where a COMMIT leaves no doubt.
     virtual QString sqlIdTransazione() const { return {}; }

@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 namespace db {
 
 namespace {
@@ -22,6 +24,13 @@ namespace {
 class SessioneSqlite final : public Sessione {
 public:
     SessioneSqlite() : Sessione(dialettoDi(Motore::Sqlite)) {}
+
+    // The limit this build of the engine was made with (999 before 3.32, 32766 since).
+    int massimoValori(QSqlDatabase& db) const override
+    {
+        sqlite3* s = manigliaSqlite(db);
+        return s ? sqlite3_limit(s, SQLITE_LIMIT_VARIABLE_NUMBER, -1) : 999;
+    }
 
     bool apri(QSqlDatabase& db, const ParametriConnessione& p, QList<ErroreDb>& errori) override
     {
