@@ -1,8 +1,14 @@
-// What a counter sale costs: the posting of a 50-row receipt on a shop of 100,000
-// articles, as the counter posts it (recorded in the till's file, written to the disk
-// before its COMMIT) and without that record, against the same rows written with raw
+// What a counter sale costs: the posting of a receipt on a shop of 100,000 articles, as
+// the counter posts it (recorded in the till's file, written to the disk before its
+// COMMIT) and without that record; the posting's statements per table against the former
+// ones per row, alternated, at 1 and 50 rows; the database work of the whole press
+// (posting, the receipt's reads, the next number); against the same rows written with raw
 // prepared statements in one transaction; and the article lookup by code and by bar code
 // among 1,000,000 articles.
+//
+// --ritardo=MS puts the server behind a relay of the bench's own that delays everything
+// MS milliseconds each way, as a till at a branch sees its server, and counts the round
+// trips: each posting then reports its round trips and those the shop's lock was held.
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,7 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <memory>
 #include <random>
 
@@ -19,17 +28,27 @@
 #include <unistd.h>
 
 #include "bench/supporto/database_bench.h"
+#include "bench/vendita/ritardo.h"
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/vendita/articolo.h"
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/riga.h"
+#include "sellora/accesso/stato.h"
+#include "sellora/stampa/documento_stampa.h"
+#include "sellora/stampa/letture.h"
+#include "sellora/stampa/moduli.h"
+#include "sellora/stampa/stato_stampa.h"
 #include "sellora/vendita/sospesa.h"
+#include "tests/vendita/registrazione_per_riga.h"
 
 namespace {
 
 constexpr int RigheVendita = 50;
+
+// --ritardo=MS: the delay each way of the relay in front of the server; none without it.
+int ritardoMs = -1;
 
 QString codice(int i)
 {
@@ -72,11 +91,29 @@ struct Negozio : bench::DatabaseBench {
                            "1000, 1000 from (%2) t").arg(cod, serie),
         };
         pronto = riempi(c, istruzioni);
+        if (pronto && pg && ritardoMs >= 0) {
+            ritardo = std::make_unique<bench::Ritardo>(p.server, ritardoMs);
+            pronto = ritardo->pronto();
+        }
     }
     ~Negozio()
     {
         c.chiudi();
     }
+    // A till's own connection to the shop: through the relay when there is one.
+    std::unique_ptr<db::Connessione> cassa()
+    {
+        db::ParametriConnessione q = p;
+        if (ritardo)
+            q.server = ritardo->server();
+        auto c = std::make_unique<db::Connessione>();
+        if (!c->apri(q)) {
+            errore = c->ultimoErrore();
+            return nullptr;
+        }
+        return c;
+    }
+    std::unique_ptr<bench::Ritardo> ritardo;
 };
 
 // The shops live until main ends, so they are dropped while the application still runs.
@@ -95,12 +132,12 @@ db::Motore motore(const benchmark::State& s)
     return s.range(0) ? db::Motore::Postgres : db::Motore::Sqlite;
 }
 
-// A sale of 50 different articles picked at random among those of the shop.
-QList<vendita::RigaElenco> venditaACaso(std::mt19937& g, int articoli)
+// A sale of `righe` articles picked at random among those of the shop.
+QList<vendita::RigaElenco> venditaACaso(std::mt19937& g, int articoli, int righe = RigheVendita)
 {
     std::uniform_int_distribution<int> a(1, articoli);
     QList<vendita::RigaElenco> r;
-    for (int i = 0; i < RigheVendita; ++i) {
+    for (int i = 0; i < righe; ++i) {
         const int k = a(g);
         r << vendita::componiRiga(codice(k), QStringLiteral("ARTICOLO %1").arg(k), 1 + i % 3, 1 + (k % 100) * 0.37, 0);
     }
@@ -155,6 +192,182 @@ void BM_Registrazione(benchmark::State& stato)
             tenuta.registrazioneDetta(true);
     }
     stato.SetItemsProcessed(stato.iterations() * RigheVendita);
+}
+
+// The number after the last receipt, as the counter window proposes it.
+int prossimoNumero(db::Connessione& c)
+{
+    return static_cast<int>(c.valore(QStringLiteral("select prnumero from prog where IDprog = ?"),
+                                     {QStringLiteral("co1")}).intero()) + 1;
+}
+
+// What one posting took: its time, and through the relay its round trips and those under
+// the shop's lock.
+struct Misura {
+    double ms = 0;
+    int giri = 0;
+    int blocco = 0;
+};
+
+template <typename Registra>
+std::optional<Misura> misura(Negozio& n, Registra&& registra)
+{
+    if (n.ritardo)
+        n.ritardo->azzera();
+    const auto inizio = std::chrono::steady_clock::now();
+    if (!registra())
+        return std::nullopt;
+    Misura m;
+    m.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inizio).count();
+    if (n.ritardo) {
+        m.giri = n.ritardo->giri();
+        m.blocco = n.ritardo->giriSottoBlocco();
+    }
+    return m;
+}
+
+// The posting with its statements per table and with the former ones per row, one after
+// the other in every iteration on one shop, a sale of `righe` rows each (argument 1).
+// The time measured is the new posting's; the counters give both and their ratio, and
+// through the relay the round trips of each and those under the lock.
+void BM_PerTabellaEPerRiga(benchmark::State& stato)
+{
+    Negozio& n = negozio(motore(stato), 100000);
+    if (!n.pronto) {
+        stato.SkipWithError(qPrintable(n.errore));
+        return;
+    }
+    const int righe = static_cast<int>(stato.range(1));
+    ui::prova::avvia();
+    auto c = n.cassa();
+    vendita::Documento doc;
+    QString errore;
+    if (!c || !doc.caricaCodiciIva(*c, &errore)) {
+        stato.SkipWithError(qPrintable(c ? errore : n.errore));
+        return;
+    }
+    std::mt19937 g(11);
+    QStringList ultima;
+    Misura nuova, vecchia;
+    for (auto _ : stato) {
+        const auto elenco = venditaACaso(g, n.articoli, righe);
+        vendita::DatiRegistrazione d;
+        d.numero = prossimoNumero(*c);
+        d.data = QStringLiteral("15/03/2011");
+        d.marcheDaTogliere = ultima;
+        const auto a = misura(n, [&] {
+            return vendita::registra(*c, doc, elenco, d, nullptr, {},
+                                     [&](const vendita::RegistrazioneSospesa& s) { ultima = QStringList{s.marca}; });
+        });
+        vendita::DatiRegistrazione e;
+        e.numero = prossimoNumero(*c);
+        e.data = d.data;
+        const auto b = misura(n, [&] { return prova_vendita::registraPerRiga(*c, doc, elenco, e, &errore); });
+        if (!a || !b) {
+            stato.SkipWithError(qPrintable(a ? errore : QStringLiteral("registrazione non riuscita")));
+            break;
+        }
+        stato.SetIterationTime(a->ms / 1000);
+        nuova.ms += a->ms;
+        vecchia.ms += b->ms;
+        nuova.giri = a->giri;
+        vecchia.giri = b->giri;
+        nuova.blocco = a->blocco;
+        vecchia.blocco = b->blocco;
+    }
+    const double k = double(std::max<benchmark::IterationCount>(1, stato.iterations()));
+    stato.counters["ms_tabella"] = nuova.ms / k;
+    stato.counters["ms_riga"] = vecchia.ms / k;
+    stato.counters["tabella/riga"] = vecchia.ms > 0 ? nuova.ms / vecchia.ms : 0;
+    if (n.ritardo) {
+        stato.counters["giri_tabella"] = nuova.giri;
+        stato.counters["giri_riga"] = vecchia.giri;
+        stato.counters["blocco_tabella"] = nuova.blocco;
+        stato.counters["blocco_riga"] = vecchia.blocco;
+    }
+}
+
+// The database work of one press of "Stampa e registra", from the press to the counter
+// ready for the next sale, as the counter does it: the posting recorded in the till's
+// file, the receipt's reads (one copy: its layout, the document, its rows and VAT lines),
+// the next number. The printer's own work is not in it. Argument 1: the rows of the sale.
+void BM_Pressione(benchmark::State& stato)
+{
+    Negozio& n = negozio(motore(stato), 100000);
+    if (!n.pronto) {
+        stato.SkipWithError(qPrintable(n.errore));
+        return;
+    }
+    const int righe = static_cast<int>(stato.range(1));
+    ui::prova::avvia();
+    sellora::Stato.Connessione = n.cassa();
+    if (!sellora::Stato.Connessione) {
+        stato.SkipWithError(qPrintable(n.errore));
+        return;
+    }
+    db::Connessione& c = *sellora::Stato.Connessione;
+    vendita::Documento doc;
+    QString errore;
+    if (!doc.caricaCodiciIva(c, &errore)) {
+        stato.SkipWithError(qPrintable(errore));
+        return;
+    }
+    QTemporaryDir cartella(n.cartella.filePath(QStringLiteral("cassa-XXXXXX")));
+    vendita::VenditaSospesa tenuta;
+    tenuta.allAccesso(c, cartella.path(), true);
+    std::mt19937 g(5);
+    int numero = prossimoNumero(c);
+    int giri = 0;
+    int giriStampa = 0;
+    for (auto _ : stato) {
+        stato.PauseTiming();
+        const auto elenco = venditaACaso(g, n.articoli, righe);
+        stato.ResumeTiming();
+        if (n.ritardo)
+            n.ritardo->azzera();
+        vendita::DatiRegistrazione d;
+        d.numero = numero;
+        d.data = QStringLiteral("15/03/2011");
+        d.marcheDaTogliere = tenuta.marcheDaTogliere();
+        QString iddoc;
+        if (!vendita::registra(c, doc, elenco, d, &iddoc, {},
+                               [&](const vendita::RegistrazioneSospesa& s) { tenuta.inRegistrazione(s); })) {
+            stato.SkipWithError("registrazione non riuscita");
+            break;
+        }
+        const int giriRegistrazione = n.ritardo ? n.ritardo->giri() : 0;
+        // The receipt's reads, as the print entry's database road makes them.
+        sellora::Stato.id_doc = iddoc.toInt();
+        sellora::Stato.tipo_doc = QStringLiteral("rr");
+        sellora::Stato.prefisso_modulo = 0;
+        sellora::Stato.modo_anteprima = 0;
+        sellora::Stato.stampa_da_video = 0;
+        namespace st = sellora::stampa;
+        sellora::StatoStampa.id_testo = iddoc;
+        sellora::StatoStampa.tipo_doc_stampa = sellora::Stato.tipo_doc;
+        try {
+            bool documento = true;
+            const QString nome = st::nomeModuloDocumento(&documento);
+            if (nome.isEmpty() || st::caricaModulo(nome) != st::Caricamento::Caricato || !st::caricaDocumento()) {
+                stato.SkipWithError("ricevuta non letta");
+                break;
+            }
+        } catch (const st::ErroreStampa& e) {
+            stato.SkipWithError(qPrintable(e.descrizione));
+            break;
+        }
+        tenuta.registrazioneDetta(true);
+        numero = prossimoNumero(c);
+        if (n.ritardo) {
+            giri = n.ritardo->giri();
+            giriStampa = giri - giriRegistrazione - 1;
+        }
+    }
+    if (n.ritardo) {
+        stato.counters["giri"] = giri;
+        stato.counters["giri_ricevuta"] = giriStampa;
+    }
+    sellora::Stato.Connessione.reset();
 }
 
 // What the till's record costs at the least: a file of a 50-row record's size written whole
@@ -293,6 +506,10 @@ void BM_CercaPerCodiceBarre(benchmark::State& stato)
 // Argument 0: the embedded engine; 1: the PostgreSQL server.
 BENCHMARK(BM_Registrazione)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"server", "registro"})
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_PerTabellaEPerRiga)->ArgsProduct({{0, 1}, {1, 50}})->ArgNames({"server", "righe"})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseManualTime();
+BENCHMARK(BM_Pressione)->ArgsProduct({{0, 1}, {1, 50}})->ArgNames({"server", "righe"})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_ScritturaSincronizzata)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(BM_InserimentoGrezzo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
@@ -307,6 +524,22 @@ BENCHMARK(BM_CercaPerCodiceBarre)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // --ritardo=MS is the bench's own; the rest is Google Benchmark's.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (!a.startsWith("--ritardo="))
+            continue;
+        bool ok = false;
+        ritardoMs = a.mid(10).toInt(&ok);
+        if (!ok || ritardoMs < 0) {
+            std::fprintf(stderr, "--ritardo vuole i millisecondi di ritardo per verso: %s\n", argv[i]);
+            return 1;
+        }
+        for (int k = i; k + 1 < argc; ++k)
+            argv[k] = argv[k + 1];
+        --argc;
+        --i;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
