@@ -248,8 +248,8 @@ void BM_PerTabellaEPerRiga(benchmark::State& stato)
     }
     std::mt19937 g(11);
     QStringList ultima;
-    Misura nuova, vecchia;
-    for (auto _ : stato) {
+    // One sale posted each way; nothing when either failed.
+    auto coppia = [&]() -> std::optional<std::pair<Misura, Misura>> {
         const auto elenco = venditaACaso(g, n.articoli, righe);
         vendita::DatiRegistrazione d;
         d.numero = prossimoNumero(*c);
@@ -263,17 +263,30 @@ void BM_PerTabellaEPerRiga(benchmark::State& stato)
         e.numero = prossimoNumero(*c);
         e.data = d.data;
         const auto b = misura(n, [&] { return prova_vendita::registraPerRiga(*c, doc, elenco, e, &errore); });
-        if (!a || !b) {
-            stato.SkipWithError(qPrintable(a ? errore : QStringLiteral("registrazione non riuscita")));
+        if (!a || !b)
+            return std::nullopt;
+        return std::pair{*a, *b};
+    };
+    // A till posts sale after sale on one connection: the first posting of each way,
+    // which prepares its statements, is not measured.
+    if (!coppia()) {
+        stato.SkipWithError(qPrintable(errore));
+        return;
+    }
+    Misura nuova, vecchia;
+    for (auto _ : stato) {
+        const auto m = coppia();
+        if (!m) {
+            stato.SkipWithError(qPrintable(errore.isEmpty() ? QStringLiteral("registrazione non riuscita") : errore));
             break;
         }
-        stato.SetIterationTime(a->ms / 1000);
-        nuova.ms += a->ms;
-        vecchia.ms += b->ms;
-        nuova.giri = a->giri;
-        vecchia.giri = b->giri;
-        nuova.blocco = a->blocco;
-        vecchia.blocco = b->blocco;
+        stato.SetIterationTime(m->first.ms / 1000);
+        nuova.ms += m->first.ms;
+        vecchia.ms += m->second.ms;
+        nuova.giri = m->first.giri;
+        vecchia.giri = m->second.giri;
+        nuova.blocco = m->first.blocco;
+        vecchia.blocco = m->second.blocco;
     }
     const double k = double(std::max<benchmark::IterationCount>(1, stato.iterations()));
     stato.counters["ms_tabella"] = nuova.ms / k;
@@ -318,11 +331,10 @@ void BM_Pressione(benchmark::State& stato)
     std::mt19937 g(5);
     int numero = prossimoNumero(c);
     int giri = 0;
-    int giriStampa = 0;
-    for (auto _ : stato) {
-        stato.PauseTiming();
+    int giriRicevuta = 0;
+    // One press; the reason when it failed.
+    auto premi = [&]() -> QString {
         const auto elenco = venditaACaso(g, n.articoli, righe);
-        stato.ResumeTiming();
         if (n.ritardo)
             n.ritardo->azzera();
         vendita::DatiRegistrazione d;
@@ -331,10 +343,8 @@ void BM_Pressione(benchmark::State& stato)
         d.marcheDaTogliere = tenuta.marcheDaTogliere();
         QString iddoc;
         if (!vendita::registra(c, doc, elenco, d, &iddoc, {},
-                               [&](const vendita::RegistrazioneSospesa& s) { tenuta.inRegistrazione(s); })) {
-            stato.SkipWithError("registrazione non riuscita");
-            break;
-        }
+                               [&](const vendita::RegistrazioneSospesa& s) { tenuta.inRegistrazione(s); }))
+            return QStringLiteral("registrazione non riuscita");
         const int giriRegistrazione = n.ritardo ? n.ritardo->giri() : 0;
         // The receipt's reads, as the print entry's database road makes them.
         sellora::Stato.id_doc = iddoc.toInt();
@@ -348,24 +358,34 @@ void BM_Pressione(benchmark::State& stato)
         try {
             bool documento = true;
             const QString nome = st::nomeModuloDocumento(&documento);
-            if (nome.isEmpty() || st::caricaModulo(nome) != st::Caricamento::Caricato || !st::caricaDocumento()) {
-                stato.SkipWithError("ricevuta non letta");
-                break;
-            }
+            if (nome.isEmpty() || st::caricaModulo(nome) != st::Caricamento::Caricato || !st::caricaDocumento())
+                return QStringLiteral("ricevuta non letta");
         } catch (const st::ErroreStampa& e) {
-            stato.SkipWithError(qPrintable(e.descrizione));
-            break;
+            return e.descrizione;
         }
+        const int giriLettura = n.ritardo ? n.ritardo->giri() : 0;
         tenuta.registrazioneDetta(true);
         numero = prossimoNumero(c);
         if (n.ritardo) {
             giri = n.ritardo->giri();
-            giriStampa = giri - giriRegistrazione - 1;
+            giriRicevuta = giriLettura - giriRegistrazione;
+        }
+        return QString();
+    };
+    // The first press of a connection, which prepares its statements, is not measured.
+    if (const QString e = premi(); !e.isEmpty()) {
+        stato.SkipWithError(qPrintable(e));
+        return;
+    }
+    for (auto _ : stato) {
+        if (const QString e = premi(); !e.isEmpty()) {
+            stato.SkipWithError(qPrintable(e));
+            break;
         }
     }
     if (n.ritardo) {
         stato.counters["giri"] = giri;
-        stato.counters["giri_ricevuta"] = giriStampa;
+        stato.counters["giri_ricevuta"] = giriRicevuta;
     }
     sellora::Stato.Connessione.reset();
 }
