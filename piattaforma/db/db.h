@@ -315,6 +315,7 @@ public:
 
 private:
     friend class Connessione;
+    friend class Lotto;
     struct Dati;
     std::unique_ptr<Dati> d_;
 };
@@ -362,6 +363,9 @@ public:
     // Sends what the Lotto holds and waits for every answer; false at the first failure.
     bool invia();
     const Righe& righe(int i) const;
+    // The same rows as a Lettura, for readers written for one (they cannot be changed in
+    // place).
+    Lettura lettura(int i) const;
     bool vuoto() const;
 
     struct Istruzione {

@@ -46,6 +46,9 @@ struct Lettura::Dati {
     QString tabella;              // stored name when the row can be changed in place
     QHash<int, QVariant> cambiati;  // values written by aggiorna on the current row
     QVariant indirizzo;           // the row's address after an update moved it
+    // Rows already read whole (a Lotto's), gone through here rather than by a statement.
+    std::shared_ptr<const Righe> memoria;
+    qsizetype riga = 0;
 
     bool viva() const { return c && !vita.expired(); }
     void rilascia()
@@ -88,6 +91,10 @@ bool Lettura::prossima()
         return false;
     d_->cambiati.clear();
     d_->indirizzo = QVariant();
+    if (d_->memoria) {
+        d_->fine = ++d_->riga >= d_->memoria->righe.size();
+        return !d_->fine;
+    }
     if (!d_->viva() || !d_->ist || !d_->ist->q) {
         d_->fine = true;
         return false;
@@ -116,7 +123,7 @@ QString Lettura::nomeCampo(int i) const
 {
     if (!d_ || i < 0 || i >= d_->visibili)
         return QString();
-    return d_->record.fieldName(i);
+    return d_->memoria ? d_->memoria->nomi[i] : d_->record.fieldName(i);
 }
 
 bool Lettura::esisteCampo(const QString& nome) const
@@ -153,6 +160,10 @@ Campo Lettura::campo(const QString& nome, bool* ok) const
 
 Campo Lettura::campo(int i) const
 {
+    if (d_ && d_->memoria && d_->valida && !d_->fine && i >= 0 && i < d_->visibili) {
+        const QList<Campo>& r = d_->memoria->righe[d_->riga];
+        return i < r.size() ? r[i] : Campo();
+    }
     if (!d_ || !d_->valida || d_->fine || i < 0 || i >= d_->visibili || !d_->viva() || !d_->ist
         || !d_->ist->q)
         return Campo();
@@ -251,6 +262,25 @@ bool Lettura::aggiorna(const QList<std::pair<QString, QVariant>>& valori)
             d_->cambiati.insert(*it, dl.perVincolo(v));
     }
     return true;
+}
+
+Lettura Lotto::lettura(int i) const
+{
+    Lettura l;
+    l.d_ = std::make_unique<Lettura::Dati>();
+    Lettura::Dati& d = *l.d_;
+    d.c = &c_;
+    d.vita = c_.vita_;
+    d.memoria = std::make_shared<const Righe>(righe(i));
+    d.valida = true;
+    d.visibili = static_cast<int>(d.memoria->nomi.size());
+    for (int k = 0; k < d.visibili; ++k) {
+        const QString n = minuscolo(d.memoria->nomi[k]);
+        if (!d.indice.contains(n))
+            d.indice.insert(n, k);
+    }
+    d.fine = d.memoria->righe.isEmpty();
+    return l;
 }
 
 Lettura Connessione::leggi(const QString& sql, const QVariantList& valori)
