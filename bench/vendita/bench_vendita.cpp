@@ -132,6 +132,16 @@ db::Motore motore(const benchmark::State& s)
     return s.range(0) ? db::Motore::Postgres : db::Motore::Sqlite;
 }
 
+// The shop of the benchmark's engine (argument 0), or null with the benchmark skipped.
+Negozio* negozioPronto(benchmark::State& stato, int articoli = 100000)
+{
+    Negozio& n = negozio(motore(stato), articoli);
+    if (n.pronto)
+        return &n;
+    stato.SkipWithError(qPrintable(n.errore));
+    return nullptr;
+}
+
 // A sale of `righe` articles picked at random among those of the shop.
 QList<vendita::RigaElenco> venditaACaso(std::mt19937& g, int articoli, int righe = RigheVendita)
 {
@@ -149,11 +159,10 @@ QList<vendita::RigaElenco> venditaACaso(std::mt19937& g, int articoli, int righe
 // Either way the posting deletes its till's last mark in its transaction, as the counter's.
 void BM_Registrazione(benchmark::State& stato)
 {
-    Negozio& n = negozio(motore(stato), 100000);
-    if (!n.pronto) {
-        stato.SkipWithError(qPrintable(n.errore));
+    Negozio* negozio = negozioPronto(stato);
+    if (!negozio)
         return;
-    }
+    Negozio& n = *negozio;
     const bool conRegistro = stato.range(1) != 0;
     ui::prova::avvia();
     vendita::Documento doc;
@@ -232,11 +241,10 @@ std::optional<Misura> misura(Negozio& n, Registra&& registra)
 // through the relay the round trips of each and those under the lock.
 void BM_PerTabellaEPerRiga(benchmark::State& stato)
 {
-    Negozio& n = negozio(motore(stato), 100000);
-    if (!n.pronto) {
-        stato.SkipWithError(qPrintable(n.errore));
+    Negozio* negozio = negozioPronto(stato);
+    if (!negozio)
         return;
-    }
+    Negozio& n = *negozio;
     const int righe = static_cast<int>(stato.range(1));
     ui::prova::avvia();
     auto c = n.cassa();
@@ -306,11 +314,10 @@ void BM_PerTabellaEPerRiga(benchmark::State& stato)
 // the next number. The printer's own work is not in it. Argument 1: the rows of the sale.
 void BM_Pressione(benchmark::State& stato)
 {
-    Negozio& n = negozio(motore(stato), 100000);
-    if (!n.pronto) {
-        stato.SkipWithError(qPrintable(n.errore));
+    Negozio* negozio = negozioPronto(stato);
+    if (!negozio)
         return;
-    }
+    Negozio& n = *negozio;
     const int righe = static_cast<int>(stato.range(1));
     ui::prova::avvia();
     sellora::Stato.Connessione = n.cassa();
@@ -414,11 +421,10 @@ void BM_ScritturaSincronizzata(benchmark::State& stato)
 // the posting is measured against.
 void BM_InserimentoGrezzo(benchmark::State& stato)
 {
-    Negozio& n = negozio(motore(stato), 100000);
-    if (!n.pronto) {
-        stato.SkipWithError(qPrintable(n.errore));
+    Negozio* negozio = negozioPronto(stato);
+    if (!negozio)
         return;
-    }
+    Negozio& n = *negozio;
     QSqlDatabase& db = n.c.qtPerIstruzioniProprie();
     QSqlQuery mov(db), valori(db), testata(db), riga(db), iva(db), contatore(db);
     mov.prepare(QStringLiteral("insert into Mov_magazzino (idmov_magazzino, tipo, Data, num_documento, Codice, "
@@ -494,11 +500,10 @@ void BM_InserimentoGrezzo(benchmark::State& stato)
 
 void cerca(benchmark::State& stato, bool perCodiceBarre)
 {
-    Negozio& n = negozio(motore(stato), 1000000);
-    if (!n.pronto) {
-        stato.SkipWithError(qPrintable(n.errore));
+    Negozio* negozio = negozioPronto(stato, 1000000);
+    if (!negozio)
         return;
-    }
+    Negozio& n = *negozio;
     std::mt19937 g(7);
     std::uniform_int_distribution<int> a(1, n.articoli);
     for (auto _ : stato) {
