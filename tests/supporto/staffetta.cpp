@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -117,6 +118,19 @@ void Staffetta::taglia()
     chiuse_.wait_for(l, std::chrono::seconds(5), [this] {
         return std::none_of(coppie_.begin(), coppie_.end(), [](const Coppia& c) { return c.chiudi; });
     });
+}
+
+void Staffetta::azzera()
+{
+    std::lock_guard l(m_);
+    giri_ = 0;
+    risposto_ = true;
+}
+
+int Staffetta::giri()
+{
+    std::lock_guard l(m_);
+    return giri_;
 }
 
 void Staffetta::svegliaFilo()
@@ -233,6 +247,10 @@ void Staffetta::gira()
             Coppia& c = coppie_[quale[j]];
             const pollfd& t = pf[2 + 2 * j];
             const pollfd& s = pf[3 + 2 * j];
+            if (t.revents && std::exchange(risposto_, false))
+                ++giri_;
+            if (s.revents)
+                risposto_ = true;
             if ((t.revents && !dalTill(c)) || (s.revents && !dalServer(c)))
                 c.chiudi = true;
         }

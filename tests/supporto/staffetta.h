@@ -39,6 +39,10 @@ public:
     // Returns once the connections are closed: the till's next check of its connection
     // finds it lost, rather than racing the relay's thread to it.
     void taglia();
+    // The round trips of the tills since the last azzera: one begins each time a till
+    // speaks again after its server has answered.
+    void azzera();
+    int giri();
 
 private:
     struct Coppia {
@@ -66,6 +70,8 @@ private:
     std::vector<Coppia> coppie_;
     QByteArray versione_;
     bool alCommit_ = false;
+    int giri_ = 0;
+    bool risposto_ = true;
     bool fermaLeNuove_ = false;
     std::atomic<bool> fine_{false};
     std::thread filo_;

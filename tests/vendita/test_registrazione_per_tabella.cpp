@@ -1,6 +1,7 @@
 // The posting's statements per table against the former ones per row: the same sales
-// leave the same rows in every table the posting writes, on both engines; and two tills
-// posting the same articles in opposite orders never hold each other up.
+// leave the same rows in every table the posting writes, on both engines; on the server a
+// sale of many rows waits for no more answers than a sale of one; and two tills posting
+// the same articles in opposite orders never hold each other up.
 #include "vendita_prova.h"
 
 #include <QProcess>
@@ -10,6 +11,7 @@
 
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
+#include "tests/supporto/staffetta.h"
 #include "tests/vendita/registrazione_per_riga.h"
 
 using namespace prova_vendita;
@@ -137,6 +139,47 @@ TEST_P(PerTabella, DueCasseConGliStessiArticoliInOrdineOpposto)
     }
     controllaNumerazione(n, 2 * Vendite);
     controllaMagazzino(n, 100);
+}
+
+// On the server, a posting waits for the same few answers whatever its rows: a 50-row sale
+// takes the round trips of a 1-row sale (the statements per row took three more a row).
+TEST(PerTabellaSulServer, GliStessiGiriPerUnaRigaEPerCinquanta)
+{
+    sellora::azzeraStato();
+    ui::prova::avvia();
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    aggiungiArticoli(n);
+    prova_supporto::Staffetta staffetta;
+    ASSERT_TRUE(staffetta.pronta());
+    db::ParametriConnessione p = n.parametri();
+    p.server = staffetta.server();
+    db::Connessione c;
+    ASSERT_TRUE(c.apri(p)) << c.ultimoErrore().toStdString();
+    vendita::Documento doc;
+    ASSERT_TRUE(doc.caricaCodiciIva(c, nullptr));
+    int numero = 1;
+    // The round trips of one posting of a sale of `righe` rows, each way.
+    auto giri = [&](int righe, bool perRiga) {
+        vendita::DatiRegistrazione d;
+        d.numero = numero++;
+        d.data = QStringLiteral("15/03/2011");
+        QString errore;
+        staffetta.azzera();
+        const bool fatta = perRiga ? registraPerRiga(c, doc, venditaDi(righe), d, &errore)
+                                   : vendita::registra(c, doc, venditaDi(righe), d, nullptr);
+        EXPECT_TRUE(fatta) << errore.toStdString() << testiMessaggi().join(u'\n').toStdString();
+        return staffetta.giri();
+    };
+    // The first posting of a connection prepares what the next ones reuse.
+    giri(1, false);
+    giri(1, true);
+    const int una = giri(1, false);
+    EXPECT_EQ(giri(50, false), una);
+    EXPECT_LE(una, 12);
+    // The measure sees rows that cost round trips.
+    EXPECT_GT(giri(50, true), giri(1, true) + 50);
+    ui::prova::ferma();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, PerTabella, ::testing::Bool(), nomeMotore);
