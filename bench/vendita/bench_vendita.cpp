@@ -235,8 +235,8 @@ std::optional<Misura> misura(Negozio& n, Registra&& registra)
     return m;
 }
 
-// The posting with its statements per table and with the former ones per row, one after
-// the other in every iteration on one shop, a sale of `righe` rows each (argument 1).
+// The posting with its statements per table and with the former ones per row, both in
+// every iteration on one shop, the same sale of `righe` rows (argument 1).
 // The time measured is the new posting's; the counters give both and their ratio, and
 // through the relay the round trips of each and those under the lock.
 void BM_PerTabellaEPerRiga(benchmark::State& stato)
@@ -256,21 +256,36 @@ void BM_PerTabellaEPerRiga(benchmark::State& stato)
     }
     std::mt19937 g(11);
     QStringList ultima;
-    // One sale posted each way; nothing when either failed.
+    bool nuovaPrima = true;
+    // One sale posted each way, the same rows, which way first in turn (the second finds
+    // the sale's pages in the engine's cache); nothing when either failed.
     auto coppia = [&]() -> std::optional<std::pair<Misura, Misura>> {
         const auto elenco = venditaACaso(g, n.articoli, righe);
-        vendita::DatiRegistrazione d;
-        d.numero = prossimoNumero(*c);
-        d.data = QStringLiteral("15/03/2011");
-        d.marcheDaTogliere = ultima;
-        const auto a = misura(n, [&] {
-            return vendita::registra(*c, doc, elenco, d, nullptr, {},
-                                     [&](const vendita::RegistrazioneSospesa& s) { ultima = QStringList{s.marca}; });
-        });
-        vendita::DatiRegistrazione e;
-        e.numero = prossimoNumero(*c);
-        e.data = d.data;
-        const auto b = misura(n, [&] { return prova_vendita::registraPerRiga(*c, doc, elenco, e, &errore); });
+        auto nuova = [&] {
+            vendita::DatiRegistrazione d;
+            d.numero = prossimoNumero(*c);
+            d.data = QStringLiteral("15/03/2011");
+            d.marcheDaTogliere = ultima;
+            return misura(n, [&] {
+                return vendita::registra(*c, doc, elenco, d, nullptr, {}, [&](const vendita::RegistrazioneSospesa& s) {
+                    ultima = QStringList{s.marca};
+                });
+            });
+        };
+        auto vecchia = [&] {
+            vendita::DatiRegistrazione e;
+            e.numero = prossimoNumero(*c);
+            e.data = QStringLiteral("15/03/2011");
+            return misura(n, [&] { return prova_vendita::registraPerRiga(*c, doc, elenco, e, &errore); });
+        };
+        std::optional<Misura> a, b;
+        if (std::exchange(nuovaPrima, !nuovaPrima)) {
+            a = nuova();
+            b = vecchia();
+        } else {
+            b = vecchia();
+            a = nuova();
+        }
         if (!a || !b)
             return std::nullopt;
         return std::pair{*a, *b};
