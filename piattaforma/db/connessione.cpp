@@ -196,6 +196,8 @@ void Connessione::chiudi()
         // A connection the server has closed is found so before anything is sent: neither
         // the statements let go nor a ROLLBACK go into a stream that has ended.
         const bool persa = persaSulSocket();
+        if (sessione_)
+            sessione_->lasciaIstruzioni();
         if (cache_) {
             // Statements still held by reads are closed here: those reads then just end.
             for (const auto& ist : std::as_const(cache_->istruzioni))

@@ -338,18 +338,20 @@ struct Righe {
     Campo campo(qsizetype r, const QString& nome) const;
 };
 
-// Statements sent together. On the server they leave at once, one behind the other, and
-// invia waits for their answers together (the client library's pipeline): one round trip
-// for them all, however many. On the embedded engine, where a statement costs no round
-// trip, each runs as it is given. Either way they run in the order given and stop at the
-// first that fails: the ones after it are not run, and invia says so with its error in
-// the connection's list (inside a transaction, the transaction is then spoiled).
+// Statements sent together, when invia is called. On the server they leave at once, one
+// behind the other, and invia waits for their answers together (the client library's
+// pipeline): one round trip for them all, however many. On the embedded engine, where a
+// statement costs no round trip, they run one by one, those without rows through the
+// engine's own interface (whose binding of many values costs less than the driver's).
+// Either way they run in the order given and stop at the first that fails: the ones after
+// it are not run, and invia says so with its error in the connection's list (inside a
+// transaction, the transaction is then spoiled).
 //
 // A Lotto that raccoglie also takes, until it is sent, every statement the connection
 // runs with esegui (whoever runs it): those, too, leave with the next statement that
 // waits for an answer of its own (a read, a row added, the COMMIT), or with invia. Such a
-// statement's esegui says true once it is taken, and its failure is said then. Nothing is
-// held on the embedded engine.
+// statement's esegui says true once it is taken, and its failure is said then. Once sent,
+// a Lotto takes no more.
 class Lotto {
 public:
     explicit Lotto(Connessione& c, bool raccoglie = false);

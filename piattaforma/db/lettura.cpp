@@ -40,6 +40,8 @@ struct Lettura::Dati {
     bool valida = false;
     bool fine = true;
     QSqlRecord record;
+    // Per column: the driver declares a number (the server's NUMERIC arrives as its text).
+    QList<bool> numeriche;
     int visibili = 0;
     int nascosta = -1;
     QHash<QString, int> indice;   // lower-case name -> first column of that name
@@ -170,8 +172,7 @@ Campo Lettura::campo(int i) const
     const auto c = d_->cambiati.constFind(i);
     const QVariant v = c != d_->cambiati.cend() ? *c : d_->ist->q->value(i);
     // The server hands NUMERIC over as text (exact); its field type says it is a number.
-    const bool decimale = v.metaType().id() == QMetaType::QString
-                          && d_->record.field(i).metaType().id() == QMetaType::Double;
+    const bool decimale = v.metaType().id() == QMetaType::QString && d_->numeriche.value(i);
     return Campo(v, decimale);
 }
 
@@ -345,6 +346,9 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
         d.visibili = n - 1;
         d.tabella = tabella;
     }
+    d.numeriche.resize(n);
+    for (int i = 0; i < n; ++i)
+        d.numeriche[i] = d.record.field(i).metaType().id() == QMetaType::Double;
     for (int i = 0; i < d.visibili; ++i) {
         const QString k = minuscolo(d.record.fieldName(i));
         if (!d.indice.contains(k))

@@ -22,8 +22,7 @@ Campo Righe::campo(qsizetype r, const QString& nome) const
 
 Lotto::Lotto(Connessione& c, bool raccoglie) : c_(c)
 {
-    // Only where a statement costs a round trip is one held back.
-    if (raccoglie && c_.motore() == Motore::Postgres && !c_.raccolta_) {
+    if (raccoglie && !c_.raccolta_) {
         raccoglie_ = true;
         c_.raccolta_ = this;
     }

@@ -57,6 +57,8 @@ public:
     }
     // The connection was closed: what the session held of it for the bound goes.
     virtual void connessioneChiusa() {}
+    // The connection is about to close: statements the session prepared on it go first.
+    virtual void lasciaIstruzioni() {}
     // Whether the connection under db, open so far, was closed by its server since its
     // last statement (what waits on its socket is read). Never on a file.
     virtual bool persaSulSocket(QSqlDatabase& db)

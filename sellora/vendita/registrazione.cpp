@@ -9,7 +9,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -73,15 +72,16 @@ constexpr int AttesaMassimaSecondi = 5;
 
 const QString ScriviContatore = QStringLiteral("update prog set prnumero = ? where IDprog = ?");
 
-// The counters a posting advances, read together under their row locks in the order of
-// their keys.
-const QStringList Contatori{QStringLiteral("co1"), QStringLiteral("mm"), QStringLiteral("xx1"),
+// The shop's lock row and the counters a posting advances, read together under their row
+// locks: the lock row first, then the counters in the order of their keys.
+const QString Blocco = QStringLiteral("xx");
+const QStringList Contatori{Blocco, QStringLiteral("co1"), QStringLiteral("mm"), QStringLiteral("xx1"),
                             QStringLiteral("xx2"), QStringLiteral("xx3")};
 
 // Receipt numbers looked for at once when the posting chooses the first one free: the
 // number proposed is nearly always free, and a handful taken by other tills since are
 // passed in the same round trip.
-constexpr int NumeriPerLettura = 16;
+constexpr int NumeriPerLettura = 4;
 
 // Rows of a statement over many rows, so that it binds no more values than the engine
 // takes: all of a sale's in one statement on the server and on the embedded engine as
@@ -99,18 +99,25 @@ QString chiaveArticolo(const QString& codice)
 }
 
 // "(?, ?, ?), (?, ?, ?)": righe rows of n values for a multi-row VALUES, the first row's
-// values written as primo gives them (the server types a list of VALUES by its first row).
-QString valoriMultipli(qsizetype righe, int n, const std::function<QString(int)>& primo = {})
+// values written as primaRiga gives them when it does (the server types a list of VALUES
+// by its first row). The same shapes come back sale after sale: each text is made once.
+QString valoriMultipli(qsizetype righe, int n, const QStringList& primaRiga = {})
 {
+    static QHash<QString, QString> fatti;
+    const QString chiave = QStringLiteral("%1,%2,").arg(righe).arg(n) + primaRiga.join(u',');
+    if (const auto f = fatti.constFind(chiave); f != fatti.cend())
+        return *f;
     QStringList tutte;
     tutte.reserve(righe);
     for (qsizetype r = 0; r < righe; ++r) {
         QStringList una;
         for (int i = 0; i < n; ++i)
-            una << (r == 0 && primo ? primo(i) : QStringLiteral("?"));
+            una << (r == 0 && i < primaRiga.size() ? primaRiga[i] : QStringLiteral("?"));
         tutte << QLatin1Char('(') + una.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
-    return tutte.join(QStringLiteral(", "));
+    if (fatti.size() > 1024)
+        fatti.clear();
+    return *fatti.insert(chiave, tutte.join(QStringLiteral(", ")));
 }
 
 // One posting: its steps share the connection and the way they fail.
@@ -280,11 +287,10 @@ bool Registratore::scriviMarca(qint64 iddocumento)
 
 bool Registratore::bloccaENumera()
 {
-    // The lock row, the receipt numbers from the one proposed on and the counters, in one
-    // round trip on the server: the lock row first, so that postings of several counters
-    // follow one another from here to the commit, and everything else under it (the
-    // counters by their keys). What the posting writes goes out together after it.
-    const QString perAggiornare = c_.perAggiornamento();
+    // The lock row with the counters, then the receipt numbers from the one proposed on,
+    // in one round trip on the server: the lock row first, so that postings of several
+    // counters follow one another from here to the commit, and everything else under it
+    // (the counters by their keys). What the posting writes goes out together after it.
     QString numeri;
     for (int i = 0; i < NumeriPerLettura; ++i)
         numeri += i ? QStringLiteral(", ?") : QStringLiteral("?");
@@ -296,24 +302,23 @@ bool Registratore::bloccaENumera()
     };
     const QString leggiNumeri = QStringLiteral("select rr from documenti where rr in (%1)").arg(numeri);
     db::Lotto lotto(c_);
-    const int blocco =
-        lotto.leggi(QStringLiteral("select IDprog from prog where IDprog = ?") + perAggiornare, {QStringLiteral("xx")});
-    int presi = lotto.leggi(leggiNumeri, chiavi(dati_.numero));
     QVariantList chiaviContatori;
     for (const QString& k : Contatori)
         chiaviContatori << k;
     const int contatori = lotto.leggi(
-        QStringLiteral("select IDprog, prnumero from prog where IDprog in (?, ?, ?, ?, ?) order by IDprog")
-            + perAggiornare,
+        QStringLiteral("select IDprog, prnumero from prog where IDprog in (?, ?, ?, ?, ?, ?) "
+                       "order by IDprog <> 'xx', IDprog")
+            + c_.perAggiornamento(),
         chiaviContatori);
+    int presi = lotto.leggi(leggiNumeri, chiavi(dati_.numero));
     if (!lotto.invia())
         return erroreDb();
-    if (lotto.righe(blocco).vuota())
-        return errore(QStringLiteral("Il contatore xx non esiste nella tabella prog"));
     for (const QList<db::Campo>& r : lotto.righe(contatori).righe)
         for (const QString& k : Contatori)
             if (r[0].testo().compare(k, Qt::CaseInsensitive) == 0 && !contatori_.contains(k))
                 contatori_.insert(k, r[1]);
+    if (!contatori_.contains(Blocco))
+        return errore(QStringLiteral("Il contatore xx non esiste nella tabella prog"));
 
     // The first receipt number that no document uses, chosen under the lock.
     int n = dati_.numero;
@@ -389,8 +394,8 @@ bool Registratore::magazzino()
         return true;
 
     // An article without a stock row for the warehouse changes nothing here.
-    const QString q = c_.segnaposto(QStringLiteral("double precision"));
-    const QString val = c_.segnaposto(QStringLiteral("numeric"));
+    const QStringList primaRiga{c_.segnaposto(QStringLiteral("citext")), c_.segnaposto(QStringLiteral("double precision")),
+                                c_.segnaposto(QStringLiteral("numeric"))};
     const int passo = righePerIstruzione(c_, 3, 2);
     for (const QList<QVariantList>& ondata : std::as_const(ondate)) {
         for (qsizetype da = 0; da < ondata.size(); da += passo) {
@@ -404,9 +409,7 @@ bool Registratore::magazzino()
                                           "val_scarico = val_scarico + v.val, data_ult_vend = ? , "
                                           "es_finale = es_finale - v.q , disponibilita = disponibilita - v.q from v "
                                           "where magazvalori.codice = v.codice and magazvalori.magazzino = ?")
-                               .arg(valoriMultipli(n, 3, [&](int i) {
-                                   return i == 0 ? c_.segnaposto(QStringLiteral("citext")) : i == 1 ? q : val;
-                               })),
+                               .arg(valoriMultipli(n, 3, primaRiga)),
                            valori))
                 return erroreDb();
         }
