@@ -51,11 +51,17 @@ public:
                 }
                 trovata = istruzioni_.emplace(i.sql, std::move(nuova)).first;
             }
-            // The values as the driver's statements get them (fixed point as a double).
+            // The values as the driver's statements get them (fixed point as a double, a
+            // null text as an empty one): copied only when one of them changes.
             QVariantList valori = i.valori;
-            for (QVariant& v : valori)
-                if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Int && v.typeId() != QMetaType::LongLong)
-                    v = dialetto().perVincolo(v);
+            for (qsizetype k = 0; k < valori.size(); ++k) {
+                const QVariant& v = std::as_const(valori)[k];
+                const int tipo = v.typeId();
+                if (tipo == QMetaType::Double || tipo == QMetaType::Int || tipo == QMetaType::LongLong
+                    || (tipo == QMetaType::QString && !static_cast<const QString*>(v.constData())->isNull()))
+                    continue;
+                valori[k] = dialetto().perVincolo(v);
+            }
             switch (trovata->second->esegui(valori, &descrizione)) {
             case IstruzioneSqlite::Esito::Fatta:
                 break;
