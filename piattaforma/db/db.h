@@ -333,9 +333,6 @@ public:
 struct Righe {
     QStringList nomi;
     QList<QList<Campo>> righe;
-    bool vuota() const { return righe.isEmpty(); }
-    // The column of that name (any letter case) of row r; a Null Campo when there is none.
-    Campo campo(qsizetype r, const QString& nome) const;
 };
 
 // Statements sent together, when invia is called. On the server they leave at once, one
@@ -368,7 +365,6 @@ public:
     // The same rows as a Lettura, for readers written for one (they cannot be changed in
     // place).
     Lettura lettura(int i) const;
-    bool vuoto() const;
 
     struct Istruzione {
         QString sql;
@@ -379,7 +375,6 @@ public:
 private:
     friend class Connessione;
     Connessione& c_;
-    bool raccoglie_ = false;
     QList<Istruzione> istruzioni_;
     QList<Righe> letture_;
 };

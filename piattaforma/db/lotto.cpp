@@ -10,22 +10,10 @@
 
 namespace db {
 
-Campo Righe::campo(qsizetype r, const QString& nome) const
-{
-    if (r < 0 || r >= righe.size())
-        return Campo();
-    for (qsizetype i = 0; i < nomi.size() && i < righe[r].size(); ++i)
-        if (nomi[i].compare(nome, Qt::CaseInsensitive) == 0)
-            return righe[r][i];
-    return Campo();
-}
-
 Lotto::Lotto(Connessione& c, bool raccoglie) : c_(c)
 {
-    if (raccoglie && !c_.raccolta_) {
-        raccoglie_ = true;
+    if (raccoglie && !c_.raccolta_)
         c_.raccolta_ = this;
-    }
 }
 
 Lotto::~Lotto()
@@ -45,11 +33,6 @@ int Lotto::leggi(const QString& sql, const QVariantList& valori)
     letture_.append(Righe());
     istruzioni_.append({sql, valori, i});
     return i;
-}
-
-bool Lotto::vuoto() const
-{
-    return istruzioni_.isEmpty();
 }
 
 const Righe& Lotto::righe(int i) const
