@@ -1,9 +1,15 @@
-// What a counter sale costs: the posting of a 50-row receipt on a shop of 100,000
-// articles, as the counter posts it (recorded in the till's file, written to the disk
-// before it takes the shop's lock) and without that record, against the same rows written
-// with raw prepared statements in one transaction; several tills posting at once on the
-// server, with and without their records; and the article lookup by code and by bar code
+// What a counter sale costs: the posting of a receipt on a shop of 100,000 articles, as
+// the counter posts it (recorded in the till's file, written to the disk before it takes
+// the shop's lock) and without that record; the posting's statements per table against
+// the former ones per row, alternated, at 1 and 50 rows; the database work of the whole
+// press (posting, the receipt's reads, the next number); several tills posting at once
+// on the server, with and without their records; against the same rows written with raw
+// prepared statements in one transaction; and the article lookup by code and by bar code
 // among 1,000,000 articles.
+//
+// --ritardo=MS puts the server behind a relay of the bench's own that delays everything
+// MS milliseconds each way, as a till at a branch sees its server, and counts the round
+// trips: each posting then reports its round trips and those the shop's lock was held.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -15,28 +21,41 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <memory>
+#include <optional>
+#include <random>
 #include <thread>
 #include <vector>
-#include <memory>
-#include <random>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "bench/supporto/database_bench.h"
+#include "bench/vendita/ritardo.h"
 #include "piattaforma/db/db.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/vendita/articolo.h"
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/riga.h"
+#include "sellora/accesso/stato.h"
+#include "sellora/stampa/documento_stampa.h"
+#include "sellora/stampa/letture.h"
+#include "sellora/stampa/moduli.h"
+#include "sellora/stampa/stato_stampa.h"
 #include "sellora/vendita/sospesa.h"
+#include "tests/vendita/registrazione_per_riga.h"
 
 namespace {
 
 constexpr int RigheVendita = 50;
+
+// --ritardo=MS: the delay each way of the relay in front of the server; none without it.
+int ritardoMs = -1;
 
 QString codice(int i)
 {
@@ -79,11 +98,29 @@ struct Negozio : bench::DatabaseBench {
                            "1000, 1000 from (%2) t").arg(cod, serie),
         };
         pronto = riempi(c, istruzioni);
+        if (pronto && pg && ritardoMs >= 0) {
+            ritardo = std::make_unique<bench::Ritardo>(p.server, ritardoMs);
+            pronto = ritardo->pronto();
+        }
     }
     ~Negozio()
     {
         c.chiudi();
     }
+    // A till's own connection to the shop: through the relay when there is one.
+    std::unique_ptr<db::Connessione> cassa()
+    {
+        db::ParametriConnessione q = p;
+        if (ritardo)
+            q.server = ritardo->server();
+        auto c = std::make_unique<db::Connessione>();
+        if (!c->apri(q)) {
+            errore = c->ultimoErrore();
+            return nullptr;
+        }
+        return c;
+    }
+    std::unique_ptr<bench::Ritardo> ritardo;
 };
 
 // The shops live until main ends, so they are dropped while the application still runs.
@@ -102,12 +139,22 @@ db::Motore motore(const benchmark::State& s)
     return s.range(0) ? db::Motore::Postgres : db::Motore::Sqlite;
 }
 
-// A sale of 50 different articles picked at random among those of the shop.
-QList<vendita::RigaElenco> venditaACaso(std::mt19937& g, int articoli)
+// The shop of the benchmark's engine (argument 0), or null with the benchmark skipped.
+Negozio* negozioPronto(benchmark::State& stato, int articoli = 100000)
+{
+    Negozio& n = negozio(motore(stato), articoli);
+    if (n.pronto)
+        return &n;
+    stato.SkipWithError(qPrintable(n.errore));
+    return nullptr;
+}
+
+// A sale of `righe` articles picked at random among those of the shop.
+QList<vendita::RigaElenco> venditaACaso(std::mt19937& g, int articoli, int righe = RigheVendita)
 {
     std::uniform_int_distribution<int> a(1, articoli);
     QList<vendita::RigaElenco> r;
-    for (int i = 0; i < RigheVendita; ++i) {
+    for (int i = 0; i < righe; ++i) {
         const int k = a(g);
         r << vendita::componiRiga(codice(k), QStringLiteral("ARTICOLO %1").arg(k), 1 + i % 3, 1 + (k % 100) * 0.37, 0);
     }
@@ -119,11 +166,10 @@ QList<vendita::RigaElenco> venditaACaso(std::mt19937& g, int articoli)
 // Either way the posting deletes its till's last mark in its transaction, as the counter's.
 void BM_Registrazione(benchmark::State& stato)
 {
-    Negozio& n = negozio(motore(stato), 100000);
-    if (!n.pronto) {
-        stato.SkipWithError(qPrintable(n.errore));
+    Negozio* negozio = negozioPronto(stato);
+    if (!negozio)
         return;
-    }
+    Negozio& n = *negozio;
     const bool conRegistro = stato.range(1) != 0;
     ui::prova::avvia();
     vendita::Documento doc;
@@ -162,6 +208,212 @@ void BM_Registrazione(benchmark::State& stato)
     stato.SetItemsProcessed(stato.iterations() * RigheVendita);
 }
 
+// The number after the last receipt, as the counter window proposes it.
+int prossimoNumero(db::Connessione& c)
+{
+    return static_cast<int>(c.valore(QStringLiteral("select prnumero from prog where IDprog = ?"),
+                                     {QStringLiteral("co1")}).intero()) + 1;
+}
+
+// What one posting took: its time, and through the relay its round trips and those under
+// the shop's lock.
+struct Misura {
+    double ms = 0;
+    int giri = 0;
+    int blocco = 0;
+};
+
+template <typename Registra>
+std::optional<Misura> misura(Negozio& n, Registra&& registra)
+{
+    if (n.ritardo)
+        n.ritardo->azzera();
+    const auto inizio = std::chrono::steady_clock::now();
+    if (!registra())
+        return std::nullopt;
+    Misura m;
+    m.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inizio).count();
+    if (n.ritardo) {
+        m.giri = n.ritardo->giri();
+        m.blocco = n.ritardo->giriSottoBlocco();
+    }
+    return m;
+}
+
+// The posting with its statements per table and with the former ones per row, both in
+// every iteration on one shop, the same sale of `righe` rows (argument 1).
+// The time measured is the new posting's; the counters give both and their ratio, and
+// through the relay the round trips of each and those under the lock.
+void BM_PerTabellaEPerRiga(benchmark::State& stato)
+{
+    Negozio* negozio = negozioPronto(stato);
+    if (!negozio)
+        return;
+    Negozio& n = *negozio;
+    const int righe = static_cast<int>(stato.range(1));
+    ui::prova::avvia();
+    auto c = n.cassa();
+    vendita::Documento doc;
+    QString errore;
+    if (!c || !doc.caricaCodiciIva(*c, &errore)) {
+        stato.SkipWithError(qPrintable(c ? errore : n.errore));
+        return;
+    }
+    std::mt19937 g(11);
+    QStringList ultima;
+    bool nuovaPrima = true;
+    // One sale posted each way, the same rows, which way first in turn (the second finds
+    // the sale's pages in the engine's cache); nothing when either failed.
+    auto coppia = [&]() -> std::optional<std::pair<Misura, Misura>> {
+        const auto elenco = venditaACaso(g, n.articoli, righe);
+        auto nuova = [&] {
+            vendita::DatiRegistrazione d;
+            d.numero = prossimoNumero(*c);
+            d.data = QStringLiteral("15/03/2011");
+            return misura(n, [&] {
+                return vendita::registra(*c, doc, elenco, d, nullptr, {}, [&](const vendita::RegistrazioneSospesa& s) {
+                    return std::exchange(ultima, QStringList{s.marca});
+                });
+            });
+        };
+        auto vecchia = [&] {
+            vendita::DatiRegistrazione e;
+            e.numero = prossimoNumero(*c);
+            e.data = QStringLiteral("15/03/2011");
+            return misura(n, [&] { return prova_vendita::registraPerRiga(*c, doc, elenco, e, &errore); });
+        };
+        std::optional<Misura> a, b;
+        if (std::exchange(nuovaPrima, !nuovaPrima)) {
+            a = nuova();
+            b = vecchia();
+        } else {
+            b = vecchia();
+            a = nuova();
+        }
+        if (!a || !b)
+            return std::nullopt;
+        return std::pair{*a, *b};
+    };
+    // A till posts sale after sale on one connection: the first posting of each way,
+    // which prepares its statements, is not measured.
+    if (!coppia()) {
+        stato.SkipWithError(qPrintable(errore));
+        return;
+    }
+    Misura nuova, vecchia;
+    for (auto _ : stato) {
+        const auto m = coppia();
+        if (!m) {
+            stato.SkipWithError(qPrintable(errore.isEmpty() ? QStringLiteral("registrazione non riuscita") : errore));
+            break;
+        }
+        stato.SetIterationTime(m->first.ms / 1000);
+        nuova.ms += m->first.ms;
+        vecchia.ms += m->second.ms;
+        nuova.giri = m->first.giri;
+        vecchia.giri = m->second.giri;
+        nuova.blocco = m->first.blocco;
+        vecchia.blocco = m->second.blocco;
+    }
+    const double k = double(std::max<benchmark::IterationCount>(1, stato.iterations()));
+    stato.counters["ms_tabella"] = nuova.ms / k;
+    stato.counters["ms_riga"] = vecchia.ms / k;
+    stato.counters["tabella/riga"] = vecchia.ms > 0 ? nuova.ms / vecchia.ms : 0;
+    if (n.ritardo) {
+        stato.counters["giri_tabella"] = nuova.giri;
+        stato.counters["giri_riga"] = vecchia.giri;
+        stato.counters["blocco_tabella"] = nuova.blocco;
+        stato.counters["blocco_riga"] = vecchia.blocco;
+    }
+}
+
+// The database work of one press of "Stampa e registra", from the press to the counter
+// ready for the next sale, as the counter does it: the posting recorded in the till's
+// file, the receipt's reads (one copy: its layout, the document, its rows and VAT lines),
+// the next number. The printer's own work is not in it. Argument 1: the rows of the sale.
+void BM_Pressione(benchmark::State& stato)
+{
+    Negozio* negozio = negozioPronto(stato);
+    if (!negozio)
+        return;
+    Negozio& n = *negozio;
+    const int righe = static_cast<int>(stato.range(1));
+    ui::prova::avvia();
+    sellora::Stato.Connessione = n.cassa();
+    if (!sellora::Stato.Connessione) {
+        stato.SkipWithError(qPrintable(n.errore));
+        return;
+    }
+    db::Connessione& c = *sellora::Stato.Connessione;
+    vendita::Documento doc;
+    QString errore;
+    if (!doc.caricaCodiciIva(c, &errore)) {
+        stato.SkipWithError(qPrintable(errore));
+        return;
+    }
+    QTemporaryDir cartella(n.cartella.filePath(QStringLiteral("cassa-XXXXXX")));
+    vendita::VenditaSospesa tenuta;
+    tenuta.allAccesso(c, cartella.path(), true);
+    std::mt19937 g(5);
+    int numero = prossimoNumero(c);
+    int giri = 0;
+    int giriRicevuta = 0;
+    // One press; the reason when it failed.
+    auto premi = [&]() -> QString {
+        const auto elenco = venditaACaso(g, n.articoli, righe);
+        if (n.ritardo)
+            n.ritardo->azzera();
+        vendita::DatiRegistrazione d;
+        d.numero = numero;
+        d.data = QStringLiteral("15/03/2011");
+        QString iddoc;
+        if (!tenuta.registra(c, doc, elenco, d, &iddoc))
+            return QStringLiteral("registrazione non riuscita");
+        const int giriRegistrazione = n.ritardo ? n.ritardo->giri() : 0;
+        // The receipt's reads, as the print entry's database road makes them.
+        sellora::Stato.id_doc = iddoc.toInt();
+        sellora::Stato.tipo_doc = QStringLiteral("rr");
+        sellora::Stato.prefisso_modulo = 0;
+        sellora::Stato.modo_anteprima = 0;
+        sellora::Stato.stampa_da_video = 0;
+        namespace st = sellora::stampa;
+        sellora::StatoStampa.id_testo = iddoc;
+        sellora::StatoStampa.tipo_doc_stampa = sellora::Stato.tipo_doc;
+        try {
+            bool documento = true;
+            const QString nome = st::nomeModuloDocumento(&documento);
+            if (nome.isEmpty() || st::caricaModulo(nome) != st::Caricamento::Caricato || !st::caricaDocumento())
+                return QStringLiteral("ricevuta non letta");
+        } catch (const st::ErroreStampa& e) {
+            return e.descrizione;
+        }
+        const int giriLettura = n.ritardo ? n.ritardo->giri() : 0;
+        tenuta.registrazioneDetta(true);
+        numero = prossimoNumero(c);
+        if (n.ritardo) {
+            giri = n.ritardo->giri();
+            giriRicevuta = giriLettura - giriRegistrazione;
+        }
+        return QString();
+    };
+    // The first press of a connection, which prepares its statements, is not measured.
+    if (const QString e = premi(); !e.isEmpty()) {
+        stato.SkipWithError(qPrintable(e));
+        return;
+    }
+    for (auto _ : stato) {
+        if (const QString e = premi(); !e.isEmpty()) {
+            stato.SkipWithError(qPrintable(e));
+            break;
+        }
+    }
+    if (n.ritardo) {
+        stato.counters["giri"] = giri;
+        stato.counters["giri_ricevuta"] = giriRicevuta;
+    }
+    sellora::Stato.Connessione.reset();
+}
+
 // Several tills posting at once on the server, each a thread with its own connection and
 // its own program folder (its own record file), 50-row sales of articles picked at
 // random, VenditePerCassa each: sales a second over all tills, and the 95th percentile
@@ -191,12 +443,13 @@ void BM_CasseInsieme(benchmark::State& stato)
         orologio.start();
         for (int k = 0; k < casse; ++k) {
             fili.emplace_back([&, k] {
-                db::Connessione c;
+                std::unique_ptr<db::Connessione> cassa = n.cassa();
                 vendita::Documento doc;
-                if (!c.apri(n.p) || !doc.caricaCodiciIva(c, nullptr)) {
+                if (!cassa || !doc.caricaCodiciIva(*cassa, nullptr)) {
                     fallita = true;
                     return;
                 }
+                db::Connessione& c = *cassa;
                 QTemporaryDir cartella(n.cartella.filePath(QStringLiteral("cassa-XXXXXX")));
                 vendita::VenditaSospesa tenuta;
                 tenuta.allAccesso(c, cartella.path(), true);
@@ -206,8 +459,7 @@ void BM_CasseInsieme(benchmark::State& stato)
                 for (int v = 0; v < VenditePerCassa && !fallita; ++v) {
                     const auto righe = venditaACaso(g, n.articoli);
                     vendita::DatiRegistrazione d;
-                    d.numero = static_cast<int>(c.valore(QStringLiteral("select prnumero from prog where IDprog = ?"),
-                                                         {QStringLiteral("co1")}).intero()) + 1;
+                    d.numero = prossimoNumero(c);
                     d.data = QStringLiteral("15/03/2011");
                     QElapsedTimer t;
                     t.start();
@@ -268,11 +520,10 @@ void BM_ScritturaSincronizzata(benchmark::State& stato)
 // the posting is measured against.
 void BM_InserimentoGrezzo(benchmark::State& stato)
 {
-    Negozio& n = negozio(motore(stato), 100000);
-    if (!n.pronto) {
-        stato.SkipWithError(qPrintable(n.errore));
+    Negozio* negozio = negozioPronto(stato);
+    if (!negozio)
         return;
-    }
+    Negozio& n = *negozio;
     QSqlDatabase& db = n.c.qtPerIstruzioniProprie();
     QSqlQuery mov(db), valori(db), testata(db), riga(db), iva(db), contatore(db);
     mov.prepare(QStringLiteral("insert into Mov_magazzino (idmov_magazzino, tipo, Data, num_documento, Codice, "
@@ -348,11 +599,10 @@ void BM_InserimentoGrezzo(benchmark::State& stato)
 
 void cerca(benchmark::State& stato, bool perCodiceBarre)
 {
-    Negozio& n = negozio(motore(stato), 1000000);
-    if (!n.pronto) {
-        stato.SkipWithError(qPrintable(n.errore));
+    Negozio* negozio = negozioPronto(stato, 1000000);
+    if (!negozio)
         return;
-    }
+    Negozio& n = *negozio;
     std::mt19937 g(7);
     std::uniform_int_distribution<int> a(1, n.articoli);
     for (auto _ : stato) {
@@ -380,6 +630,10 @@ void BM_CercaPerCodiceBarre(benchmark::State& stato)
 // Argument 0: the embedded engine; 1: the PostgreSQL server.
 BENCHMARK(BM_Registrazione)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"server", "registro"})
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_PerTabellaEPerRiga)->ArgsProduct({{0, 1}, {1, 50}})->ArgNames({"server", "righe"})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseManualTime();
+BENCHMARK(BM_Pressione)->ArgsProduct({{0, 1}, {1, 50}})->ArgNames({"server", "righe"})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseRealTime();
 BENCHMARK(BM_CasseInsieme)->ArgsProduct({{1, 4, 8}, {0, 1}})->ArgNames({"casse", "registro"})
     ->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScritturaSincronizzata)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)
@@ -396,6 +650,22 @@ BENCHMARK(BM_CercaPerCodiceBarre)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // --ritardo=MS is the bench's own; the rest is Google Benchmark's.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (!a.startsWith("--ritardo="))
+            continue;
+        bool ok = false;
+        ritardoMs = a.mid(10).toInt(&ok);
+        if (!ok || ritardoMs < 0) {
+            std::fprintf(stderr, "--ritardo vuole i millisecondi di ritardo per verso: %s\n", argv[i]);
+            return 1;
+        }
+        for (int k = i; k + 1 < argc; ++k)
+            argv[k] = argv[k + 1];
+        --argc;
+        --i;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

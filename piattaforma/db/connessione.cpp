@@ -196,6 +196,8 @@ void Connessione::chiudi()
         // A connection the server has closed is found so before anything is sent: neither
         // the statements let go nor a ROLLBACK go into a stream that has ended.
         const bool persa = persaSulSocket();
+        if (sessione_)
+            sessione_->lasciaIstruzioni();
         if (cache_) {
             // Statements still held by reads are closed here: those reads then just end.
             for (const auto& ist : std::as_const(cache_->istruzioni))
@@ -248,8 +250,7 @@ void Connessione::registraErrore(const QSqlError& e, const QString& origine)
 void Connessione::registraErrore(const QSqlQuery& q, const QString& origine)
 {
     ErroreDb e = erroreDi(q.lastError(), origine);
-    e.tabella = tabellaDellIstruzione(q.lastQuery());
-    e.tabelle = tabelleDellIstruzione(q.lastQuery());
+    nominaTabelle(e, q.lastQuery());
     errori_.append(e);
 }
 
@@ -398,7 +399,12 @@ bool Connessione::esegui(const QString& sql, const QVariantList& valori, int* ri
     const QString origine = QStringLiteral("esegui");
     if (righe)
         *righe = 0;
-    if (!apertaORiaperta(origine))
+    // Held for the collecting Lotto, unless its caller waits for the rows it changed.
+    if (raccolta_ && !righe) {
+        raccolta_->esegui(sql, valori);
+        return true;
+    }
+    if (!inviaRaccolta() || !apertaORiaperta(origine))
         return false;
     Attesa attesa(*this, origine);
     if (valori.isEmpty()) {
@@ -548,7 +554,7 @@ std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, bool 
 bool Connessione::aggiungi(const QString& tabella, const QList<std::pair<QString, QVariant>>& valori)
 {
     const QString origine = QStringLiteral("aggiungi");
-    if (!apertaORiaperta(origine))
+    if (!inviaRaccolta() || !apertaORiaperta(origine))
         return false;
     // One operation from here: a loss found by the table's lookup is reported, not mended
     // by a reopening that would replace the cache k refers to.
@@ -589,7 +595,7 @@ bool Connessione::aggiungi(const QString& tabella, const QList<std::pair<QString
 bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::pair<int, QVariant>>& valori)
 {
     const QString origine = QStringLiteral("aggiungiPerPosizione");
-    if (!apertaORiaperta(origine))
+    if (!inviaRaccolta() || !apertaORiaperta(origine))
         return false;
     // One operation from here: a loss found by the table's lookup is reported, not mended
     // by a reopening that would replace the cache k refers to.
@@ -637,8 +643,13 @@ bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::
 
 bool Connessione::iniziaTransazione()
 {
+    return iniziaTransazione(QString());
+}
+
+bool Connessione::iniziaTransazione(const QString& dopo)
+{
     const QString origine = QStringLiteral("iniziaTransazione");
-    if (!apertaORiaperta(origine))
+    if (!inviaRaccolta() || !apertaORiaperta(origine))
         return false;
     if (inTransazione_) {
         erroreLayer(Codice::Uso, QStringLiteral("Una transazione è già in corso su questa connessione."),
@@ -648,8 +659,14 @@ bool Connessione::iniziaTransazione()
     confermaIncerta_ = false;
     Attesa attesa(*this, origine);
     QSqlQuery q(db_);
-    if (!q.exec(dialetto_->inizioTransazione())) {
+    // What the transaction sets for itself goes in the same text as its begin: one round
+    // trip on the server.
+    if (!q.exec(dopo.isEmpty() ? dialetto_->inizioTransazione()
+                               : dialetto_->inizioTransazione() + QStringLiteral("; ") + dopo)) {
         registraErrore(q.lastError(), origine);
+        // Begun, and spoiled by what followed: rolled back.
+        if (sessione_->transazioneGuasta(db_).value_or(false))
+            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
         return false;
     }
     inTransazione_ = true;
@@ -658,19 +675,13 @@ bool Connessione::iniziaTransazione()
 
 bool Connessione::iniziaTransazione(int attesaBloccoMs)
 {
-    if (dialetto_) {
-        // A failure to set the embedded engine's bound leaves the connection's own, and
-        // the begin says whether the lock was had.
-        if (const QString prima = dialetto_->attesaBloccoPrima(attesaBloccoMs); !prima.isEmpty())
-            esegui(prima);
-    }
-    if (!iniziaTransazione())
-        return false;
-    if (const QString dopo = dialetto_->attesaBloccoDopo(attesaBloccoMs); !dopo.isEmpty() && !esegui(dopo)) {
-        annullaTransazione();
-        return false;
-    }
-    return true;
+    if (!dialetto_)
+        return iniziaTransazione();
+    // A failure to set the embedded engine's bound leaves the connection's own, and the
+    // begin says whether the lock was had.
+    if (const QString prima = dialetto_->attesaBloccoPrima(attesaBloccoMs); !prima.isEmpty())
+        esegui(prima);
+    return iniziaTransazione(dialetto_->attesaBloccoDopo(attesaBloccoMs));
 }
 
 void Connessione::ripristinaAttesaBlocco()
@@ -691,6 +702,14 @@ bool Connessione::confermaTransazione()
 {
     const QString origine = QStringLiteral("confermaTransazione");
     confermaIncerta_ = false;
+    // What was collected is sent and answered before the COMMIT leaves: a COMMIT never
+    // goes out before the transaction's every statement is known to have run. One that
+    // failed is the error said, and the transaction is rolled back.
+    if (!inviaRaccolta()) {
+        if (inTransazione_)
+            annullaTransazione();
+        return false;
+    }
     if (!apertaORiaperta(origine)) {
         inTransazione_ = false;
         return false;
@@ -702,15 +721,24 @@ bool Connessione::confermaTransazione()
     Attesa attesa(*this, origine);
     QSqlQuery q(db_);
     // On the server a failed statement spoils the transaction and its COMMIT silently
-    // rolls back: the commit would look like a success with nothing written.
-    if (dialetto_->verificaPrimaDiConfermare() && !q.exec(QStringLiteral("SELECT 1"))) {
-        registraErrore(q.lastError(), origine);
-        q.exec(QStringLiteral("ROLLBACK"));
-        inTransazione_ = false;
-        erroreLayer(Codice::Database,
-                    QStringLiteral("La transazione è stata annullata: una sua istruzione non è riuscita."),
-                    origine);
-        return false;
+    // rolls back: the commit would look like a success with nothing written. The client
+    // library knows it from the server's last answer; where it cannot tell, the server
+    // is asked.
+    if (dialetto_->verificaPrimaDiConfermare()) {
+        std::optional<bool> guasta = sessione_->transazioneGuasta(db_);
+        if (!guasta) {
+            guasta = !q.exec(QStringLiteral("SELECT 1"));
+            if (*guasta)
+                registraErrore(q.lastError(), origine);
+        }
+        if (*guasta) {
+            q.exec(QStringLiteral("ROLLBACK"));
+            inTransazione_ = false;
+            erroreLayer(Codice::Database,
+                        QStringLiteral("La transazione è stata annullata: una sua istruzione non è riuscita."),
+                        origine);
+            return false;
+        }
     }
     if (!q.exec(QStringLiteral("COMMIT"))) {
         registraErrore(q.lastError(), origine);
@@ -732,6 +760,9 @@ bool Connessione::confermaTransazione()
 bool Connessione::annullaTransazione()
 {
     const QString origine = QStringLiteral("annullaTransazione");
+    // What was collected for the transaction goes with it, unsent.
+    if (raccolta_)
+        raccolta_->istruzioni_.clear();
     // A transaction that ended with its connection has been rolled back by the server.
     if (inTransazione_ && persaSulSocket()) {
         inTransazione_ = false;

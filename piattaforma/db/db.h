@@ -319,6 +319,7 @@ public:
 
 private:
     friend class Connessione;
+    friend class Lotto;
     struct Dati;
     std::unique_ptr<Dati> d_;
 };
@@ -330,6 +331,56 @@ public:
     virtual int numeroCampi() const = 0;
     // As Lettura::campo gives it: the same value and kind for the same column.
     virtual Campo campo(int i) const = 0;
+};
+
+// The rows of one read of a Lotto, whole: its columns' names and its rows' values.
+struct Righe {
+    QStringList nomi;
+    QList<QList<Campo>> righe;
+};
+
+// Statements sent together, when invia is called. On the server they leave at once, one
+// behind the other, and invia waits for their answers together (the client library's
+// pipeline): one round trip for them all, however many. On the embedded engine, where a
+// statement costs no round trip, they run one by one, those without rows through the
+// engine's own interface (whose binding of many values costs less than the driver's).
+// Either way they run in the order given and stop at the first that fails: the ones after
+// it are not run, and invia says so with its error in the connection's list (inside a
+// transaction, the transaction is then spoiled).
+//
+// A Lotto that raccoglie also takes, until it is sent, every statement the connection
+// runs with esegui (whoever runs it): those, too, leave with the next statement that
+// waits for an answer of its own (a read, a row added, the COMMIT), or with invia. Such a
+// statement's esegui says true once it is taken, and its failure is said then. Once sent,
+// a Lotto takes no more.
+class Lotto {
+public:
+    explicit Lotto(Connessione& c, bool raccoglie = false);
+    ~Lotto();  // what was not sent is dropped
+    Lotto(const Lotto&) = delete;
+    Lotto& operator=(const Lotto&) = delete;
+
+    void esegui(const QString& sql, const QVariantList& valori = {});
+    // A read whose rows righe(i) gives once the Lotto is sent; i is what leggi returns.
+    int leggi(const QString& sql, const QVariantList& valori = {});
+    // Sends what the Lotto holds and waits for every answer; false at the first failure.
+    bool invia();
+    const Righe& righe(int i) const;
+    // The same rows as a Lettura, for readers written for one (they cannot be changed in
+    // place).
+    Lettura lettura(int i) const;
+
+    struct Istruzione {
+        QString sql;
+        QVariantList valori;
+        int lettura = -1;  // its index among the reads, -1 for a statement without rows
+    };
+
+private:
+    friend class Connessione;
+    Connessione& c_;
+    QList<Istruzione> istruzioni_;
+    QList<Righe> letture_;
 };
 
 // A transaction that rolls back unless confermata() is called: leave a scope on an error
@@ -459,6 +510,14 @@ public:
     // an error whose native number is Nativo::AttesaBloccoScaduta.
     Lettura leggiBloccando(const QString& sql, const QVariantList& valori = {});
 
+    // How many values one statement may bind at most on this engine (the embedded
+    // engine's own limit, as this build of it sets it; the server's protocol).
+    int massimoValori() const;
+    // A bound value as a statement of the server needs it where nothing else gives it a
+    // type (a list of VALUES): "cast(? as tipo)" there, "?" on the embedded engine, whose
+    // arithmetic then stays the value's own.
+    QString segnaposto(const QString& tipoServer) const;
+
     // " LIMIT n" appended to a select (the pickers' "top n"), the same on both backends.
     QString limite(int n) const;
     // What differs per backend: " FOR UPDATE" on the server, "" on the embedded engine.
@@ -508,6 +567,7 @@ public:
 private:
     friend class Lettura;
     friend class Transazione;
+    friend class Lotto;
     friend EsitoTransazione esitoTransazione(Connessione& c, const QString& marca,
                                              const std::function<std::optional<Marca>(Connessione&)>& leggi);
     void registraErrore(const QSqlError& e, const QString& origine);
@@ -552,6 +612,14 @@ private:
     bool riaprendo_ = false;    // apri is opening again a connection that was lost
     int attese_ = 0;            // nesting of Attesa
     bool consegnataAlChiamante_ = false; // qtPerIstruzioniProprie since the last apri
+    Lotto* raccolta_ = nullptr;  // the Lotto that takes this connection's esegui now
+    // The statements of a Lotto, run by the engine's session together or here one by one;
+    // false at the first that fails.
+    bool inviaLotto(QList<Lotto::Istruzione>& istruzioni, QList<Righe>& letture);
+    // What the collecting Lotto holds, sent before a statement that waits for an answer.
+    bool inviaRaccolta();
+    // The begin, with what the transaction sets for itself after it (dopo) in one text.
+    bool iniziaTransazione(const QString& dopo);
 };
 
 // Motore of a server name: "(locale)" (any letter case, blanks trimmed) is SQLite.

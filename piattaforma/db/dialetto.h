@@ -176,6 +176,8 @@ QString tabellaDellIstruzione(const QString& sql);
 // each, as the statement writes it: its tables, and what it reads from as a table (a
 // function).
 QStringList tabelleDellIstruzione(const QString& sql);
+// Both, on the error of the statement sql.
+void nominaTabelle(ErroreDb& e, const QString& sql);
 
 // Classification of the server's condition codes (SQLSTATE) onto the native numbers.
 long nativoDaStatoSql(const QString& stato);

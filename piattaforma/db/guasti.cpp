@@ -78,16 +78,31 @@ QString senzaVirgolette(QString nome)
     return nome;
 }
 
+// The names a statement gives its own rows (with v (a, b) as (values ...)): no tables.
+QStringList nomiPropri(const QString& sql)
+{
+    static const QRegularExpression propria(
+        QStringLiteral("(?:\\bwith|,)\\s+([a-z_][a-z0-9_$]*)\\s*(?:\\([^()]*\\))?\\s*as\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList proprie;
+    for (QRegularExpressionMatchIterator i = propria.globalMatch(sql); i.hasNext();)
+        proprie << i.next().captured(1);
+    return proprie;
+}
+
 }  // namespace
 
 QString tabellaDellIstruzione(const QString& sql)
 {
+    const QStringList proprie = nomiPropri(sql);
     QString unica;
     for (QRegularExpressionMatchIterator i = nomiDellIstruzione().globalMatch(sql); i.hasNext();) {
         const QRegularExpressionMatch m = i.next();
         if (m.capturedLength(2) > 0)  // "from a, b": more than one
             return {};
         const QString nome = senzaVirgolette(m.captured(1));
+        if (proprie.contains(nome, Qt::CaseInsensitive))
+            continue;
         if (!unica.isEmpty() && unica.compare(nome, Qt::CaseInsensitive) != 0)
             return {};
         unica = nome;
@@ -97,11 +112,19 @@ QString tabellaDellIstruzione(const QString& sql)
 
 QStringList tabelleDellIstruzione(const QString& sql)
 {
+    const QStringList proprie = nomiPropri(sql);
     QStringList nomi;
     for (QRegularExpressionMatchIterator i = nomiDellIstruzione().globalMatch(sql); i.hasNext();)
-        if (const QString nome = senzaVirgolette(i.next().captured(1)); !nomi.contains(nome, Qt::CaseInsensitive))
+        if (const QString nome = senzaVirgolette(i.next().captured(1));
+            !nomi.contains(nome, Qt::CaseInsensitive) && !proprie.contains(nome, Qt::CaseInsensitive))
             nomi << nome;
     return nomi;
+}
+
+void nominaTabelle(ErroreDb& e, const QString& sql)
+{
+    e.tabella = tabellaDellIstruzione(sql);
+    e.tabelle = tabelleDellIstruzione(sql);
 }
 
 namespace {

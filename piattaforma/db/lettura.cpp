@@ -40,12 +40,17 @@ struct Lettura::Dati {
     bool valida = false;
     bool fine = true;
     QSqlRecord record;
+    // Per column: the driver declares a number (the server's NUMERIC arrives as its text).
+    QList<bool> numeriche;
     int visibili = 0;
     int nascosta = -1;
     QHash<QString, int> indice;   // lower-case name -> first column of that name
     QString tabella;              // stored name when the row can be changed in place
     QHash<int, QVariant> cambiati;  // values written by aggiorna on the current row
     QVariant indirizzo;           // the row's address after an update moved it
+    // Rows already read whole (a Lotto's), gone through here rather than by a statement.
+    std::shared_ptr<const Righe> memoria;
+    qsizetype riga = 0;
 
     bool viva() const { return c && !vita.expired(); }
     void rilascia()
@@ -88,6 +93,10 @@ bool Lettura::prossima()
         return false;
     d_->cambiati.clear();
     d_->indirizzo = QVariant();
+    if (d_->memoria) {
+        d_->fine = ++d_->riga >= d_->memoria->righe.size();
+        return !d_->fine;
+    }
     if (!d_->viva() || !d_->ist || !d_->ist->q) {
         d_->fine = true;
         return false;
@@ -116,7 +125,7 @@ QString Lettura::nomeCampo(int i) const
 {
     if (!d_ || i < 0 || i >= d_->visibili)
         return QString();
-    return d_->record.fieldName(i);
+    return d_->memoria ? d_->memoria->nomi[i] : d_->record.fieldName(i);
 }
 
 bool Lettura::esisteCampo(const QString& nome) const
@@ -153,14 +162,17 @@ Campo Lettura::campo(const QString& nome, bool* ok) const
 
 Campo Lettura::campo(int i) const
 {
+    if (d_ && d_->memoria && d_->valida && !d_->fine && i >= 0 && i < d_->visibili) {
+        const QList<Campo>& r = d_->memoria->righe[d_->riga];
+        return i < r.size() ? r[i] : Campo();
+    }
     if (!d_ || !d_->valida || d_->fine || i < 0 || i >= d_->visibili || !d_->viva() || !d_->ist
         || !d_->ist->q)
         return Campo();
     const auto c = d_->cambiati.constFind(i);
     const QVariant v = c != d_->cambiati.cend() ? *c : d_->ist->q->value(i);
     // The server hands NUMERIC over as text (exact); its field type says it is a number.
-    const bool decimale = v.metaType().id() == QMetaType::QString
-                          && d_->record.field(i).metaType().id() == QMetaType::Double;
+    const bool decimale = v.metaType().id() == QMetaType::QString && d_->numeriche.value(i);
     return Campo(v, decimale);
 }
 
@@ -253,6 +265,25 @@ bool Lettura::aggiorna(const QList<std::pair<QString, QVariant>>& valori)
     return true;
 }
 
+Lettura Lotto::lettura(int i) const
+{
+    Lettura l;
+    l.d_ = std::make_unique<Lettura::Dati>();
+    Lettura::Dati& d = *l.d_;
+    d.c = &c_;
+    d.vita = c_.vita_;
+    d.memoria = std::make_shared<const Righe>(righe(i));
+    d.valida = true;
+    d.visibili = static_cast<int>(d.memoria->nomi.size());
+    for (int k = 0; k < d.visibili; ++k) {
+        const QString n = minuscolo(d.memoria->nomi[k]);
+        if (!d.indice.contains(n))
+            d.indice.insert(n, k);
+    }
+    d.fine = d.memoria->righe.isEmpty();
+    return l;
+}
+
 Lettura Connessione::leggi(const QString& sql, const QVariantList& valori)
 {
     return leggiInterna(sql, valori, QStringLiteral("leggi"));
@@ -262,7 +293,8 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
 {
     Lettura l;
     l.d_ = std::make_unique<Lettura::Dati>();
-    if (!apertaORiaperta(origine))
+    // A read sees what the statements collected before it wrote.
+    if (!inviaRaccolta() || !apertaORiaperta(origine))
         return l;
     Attesa attesa(*this, origine);
     Lettura::Dati& d = *l.d_;
@@ -314,6 +346,9 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
         d.visibili = n - 1;
         d.tabella = tabella;
     }
+    d.numeriche.resize(n);
+    for (int i = 0; i < n; ++i)
+        d.numeriche[i] = d.record.field(i).metaType().id() == QMetaType::Double;
     for (int i = 0; i < d.visibili; ++i) {
         const QString k = minuscolo(d.record.fieldName(i));
         if (!d.indice.contains(k))
@@ -334,7 +369,7 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
 bool Connessione::scorri(const QString& sql, const QVariantList& valori, const std::function<void(const Riga&)>& perRiga)
 {
     const QString origine = QStringLiteral("scorri");
-    if (!apertaORiaperta(origine))
+    if (!inviaRaccolta() || !apertaORiaperta(origine))
         return false;
     if (const std::optional<bool> fatta = sessione_->scorri(*this, db_, sql, valori, perRiga))
         return *fatta;

@@ -57,6 +57,8 @@ public:
     }
     // The connection was closed: what the session held of it for the bound goes.
     virtual void connessioneChiusa() {}
+    // The connection is about to close: statements the session prepared on it go first.
+    virtual void lasciaIstruzioni() {}
     // Whether the connection under db, open so far, was closed by its server since its
     // last statement (what waits on its socket is read). Never on a file.
     virtual bool persaSulSocket(QSqlDatabase& db)
@@ -86,6 +88,30 @@ public:
         (void)perRiga;
         return std::nullopt;
     }
+
+    // The statements of a Lotto the engine's own way, on c, the connection of this
+    // session, open on db: all sent before the first answer is waited for, the rows of
+    // each read into letture (at the read's index); whether all ran, the first failure's
+    // error added to c's list. Nothing where the engine has no such way or a value cannot
+    // go that way (c then runs them one by one).
+    virtual std::optional<bool> lotto(Connessione& c, QSqlDatabase& db, const QList<Lotto::Istruzione>& istruzioni,
+                                      QList<Righe>& letture)
+    {
+        (void)c;
+        (void)db;
+        (void)istruzioni;
+        (void)letture;
+        return std::nullopt;
+    }
+    // Whether the current transaction is spoiled by a statement that failed, as the
+    // engine's handle knows it without asking; nothing where it does not know.
+    virtual std::optional<bool> transazioneGuasta(QSqlDatabase& db)
+    {
+        (void)db;
+        return std::nullopt;
+    }
+    // How many values one statement may bind.
+    virtual int massimoValori(QSqlDatabase& db) const = 0;
 
     // The read of the current transaction's id (id, process, the process's start), so that
     // a COMMIT whose answer is lost can be settled; "" where a COMMIT leaves no doubt.

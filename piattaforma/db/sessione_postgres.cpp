@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -259,6 +260,55 @@ std::optional<QByteArray> conSegnapostiServer(const QString& sql, qsizetype valo
     return testo.toUtf8();
 }
 
+// The values of a statement as the client library takes them, texts the server types by
+// their place in the statement, as the driver's own statements have them typed: Null,
+// texts, whole and floating-point numbers (the shortest text that reads back as the same
+// double). Nothing for any other kind (the driver then writes it its own way), or for a
+// text the server cannot take (with a NUL).
+struct ParametriServer {
+    std::vector<QByteArray> testi;
+    std::vector<const char*> puntatori;
+};
+std::optional<ParametriServer> parametriServer(const Dialetto& dialetto, const QVariantList& valori)
+{
+    ParametriServer p;
+    p.testi.resize(valori.size());
+    p.puntatori.assign(valori.size(), nullptr);
+    for (qsizetype i = 0; i < valori.size(); ++i) {
+        const QVariant v = dialetto.perVincolo(valori[i]);
+        if (!v.isValid() || v.isNull())
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            p.testi[i] = v.toString().toUtf8();
+            if (p.testi[i].contains('\0'))
+                return std::nullopt;
+            break;
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            p.testi[i] = QByteArray::number(v.toLongLong());
+            break;
+        case QMetaType::Double: {
+            const double d = v.toDouble();
+            if (qIsNaN(d))
+                p.testi[i] = "NaN";
+            else if (qIsInf(d))
+                p.testi[i] = d > 0 ? "Infinity" : "-Infinity";
+            else
+                p.testi[i] = QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+        p.puntatori[i] = p.testi[i].constData();
+    }
+    return p;
+}
+
 class SessionePostgres final : public Sessione {
 public:
     SessionePostgres() : Sessione(dialettoDi(Motore::Postgres)) {}
@@ -431,52 +481,20 @@ public:
         if (!pg)
             return std::nullopt;
         // The values go as the statement's parameters, of the type their place in it gives
-        // them, as the driver's prepared statement types them: Null, texts, whole numbers.
-        // Anything else the driver writes its own way.
-        std::vector<QByteArray> testi(valori.size());
-        std::vector<const char*> parametri(valori.size(), nullptr);
-        for (qsizetype i = 0; i < valori.size(); ++i) {
-            const QVariant v = dialetto().perVincolo(valori[i]);
-            if (!v.isValid() || v.isNull())
-                continue;
-            switch (v.typeId()) {
-            case QMetaType::QString:
-                testi[i] = v.toString().toUtf8();
-                if (testi[i].contains('\0'))
-                    return std::nullopt;
-                break;
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-                testi[i] = QByteArray::number(v.toLongLong());
-                break;
-            default:
-                return std::nullopt;
-            }
-            parametri[i] = testi[i].constData();
-        }
+        // them, as the driver's prepared statement types them.
+        const std::optional<ParametriServer> parametri = parametriServer(dialetto(), valori);
+        if (!parametri)
+            return std::nullopt;
         const std::optional<QByteArray> testo = conSegnapostiServer(sql, valori.size());
         if (!testo)
             return std::nullopt;
 
         const QString origine = QStringLiteral("scorri");
-        auto errore = [&](const PGresult* r) {
-            // In the words and codes Qt's driver gives a refused statement.
-            QString testoServer = QString::fromUtf8(PQerrorMessage(pg));
-            QString stato;
-            if (r) {
-                stato = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-                testoServer += QLatin1Char('(') + stato + QLatin1Char(')');
-            }
-            ErroreDb e = this->errore(QSqlError(QStringLiteral("QPSQL: Unable to create query"), testoServer,
-                                               QSqlError::StatementError, stato),
-                                     origine, c.parametri(), db);
-            e.tabella = tabellaDellIstruzione(sql);
-            c.aggiungiErrore(e);
-        };
+        auto errore = [&](const PGresult* r) { c.aggiungiErrore(erroreRisultato(c, db, pg, r, sql, origine)); };
         {
             Connessione::Attesa attesa(c, origine);
-            if (!PQsendQueryParams(pg, testo->constData(), int(valori.size()), nullptr, parametri.data(), nullptr,
-                                   nullptr, 0)) {
+            if (!PQsendQueryParams(pg, testo->constData(), int(valori.size()), nullptr, parametri->puntatori.data(),
+                                   nullptr, nullptr, 0)) {
                 errore(nullptr);
                 return false;
             }
@@ -511,6 +529,99 @@ public:
         }
         return riuscita;
     }
+
+    std::optional<bool> lotto(Connessione& c, QSqlDatabase& db, const QList<Lotto::Istruzione>& istruzioni,
+                              QList<Righe>& letture) override
+    {
+        PGconn* pg = connessioneServer(db);
+        if (!pg || PQpipelineStatus(pg) != PQ_PIPELINE_OFF)
+            return std::nullopt;
+        std::vector<ParametriServer> parametri;
+        std::vector<QByteArray> testi;
+        for (const Lotto::Istruzione& i : istruzioni) {
+            std::optional<ParametriServer> p = parametriServer(dialetto(), i.valori);
+            std::optional<QByteArray> t = conSegnapostiServer(i.sql, i.valori.size());
+            if (!p || !t)
+                return std::nullopt;
+            parametri.push_back(std::move(*p));
+            testi.push_back(std::move(*t));
+        }
+        const QString origine = QStringLiteral("lotto");
+        // One bound for the whole: the statements' answers are waited for together.
+        Connessione::Attesa attesa(c, origine);
+        if (!PQenterPipelineMode(pg))
+            return std::nullopt;
+        bool riuscita = true;
+        auto errore = [&](const PGresult* r, qsizetype i) {
+            if (riuscita)
+                c.aggiungiErrore(erroreRisultato(c, db, pg, r, i < istruzioni.size() ? istruzioni[i].sql : QString(),
+                                                 origine));
+            riuscita = false;
+        };
+        qsizetype inviate = 0;
+        for (; inviate < istruzioni.size(); ++inviate) {
+            const ParametriServer& p = parametri[size_t(inviate)];
+            if (!PQsendQueryParams(pg, testi[size_t(inviate)].constData(), int(p.puntatori.size()), nullptr,
+                                   p.puntatori.data(), nullptr, nullptr, 0)) {
+                errore(nullptr, inviate);
+                break;
+            }
+        }
+        if (inviate == istruzioni.size() && !PQpipelineSync(pg))
+            errore(nullptr, inviate);
+        // The answers, statement by statement: each one's results end with a null; the
+        // synchronisation point ends them all. A lost connection ends them at once.
+        qsizetype i = 0;
+        for (bool fine = !riuscita; !fine;) {
+            PGresult* r = PQgetResult(pg);
+            if (!r) {
+                if (PQstatus(pg) == CONNECTION_BAD || ++i > istruzioni.size()) {
+                    errore(nullptr, i);
+                    break;
+                }
+                continue;
+            }
+            switch (PQresultStatus(r)) {
+            case PGRES_PIPELINE_SYNC:
+                fine = true;
+                break;
+            case PGRES_TUPLES_OK:
+                if (i < istruzioni.size() && istruzioni[i].lettura >= 0) {
+                    Righe& righe = letture[istruzioni[i].lettura];
+                    for (int k = 0; k < PQnfields(r); ++k)
+                        righe.nomi << QString::fromUtf8(PQfname(r, k));
+                    for (int n = 0; n < PQntuples(r); ++n) {
+                        const RigaServer riga(r, n);
+                        QList<Campo> campi;
+                        campi.reserve(riga.numeroCampi());
+                        for (int k = 0; k < riga.numeroCampi(); ++k)
+                            campi << riga.campo(k);
+                        righe.righe << campi;
+                    }
+                }
+                break;
+            case PGRES_COMMAND_OK:
+            case PGRES_PIPELINE_ABORTED:
+                break;
+            default:
+                errore(r, i);
+            }
+            PQclear(r);
+        }
+        PQexitPipelineMode(pg);
+        return riuscita;
+    }
+
+    std::optional<bool> transazioneGuasta(QSqlDatabase& db) override
+    {
+        const PGconn* pg = connessioneServer(db);
+        if (!pg || PQstatus(pg) != CONNECTION_OK)
+            return std::nullopt;
+        return PQtransactionStatus(pg) == PQTRANS_INERROR;
+    }
+
+    // The protocol counts a statement's parameters in 16 bits.
+    int massimoValori(QSqlDatabase&) const override { return 65535; }
 
     QString sqlIdTransazione() const override
     {
@@ -569,6 +680,24 @@ public:
 
 private:
     std::unique_ptr<Sorvegliante> sorvegliante_;  // made at the first bounded wait
+
+    // A statement sql the server refused (its result r, or null when it never got there),
+    // in the words and codes Qt's driver gives a refused statement, with the table it names.
+    ErroreDb erroreRisultato(Connessione& c, QSqlDatabase& db, PGconn* pg, const PGresult* r, const QString& sql,
+                             const QString& origine) const
+    {
+        QString testoServer = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg));
+        QString stato;
+        if (r) {
+            stato = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+            testoServer += QLatin1Char('(') + stato + QLatin1Char(')');
+        }
+        ErroreDb e = errore(QSqlError(QStringLiteral("QPSQL: Unable to create query"), testoServer,
+                                      QSqlError::StatementError, stato),
+                            origine, c.parametri(), db);
+        nominaTabelle(e, sql);
+        return e;
+    }
 
     // The bounds the server keeps on its side of the session, so that a machine that is
     // gone (switched off, hung, its link lost) holds nothing there for long, whatever the

@@ -12,8 +12,12 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <memory>
+#include <unordered_map>
 
 #include <unistd.h>
+
+#include <sqlite3.h>
 
 namespace db {
 
@@ -22,6 +26,67 @@ namespace {
 class SessioneSqlite final : public Sessione {
 public:
     SessioneSqlite() : Sessione(dialettoDi(Motore::Sqlite)) {}
+
+    // A Lotto's statements without rows through the engine's own interface (the driver's
+    // binding by position costs more than the engine's work on a statement of many
+    // values), each prepared once and kept; a value of a kind the driver binds its own way
+    // goes through the driver. One with a read goes through the driver whole.
+    std::optional<bool> lotto(Connessione& c, QSqlDatabase& db, const QList<Lotto::Istruzione>& istruzioni,
+                              QList<Righe>& letture) override
+    {
+        (void)letture;
+        for (const Lotto::Istruzione& i : istruzioni)
+            if (i.lettura >= 0)
+                return std::nullopt;
+        for (const Lotto::Istruzione& i : istruzioni) {
+            QString descrizione;
+            auto trovata = istruzioni_.find(i.sql);
+            if (trovata == istruzioni_.end()) {
+                if (istruzioni_.size() >= 64)
+                    istruzioni_.clear();
+                std::unique_ptr<IstruzioneSqlite> nuova = IstruzioneSqlite::prepara(db, i.sql, &descrizione);
+                if (!nuova) {
+                    rifiutata(c, i.sql, descrizione, codiceErroreSqlite(db));
+                    return false;
+                }
+                trovata = istruzioni_.emplace(i.sql, std::move(nuova)).first;
+            }
+            // The values as the driver's statements get them (fixed point as a double, a
+            // null text as an empty one): copied only when one of them changes.
+            QVariantList valori = i.valori;
+            for (qsizetype k = 0; k < valori.size(); ++k) {
+                const QVariant& v = std::as_const(valori)[k];
+                const int tipo = v.typeId();
+                if (tipo == QMetaType::Double || tipo == QMetaType::Int || tipo == QMetaType::LongLong
+                    || (tipo == QMetaType::QString && !static_cast<const QString*>(v.constData())->isNull()))
+                    continue;
+                valori[k] = dialetto().perVincolo(v);
+            }
+            switch (trovata->second->esegui(valori, &descrizione)) {
+            case IstruzioneSqlite::Esito::Fatta:
+                break;
+            case IstruzioneSqlite::Esito::Rifiutata:
+                rifiutata(c, i.sql, descrizione, trovata->second->codiceErrore());
+                return false;
+            case IstruzioneSqlite::Esito::DaDriver:
+                if (!c.esegui(i.sql, i.valori))
+                    return false;
+                break;
+            }
+        }
+        return true;
+    }
+
+    // The statements kept go before the connection closes: the engine closes no
+    // connection that has any.
+    void lasciaIstruzioni() override { istruzioni_.clear(); }
+
+    // The limit this build of the engine was made with (999 before 3.32, 32766 since).
+    int massimoValori(QSqlDatabase& db) const override
+    {
+        sqlite3* s = manigliaSqlite(db);
+        return s ? sqlite3_limit(s, SQLITE_LIMIT_VARIABLE_NUMBER, -1) : 999;
+    }
 
     bool apri(QSqlDatabase& db, const ParametriConnessione& p, QList<ErroreDb>& errori) override
     {
@@ -189,6 +254,19 @@ private:
     {
         return p.secondiComando() * 1000;
     }
+
+private:
+    // A statement the engine refused, as the driver's error with the engine's message and
+    // code, naming the table the statement names.
+    static void rifiutata(Connessione& c, const QString& sql, const QString& messaggio, int codice)
+    {
+        ErroreDb e = c.erroreDi(QSqlError(QString(), messaggio, QSqlError::StatementError, QString::number(codice)),
+                                QStringLiteral("lotto"));
+        nominaTabelle(e, sql);
+        c.aggiungiErrore(e);
+    }
+
+    std::unordered_map<QString, std::unique_ptr<IstruzioneSqlite>> istruzioni_;
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Reading a posted document into the print records: the database road of the print entry.
 #include "sellora/stampa/documento_stampa.h"
 
+#include <algorithm>
+
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -96,12 +98,10 @@ void leggiTestata(const db::Lettura& l)
     }
 }
 
-void leggiRighe(qint64 id)
+void leggiRighe(db::Lettura& l)
 {
     for (int r = 1; r <= MassimoRigheStampa; ++r)
         Stato.righe_stampa[r] = RigaStampa{};
-    db::Lettura l = leggi(QStringLiteral(
-        "select * from documenti_righe where iddocumento = ? order by iddocumento, iddocumenti_riga"), {id});
     StatoStampa.numero_righe = 0;
     for (; !l.fine(); l.prossima()) {
         if (StatoStampa.numero_righe >= MassimoRigheStampa)
@@ -126,24 +126,30 @@ bool caricaDocumento()
 {
     const qint64 id = Stato.id_doc;
     const QString tipo = StatoStampa.tipo_doc_stampa;
+    // The header, its rows and its VAT lines, which need nothing of each other: together.
+    std::vector<db::Lettura> documento = leggiInsieme(
+        {{QStringLiteral("select * from documenti where iddocumento = ?"), {id}},
+         {QStringLiteral("select * from documenti_righe where iddocumento = ? order by iddocumento, iddocumenti_riga"),
+          {id}},
+         {QStringLiteral("select * from documenti_iva where iddocumento = ?"), {id}}});
     {
-        db::Lettura l = leggi(QStringLiteral("select * from documenti where iddocumento = ?"), {id});
+        const db::Lettura& l = documento[0];
         if (l.fine())
             return false;
         numeroEData(l, tipo);
         leggiTestata(l);
     }
-    leggiRighe(id);
+    leggiRighe(documento[1]);
 
     // VAT lines and the summary of the first five.
     svuotaCastelletto();
     for (int s = 1; s <= 24; ++s)
         StatoStampa.righe_iva[s] = RigaIvaDoc{};
+    int n = 0;
     {
-        db::Lettura l = leggi(QStringLiteral("select * from documenti_iva where iddocumento = ?"), {id});
+        db::Lettura& l = documento[2];
         StatoStampa.imponibile_doc = 0;
         StatoStampa.iva_doc = 0;
-        int n = 0;
         for (; !l.fine(); l.prossima()) {
             const QString codice = testo(l, "Codice");
             const double aliquota = doppio(l, "Aliquota");
@@ -164,13 +170,26 @@ bool caricaDocumento()
                 v.aliquota = aliquota;
                 v.imponibile = imponibile;
                 v.imposta = imposta;
-                v.descrizione = descrizioneIva(codice);
             }
         }
     }
+    // The summary's VAT descriptions and the agents' names (the look-up runs also for id
+    // 0, which no supplier has), all together.
+    const TestataStampaDoc& t = Stato.TestataStampa;
+    const int castelletto = std::min(n, MassimoCastelletto);
+    {
+        QList<std::pair<QString, QVariantList>> letture;
+        for (int n = 1; n <= castelletto; ++n)
+            letture << letturaDescrizioneIva(StatoStampa.castelletto_iva[n].codice);
+        letture << letturaNomeAgente(t.agente1) << letturaNomeAgente(t.agente2);
+        const std::vector<db::Lettura> lette = leggiInsieme(letture);
+        for (int n = 1; n <= castelletto; ++n)
+            StatoStampa.castelletto_iva[n].descrizione = descrizioneIva(lette[size_t(n - 1)]);
+        StatoStampa.nome_agente1 = nomeAgente(lette[size_t(castelletto)]);
+        StatoStampa.nome_agente2 = nomeAgente(lette[size_t(castelletto) + 1]);
+    }
 
     // Counterpart.
-    const TestataStampaDoc& t = Stato.TestataStampa;
     NominativoStampa& nom = Stato.Nominativo;
     if (t.cliente != 0) {
         QString tipo2;
@@ -198,10 +217,6 @@ bool caricaDocumento()
     } else {
         nom = NominativoStampa{};
     }
-
-    // Agents: the look-up runs also for id 0, which no supplier has.
-    StatoStampa.nome_agente1 = nomeAgente(t.agente1);
-    StatoStampa.nome_agente2 = nomeAgente(t.agente2);
 
     if (t.test_iva == 1)
         StatoStampa.iva_doc = 0;

@@ -22,18 +22,41 @@ db::Connessione& connessione()
     return *Stato.Connessione;
 }
 
+namespace {
+
+// A read that failed on c: what the layer says in Italian (a table the role may not read,
+// a lost server), then the engine's words.
+[[noreturn]] void fallisciLettura(db::Connessione& c)
+{
+    const QString d = db::testoErrori(c.errori());
+    c.pulisciErrori();
+    throw ErroreStampa{d.isEmpty() ? QStringLiteral("Errore di lettura del database") : d};
+}
+
+}  // namespace
+
 db::Lettura leggi(const QString& sql, const QVariantList& valori)
 {
     db::Connessione& c = connessione();
     db::Lettura l = c.leggi(sql, valori);
-    if (!l.valida()) {
-        // What the layer says in Italian (a table the role may not read, a lost server),
-        // then the engine's words.
-        const QString d = db::testoErrori(c.errori());
-        c.pulisciErrori();
-        fallisci(d.isEmpty() ? QStringLiteral("Errore di lettura del database") : d);
-    }
+    if (!l.valida())
+        fallisciLettura(c);
     return l;
+}
+
+std::vector<db::Lettura> leggiInsieme(const QList<std::pair<QString, QVariantList>>& letture)
+{
+    db::Connessione& c = connessione();
+    db::Lotto lotto(c);
+    QList<int> indici;
+    for (const auto& [sql, valori] : letture)
+        indici << lotto.leggi(sql, valori);
+    if (!lotto.invia())
+        fallisciLettura(c);
+    std::vector<db::Lettura> r;
+    for (int i : std::as_const(indici))
+        r.push_back(lotto.lettura(i));
+    return r;
 }
 
 namespace {
@@ -201,16 +224,36 @@ void leggiDestinazioni(NominativoStampa& n, bool cliente, const QVariant& id, in
     n.dest_base3 = l.fine() ? QString() : testo(l, "dest3");
 }
 
+std::pair<QString, QVariantList> letturaDescrizioneIva(const QString& codice)
+{
+    return {QStringLiteral("select des_iva from codici_iva where codice_iva = ?"), {codice}};
+}
+
+QString descrizioneIva(const db::Lettura& l)
+{
+    return l.fine() ? QString() : testo(l, "des_iva");
+}
+
 QString descrizioneIva(const QString& codice)
 {
-    db::Lettura l = leggi(QStringLiteral("select des_iva from codici_iva where codice_iva = ?"), {codice});
-    return l.fine() ? QString() : testo(l, "des_iva");
+    const auto [sql, valori] = letturaDescrizioneIva(codice);
+    return descrizioneIva(leggi(sql, valori));
+}
+
+std::pair<QString, QVariantList> letturaNomeAgente(const QVariant& id)
+{
+    return {QStringLiteral("select descrizione from fornitori where idfornitore = ?"), {id}};
+}
+
+QString nomeAgente(const db::Lettura& l)
+{
+    return l.fine() ? QString() : testo(l, "descrizione");
 }
 
 QString nomeAgente(const QVariant& id)
 {
-    db::Lettura l = leggi(QStringLiteral("select descrizione from fornitori where idfornitore = ?"), {id});
-    return l.fine() ? QString() : testo(l, "descrizione");
+    const auto [sql, valori] = letturaNomeAgente(id);
+    return nomeAgente(leggi(sql, valori));
 }
 
 void riepilogoSenzaIva()

@@ -6,6 +6,9 @@
 // loaders read through the same functions and show ErroreStampa in their own handler.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QString>
 #include <QVariantList>
 
@@ -39,6 +42,9 @@ db::Connessione& connessione();
 
 // A forward-only read; raises when the query fails.
 db::Lettura leggi(const QString& sql, const QVariantList& valori = {});
+// Reads that do not wait for each other, sent together (one round trip on the server),
+// each as its own Lettura in the same order; raises when one fails.
+std::vector<db::Lettura> leggiInsieme(const QList<std::pair<QString, QVariantList>>& letture);
 
 // One column of the current row, converted. A missing column, a Null or a value outside
 // the type raise; the ...ONullo forms give "" for a Null.
@@ -63,8 +69,14 @@ void leggiDestinazioni(NominativoStampa& n, bool cliente, const QVariant& id, in
 
 // des_iva of a VAT code, "" when the code has no row.
 QString descrizioneIva(const QString& codice);
+// The read descrizioneIva makes, and what it gives from that read's rows.
+std::pair<QString, QVariantList> letturaDescrizioneIva(const QString& codice);
+QString descrizioneIva(const db::Lettura& l);
 // An agent's name (agents are suppliers; id bound as given), "" when there is none.
 QString nomeAgente(const QVariant& id);
+// The read nomeAgente makes, and what it gives from that read's rows.
+std::pair<QString, QVariantList> letturaNomeAgente(const QVariant& id);
+QString nomeAgente(const db::Lettura& l);
 
 // The summary of a document whose VAT is included (test_iva 1): the document's VAT code
 // with the taxable amount, and the stamp duty and other charges on lines of their own.

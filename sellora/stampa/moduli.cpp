@@ -29,8 +29,12 @@ void moduloMancante()
 bool caricaTipo2(const QString& chiave)
 {
     ModelloTipo2Rec& m = StatoStampa.ModelloTipo2;
+    // The layout and its lines, together.
+    std::vector<db::Lettura> modulo =
+        leggiInsieme({{QStringLiteral("select * from moduli2 where nome = ?"), {chiave}},
+                      {QStringLiteral("select * from modulo2_righe where modulo = ? order by numero"), {chiave}}});
     {
-        db::Lettura l = leggi(QStringLiteral("select * from moduli2 where nome = ?"), {chiave});
+        const db::Lettura& l = modulo[0];
         if (l.fine()) {
             moduloMancante();
             return false;
@@ -45,8 +49,7 @@ bool caricaTipo2(const QString& chiave)
         m.grossetto_riga_centro = intero(l, "grossetto_riga_centro");
         m.immagine = testo(l, "immagine");
     }
-    db::Lettura l = leggi(QStringLiteral("select * from modulo2_righe where modulo = ? order by numero"),
-                          {chiave});
+    db::Lettura& l = modulo[1];
     int h = 0;
     int t = 0;
     for (; !l.fine(); l.prossima()) {
@@ -74,8 +77,13 @@ bool caricaTipo2(const QString& chiave)
 bool caricaTipo1(const QString& chiave, bool leggiTest)
 {
     ModelloTipo1Rec& m = StatoStampa.ModelloTipo1;
+    // The layout, its fields and its columns, together.
+    std::vector<db::Lettura> modulo =
+        leggiInsieme({{QStringLiteral("select * from moduli where nome = ?"), {chiave}},
+                      {QStringLiteral("select * from modulo_campi where modulo = ? order by numero"), {chiave}},
+                      {QStringLiteral("select * from modulo_righe where modulo = ? order by numero"), {chiave}}});
     {
-        db::Lettura l = leggi(QStringLiteral("select * from moduli where nome = ?"), {chiave});
+        const db::Lettura& l = modulo[0];
         if (l.fine()) {
             moduloMancante();
             return false;
@@ -93,8 +101,7 @@ bool caricaTipo1(const QString& chiave, bool leggiTest)
             m.Test = intero(l, "Test");
     }
     {
-        db::Lettura l = leggi(QStringLiteral("select * from modulo_campi where modulo = ? order by numero"),
-                              {chiave});
+        db::Lettura& l = modulo[1];
         int k = 0;
         for (; !l.fine(); l.prossima()) {
             if (++k > MassimoCampiModulo)
@@ -131,8 +138,7 @@ bool caricaTipo1(const QString& chiave, bool leggiTest)
         }
         m.numero_campi = static_cast<qint16>(k);
     }
-    db::Lettura l = leggi(QStringLiteral("select * from modulo_righe where modulo = ? order by numero"),
-                          {chiave});
+    db::Lettura& l = modulo[2];
     int k = 0;
     for (; !l.fine(); l.prossima()) {
         if (++k > MassimoColonneModulo)
@@ -185,19 +191,15 @@ QString nomeModuloDocumento(bool* documento)
     qint16 test_fa = Stato.TestataStampa.test_fa;
     if (Stato.stampa_da_video == 0) {
         const qint64 id = Stato.id_doc;
-        {
-            db::Lettura l = leggi(QStringLiteral("select a4 from documenti where iddocumento = ?"), {id});
-            if (l.fine()) {
-                *documento = false;
-                return QString();
-            }
-            nome = testo(l, "a4");
+        // The layout's name and the kind of document, from the one row.
+        db::Lettura l = leggi(QStringLiteral("select a4, test_fa from documenti where iddocumento = ?"), {id});
+        if (l.fine()) {
+            *documento = false;
+            return QString();
         }
-        if (nome.isEmpty()) {
-            db::Lettura l = leggi(QStringLiteral("select test_fa from documenti where iddocumento = ?"), {id});
-            if (!l.fine())
-                test_fa = intero(l, "test_fa");
-        }
+        nome = testo(l, "a4");
+        if (nome.isEmpty())
+            test_fa = intero(l, "test_fa");
     }
     if (nome.isEmpty())
         nome = nomeDaScelta(chiaveSceltaModulo(StatoStampa.tipo_doc_stampa, Stato.prefisso_modulo, test_fa));

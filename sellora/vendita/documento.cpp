@@ -20,10 +20,6 @@ const Fisso Cento = Fisso::daIntero(100);
 const Fisso MezzoCentesimo = Fisso::daDecimillesimi(5000);   // 0.5, added before Int
 const Fisso UnCentesimo = Fisso::daDecimillesimi(100);       // 0.01
 
-// Codes read from the article master in one statement (well inside every engine's limit
-// of bound values).
-constexpr qsizetype CodiciPerLettura = 400;
-
 std::optional<Fisso> inFisso(double v)
 {
     return Fisso::daDoubleControllato(v);
@@ -49,6 +45,7 @@ void mostraErrore(const QString& descrizione)
 void Documento::svuotaRighe()
 {
     righe.fill(RigaVendita{});
+    aliquote.fill(AliquotaRiga{});
 }
 
 void Documento::caricaRighe(const QList<RigaElenco>& elenco)
@@ -126,33 +123,38 @@ bool Documento::calcola3(db::Connessione& c, QString* errore)
             codici << righe[k].cod_art;
     struct Anagrafica {
         db::Campo iva, categoria, libero1, libero2;
+        AliquotaRiga aliquota;
     };
     QHash<QString, Anagrafica> anagrafica;
-    for (qsizetype inizio = 0; inizio < codici.size(); inizio += CodiciPerLettura) {
-        const QStringList blocco = codici.mid(inizio, CodiciPerLettura);
+    if (!codici.isEmpty()) {
+        // One statement, sent as one round trip on the server: a sale holds at most 400
+        // codes, well inside every engine's limit of bound values.
         QStringList segnaposto;
         QVariantList valori;
-        for (const QString& c : blocco) {
+        for (const QString& c : std::as_const(codici)) {
             segnaposto << QStringLiteral("?");
             valori << c;
         }
-        db::Lettura l = c.leggi(QStringLiteral("select codice,iva,categoria,libero1,libero2 from magazanag "
-                                               "where codice in (%1)").arg(segnaposto.join(u',')),
-                                valori);
-        if (!l.valida()) {
+        db::Lotto lotto(c);
+        const int lettura = lotto.leggi(
+            QStringLiteral("select m.codice, m.iva, m.categoria, m.libero1, m.libero2, c.codice_iva, c.aliq_iva "
+                           "from magazanag m left join codici_iva c on c.codice_iva = m.iva where m.codice in (%1)")
+                .arg(segnaposto.join(u',')),
+            valori);
+        if (!lotto.invia()) {
             segnalaErrore(db::testoErrori(c.errori()));
             if (!errore)
                 c.pulisciErrori();
             return false;
         }
-        for (; !l.fine(); l.prossima()) {
-            const QString codice = l.campo(QStringLiteral("codice")).testo();
+        const db::Righe& righeLette = lotto.righe(lettura);
+        for (const QList<db::Campo>& l : righeLette.righe) {
+            const QString codice = l[0].testo();
             // Codes compare as the engine compares keys: the row answers for the code as
             // the sale spells it, and never for another article's code.
-            for (const QString& k : blocco)
+            for (const QString& k : std::as_const(codici))
                 if (!anagrafica.contains(k) && db::stessaChiave(c.motore(), k, codice))
-                    anagrafica.insert(k, {l.campo(QStringLiteral("iva")), l.campo(QStringLiteral("categoria")),
-                                          l.campo(QStringLiteral("libero1")), l.campo(QStringLiteral("libero2"))});
+                    anagrafica.insert(k, {l[1], l[2], l[3], l[4], {!l[5].nullo(), l[6].nullo(), l[6].fisso()}});
         }
     }
     for (int k = 1; k <= MassimoRighe; ++k) {
@@ -186,6 +188,7 @@ bool Documento::calcola3(db::Connessione& c, QString* errore)
             return false;
         }
         r.libero2 = a.libero2.testo();
+        aliquote[k] = a.aliquota;
     }
 
     // Each row's amount rounded to four decimals once, for the gross and the slots. A

@@ -23,6 +23,14 @@ namespace vendita {
 inline constexpr int UltimoSlotIva = 50;        // slots 0..50 are loaded
 inline constexpr int UltimoSlotCalcolato = 49;  // slots 0..49 are computed and posted
 
+// The rate of an article row's VAT code, as the breakdown last read it with the article:
+// the posting values the row's stock movement with it.
+struct AliquotaRiga {
+    bool trovata = false;  // codici_iva has the code
+    bool nulla = false;    // its aliq_iva is Null
+    comune::Fisso valore;
+};
+
 struct RiepilogoIva {
     QString codice;            // codice_iva of the codici_iva row whose ID is the slot
     comune::Fisso aliquota;    // its rate in percent
@@ -35,6 +43,8 @@ public:
     // Rows 1..400; row 0 is not used.
     std::array<RigaVendita, MassimoRighe + 1> righe{};
     std::array<RiepilogoIva, UltimoSlotIva + 1> slot{};
+    // Beside rows 1..400: the rate of each article row's VAT code (calcola3).
+    std::array<AliquotaRiga, MassimoRighe + 1> aliquote{};
     comune::Fisso totale_lordo;
     comune::Fisso totale_imponibile;
     comune::Fisso totale_iva;
@@ -51,7 +61,8 @@ public:
     bool caricaCodiciIva(db::Connessione& c, QString* errore);
 
     // The VAT breakdown. Re-reads iva, categoria, libero1 and libero2 of every article
-    // row, then recomputes the slots 0..49 and the four totals. A failure (a database
+    // row, with the rate of that VAT code in codici_iva (aliquote), in one read; then
+    // recomputes the slots 0..49 and the four totals. A failure (a database
     // error, an article that is no longer in magazanag, a Null, an overflow) is reported
     // in an "Errore" box; what was done before it stays, and the result is false.
     // Given errore, the failure is not shown: a caller that tells more (the posting says

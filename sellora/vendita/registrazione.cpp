@@ -4,6 +4,7 @@
 #include "piattaforma/ui/messaggi.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUuid>
 #include <QVariant>
 
@@ -69,8 +70,55 @@ QVariant v(Fisso f)
 // told at once than left with a frozen window for the connection's whole command time.
 constexpr int AttesaMassimaSecondi = 5;
 
-const QString LeggiContatore = QStringLiteral("select * from prog where IDprog = ?");
 const QString ScriviContatore = QStringLiteral("update prog set prnumero = ? where IDprog = ?");
+
+// The shop's lock row and the counters a posting advances, read together under their row
+// locks: the lock row first, then the counters in the order of their keys.
+const QString Blocco = QStringLiteral("xx");
+const QStringList Contatori{Blocco, QStringLiteral("co1"), QStringLiteral("mm"), QStringLiteral("xx1"),
+                            QStringLiteral("xx2"), QStringLiteral("xx3")};
+
+// Receipt numbers looked for at once when the posting chooses the first one free: the
+// number proposed is nearly always free, and a handful taken by other tills since are
+// passed in the same round trip.
+constexpr int NumeriPerLettura = 4;
+
+// Rows of a statement over many rows, so that it binds no more values than the engine
+// takes: all of a sale's in one statement on the server and on the embedded engine as
+// Debian builds it (32766 values), in several where a build takes fewer.
+int righePerIstruzione(const db::Connessione& c, int valoriPerRiga, int valoriFissi = 0)
+{
+    return std::max(1, (c.massimoValori() - valoriFissi) / valoriPerRiga);
+}
+
+// A key as the posting groups the rows of one article: a code equal to another in any
+// letter case, by the embedded engine's comparison or the server's, falls in one group.
+QString chiaveArticolo(const QString& codice)
+{
+    return codice.toUpper().toCaseFolded();
+}
+
+// "(?, ?, ?), (?, ?, ?)": righe rows of n values for a multi-row VALUES, the first row's
+// values written as primaRiga gives them when it does (the server types a list of VALUES
+// by its first row). The same shapes come back sale after sale: each text is made once.
+QString valoriMultipli(qsizetype righe, int n, const QStringList& primaRiga = {})
+{
+    static QHash<QString, QString> fatti;
+    const QString chiave = QStringLiteral("%1,%2,").arg(righe).arg(n) + primaRiga.join(u',');
+    if (const auto f = fatti.constFind(chiave); f != fatti.cend())
+        return *f;
+    QStringList tutte;
+    tutte.reserve(righe);
+    for (qsizetype r = 0; r < righe; ++r) {
+        QStringList una;
+        for (int i = 0; i < n; ++i)
+            una << (r == 0 && i < primaRiga.size() ? primaRiga[i] : QStringLiteral("?"));
+        tutte << QLatin1Char('(') + una.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    if (fatti.size() > 1024)
+        fatti.clear();
+    return *fatti.insert(chiave, tutte.join(QStringLiteral(", ")));
+}
 
 // One posting: its steps share the connection and the way they fail.
 // The engine's own texts of the error list, for the technician, after a blank line.
@@ -114,6 +162,10 @@ private:
                 return fallita(QStringLiteral(
                     "Un'altra cassa sta registrando una vendita e non ha terminato in tempo.\n"
                     "La vendita non è stata registrata: riprovare fra qualche istante."));
+        // The table of marks refused among the statements sent together.
+        for (const db::ErroreDb& e : c_.errori())
+            if (e.statoSql == QLatin1String("42501") && e.tabella.compare(TabellaMarche, Qt::CaseInsensitive) == 0)
+                return erroreMarche();
         if (const db::Guasto g = db::guastoDi(c_.errori()); g != db::Guasto::Nessuno)
             return fallita(db::descrizioneGuasto(g) + QLatin1Char('\n') + VenditaNonRegistrata + testiMotore(c_));
         // An error the layer says in Italian (a table the role may not write, or missing):
@@ -141,34 +193,41 @@ private:
         return erroreDb();
     }
 
-    // Reads a counter row under its row lock; false when it fails or is missing (told as a
-    // missing reference of prog for the id counters, riferimento).
-    bool leggiContatore(const QString& chiave, qint64* valore, bool riferimento)
+    // A counter as the posting read it under its row lock (bloccaENumera); false when it
+    // is missing (told as a missing reference of prog for the id counters, riferimento)
+    // or Null.
+    bool contatore(const QString& chiave, qint64* valore, bool riferimento)
     {
-        db::Lettura l = c_.leggiBloccando(LeggiContatore, {chiave});
-        if (!l.valida())
-            return erroreDb();
-        if (l.fine())
+        const auto c = contatori_.constFind(chiave);
+        if (c == contatori_.cend())
             return errore(riferimento ? QStringLiteral("Non è stato trovato il riferimento nei prog (%1)").arg(chiave)
                                       : QStringLiteral("Il contatore %1 non esiste nella tabella prog").arg(chiave));
-        const db::Campo p = l.campo(QStringLiteral("prnumero"));
-        if (p.nullo())
+        if (c->nullo())
             return errore(QStringLiteral("Uso non valido di Null (prnumero del contatore %1)").arg(chiave));
-        *valore = p.intero();
+        *valore = c->intero();
         return true;
     }
+    // A multi-row insert of colonne into tabella, as many statements as the engine's
+    // limit of bound values asks (one, on the server and on Debian's embedded engine).
+    bool inserisci(const QString& tabella, const QString& colonne, int perRiga, const QList<QVariantList>& righe)
+    {
+        const int passo = righePerIstruzione(c_, perRiga);
+        for (qsizetype da = 0; da < righe.size(); da += passo) {
+            const qsizetype n = std::min<qsizetype>(passo, righe.size() - da);
+            QVariantList valori;
+            valori.reserve(n * perRiga);
+            for (qsizetype r = da; r < da + n; ++r)
+                valori += righe[r];
+            if (!c_.esegui(QStringLiteral("insert into %1 (%2) values %3").arg(tabella, colonne, valoriMultipli(n, perRiga)),
+                           valori))
+                return erroreDb();
+        }
+        return true;
+    }
+    // A counter advanced to its last id.
     bool scriviContatore(const QString& chiave, qint64 valore)
     {
         return c_.esegui(ScriviContatore, {valore, chiave}) || erroreDb();
-    }
-    // Opened, advanced, saved: the counters that give one id at a time.
-    bool prossimoId(const QString& chiave, qint64* id)
-    {
-        qint64 n = 0;
-        if (!leggiContatore(chiave, &n, true))
-            return false;
-        *id = n + 1;
-        return scriviContatore(chiave, *id);
     }
 
     // The failure's box; false.
@@ -199,7 +258,10 @@ private:
     Documento& doc_;
     DatiRegistrazione& dati_;
     QString descrizione_;
-    QHash<QString, Fisso> aliquote_;
+    QHash<QString, db::Campo> contatori_;
+    db::Righe numeriOltre_;
+    // The posting's statements after the lock, held until they leave together.
+    std::optional<db::Lotto> scritture_;
     QString marca_;
     QStringList marcheDaTogliere_;
 };
@@ -225,37 +287,72 @@ bool Registratore::scriviMarca(qint64 iddocumento)
 
 bool Registratore::bloccaENumera()
 {
-    // The lock row: every posting reads it under its row lock first, so postings of
-    // several counters follow one another from here to the commit.
-    db::Lettura blocco = c_.leggiBloccando(LeggiContatore, {QStringLiteral("xx")});
-    if (!blocco.valida())
+    // The lock row with the counters, then the receipt numbers from the one proposed on,
+    // in one round trip on the server: the lock row first, so that postings of several
+    // counters follow one another from here to the commit, and everything else under it
+    // (the counters by their keys). What the posting writes goes out together after it.
+    QString numeri;
+    for (int i = 0; i < NumeriPerLettura; ++i)
+        numeri += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    auto chiavi = [](int da) {
+        QVariantList k;
+        for (int i = 0; i < NumeriPerLettura; ++i)
+            k << chiaveRicevuta(da + i).toLongLong();
+        return k;
+    };
+    const QString leggiNumeri = QStringLiteral("select rr from documenti where rr in (%1)").arg(numeri);
+    db::Lotto lotto(c_);
+    QVariantList chiaviContatori;
+    for (const QString& k : Contatori)
+        chiaviContatori << k;
+    const int contatori = lotto.leggi(
+        QStringLiteral("select IDprog, prnumero from prog where IDprog in (?, ?, ?, ?, ?, ?) "
+                       "order by IDprog <> 'xx', IDprog")
+            + c_.perAggiornamento(),
+        chiaviContatori);
+    int presi = lotto.leggi(leggiNumeri, chiavi(dati_.numero));
+    if (!lotto.invia())
         return erroreDb();
-    if (blocco.fine())
+    for (const QList<db::Campo>& r : lotto.righe(contatori).righe)
+        for (const QString& k : Contatori)
+            if (r[0].testo().compare(k, Qt::CaseInsensitive) == 0 && !contatori_.contains(k))
+                contatori_.insert(k, r[1]);
+    if (!contatori_.contains(Blocco))
         return errore(QStringLiteral("Il contatore xx non esiste nella tabella prog"));
 
     // The first receipt number that no document uses, chosen under the lock.
     int n = dati_.numero;
-    for (;;) {
-        db::Lettura l = c_.leggi(QStringLiteral("select IDdocumento from documenti where rr = ?"),
-                                 {chiaveRicevuta(n).toLongLong()});
-        if (!l.valida())
-            return erroreDb();
-        if (l.fine())
+    for (const db::Righe* letti = &lotto.righe(presi);;) {
+        QSet<qint64> usati;
+        for (const QList<db::Campo>& r : letti->righe)
+            usati.insert(r[0].intero());
+        int libero = 0;
+        while (libero < NumeriPerLettura && usati.contains(chiaveRicevuta(n + libero).toLongLong()))
+            ++libero;
+        n += libero;
+        if (libero < NumeriPerLettura)
             break;
-        ++n;
+        db::Lotto altri(c_);
+        presi = altri.leggi(leggiNumeri, chiavi(n));
+        if (!altri.invia())
+            return erroreDb();
+        numeriOltre_ = altri.righe(presi);
+        letti = &numeriOltre_;
     }
     dati_.numero = n;
+    // From here the posting's statements are held and leave together, before its COMMIT.
+    scritture_.emplace(c_, true);
     return true;
 }
 
 bool Registratore::magazzino()
 {
-    struct Movimento {
-        int riga;
-        qint64 id;
-        Fisso valore;
-    };
-    QList<Movimento> movimenti;
+    QList<QVariantList> movimenti;
+    // The stock updates in waves: a wave changes each stock row once, so the rows of one
+    // article go one per wave, in the order of the sale, and each adds to what the one
+    // before it left, as a statement per row did.
+    QList<QList<QVariantList>> ondate;
+    QHash<QString, int> volte;
     qint64 mm = 0;
     bool letto = false;
     for (int k = 1; k <= MassimoRighe; ++k) {
@@ -263,79 +360,75 @@ bool Registratore::magazzino()
         if (!rigaArticolo(r.cod_art))
             continue;
         if (!letto) {
-            if (!leggiContatore(QStringLiteral("mm"), &mm, false))
+            if (!contatore(QStringLiteral("mm"), &mm, false))
                 return false;
             letto = true;
         }
         const qint64 id = ++mm;
 
-        // The rate of the row's VAT code, read once per code and posting.
-        auto aliquota = aliquote_.constFind(r.iva);
-        if (aliquota == aliquote_.cend()) {
-            db::Lettura a = c_.leggi(QStringLiteral("select aliq_iva from codici_iva where codice_iva = ?"),
-                                     {QVariant(r.iva)});
-            if (!a.valida())
-                return erroreDb();
-            if (a.fine())
-                return errore(QStringLiteral("Il codice IVA \"%1\" dell'articolo %2 non è nella tabella codici_iva")
-                                  .arg(r.iva, r.cod_art));
-            const db::Campo aliq = a.campo(QStringLiteral("aliq_iva"));
-            if (aliq.nullo())
-                return errore(QStringLiteral("Uso non valido di Null (aliquota del codice IVA \"%1\")").arg(r.iva));
-            aliquota = aliquote_.insert(r.iva, aliq.fisso());
-        }
+        // The rate of the row's VAT code, read with the article by the breakdown.
+        const AliquotaRiga& aliquota = doc_.aliquote[k];
+        if (!aliquota.trovata)
+            return errore(QStringLiteral("Il codice IVA \"%1\" dell'articolo %2 non è nella tabella codici_iva")
+                              .arg(r.iva, r.cod_art));
+        if (aliquota.nulla)
+            return errore(QStringLiteral("Uso non valido di Null (aliquota del codice IVA \"%1\")").arg(r.iva));
         // The value without VAT, as the column holds it (four decimals), cut to cents.
-        const double divisore = aliquota->aDouble() / 100 + 1;
+        const double divisore = aliquota.valore.aDouble() / 100 + 1;
         const std::optional<Fisso> senzaIva = Fisso::daDoubleControllato(r.importo / divisore);
         if (!senzaIva)
             return errore(QStringLiteral("Overflow (valore dell'articolo %1)").arg(r.cod_art));
         const Fisso valore = senzaIva->tagliaCentesimi();
 
         r.rif_mov_mag = QString::number(id);
-        movimenti.append({k, id, valore});
-
-        // An article without a stock row for the warehouse changes nothing here.
-        if (!c_.esegui(QStringLiteral(
-                           "update magazvalori set scarico = scarico + ?, val_scarico = val_scarico + ?, "
-                           "data_ult_vend = ? , es_finale = es_finale - ? , "
-                           "disponibilita = disponibilita - ? where  codice = ? and magazzino = ?"),
-                       {r.quantita, v(valore), QVariant(dati_.data), r.quantita, r.quantita, QVariant(r.cod_art),
-                        dati_.magazzino}))
-            return erroreDb();
+        movimenti.append(QVariantList{id, QStringLiteral("sc"), QVariant(dati_.data), dati_.numero, QVariant(r.cod_art),
+                          r.quantita, v(valore), 0, 0, 0, QVariant(QString()), QVariant(QString()),
+                          QVariant(QString()), dati_.magazzino, QVariant(r.categoria), QVariant(r.libero1),
+                          QVariant(r.libero2)});
+        const int ondata = volte[chiaveArticolo(r.cod_art)]++;
+        if (ondata == ondate.size())
+            ondate.append(QList<QVariantList>());
+        ondate[ondata].append(QVariantList{QVariant(r.cod_art), r.quantita, v(valore)});
     }
+    if (!letto)
+        return true;
 
-    // The movements are saved together after the last row, as one batch.
-    for (const Movimento& m : std::as_const(movimenti)) {
-        const RigaVendita& r = doc_.righe[m.riga];
-        if (!c_.aggiungi(QStringLiteral("Mov_magazzino"),
-                         {{QStringLiteral("idmov_magazzino"), m.id},
-                          {QStringLiteral("tipo"), QStringLiteral("sc")},
-                          {QStringLiteral("Data"), QVariant(dati_.data)},
-                          {QStringLiteral("num_documento"), dati_.numero},
-                          {QStringLiteral("Codice"), QVariant(r.cod_art)},
-                          {QStringLiteral("Quantita"), r.quantita},
-                          {QStringLiteral("Valore"), v(m.valore)},
-                          {QStringLiteral("cliente"), 0},
-                          {QStringLiteral("agente1"), 0},
-                          {QStringLiteral("agente2"), 0},
-                          {QStringLiteral("prov"), QVariant(QString())},
-                          {QStringLiteral("Zona"), QVariant(QString())},
-                          {QStringLiteral("tipo_cliente"), QVariant(QString())},
-                          {QStringLiteral("magazzino"), dati_.magazzino},
-                          {QStringLiteral("categoria"), QVariant(r.categoria)},
-                          {QStringLiteral("libero1"), QVariant(r.libero1)},
-                          {QStringLiteral("libero2"), QVariant(r.libero2)}}))
-            return erroreDb();
+    // An article without a stock row for the warehouse changes nothing here.
+    const QStringList primaRiga{c_.segnaposto(QStringLiteral("citext")), c_.segnaposto(QStringLiteral("double precision")),
+                                c_.segnaposto(QStringLiteral("numeric"))};
+    const int passo = righePerIstruzione(c_, 3, 2);
+    for (const QList<QVariantList>& ondata : std::as_const(ondate)) {
+        for (qsizetype da = 0; da < ondata.size(); da += passo) {
+            const qsizetype n = std::min<qsizetype>(passo, ondata.size() - da);
+            QVariantList valori;
+            for (qsizetype i = da; i < da + n; ++i)
+                valori += ondata[i];
+            valori << QVariant(dati_.data) << dati_.magazzino;
+            if (!c_.esegui(QStringLiteral("with v (codice, q, val) as (values %1) "
+                                          "update magazvalori set scarico = scarico + v.q, "
+                                          "val_scarico = val_scarico + v.val, data_ult_vend = ? , "
+                                          "es_finale = es_finale - v.q , disponibilita = disponibilita - v.q from v "
+                                          "where magazvalori.codice = v.codice and magazvalori.magazzino = ?")
+                               .arg(valoriMultipli(n, 3, primaRiga)),
+                           valori))
+                return erroreDb();
+        }
     }
-    return !letto || scriviContatore(QStringLiteral("mm"), mm);
+    return inserisci(QStringLiteral("Mov_magazzino"),
+                     QStringLiteral("idmov_magazzino, tipo, Data, num_documento, Codice, Quantita, Valore, cliente, "
+                                    "agente1, agente2, prov, Zona, tipo_cliente, magazzino, categoria, libero1, libero2"),
+                     17, movimenti)
+           && scriviContatore(QStringLiteral("mm"), mm);
 }
 
 bool Registratore::testata(qint64* iddocumento)
 {
-    if (!prossimoId(QStringLiteral("xx1"), iddocumento))
+    if (!contatore(QStringLiteral("xx1"), iddocumento, true))
+        return false;
+    if (!scriviContatore(QStringLiteral("xx1"), ++*iddocumento))
         return false;
     const Fisso zero;
-    const bool ok = c_.aggiungi(QStringLiteral("documenti"), {
+    const QList<std::pair<QString, QVariant>> colonne{
         {QStringLiteral("iddocumento"), *iddocumento},
         {QStringLiteral("offerta"), 0}, {QStringLiteral("co"), 0}, {QStringLiteral("bp"), 0},
         {QStringLiteral("bv"), 0}, {QStringLiteral("fp"), 0}, {QStringLiteral("FV"), 0},
@@ -374,66 +467,63 @@ bool Registratore::testata(qint64* iddocumento)
         {QStringLiteral("peso_lordo"), 0},
         {QStringLiteral("causale_trasporto"), QStringLiteral("Vendita")},
         {QStringLiteral("ora_trasporto"), QVariant(QString())},
-    });
-    return ok || erroreDb();
+    };
+    QStringList nomi;
+    QVariantList valori;
+    for (const auto& [nome, valore] : colonne) {
+        nomi << nome;
+        valori << valore;
+    }
+    return inserisci(QStringLiteral("documenti"), nomi.join(QStringLiteral(", ")), static_cast<int>(nomi.size()),
+                     {valori});
 }
 
 bool Registratore::righe(qint64 iddocumento)
 {
     qint64 xx2 = 0;
-    bool letto = false;
+    QList<QVariantList> righe;
     for (int k = 1; k <= MassimoRighe; ++k) {
         const RigaVendita& r = doc_.righe[k];
         if (r.cod_art.isEmpty())
             continue;
-        if (!letto) {
-            if (!leggiContatore(QStringLiteral("xx2"), &xx2, true))
-                return false;
-            letto = true;
-        }
-        if (!c_.aggiungi(QStringLiteral("documenti_righe"),
-                         {{QStringLiteral("iddocumenti_riga"), ++xx2},
-                          {QStringLiteral("iddocumento"), iddocumento},
-                          {QStringLiteral("cod_art"), QVariant(r.cod_art)},
-                          {QStringLiteral("des_art"), QVariant(r.des_art)},
-                          {QStringLiteral("Quantita"), r.quantita},
-                          {QStringLiteral("Sconto1"), r.sconto},
-                          {QStringLiteral("sconto2"), 0},
-                          {QStringLiteral("sconto3"), 0},
-                          {QStringLiteral("Iva"), QVariant(r.iva)},
-                          {QStringLiteral("rif_mov_mag"), QVariant(r.rif_mov_mag)},
-                          {QStringLiteral("prezzo"), r.prezzo},
-                          {QStringLiteral("importo"), r.importo}}))
-            return erroreDb();
+        if (righe.isEmpty() && !contatore(QStringLiteral("xx2"), &xx2, true))
+            return false;
+        righe.append(QVariantList{++xx2, iddocumento, QVariant(r.cod_art), QVariant(r.des_art), r.quantita, r.sconto, 0, 0,
+                      QVariant(r.iva), QVariant(r.rif_mov_mag), r.prezzo, r.importo});
     }
-    return !letto || scriviContatore(QStringLiteral("xx2"), xx2);
+    if (righe.isEmpty())
+        return true;
+    return inserisci(QStringLiteral("documenti_righe"),
+                     QStringLiteral("iddocumenti_riga, iddocumento, cod_art, des_art, Quantita, Sconto1, sconto2, "
+                                    "sconto3, Iva, rif_mov_mag, prezzo, importo"),
+                     12, righe)
+           && scriviContatore(QStringLiteral("xx2"), xx2);
 }
 
 bool Registratore::righeIva(qint64 iddocumento)
 {
+    qint64 xx3 = 0;
+    QList<QVariantList> righe;
     for (int s = 0; s <= UltimoSlotCalcolato; ++s) {
         const RiepilogoIva& slot = doc_.slot[s];
         if (slot.imponibile == Fisso())
             continue;
-        qint64 id = 0;
-        if (!prossimoId(QStringLiteral("xx3"), &id))
+        if (righe.isEmpty() && !contatore(QStringLiteral("xx3"), &xx3, true))
             return false;
-        if (!c_.aggiungi(QStringLiteral("documenti_iva"),
-                         {{QStringLiteral("iddocumenti_iva"), id},
-                          {QStringLiteral("iddocumento"), iddocumento},
-                          {QStringLiteral("Codice"), QVariant(slot.codice)},
-                          {QStringLiteral("Aliquota"), v(slot.aliquota)},
-                          {QStringLiteral("imponibile"), v(slot.imponibile)},
-                          {QStringLiteral("Iva"), v(slot.imposta)}}))
-            return erroreDb();
+        righe.append(QVariantList{++xx3, iddocumento, QVariant(slot.codice), v(slot.aliquota), v(slot.imponibile),
+                      v(slot.imposta)});
     }
-    return true;
+    if (righe.isEmpty())
+        return true;
+    return inserisci(QStringLiteral("documenti_iva"),
+                     QStringLiteral("iddocumenti_iva, iddocumento, Codice, Aliquota, imponibile, Iva"), 6, righe)
+           && scriviContatore(QStringLiteral("xx3"), xx3);
 }
 
 bool Registratore::ultimoNumero()
 {
     qint64 ultimo = 0;
-    if (!leggiContatore(QStringLiteral("co1"), &ultimo, false))
+    if (!contatore(QStringLiteral("co1"), &ultimo, false))
         return false;
     if (dati_.numero > ultimo
         && !c_.esegui(QStringLiteral("update prog set prnumero = ?, prdata = ? where IDprog = ?"),
@@ -499,7 +589,9 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
                    && ultimoNumero()
                    && scriviMarca(iddocumento)
                    && (transazione.conferma() || erroreDb());
-        // Leaving the scope without the commit rolls everything back.
+        // Leaving the scope without the commit rolls everything back, and what the
+        // posting held back goes unsent.
+        scritture_.reset();
     }
     if (!riuscita && c_.confermaIncerta()) {
         // The COMMIT was under way when the connection was lost: the server tells.

@@ -521,6 +521,82 @@ TEST_P(DbTest, LeRigheScorseSonoQuelleDellaLettura)
     EXPECT_EQ(conta(QStringLiteral("articoli")), 3);
 }
 
+// Statements sent together: run in order, reads give the rows and values a read of the
+// connection gives, the first refusal stops the rest and is said; a collecting Lotto holds
+// the connection's statements until a read needs them or the COMMIT, and a refused one
+// among them is the commit's failure, with nothing written.
+TEST_P(DbTest, UnLottoEseguePerOrdineESiFermaAlPrimoRifiuto)
+{
+    const QString articolo =
+        QStringLiteral("insert into articoli (codice, descrizione, prezzo, quantita, note) values (?, ?, ?, ?, ?)");
+    const QString leggi = QStringLiteral("select codice, descrizione, prezzo, quantita, note from articoli order by codice");
+    auto descrivi = [](Lettura& l) {
+        QStringList righe;
+        for (; !l.fine(); l.prossima()) {
+            QStringList riga;
+            for (int i = 0; i < l.numeroCampi(); ++i) {
+                const Campo k = l.campo(i);
+                riga << (k.nullo() ? QStringLiteral("N") : k.testo()) + QLatin1Char('|')
+                            + QString::fromLatin1(k.valore().metaType().name()) + QLatin1Char('|') + k.fisso().testo();
+            }
+            righe << riga.join(QLatin1String(" ; "));
+        }
+        return righe;
+    };
+    {
+        db::Transazione t(c_);
+        ASSERT_TRUE(t.iniziata()) << errori(c_);
+        db::Lotto lotto(c_);
+        lotto.esegui(articolo, {QStringLiteral("A1"), QString::fromUtf8("Caffè d'orzo"),
+                                db::valore(Fisso::daDecimillesimi(123400)), 2.5, QVariant()});
+        lotto.esegui(articolo, {QStringLiteral("b2"), QString(), db::valore(Fisso::daDecimillesimi(-1)), 1e-7,
+                                QStringLiteral("x")});
+        const int letti = lotto.leggi(leggi);
+        ASSERT_TRUE(lotto.invia()) << errori(c_);
+        Lettura nelLotto = lotto.lettura(letti);
+        Lettura diretta = c_.leggi(leggi);
+        const QStringList righe = descrivi(nelLotto);
+        EXPECT_EQ(righe.size(), 2);
+        EXPECT_EQ(righe, descrivi(diretta));
+        ASSERT_TRUE(t.conferma()) << errori(c_);
+    }
+    {
+        db::Transazione t(c_);
+        db::Lotto lotto(c_);
+        lotto.esegui(articolo, {QStringLiteral("C3"), QStringLiteral("c"), db::valore(Fisso()), 1.0, QVariant()});
+        lotto.esegui(articolo, {QStringLiteral("a1"), QStringLiteral("doppio"), db::valore(Fisso()), 1.0, QVariant()});
+        lotto.esegui(articolo, {QStringLiteral("D4"), QStringLiteral("d"), db::valore(Fisso()), 1.0, QVariant()});
+        EXPECT_FALSE(lotto.invia()) << "a duplicate key in another letter case";
+        ASSERT_FALSE(c_.errori().isEmpty());
+        EXPECT_EQ(c_.errori().last().tabella, QStringLiteral("articoli")) << errori(c_);
+        c_.pulisciErrori();
+    }
+    EXPECT_EQ(conta(QStringLiteral("articoli")), 2);
+    EXPECT_EQ(c_.valore(QStringLiteral("select count(*) from articoli where codice = 'D4'")).intero(), 0)
+        << "nothing runs after the refusal";
+
+    {
+        db::Transazione t(c_);
+        db::Lotto raccolta(c_, true);
+        EXPECT_TRUE(c_.esegui(articolo, {QStringLiteral("E5"), QStringLiteral("e"), db::valore(Fisso()), 1.0, QVariant()}));
+        EXPECT_EQ(conta(QStringLiteral("articoli")), 3) << "a read sees what was held before it";
+    }
+    EXPECT_EQ(conta(QStringLiteral("articoli")), 2);
+    {
+        db::Transazione t(c_);
+        db::Lotto raccolta(c_, true);
+        EXPECT_TRUE(c_.esegui(QStringLiteral("update prog set prnumero = ? where IDprog = ?"), {5, QStringLiteral("xx")}));
+        EXPECT_TRUE(c_.esegui(articolo, {QStringLiteral("a1"), QStringLiteral("doppio"), db::valore(Fisso()), 1.0, QVariant()}));
+        EXPECT_FALSE(t.conferma());
+        ASSERT_FALSE(c_.errori().isEmpty());
+        EXPECT_EQ(c_.errori().last().tabella, QStringLiteral("articoli")) << errori(c_);
+        c_.pulisciErrori();
+    }
+    EXPECT_FALSE(c_.inTransazione());
+    EXPECT_EQ(c_.valore(QStringLiteral("select prnumero from prog where IDprog = 'xx'")).intero(), 0);
+    EXPECT_EQ(conta(QStringLiteral("articoli")), 2);
+}
+
 // A server that would compile costly statements to machine code (its own settings, or the
 // database's) compiles none of a program's: they are short, and compiling a search over many
 // articles took longer than running it.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -139,6 +140,19 @@ bool Staffetta::versoIlTill(Coppia& c, const char* b, size_t n)
     return false;
 }
 
+void Staffetta::azzera()
+{
+    std::lock_guard l(m_);
+    giri_ = 0;
+    risposto_ = true;
+}
+
+int Staffetta::giri()
+{
+    std::lock_guard l(m_);
+    return giri_;
+}
+
 void Staffetta::svegliaFilo()
 {
     if (sveglia_[1] >= 0)
@@ -254,6 +268,10 @@ void Staffetta::gira()
             Coppia& c = coppie_[quale[j]];
             const pollfd& t = pf[2 + 2 * j];
             const pollfd& s = pf[3 + 2 * j];
+            if (t.revents && std::exchange(risposto_, false))
+                ++giri_;
+            if (s.revents)
+                risposto_ = true;
             if ((t.revents && !dalTill(c)) || (s.revents && !dalServer(c)))
                 c.chiudi = true;
         }

@@ -49,6 +49,10 @@ public:
     void inoltraA(int porta);
     // How many connections tagliaDopo has closed so far.
     int tagliFatti() const { return tagliFatti_; }
+    // The round trips of the tills since the last azzera: one begins each time a till
+    // speaks again after its server has answered.
+    void azzera();
+    int giri();
 
 private:
     struct Coppia {
@@ -79,6 +83,8 @@ private:
     std::vector<Coppia> coppie_;
     QByteArray versione_;
     bool alCommit_ = false;
+    int giri_ = 0;
+    bool risposto_ = true;
     bool fermaLeNuove_ = false;
     qint64 byteTaglio_ = -1;
     int tagliDaFare_ = 0;

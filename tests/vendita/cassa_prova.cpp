@@ -3,6 +3,10 @@
 // database, number of sales, seed. The PostgreSQL role comes from the test environment.
 // Exit status: the number of sales that failed; their messages go to stderr.
 //
+// With a sixth argument "opposte" every sale holds the four articles twice, in the order of
+// their codes for an even seed and in the opposite order for an odd one, and a sale that
+// fails is not posted again: a wait past the other counter's posting fails it.
+//
 // With a sixth argument "fermate" the counter posts while the server is stopped and
 // started again under it: it goes on after every failure, as a clerk would, and says on
 // standard output what it was told of each sale ("R payment|number" registered, "F
@@ -102,6 +106,7 @@ int main(int argc, char** argv)
     }
     p.timeoutComando = 60;
     const bool fermate = a.size() > 6 && a[6] == QLatin1String("fermate");
+    const bool opposte = a.size() > 6 && a[6] == QLatin1String("opposte");
     if (fermate) {
         p.timeoutConnessione = 2;
         p.timeoutComando = 5;
@@ -129,10 +134,15 @@ int main(int argc, char** argv)
     int falliti = 0;
     for (int v = 0; v < vendite; ++v) {
         QList<vendita::RigaElenco> righe;
-        for (const prova_vendita::RigaCassa& r : prova_vendita::righeCassa(seme, v))
-            righe << vendita::componiRiga(QString::fromUtf8(r.articolo->codice),
-                                          QString::fromUtf8(r.articolo->descrizione), r.quantita,
-                                          r.articolo->prezzo, r.sconto);
+        if (opposte) {
+            for (int i = 0; i < 8; ++i) {
+                const prova_vendita::ArticoloCassa& art = prova_vendita::ArticoliCassa[seme % 2 ? 3 - i % 4 : i % 4];
+                righe << vendita::componiRiga(QString::fromUtf8(art.codice), QString::fromUtf8(art.descrizione), 1,
+                                              art.prezzo, 0);
+            }
+        } else {
+            righe = righeVendita(seme, v);
+        }
         // As the counter window proposes it: the number after the last receipt.
         vendita::DatiRegistrazione d;
         d.numero = static_cast<int>(c.valore(QStringLiteral("select prnumero from prog where IDprog = ?"),
@@ -141,7 +151,7 @@ int main(int argc, char** argv)
         d.pagamento = prova_vendita::pagamentoCassa(seme, v);
         // A clerk told that another counter is posting presses the button again.
         bool riuscita = false;
-        for (int tentativo = 0; tentativo < 5 && !riuscita; ++tentativo) {
+        for (int tentativo = 0; tentativo < (opposte ? 1 : 5) && !riuscita; ++tentativo) {
             ui::prova::pulisci();
             riuscita = vendita::registra(c, doc, righe, d, nullptr);
             if (!riuscita
