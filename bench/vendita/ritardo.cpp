@@ -1,5 +1,7 @@
 #include "bench/vendita/ritardo.h"
 
+#include "tests/supporto/server_prova.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -16,30 +18,10 @@ namespace bench {
 
 namespace {
 
-sockaddr_in loopback(int porta)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(porta));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
 void senzaAttesa(int fd)
 {
     int uno = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &uno, sizeof uno);
-}
-
-bool invia(int a, const QByteArray& b)
-{
-    for (qsizetype fatto = 0; fatto < b.size();) {
-        const ssize_t k = ::send(a, b.constData() + fatto, size_t(b.size() - fatto), MSG_NOSIGNAL);
-        if (k <= 0)
-            return false;
-        fatto += k;
-    }
-    return true;
 }
 
 }  // namespace
@@ -49,13 +31,11 @@ Ritardo::Ritardo(const QString& server, int ritardoMs) : ritardo_(ritardoMs)
     const qsizetype dp = server.lastIndexOf(QLatin1Char(':'));
     host_ = (dp < 0 ? server : server.left(dp)).toUtf8();
     portaServer_ = dp < 0 ? 5432 : server.mid(dp + 1).toInt();
-    ascolto_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = loopback(0);
-    socklen_t l = sizeof a;
-    if (ascolto_ < 0 || ::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-        || ::listen(ascolto_, 16) != 0 || ::getsockname(ascolto_, reinterpret_cast<sockaddr*>(&a), &l) != 0)
+    int porta = 0;
+    ascolto_ = prova_supporto::ascoltoSuLoopback(&porta);
+    if (ascolto_ < 0)
         return;
-    porta_ = ntohs(a.sin_port);
+    porta_ = porta;
     filo_ = std::thread([this] { gira(); });
 }
 
@@ -196,7 +176,9 @@ void Ritardo::gira()
             }
             for (auto [coda, a] : {std::pair{&c.versoServer, c.server}, std::pair{&c.versoTill, c.till}})
                 while (!coda->empty() && coda->front().quando <= Orologio::now()) {
-                    chiusa = !invia(a, coda->front().dati) || chiusa;
+                    chiusa = !prova_supporto::inviaTutto(a, coda->front().dati.constData(),
+                                                         static_cast<size_t>(coda->front().dati.size()))
+                             || chiusa;
                     coda->pop_front();
                 }
             if (chiusa) {
