@@ -744,9 +744,15 @@ bool Connessione::confermaTransazione()
         registraErrore(q.lastError(), origine);
         inTransazione_ = false;
         // The connection lost while the COMMIT was under way: the server may have
-        // committed before it went, and only it can tell (esitoTransazione).
+        // committed before it went, and only it can tell (esitoTransazione). The same for
+        // a file whose COMMIT the disk failed: its journal may hold the transaction whole.
         if (persaSulSocket()) {
             confermaIncerta_ = true;
+            return false;
+        }
+        if (sessione_->confermaForseAvvenuta(q.lastError(), db_)) {
+            confermaIncerta_ = true;
+            q.exec(QStringLiteral("ROLLBACK"));
             return false;
         }
         // What was not committed does not stay half-open: it is rolled back.

@@ -103,6 +103,15 @@ public:
         (void)letture;
         return std::nullopt;
     }
+    // Whether a COMMIT that failed with e, on db, may have committed all the same: a fate
+    // not known, settled later by the transaction's mark (esitoTransazione). On the server
+    // that is a connection lost under the COMMIT (persaSulSocket), asked apart.
+    virtual bool confermaForseAvvenuta(const QSqlError& e, QSqlDatabase& db) const
+    {
+        (void)e;
+        (void)db;
+        return false;
+    }
     // Whether the current transaction is spoiled by a statement that failed, as the
     // engine's handle knows it without asking; nothing where it does not know.
     virtual std::optional<bool> transazioneGuasta(QSqlDatabase& db)

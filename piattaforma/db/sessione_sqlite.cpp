@@ -204,14 +204,42 @@ public:
     {
         return dialetto().errore(erroreSqlite(e, db), origine, p);
     }
-    // A transaction of a file ends with its program: one whose fate is asked about (its
-    // program stopped during its COMMIT) is over, and the file, recovered when opened,
-    // holds its mark or not.
+    // The disk failed the COMMIT (the journal's sync, most often) after the engine had
+    // appended the transaction to its journal: it is not in the file as this connection
+    // reads it, yet a recovery after a crash brings it back whole. A full disk or a file
+    // over its size limit stopped the COMMIT before it wrote its end: not committed.
+    bool confermaForseAvvenuta(const QSqlError& e, QSqlDatabase& db) const override
+    {
+        bool ok = false;
+        const long codice = erroreSqlite(e, db).nativeErrorCode().toLong(&ok);
+        return ok && (codice & 0xff) == SQLITE_IOERR;
+    }
+
+    // A transaction of a file ends with its program, or with its COMMIT's failure: one
+    // whose fate is asked about is over. Its mark is read under the file's write lock, so
+    // that it is the file's last word; a mark that is not there is made final by a write
+    // of the lock's own before it is let go: a transaction the disk left in the journal
+    // without its end, which a recovery would bring back, is overwritten by it and can
+    // never come back. Where that write fails the fate is not known yet.
     EsitoTransazione esitoTransazione(Connessione& c, const QString& marca,
                                       const std::function<std::optional<Marca>(Connessione&)>& leggi) const override
     {
         (void)marca;
-        return decidiEsito(StatoTransazione::Conclusa, leggi(c));
+        if (!c.iniziaTransazione())
+            return EsitoTransazione::Ignoto;
+        const std::optional<Marca> m = leggi(c);
+        if (m != Marca::Assente) {
+            c.annullaTransazione();
+            return decidiEsito(StatoTransazione::Conclusa, m);
+        }
+        bool letta = false;
+        const qint64 versione = c.valore(QStringLiteral("PRAGMA user_version"), {}, &letta).intero();
+        if (!letta || !c.esegui(QStringLiteral("PRAGMA user_version = %1").arg(versione)) || !c.confermaTransazione()) {
+            if (c.inTransazione())
+                c.annullaTransazione();
+            return EsitoTransazione::Ignoto;
+        }
+        return decidiEsito(StatoTransazione::Conclusa, m);
     }
 
 private:

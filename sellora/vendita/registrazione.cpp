@@ -594,7 +594,13 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
         scritture_.reset();
     }
     if (!riuscita && c_.confermaIncerta()) {
-        // The COMMIT was under way when the connection was lost: the server tells.
+        // The COMMIT was under way when the connection was lost, or the disk of the
+        // database failed it: the database tells.
+        const bool server = c_.motore() == db::Motore::Postgres;
+        const QString interrotta = server ? QStringLiteral("La connessione con il database si è interrotta mentre la "
+                                                           "vendita veniva registrata")
+                                          : QStringLiteral("Il disco del database ha dato un errore mentre la vendita "
+                                                           "veniva registrata");
         const QString motore = testiMotore(c_);
         c_.pulisciErrori();
         const RegistrazioneSospesa s = registrazione(id, iddocumento, elenco);
@@ -603,35 +609,35 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
         case EsitoRegistrazione::Registrata:
             cursore.ripristina();
             c_.pulisciErrori();
-            ui::mostra(QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
-                                      "registrata, ma il server conferma che la vendita è stata registrata con "
-                                      "il numero %1.")
-                           .arg(dati_.numero),
+            ui::mostra(interrotta
+                           + (server ? QStringLiteral(", ma il server conferma") : QStringLiteral(", ma il database conferma"))
+                           + QStringLiteral(" che la vendita è stata registrata con il numero %1.").arg(dati_.numero),
                        ui::Stile::Informazione, QStringLiteral("Attenzione"));
             if (iddoc)
                 *iddoc = registrato;
             return true;
         case EsitoRegistrazione::NonRegistrata:
-            descrizione_ = QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
-                                          "registrata: la vendita NON è stata registrata.\n"
-                                          "La vendita resta sullo schermo: registrarla di nuovo.")
+            descrizione_ = interrotta
+                           + QStringLiteral(": la vendita NON è stata registrata.\n"
+                                            "La vendita resta sullo schermo: registrarla di nuovo.")
                            + motore;
             break;
         case EsitoRegistrazione::Sospesa:
-            descrizione_ = QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
-                                          "registrata e il server non risponde: non si sa ancora se la vendita è "
-                                          "stata registrata.\n"
-                                          "NON inserirla di nuovo: la vendita resta sullo schermo e sarà verificata "
-                                          "al prossimo tentativo di registrazione, prima di registrare altro.")
+            descrizione_ = interrotta
+                           + (server ? QStringLiteral(" e il server non risponde")
+                                     : QStringLiteral(" e il disco non permette ancora di verificarla"))
+                           + QStringLiteral(": non si sa ancora se la vendita è stata registrata.\n"
+                                            "NON inserirla di nuovo: la vendita resta sullo schermo e sarà verificata "
+                                            "al prossimo tentativo di registrazione, prima di registrare altro.")
                            + motore;
             if (tieni)
                 tieni(s);
             break;
         case EsitoRegistrazione::Indeterminabile:
-            descrizione_ = QStringLiteral("La connessione con il database si è interrotta mentre la vendita veniva "
-                                          "registrata e non si può sapere se la vendita è stata registrata: il "
-                                          "database non ha la tabella %1.\n")
-                               .arg(TabellaMarche)
+            descrizione_ = interrotta
+                           + QStringLiteral(" e non si può sapere se la vendita è stata registrata: il database non "
+                                            "ha la tabella %1.\n")
+                                 .arg(TabellaMarche)
                            + VerificareSeRegistrata.arg(dati_.numero) + motore;
             break;
         }

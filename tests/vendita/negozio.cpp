@@ -88,6 +88,12 @@ bool Negozio::apriStato()
     return Stato.Connessione->aperta();
 }
 
+void Negozio::chiudi()
+{
+    QSqlDatabase d = qt();
+    d.close();
+}
+
 bool Negozio::riapri()
 {
     QSqlDatabase d = qt();

@@ -33,6 +33,9 @@ public:
 
     // The fixture's own connection opened again, after the server was stopped under it.
     bool riapri();
+    // The fixture's own connection let go until riapri: a test whose program of the file
+    // ends as if killed holds none, so that the next one opens the file as after a crash.
+    void chiudi();
     // The fixture's own connection, for reading results.
     QVariant valore(const QString& testo, const QVariantList& valori = {});
     qint64 intero(const QString& testo, const QVariantList& valori = {});
