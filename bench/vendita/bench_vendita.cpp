@@ -193,17 +193,17 @@ void BM_Registrazione(benchmark::State& stato)
                                                {QStringLiteral("co1")}).intero()) + 1;
         d.data = QStringLiteral("15/03/2011");
         stato.ResumeTiming();
-        const bool fatta = vendita::registra(n.c, doc, righe, d, nullptr, {}, [&](const vendita::RegistrazioneSospesa& s) {
-            if (conRegistro)
-                return tenuta.inRegistrazione(s);
-            return std::exchange(ultima, QStringList{s.marca});
-        });
+        const bool fatta = conRegistro ? tenuta.registra(n.c, doc, righe, d, nullptr)
+                                       : vendita::registra(n.c, doc, righe, d, nullptr, {},
+                                                           [&](const vendita::RegistrazioneSospesa& s) {
+                                                               return std::exchange(ultima, QStringList{s.marca});
+                                                           });
         if (!fatta) {
             stato.SkipWithError("registrazione non riuscita");
             break;
         }
         if (conRegistro)
-            tenuta.registrazioneDetta(true);
+            tenuta.registrazioneDetta();
     }
     stato.SetItemsProcessed(stato.iterations() * RigheVendita);
 }
@@ -388,7 +388,7 @@ void BM_Pressione(benchmark::State& stato)
             return e.descrizione;
         }
         const int giriLettura = n.ritardo ? n.ritardo->giri() : 0;
-        tenuta.registrazioneDetta(true);
+        tenuta.registrazioneDetta();
         numero = prossimoNumero(c);
         if (n.ritardo) {
             giri = n.ritardo->giri();
@@ -473,7 +473,7 @@ void BM_CasseInsieme(benchmark::State& stato)
                     if (!fatta)
                         fallita = true;
                     else if (conRegistro)
-                        tenuta.registrazioneDetta(true);
+                        tenuta.registrazioneDetta();
                 }
                 tenuta.allaFine(&c);
                 c.chiudi();

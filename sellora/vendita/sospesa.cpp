@@ -1,3 +1,9 @@
+// The kept sale and the till's file, in the order a reader meets them: what the clerk is
+// told (the sentences, then decidi), the till's file on the disk (its name, its lock, its
+// record written whole or removed, the note of a told record that stayed), this till's
+// told marks (MarcheCassa), and VenditaSospesa: the record's transitions, a posting, the
+// log-on, the exit. Every file step is checked where it happens; the few whose result is
+// left on purpose say why.
 #include "sellora/vendita/sospesa.h"
 
 #include "comune/numeri.h"
@@ -8,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +28,8 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -33,6 +43,9 @@ const QString SospesaNonRegistrata = QStringLiteral("La vendita rimasta in sospe
 const QString DaInserire = QStringLiteral(" Deve essere inserita di nuovo.");
 const QString SospesaIgnota = QStringLiteral("Il server del database non risponde ancora: non si sa se la vendita "
                                              "rimasta in sospeso (numero %1) è stata registrata.\n");
+// The same on the embedded engine, whose disk still fails.
+const QString SospesaIgnotaFile = QStringLiteral("Il disco del database dà ancora errore: non si sa se la vendita "
+                                                 "rimasta in sospeso (numero %1) è stata registrata.\n");
 const QString VerificataAlProssimoTentativo =
     QStringLiteral("NON inserirla di nuovo: sarà verificata al prossimo tentativo di registrazione.");
 // The kept sale registered while the clerk changed the screen: what is on the screen may
@@ -58,6 +71,46 @@ const QString Illeggibile = QStringLiteral(
     "registrate prima di inserirne di nuove.");
 const QString MessoDaParte = QStringLiteral(": è stato messo da parte con il nome %1");
 const QString NonMessoDaParte = QStringLiteral(" e non è stato possibile rinominarlo");
+// Why a posting goes without its record, told before it; then what that means.
+const QString NonScritto = QStringLiteral("Non è stato possibile scrivere il file %1 nella cartella del programma");
+const QString CartellaNonScrivibile =
+    QStringLiteral("La cartella del programma (%2) non può essere scritta: il file %1 non vi può essere scritto");
+const QString CartellaPiena =
+    QStringLiteral("Il disco della cartella del programma (%2) è pieno: il file %1 non vi può essere scritto");
+const QString FileNonSostituibile = QStringLiteral(
+    "Il file %1 nella cartella del programma non può essere sostituito (è protetto, o un altro programma lo tiene "
+    "aperto)");
+const QString AltroSelloraQui = QStringLiteral(
+    "Su questa cassa è già aperto un altro Sellora per questa azienda (processo %2), che tiene il file %1: le "
+    "vendite registrate da questo programma non vi sono annotate");
+const QString AltroSelloraAltrove = QStringLiteral(
+    "Il file %1 è tenuto da un altro Sellora, sul computer \"%2\" (processo %3)%4: le vendite registrate da questo "
+    "programma non vi sono annotate");
+const QString FileEstraneo = QStringLiteral(
+    "Il file %1 contiene una vendita che questo programma non può verificare, e non può essere sostituito");
+const QString ConseguenzaSenzaRegistro = QStringLiteral(
+    ": se il programma si interrompe mentre registra una vendita, al prossimo avvio non potrà dire se la vendita è "
+    "stata registrata.");
+const QString ChiudereUno = QStringLiteral(" Chiudere uno dei due programmi prima di registrare altre vendite.");
+
+// The sentence of a record that could not be written in file (errore, the system's error;
+// sostituzione: the file refused to be replaced).
+QString senzaRegistro(const QString& file, int errore, bool sostituzione)
+{
+    const QString nome = QFileInfo(file).fileName();
+    const QString cartella = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    QString perche;
+    if (sostituzione && (errore == EPERM || errore == EACCES || errore == EBUSY || errore == ETXTBSY))
+        perche = FileNonSostituibile.arg(nome);
+    else if (errore == EROFS || errore == EACCES || errore == EPERM)
+        perche = CartellaNonScrivibile.arg(nome, cartella);
+    else if (errore == ENOSPC || errore == EDQUOT)
+        perche = CartellaPiena.arg(nome, cartella);
+    else
+        perche = NonScritto.arg(nome);
+    return perche + ConseguenzaSenzaRegistro;
+}
+
 const QString TenutaAltrove = QStringLiteral(
     "La vendita rimasta in sospeso su questa cassa per questa azienda (file %1) è tenuta da un altro Sellora, "
     "sul computer \"%2\" (processo %3)");
@@ -65,6 +118,17 @@ const QString TenutaQui = QStringLiteral(": sarà verificata da quel programma, 
 const QString OmonimoAltrove = QStringLiteral(", un altro computer con lo stesso nome di questo");
 const QString TenutaDaAltraMacchina = QStringLiteral(
     ". Se Sellora non è più aperto su quel computer, eliminare il file %1 e accedere di nuovo.");
+// A record of this company's name on a server that serv.dat now names otherwise (an
+// address become a name, a relay dropped), whose mark is not on this database: it may be
+// this database, its sale not registered, or another server's.
+const QString AltroServer = QStringLiteral(
+    "Su questa cassa è rimasta una vendita (numero %1) del database %2 sul server \"%3\", mentre il file serv.dat "
+    "nomina il server \"%4\": il programma non può sapere se si tratta dello stesso database, né quindi se la "
+    "vendita è stata registrata, e non la verificherà. Prima di inserirla di nuovo, verificare su quel database se "
+    "la vendita numero %1 è stata registrata.");
+const QString FileMessoDaParte = QStringLiteral("\n\nIl file %1 è stato messo da parte con il nome %2.");
+const QString FileNonMessoDaParte =
+    QStringLiteral("\n\nNon è stato possibile mettere da parte il file %1: eliminarlo a mano dopo la verifica.");
 const QString SecondaSospesa = QStringLiteral(
     "Su questa cassa è rimasta in sospeso anche un'altra vendita di questa azienda (numero %1), che sarà "
     "verificata al prossimo accesso.");
@@ -77,6 +141,9 @@ const QString InterrottaNonRegistrata = QStringLiteral(
 const QString InterrottaIgnota = QStringLiteral(
     "Il programma si è interrotto mentre registrava la vendita numero %1 e il server del database non risponde "
     "ancora: non si sa se la vendita è stata registrata.\n");
+const QString InterrottaIgnotaFile = QStringLiteral(
+    "Il programma si è interrotto mentre registrava la vendita numero %1 e il disco del database dà ancora errore: "
+    "non si sa se la vendita è stata registrata.\n");
 const QString InterrottaIndeterminabile = QStringLiteral(
     "Il programma si è interrotto mentre registrava la vendita numero %1 e non si può sapere se è stata "
     "registrata: il database non ha la tabella %2.\n");
@@ -142,17 +209,93 @@ bool sincronizzaCartella(const QString& file)
 #endif
 }
 
-// A lock held while this program runs: a lock whose program is gone is taken over, never
-// one that is only old, nor one of another machine, whose program cannot be checked.
-// *negato (when given): not had because the folder would not take it, rather than held.
-std::unique_ptr<QLockFile> blocca(const QString& file, bool* negato = nullptr)
+// What a lock file records of the program that holds it: its process, its machine's name
+// and the machine itself (tills made from one image share the name).
+struct TitolareBlocco {
+    qint64 processo = 0;
+    QString computer;
+    QByteArray macchina;
+    // Of this machine: its name and, when it records one, its machine are this one's. A
+    // lock that records nothing readable (cut short by a full disk) names no other machine.
+    bool qui() const
+    {
+        return (computer.isEmpty() && processo == 0)
+               || (computer == QSysInfo::machineHostName()
+                   && (macchina.isEmpty() || macchina == QSysInfo::machineUniqueId()));
+    }
+};
+
+TitolareBlocco titolare(const QString& lock)
 {
-    auto b = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
+    TitolareBlocco t;
+    QString programma;
+    QLockFile(lock).getLockInfo(&t.processo, &t.computer, &programma);
+    if (QFile f(lock); f.open(QIODevice::ReadOnly))
+        t.macchina = f.readAll().split('\n').value(3).trimmed();
+    return t;
+}
+
+// Whether a running program holds the lock file: every holder keeps the system's lock on
+// it for as long as it runs, and the system lets it go with its process, however it ends.
+bool tenutoDaUnProgramma(const QString& lock)
+{
+#ifdef Q_OS_UNIX
+    const int f = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+    if (f < 0)
+        return errno != ENOENT;
+    const bool tenuto = ::flock(f, LOCK_EX | LOCK_NB) != 0;
+    ::close(f);
+    return tenuto;
+#else
+    Q_UNUSED(lock);
+    return true;
+#endif
+}
+
+// Why the folder refuses a file: the system's error of a test write, EROFS or EACCES for
+// a folder that cannot be written, ENOSPC for a full disk; 0 when it takes it.
+int rifiutoCartella(const QString& cartella)
+{
+#ifdef Q_OS_UNIX
+    if (::access(QFile::encodeName(cartella).constData(), W_OK) != 0)
+        return errno;
+    struct statvfs v {};
+    if (::statvfs(QFile::encodeName(cartella).constData(), &v) == 0 && v.f_bavail == 0)
+        return ENOSPC;
+#else
+    Q_UNUSED(cartella);
+#endif
+    return 0;
+}
+
+// A lock held while this program runs. One left by a program of this machine that no
+// longer runs (killed, or ended where the folder could not let the lock go) is taken over;
+// never one a running program holds, nor one of another machine, whose program cannot be
+// checked. *errore: why it was not had, when the folder refused it (0: a program holds it).
+std::unique_ptr<QLockFile> blocca(const QString& file, int* errore = nullptr)
+{
+    const QString lock = file + QStringLiteral(".lock");
+    auto b = std::make_unique<QLockFile>(lock);
     b->setStaleLockTime(0);
+    int rifiuto = 0;
     if (!b->tryLock(0)) {
-        if (negato)
-            *negato = b->error() != QLockFile::LockFailedError;
-        return nullptr;
+        if (b->error() != QLockFile::LockFailedError) {
+            rifiuto = rifiutoCartella(QFileInfo(file).absolutePath());
+            if (rifiuto == 0)
+                rifiuto = EIO;
+        } else if (titolare(lock).qui() && !tenutoDaUnProgramma(lock)) {
+            if (::unlink(QFile::encodeName(lock).constData()) != 0)
+                rifiuto = errno;
+            else if (b->tryLock(0))
+                rifiuto = -1;
+            else
+                rifiuto = b->error() == QLockFile::LockFailedError ? 0 : rifiutoCartella(QFileInfo(file).absolutePath());
+        }
+        if (rifiuto != -1) {
+            if (errore)
+                *errore = rifiuto;
+            return nullptr;
+        }
     }
     return b;
 }
@@ -229,18 +372,20 @@ Lettura leggi(const QString& file, RegistrazioneSospesa* s, DatabaseSospesa* luo
     return d.isObject() && daJson(d.object(), s, luogo) ? Lettura::Letta : Lettura::Illeggibile;
 }
 
-// The record written whole in place of the file: a file beside it written and synced,
+// The bytes written whole in place of the file: a file beside it written and synced,
 // renamed over it, then the folder synced; each step checked where it happens, and a
 // half-written file beside it removed.
-Scrittura scrivi(const QString& file, const RegistrazioneSospesa& s, const DatabaseSospesa& luogo)
+EsitoScrittura scriviIntero(const QString& file, const QByteArray& testo)
 {
-    const QByteArray testo = QJsonDocument(inJson(s, luogo)).toJson();
+    EsitoScrittura e;
 #ifdef Q_OS_UNIX
     const QByteArray nome = QFile::encodeName(file);
     const QByteArray nuovo = nome + ".nuovo";
     const int f = ::open(nuovo.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (f < 0)
-        return Scrittura::NonFatta;
+    if (f < 0) {
+        e.errore = errno;
+        return e;
+    }
     bool scritto = true;
     for (qsizetype fatti = 0; scritto && fatti < testo.size();) {
         const ssize_t n = ::write(f, testo.constData() + fatti, static_cast<size_t>(testo.size() - fatti));
@@ -251,18 +396,55 @@ Scrittura scrivi(const QString& file, const RegistrazioneSospesa& s, const Datab
         else
             scritto = false;
     }
-    scritto = scritto && ::fsync(f) == 0;
-    scritto = ::close(f) == 0 && scritto;
-    if (!scritto || ::rename(nuovo.constData(), nome.constData()) != 0) {
+    if (!scritto)
+        e.errore = errno ? errno : ENOSPC;
+    if (scritto && ::fsync(f) != 0) {
+        scritto = false;
+        e.errore = errno;
+    }
+    if (::close(f) != 0 && scritto) {
+        scritto = false;
+        e.errore = errno;
+    }
+    if (scritto && ::rename(nuovo.constData(), nome.constData()) != 0) {
+        scritto = false;
+        e.errore = errno;
+        e.sostituzione = true;
+    }
+    if (!scritto) {
         ::unlink(nuovo.constData());
-        return Scrittura::NonFatta;
+        return e;
     }
 #else
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit())
-        return Scrittura::NonFatta;
+        return e;
 #endif
-    return sincronizzaCartella(file) ? Scrittura::Fatta : Scrittura::NonSincronizzata;
+    if (sincronizzaCartella(file)) {
+        e.esito = Scrittura::Fatta;
+    } else {
+        e.esito = Scrittura::NonSincronizzata;
+        e.errore = errno;
+    }
+    return e;
+}
+
+EsitoScrittura scrivi(const QString& file, const RegistrazioneSospesa& s, const DatabaseSospesa& luogo)
+{
+    return scriviIntero(file, QJsonDocument(inJson(s, luogo)).toJson());
+}
+
+// Beside the record, the mark of a record whose fate was told and that could not be
+// removed: a start that finds that record with that mark tells nothing of it.
+QString fileDetta(const QString& file)
+{
+    return file + QStringLiteral(".detta");
+}
+
+QString marcaDetta(const QString& file)
+{
+    QFile f(fileDetta(file));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
 }
 
 // The file is gone: removed now, or not there. Not synced.
@@ -277,11 +459,11 @@ bool togli(const QString& file)
 
 // A file that cannot be read is never overwritten nor removed: it goes aside under a name
 // of its own, said to the clerk (empty when it could not be renamed).
-QString mettiDaParte(const QString& file)
+QString mettiDaParte(const QString& file, const QString& coda = QStringLiteral(".illeggibile"))
 {
-    QString nuovo = file + QStringLiteral(".illeggibile");
+    QString nuovo = file + coda;
     for (int n = 2; QFileInfo::exists(nuovo); ++n)
-        nuovo = file + QStringLiteral(".illeggibile-%1").arg(n);
+        nuovo = file + coda + QStringLiteral("-%1").arg(n);
     if (!QFile::rename(file, nuovo))
         return {};
     // Not made sure: a power cut that undoes the rename finds the same file again, and
@@ -302,21 +484,30 @@ QString avvisoIlleggibile(const QString& file)
 // share their name) is never taken over, and its program cannot check this till's file.
 QString avvisoTenuta(const QString& file)
 {
-    QLockFile b(file + QStringLiteral(".lock"));
-    qint64 processo = 0;
-    QString computer, programma;
-    b.getLockInfo(&processo, &computer, &programma);
-    QByteArray macchina;
-    if (QFile f(file + QStringLiteral(".lock")); f.open(QIODevice::ReadOnly))
-        macchina = f.readAll().split('\n').value(3).trimmed();
-    const bool omonimo = computer == QSysInfo::machineHostName();
-    const bool altrove = !omonimo || (!macchina.isEmpty() && macchina != QSysInfo::machineUniqueId());
-    QString t = TenutaAltrove.arg(QFileInfo(file).fileName(), computer).arg(processo);
-    if (!altrove)
-        return t + TenutaQui;
+    const TitolareBlocco t = titolare(file + QStringLiteral(".lock"));
+    const bool omonimo = t.computer == QSysInfo::machineHostName();
+    QString testo = TenutaAltrove.arg(QFileInfo(file).fileName(), t.computer).arg(t.processo);
+    if (t.qui())
+        return testo + TenutaQui;
     if (omonimo)
-        t += OmonimoAltrove;
-    return t + TenutaDaAltraMacchina.arg(QFileInfo(file).fileName() + QStringLiteral(".lock"));
+        testo += OmonimoAltrove;
+    return testo + TenutaDaAltraMacchina.arg(QFileInfo(file).fileName() + QStringLiteral(".lock"));
+}
+
+// Why the postings go without their record where the file is another program's, or
+// the folder refused its lock (errore, the system's error).
+QString perAccesso(const QString& file, int errore)
+{
+    const QString nome = QFileInfo(file).fileName();
+    if (errore > 0)
+        return senzaRegistro(file, errore, false);
+    const TitolareBlocco t = titolare(file + QStringLiteral(".lock"));
+    if (t.qui())
+        return AltroSelloraQui.arg(nome).arg(t.processo) + ConseguenzaSenzaRegistro + ChiudereUno;
+    return AltroSelloraAltrove.arg(nome, t.computer)
+               .arg(t.processo)
+               .arg(t.computer == QSysInfo::machineHostName() ? OmonimoAltrove : QString())
+           + ConseguenzaSenzaRegistro;
 }
 
 QString nominata(const RegistrazioneSospesa& s, const DatabaseSospesa& suo, const DatabaseSospesa& nostro)
@@ -336,9 +527,7 @@ bool stessiValori(const RigaVendita& a, const RigaVendita& b)
 
 }  // namespace
 
-const QString RegistroNonScritto = QStringLiteral(
-    "Non è stato possibile scrivere il file %1 nella cartella del programma: se il programma si interrompe mentre "
-    "registra una vendita, al prossimo avvio non potrà dire se la vendita è stata registrata.");
+const QString RegistroNonScritto = NonScritto + ConseguenzaSenzaRegistro;
 
 const QString SospesaNonRicordata = QStringLiteral(
     "Non è stato possibile scrivere il file %1 nella cartella del programma: se il programma viene chiuso prima "
@@ -373,7 +562,7 @@ QString contenuto(const RegistrazioneSospesa& s)
 namespace {
 
 // At the start after the program stopped during a posting recorded before its COMMIT.
-Decisione decidiInterrotta(EsitoRegistrazione esito, const RegistrazioneSospesa& s)
+Decisione decidiInterrotta(EsitoRegistrazione esito, const RegistrazioneSospesa& s, bool server)
 {
     Decisione d;
     d.titolo = Attenzione;
@@ -382,13 +571,14 @@ Decisione decidiInterrotta(EsitoRegistrazione esito, const RegistrazioneSospesa&
     switch (esito) {
     case EsitoRegistrazione::Registrata:
         d.stile = ui::Stile::Informazione;
-        d.testo = InterrottaRegistrata.arg(s.numero);
+        d.testo = InterrottaRegistrata.arg(s.numero) + contenuto(s);
         break;
     case EsitoRegistrazione::NonRegistrata:
         d.testo = InterrottaNonRegistrata + DaInserire + contenuto(s);
         break;
     case EsitoRegistrazione::Sospesa:
-        d.testo = InterrottaIgnota.arg(s.numero) + VerificataAlProssimoTentativo + contenuto(s);
+        d.testo = (server ? InterrottaIgnota : InterrottaIgnotaFile).arg(s.numero) + VerificataAlProssimoTentativo
+                  + contenuto(s);
         break;
     case EsitoRegistrazione::Indeterminabile:
         d.testo = InterrottaIndeterminabile.arg(s.numero).arg(TabellaMarche) + VerificareSeRegistrata.arg(s.numero)
@@ -400,10 +590,11 @@ Decisione decidiInterrotta(EsitoRegistrazione esito, const RegistrazioneSospesa&
 
 }  // namespace
 
-Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneSospesa& s, bool stessa)
+Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneSospesa& s, bool stessa, bool server)
 {
     if (s.inCorso && momento == Momento::Accesso)
-        return decidiInterrotta(esito, s);
+        return decidiInterrotta(esito, s, server);
+    const QString& ignota = server ? SospesaIgnota : SospesaIgnotaFile;
     Decisione d;
     d.titolo = Attenzione;
     d.stile = ui::Stile::Esclamazione;
@@ -420,6 +611,9 @@ Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneS
         }
         d.stile = ui::Stile::Informazione;
         d.avanti = premuto;
+        // At the start the clerk may no longer know which sale it is.
+        if (momento == Momento::Accesso)
+            d.testo += contenuto(s);
         return d;
     case EsitoRegistrazione::NonRegistrata:
         d.rilascia = true;
@@ -435,13 +629,13 @@ Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneS
         if (premuto) {
             d.titolo = QStringLiteral("Errore");
             d.beep = true;
-            d.testo = SospesaIgnota.arg(s.numero) + VerificataAlProssimoTentativo;
+            d.testo = ignota.arg(s.numero) + VerificataAlProssimoTentativo;
             if (!stessa)
                 d.testo += QStringLiteral("\nLa vendita sullo schermo non è stata registrata.");
         } else if (momento == Momento::Uscita) {
-            d.testo = SospesaIgnota.arg(s.numero) + VerificareSeRegistrata.arg(s.numero) + contenuto(s);
+            d.testo = ignota.arg(s.numero) + VerificareSeRegistrata.arg(s.numero) + contenuto(s);
         } else {
-            d.testo = SospesaIgnota.arg(s.numero) + VerificataAlProssimoTentativo + contenuto(s);
+            d.testo = ignota.arg(s.numero) + VerificataAlProssimoTentativo + contenuto(s);
         }
         return d;
     case EsitoRegistrazione::Indeterminabile:
@@ -573,53 +767,89 @@ bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luog
     cartella_ = cartella;
     file_ = file;
     luogo_ = luogo;
-    bloccoNegato_ = false;
-    blocco_ = blocca(file_, &bloccoNegato_);
-    // A file found there was not read by this program (another one held it until now):
-    // until the log-on reads it as this company's, it is never written over.
-    estraneo_ = QFileInfo::exists(file_);
-    nelFile_.reset();
-    nelFileDetto_ = false;
+    record_ = Record();
+    int rifiuto = 0;
+    blocco_ = blocca(file_, &rifiuto);
+    if (!blocco_) {
+        accesso_ = rifiuto ? Accesso::Negato : Accesso::Tenuto;
+        perche_ = perAccesso(file_, rifiuto);
+    } else if (QFileInfo::exists(file_)) {
+        // A file found there was not read by this program (another one held it until now):
+        // until the log-on reads it as this company's, it is never written over.
+        accesso_ = Accesso::Estraneo;
+        perche_ = FileEstraneo.arg(QFileInfo(file_).fileName()) + ConseguenzaSenzaRegistro;
+    } else {
+        accesso_ = Accesso::Nostro;
+        perche_.clear();
+    }
     // The told marks are noted beside it, by the program that holds it only.
     marche_.prendi(blocco_ ? file_.chopped(Estensione.size()) + EstensioneMarche : QString());
     return blocco_ != nullptr;
 }
 
-// ---- the till's file
+// ---- the till's file: the record's transitions
 
-Scrittura VenditaSospesa::scriviRecord(const RegistrazioneSospesa& s)
+EsitoScrittura VenditaSospesa::scriviRecord(const RegistrazioneSospesa& s)
 {
-    const Scrittura esito = scrivi(file_, s, luogo_);
-    if (esito == Scrittura::NonFatta)
-        return esito;
+    const EsitoScrittura e = scrivi(file_, s, luogo_);
+    if (e.esito == Scrittura::NonFatta)
+        return e;
     // In place, so it is what the file holds. Synced, the folder holds for good every
     // removal before it: those records are gone, and so is a told record this one
     // replaced; not synced, what it replaced may come back with the power, so a told mark
     // it replaced is noted as removed only.
-    const bool perSempre = esito == Scrittura::Fatta;
+    const bool perSempre = e.esito == Scrittura::Fatta;
     if (perSempre)
         marche_.sincronizzate();
-    if (nelFileDetto_)
-        marche_.detta(*nelFile_, perSempre);
-    nelFile_ = s.marca;
-    nelFileDetto_ = false;
-    return esito;
+    if (record_.stato == Record::Stato::Detto) {
+        marche_.detta(record_.marca, perSempre);
+        QFile::remove(fileDetta(file_));
+    }
+    record_ = {s.inCorso ? Record::Stato::InCorso : Record::Stato::Sospeso, s.marca};
+    return e;
 }
 
 void VenditaSospesa::rilascia(const QString& marca)
 {
-    if (nelFile_ && *nelFile_ == marca) {
-        if (!togli(file_)) {
-            nelFileDetto_ = true;
-            return;
-        }
-        nelFile_.reset();
-        nelFileDetto_ = false;
+    const bool nelFile = record_.marca == marca
+                         && (record_.stato == Record::Stato::InCorso || record_.stato == Record::Stato::Sospeso);
+    if (!nelFile) {
+        // Its record never reached the file, or was replaced there: gone already.
+        marche_.detta(marca, true);
+        return;
+    }
+    if (togli(file_)) {
+        record_ = Record();
         marche_.detta(marca, false);
         return;
     }
-    // Its record never reached the file, or was replaced there: gone already.
-    marche_.detta(marca, true);
+    // Told, and still there: its mark stays while it does, and the note beside it says it
+    // was told, so that no start tells it again as a posting the program stopped in. A
+    // note that cannot be written either leaves a record that tells the truth of its own
+    // sale, with its rows.
+    record_.stato = Record::Stato::Detto;
+    scriviIntero(fileDetta(file_), marca.toUtf8() + '\n');
+}
+
+void VenditaSospesa::togliDetto()
+{
+    if (record_.stato != Record::Stato::Detto || !togli(file_))
+        return;
+    QFile::remove(fileDetta(file_));
+    marche_.detta(record_.marca, false);
+    record_ = Record();
+}
+
+void VenditaSospesa::avvisaSenzaRegistro(const QString& perche)
+{
+    if (perche.isEmpty() || perche == senzaRegistroDetto_)
+        return;
+    senzaRegistroDetto_ = perche;
+    // Said before the posting's transaction, under the posting's wait pointer.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    ui::beep();
+    ui::mostra(perche, ui::Stile::Esclamazione, Attenzione);
+    QGuiApplication::restoreOverrideCursor();
 }
 
 // ---- a posting
@@ -628,68 +858,74 @@ bool VenditaSospesa::registra(db::Connessione& c, Documento& doc, const QList<Ri
                               DatiRegistrazione& dati, QString* iddoc)
 {
     bool ricordata = true;
+    QString marca;
+    QStringList consegnate;
     const bool riuscita = vendita::registra(
         c, doc, elenco, dati, iddoc,
         [&](const RegistrazioneSospesa& s) { ricordata = tieni(s, DatabaseSospesa::di(c), cartella_); },
-        [&](const RegistrazioneSospesa& s) { return inRegistrazione(s); });
-    // A posting that failed has told its fate in its box (kept: it stays kept).
-    if (!riuscita)
-        registrazioneDetta(false);
+        [&](const RegistrazioneSospesa& s) {
+            marca = s.marca;
+            consegnate = inRegistrazione(s);
+            return consegnate;
+        });
+    if (riuscita) {
+        // Committed: the marks it deleted in its transaction are gone. Its own fate is
+        // told when the window clears the screen (registrazioneDetta).
+        marche_.tolte(consegnate);
+        daDire_ = marca;
+    } else if (!(presente() && dati_.marca == marca)) {
+        // Failed: its box told its fate. A kept one stays kept, to be told when settled.
+        rilascia(marca);
+    }
     if (!ricordata)
         ui::mostra(SospesaNonRicordata.arg(QFileInfo(file_).fileName()).arg(dati_.numero), ui::Stile::Esclamazione,
                    Attenzione);
-    if (senzaRegistro_ && !senzaRegistroDetto_) {
-        senzaRegistroDetto_ = true;
-        ui::mostra(RegistroNonScritto.arg(QFileInfo(file_).fileName()), ui::Stile::Esclamazione, Attenzione);
-    }
     return riuscita;
 }
 
 QStringList VenditaSospesa::inRegistrazione(const RegistrazioneSospesa& s)
 {
-    corrente_ = s;
-    corrente_.inCorso = true;
-    consegnate_.clear();
-    senzaRegistro_ = false;
-    // Without the file (another program holds it, or it holds what this program cannot
-    // settle, both told at the log-on) the posting goes on as before the record existed;
-    // a folder that would not take even the file's lock cannot take the record either.
-    if (!fileNostro() || presente()) {
-        senzaRegistro_ = !blocco_ && bloccoNegato_;
+    // A posting whose fate was not told yet (the window did not clear its screen) was
+    // told all the same by what followed: the clerk is posting again.
+    if (daDire_)
+        registrazioneDetta();
+    RegistrazioneSospesa r = s;
+    r.inCorso = true;
+    // Without the file (another program holds it, it holds what this program cannot
+    // settle, or the folder would not take its lock) the posting goes without its record,
+    // the clerk told why before it.
+    if (accesso_ != Accesso::Nostro || presente()) {
+        avvisaSenzaRegistro(accesso_ != Accesso::Nostro ? perche_ : NonScritto.arg(QFileInfo(file_).fileName())
+                                                                         + ConseguenzaSenzaRegistro);
         return {};
     }
-    switch (scriviRecord(corrente_)) {
+    const EsitoScrittura e = scriviRecord(r);
+    switch (e.esito) {
     case Scrittura::Fatta:
+        senzaRegistroDetto_.clear();
         break;
     case Scrittura::NonSincronizzata:
-        senzaRegistro_ = true;
+        avvisaSenzaRegistro(senzaRegistro(file_, e.errore, false));
         break;
     case Scrittura::NonFatta:
-        senzaRegistro_ = true;
+        avvisaSenzaRegistro(senzaRegistro(file_, e.errore, e.sostituzione));
         // The records removed before are made sure gone all the same, so that their marks
         // can go with this posting.
         if (sincronizzaCartella(file_))
             marche_.sincronizzate();
         break;
     }
-    consegnate_ = marche_.sicure();
-    consegnate_.removeAll(marcaNelFile());
-    return consegnate_;
+    QStringList via = marche_.sicure();
+    via.removeAll(record_.marca);
+    return via;
 }
 
-void VenditaSospesa::registrazioneDetta(bool registrata)
+void VenditaSospesa::registrazioneDetta()
 {
-    if (!corrente_.presente())
+    if (!daDire_)
         return;
-    const QString marca = corrente_.marca;
-    corrente_ = RegistrazioneSospesa();
-    // Committed: the marks it deleted in its transaction are gone.
-    if (registrata)
-        marche_.tolte(consegnate_);
-    consegnate_.clear();
-    // A kept sale stays in the file, to be told when it is settled.
-    if (presente() && dati_.marca == marca)
-        return;
+    const QString marca = *daDire_;
+    daDire_.reset();
     rilascia(marca);
 }
 
@@ -697,12 +933,12 @@ bool VenditaSospesa::tieni(const RegistrazioneSospesa& s, const DatabaseSospesa&
 {
     dati_ = s;
     dati_.inCorso = false;
-    corrente_ = RegistrazioneSospesa();
-    if (!prendi(cartella, luogo) || estraneo_)
+    if (!prendi(cartella, luogo) || accesso_ != Accesso::Nostro)
         return false;
     // Kept, or at least recorded as the posting it is (same mark): either way the next
     // start settles it.
-    return scriviRecord(dati_) != Scrittura::NonFatta || (!s.marca.isEmpty() && marcaNelFile() == s.marca);
+    return scriviRecord(dati_).esito != Scrittura::NonFatta
+           || (!s.marca.isEmpty() && record_.marca == s.marca && record_.stato == Record::Stato::InCorso);
 }
 
 EsitoRegistrazione VenditaSospesa::verifica(db::Connessione& c, QString* iddoc)
@@ -732,7 +968,7 @@ void VenditaSospesa::conclude(const Decisione& d, db::Connessione* c, const QStr
     dati_ = RegistrazioneSospesa();
     rilascia(marca);
     if (c && tabellaMarche_) {
-        marche_.togli(*c, marcaNelFile());
+        marche_.togli(*c, marcaTenuta());
         c->pulisciErrori();
     }
 }
@@ -780,14 +1016,16 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, boo
 }
 
 // Takes this till's file of the company for the program's run and reads it: its record is
-// this company's kept sale, or the posting the till stopped in; one of another database of
-// the same name is named and never settled nor written over.
+// this company's kept sale, or the posting the till stopped in, or a record whose fate was
+// told (nothing to tell). One that names this company on a server serv.dat names
+// otherwise, whose mark is not here, cannot be told apart from another database's: it is
+// told once, with what to check, and set aside.
 void VenditaSospesa::leggiFileAzienda(db::Connessione& c, const QString& cartella, Avvisi& avvisi)
 {
     const DatabaseSospesa luogo = DatabaseSospesa::di(c);
     if (!prendi(cartella, luogo)) {
         dati_ = RegistrazioneSospesa();
-        if (QFileInfo::exists(file_))
+        if (accesso_ == Accesso::Tenuto && QFileInfo::exists(file_))
             avvisi.avvisi << avvisoTenuta(file_);
         return;
     }
@@ -795,24 +1033,31 @@ void VenditaSospesa::leggiFileAzienda(db::Connessione& c, const QString& cartell
         return;
     RegistrazioneSospesa s;
     DatabaseSospesa suo;
-    switch (leggi(file_, &s, &suo)) {
-    case Lettura::Letta:
-        if (suo == luogo || (suo.database == luogo.database && registrataQui(c, s))) {
-            dati_ = s;
-            estraneo_ = false;
-            nelFile_ = s.marca;
-        } else {
-            estraneo_ = true;
-            avvisi.altre << nominata(s, suo, luogo);
-        }
-        break;
-    case Lettura::Illeggibile:
+    const Lettura lettura = leggi(file_, &s, &suo);
+    if (lettura == Lettura::Letta && !s.marca.isEmpty() && marcaDetta(file_) == s.marca) {
+        record_ = {Record::Stato::Detto, s.marca};
+        togliDetto();
+    } else if (lettura == Lettura::Letta
+               && (suo == luogo || (suo.database == luogo.database && registrataQui(c, s)))) {
+        dati_ = s;
+        record_ = {s.inCorso ? Record::Stato::InCorso : Record::Stato::Sospeso, s.marca};
+    } else if (lettura == Lettura::Letta && suo.database == luogo.database) {
+        const QString daParte = mettiDaParte(file_, QStringLiteral(".altro-server"));
+        avvisi.avvisi << AltroServer.arg(s.numero).arg(suo.database, suo.server, luogo.server) + contenuto(s)
+                             + (daParte.isEmpty() ? FileNonMessoDaParte.arg(QFileInfo(file_).fileName())
+                                                  : FileMessoDaParte.arg(QFileInfo(file_).fileName(),
+                                                                         QFileInfo(daParte).fileName()));
+    } else if (lettura == Lettura::Letta) {
+        avvisi.altre << nominata(s, suo, luogo);
+    } else if (lettura == Lettura::Illeggibile) {
         avvisi.avvisi << avvisoIlleggibile(file_);
-        estraneo_ = QFileInfo::exists(file_);
-        break;
-    case Lettura::Assente:
-        estraneo_ = false;
-        break;
+    }
+    // What is left in the file now is this program's to write, or not.
+    if (record_.stato == Record::Stato::Nessuno && !presente() && QFileInfo::exists(file_)) {
+        accesso_ = Accesso::Estraneo;
+    } else {
+        accesso_ = Accesso::Nostro;
+        perche_.clear();
     }
 }
 
@@ -836,12 +1081,13 @@ void VenditaSospesa::adottaFileVecchi(const QString& cartella, Avvisi& avvisi)
         } else if (l == Lettura::Letta) {
             if (suo.database != luogo_.database) {
                 avvisi.altre << nominata(s, suo, luogo_);
-            } else if (fileNostro() && !presente() && !nelFile_ && QFile::rename(file, file_)) {
+            } else if (accesso_ == Accesso::Nostro && !presente() && record_.stato == Record::Stato::Nessuno
+                       && QFile::rename(file, file_)) {
                 // Moved whole, so that it is never in both files nor in neither; then
                 // written again in this version's form, naming its server. Where that
                 // fails it is settled all the same at this log-on, in the form it came in.
                 sincronizzaCartella(file_);
-                nelFile_ = s.marca;
+                record_ = {s.inCorso ? Record::Stato::InCorso : Record::Stato::Sospeso, s.marca};
                 dati_ = s;
                 scriviRecord(dati_);
             } else {
@@ -881,7 +1127,7 @@ void VenditaSospesa::verificaAllAccesso(db::Connessione& c)
         return;
     const EsitoRegistrazione esito = verifica(c, nullptr);
     c.pulisciErrori();
-    const Decisione d = decidi(Momento::Accesso, esito, dati_, false);
+    const Decisione d = decidi(Momento::Accesso, esito, dati_, false, suServer());
     conclude(d, &c);
     if (!d.rilascia && dati_.inCorso) {
         dati_.inCorso = false;
@@ -894,9 +1140,9 @@ void VenditaSospesa::verificaAllAccesso(db::Connessione& c)
 // The marks this till noted as told, once their records are gone for good.
 void VenditaSospesa::togliMarcheDette(db::Connessione& c)
 {
-    if (!fileNostro() || !tabellaMarche_)
+    if (accesso_ != Accesso::Nostro || !tabellaMarche_)
         return;
-    marche_.togli(c, marcaNelFile());
+    marche_.togli(c, marcaTenuta());
     c.pulisciErrori();
 }
 
@@ -910,7 +1156,7 @@ PassoRegistrazione VenditaSospesa::allaRegistrazione(db::Connessione& c, const S
     }
     const bool stessa = stessaVendita(dati_, schermo, oggi, mascheraData);
     const EsitoRegistrazione esito = verifica(c, &p.iddoc);
-    const Decisione d = decidi(Momento::Registrazione, esito, dati_, stessa);
+    const Decisione d = decidi(Momento::Registrazione, esito, dati_, stessa, suServer());
     // The server's words, for the technician, when it could not be asked.
     const QString coda = esito == EsitoRegistrazione::Sospesa && !c.errori().isEmpty()
                              ? QStringLiteral("\n\n") + db::testoErrori(c.errori())
@@ -930,14 +1176,16 @@ void VenditaSospesa::allUscita(db::Connessione* c)
     const EsitoRegistrazione esito = c ? verifica(*c, nullptr) : EsitoRegistrazione::Sospesa;
     if (c)
         c->pulisciErrori();
-    conclude(decidi(Momento::Uscita, esito, dati_, false), c);
+    conclude(decidi(Momento::Uscita, esito, dati_, false, suServer()), c);
 }
 
 void VenditaSospesa::allaFine(db::Connessione* c)
 {
-    // What fails stays in c's error list, for the close to tell; the marks stay noted.
+    // A told record the file would not let go may go now. What fails stays in c's error
+    // list, for the close to tell; the marks stay noted.
+    togliDetto();
     if (c && tabellaMarche_)
-        marche_.togli(*c, marcaNelFile());
+        marche_.togli(*c, marcaTenuta());
     blocco_.reset();
 }
 

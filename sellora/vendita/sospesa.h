@@ -62,7 +62,10 @@ struct Decisione {
     bool avanti = false;      // at a posting: the screen was the kept sale, registered; the
                               // window moves on as after its posting
 };
-Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneSospesa& s, bool stessa);
+// server: the database is on a server (false: the embedded engine, whose disk is what may
+// not answer yet).
+Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneSospesa& s, bool stessa,
+                 bool server = true);
 // Shows what the decision tells, if anything, with coda after it.
 void mostra(const Decisione& d, const QString& coda = {});
 
@@ -119,8 +122,14 @@ private:
 
 // How far a record's write in the till's file went: not at all (the file holds what it
 // held), in place but its folder not synced (a power cut may bring back what it held), or
-// whole and durable.
+// whole and durable; and, where it fell short, the system's error and whether it was the
+// record's replacement of the file that was refused.
 enum class Scrittura { NonFatta, NonSincronizzata, Fatta };
+struct EsitoScrittura {
+    Scrittura esito = Scrittura::NonFatta;
+    int errore = 0;
+    bool sostituzione = false;
+};
 
 // What the window does after a posting asked about the kept sale first.
 struct PassoRegistrazione {
@@ -168,20 +177,21 @@ public:
     // Posts the sale on the screen as the till does, and is the one place where a
     // posting's record and mark pass, in this order: the mark made (by the posting, first);
     // the posting recorded in the till's file, written and synced before the posting
-    // takes the shop's lock (inRegistrazione), or the clerk told once in the session that
-    // the file cannot keep it; the posting, which deletes the told marks whose records are
-    // gone for good; a fate not known kept (tieni); the fate told (in the posting's box on
-    // a failure, at registrazioneDetta on a success); the record removed and, only once it
+    // takes the shop's lock (inRegistrazione), or the clerk told before it why the file
+    // cannot keep it; the posting, which deletes the told marks whose records are gone for
+    // good; a fate not known kept (tieni); the fate told (in the posting's box on a
+    // failure, at registrazioneDetta on a success); the record removed and, only once it
     // is gone, its mark noted as told (rilascia), deleted by a later posting, the exit or
     // the next log-on after the folder is synced (MarcheCassa).
     bool registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco, DatiRegistrazione& dati,
                   QString* iddoc);
-    // The posting, before its transaction: recorded in the till's file, durably. The marks
-    // the posting deletes in its transaction come back.
+    // The posting, before its transaction: recorded in the till's file, durably, or the
+    // clerk told now, before it, why it goes without its record (once in the run while the
+    // cause stays). The marks the posting deletes in its transaction come back.
     QStringList inRegistrazione(const RegistrazioneSospesa& s);
-    // The clerk has been told the fate of the posting recorded last: registered (the screen
-    // cleared and its receipt sent), or not (its box read); a kept one stays kept.
-    void registrazioneDetta(bool registrata);
+    // The clerk has been told that the posting registered last is registered (the screen
+    // cleared and its receipt sent): its record goes.
+    void registrazioneDetta();
 
     // Keeps s, the kept sale of the company database luogo, and writes its file; false (s still
     // kept in memory) when the file could not be written.
@@ -205,36 +215,47 @@ private:
     // Tells d, then, when d says so, releases the kept sale: its record, then its mark.
     void conclude(const Decisione& d, db::Connessione* c, const QString& coda = {});
     bool registrataQui(db::Connessione& c, const RegistrazioneSospesa& s) const;
+    // Tells the clerk, before a posting, why it goes without its record (perche: the
+    // sentence), once in the run while the same cause stays.
+    void avvisaSenzaRegistro(const QString& perche);
 
-    // The till's file: written whole and durably in place of the record it held, or
-    // removed; what it holds is known here (nelFile_), so that a mark is noted as told
-    // only once its record is gone.
-    bool fileNostro() const { return blocco_ && !estraneo_; }
-    Scrittura scriviRecord(const RegistrazioneSospesa& s);
-    // The posting whose mark is marca was told: its record goes, and its mark is noted as
-    // told once the record is gone. A record that cannot be removed keeps its mark, so
-    // that the next start tells the same fate.
+    // Where the till's file stands for the run: this program's to write, or why not (its
+    // record then holds what this program cannot settle, another Sellora holds it, or the
+    // folder would not take its lock). perche_ says it, as the clerk is told.
+    enum class Accesso { Nostro, Estraneo, Tenuto, Negato };
+
+    // The record the file holds, as the run knows it, and its transitions, each in one
+    // function: none; the posting under way, its fate not told (scriviRecord); the kept
+    // sale (scriviRecord); or a record whose fate was told and that could not be removed
+    // (rilascia), noted as told in a file beside it so that no start tells it again, and
+    // removed when the file lets it go (togliDetto). Its mark is noted as told (MarcheCassa)
+    // only once it is gone.
+    struct Record {
+        enum class Stato { Nessuno, InCorso, Sospeso, Detto };
+        Stato stato = Stato::Nessuno;
+        QString marca;
+    };
+    EsitoScrittura scriviRecord(const RegistrazioneSospesa& s);
     void rilascia(const QString& marca);
-    QString marcaNelFile() const { return nelFile_.value_or(QString()); }
+    void togliDetto();
+    // The mark of the record the file holds ("" none): it stays on the database while its
+    // record does.
+    bool suServer() const { return db::motoreDelServer(luogo_.server) == db::Motore::Postgres; }
+    QString marcaTenuta() const { return record_.stato == Record::Stato::Nessuno ? QString() : record_.marca; }
 
-    RegistrazioneSospesa dati_;
+    RegistrazioneSospesa dati_;       // the kept sale, or the posting found at the start
     DatabaseSospesa luogo_;
     QString cartella_;
     QString file_;
-    bool estraneo_ = false;   // this till's file of the company holds what it cannot settle
     std::unique_ptr<QLockFile> blocco_;
-    bool bloccoNegato_ = false;    // the folder would not take the file's lock
-    bool tabellaMarche_ = false;   // the database has the table of marks
+    Accesso accesso_ = Accesso::Negato;
+    QString perche_;
+    Record record_;
+    bool tabellaMarche_ = false;      // the database has the table of marks
     MarcheCassa marche_;
-    // The mark of the record the file holds (empty: a posting without a mark), nothing
-    // when it holds none; and whether that record's fate was told (it could not be
-    // removed).
-    std::optional<QString> nelFile_;
-    bool nelFileDetto_ = false;
-    RegistrazioneSospesa corrente_;   // the posting recorded last, its fate not yet told
-    QStringList consegnate_;          // the marks that posting deletes in its transaction
-    bool senzaRegistro_ = false;      // the last posting's record could not be written
-    bool senzaRegistroDetto_ = false; // told once in the run
+    std::optional<QString> daDire_;   // the mark of the posting registered, its fate told
+                                      // when the screen is cleared
+    QString senzaRegistroDetto_;      // the cause of postings without record told in the run
 };
 
 // What the clerk is told when the file of a kept sale cannot be written.

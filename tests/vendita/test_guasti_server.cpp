@@ -43,6 +43,8 @@
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/sospesa.h"
 #include "banco_prova.h"
+#include "file_bloccato.h"
+#include "giornale_guasto.h"
 #include "server_cassa.h"
 
 using namespace prova_vendita;
@@ -682,10 +684,10 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
         apri(n, ruolo);
         const QStringList detto = testiMessaggi();
         ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
-        const bool conRighe = c.detto != Poi::Registrata;
+        // Whatever its fate, the box shows which sale it is.
         for (const QString& riga : righe)
-            EXPECT_EQ(detto[0].contains(riga), conRighe) << detto[0].toStdString();
-        EXPECT_EQ(detto[0].contains(QStringLiteral("Totale: 4,75")), conRighe) << detto[0].toStdString();
+            EXPECT_TRUE(detto[0].contains(riga)) << detto[0].toStdString();
+        EXPECT_TRUE(detto[0].contains(QStringLiteral("Totale: 4,75"))) << detto[0].toStdString();
         switch (c.detto) {
         case Poi::Registrata:
             EXPECT_TRUE(detto[0].contains(QStringLiteral("rimasta in sospeso è stata registrata con il numero 1")))
@@ -1239,45 +1241,14 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
     }
 }
 
-// A file that can be neither removed nor replaced while the object lives, as on a file
-// system turned read-only, or a file that another program (an antivirus, a backup) holds
-// open where the program runs on Windows. Only the superuser can, on a file system that
-// keeps the flag.
-class FileBloccato {
-public:
-    explicit FileBloccato(const QString& file) : file_(file) { bloccato_ = imposta(true); }
-    ~FileBloccato() { libera(); }
-    FileBloccato(const FileBloccato&) = delete;
-    FileBloccato& operator=(const FileBloccato&) = delete;
-    bool bloccato() const { return bloccato_; }
-    void libera()
-    {
-        if (bloccato_)
-            bloccato_ = !imposta(false);
-    }
-
-private:
-    bool imposta(bool immutabile)
-    {
-        const int f = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_CLOEXEC);
-        if (f < 0)
-            return false;
-        int flag = 0;
-        bool fatto = ::ioctl(f, FS_IOC_GETFLAGS, &flag) == 0;
-        flag = immutabile ? flag | FS_IMMUTABLE_FL : flag & ~FS_IMMUTABLE_FL;
-        fatto = fatto && ::ioctl(f, FS_IOC_SETFLAGS, &flag) == 0;
-        ::close(f);
-        return fatto;
-    }
-    QString file_;
-    bool bloccato_ = false;
-};
-
-// A till whose record cannot be removed once its posting's COMMIT is on the server: the
-// sale is registered and the clerk told so, but its record stays. Its mark then stays,
-// through the clean exit, so that the next start, with the file free again, tells the
-// sale registered, posting nothing twice, and only then lets record and mark go.
-TEST(CassaFermataColMessaggio, UnRecordCheNonSiPuoTogliereTieneLaSuaMarca)
+// A till whose record cannot be removed once its posting's COMMIT is on the server (made
+// immutable while the COMMIT is held): sale A is registered and the clerk told so, but its
+// record stays, and its mark with it. The next posting, B, cannot write its record in
+// that file's place: the clerk is told so before B's transaction, naming the cause; the
+// till is then killed inside B's COMMIT, which the server rolls back. The next start, with
+// the file free again, tells A's fate no more (it was told, and the program did not stop
+// in it), never tells it as B's, posts nothing twice, and lets A's record and mark go.
+TEST(CassaFermataColMessaggio, UnRecordDettoCheNonSiPuoTogliereNonEDettoDiNuovo)
 {
     RICHIEDE_SERVER();
     Negozio n(true);
@@ -1286,9 +1257,13 @@ TEST(CassaFermataColMessaggio, UnRecordCheNonSiPuoTogliereTieneLaSuaMarca)
     const CassaVera banco(n, cassiere(n));
     definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
     chiudiDefinizioni(n);
+    const QString nonSostituibile =
+        QStringLiteral("pilota: Il file %1 nella cartella del programma non può essere sostituito")
+            .arg(vendita::VenditaSospesa::nomeFile(n.nome()));
     {
         prova_supporto::ProgrammaAvviato cassa(QStringLiteral(SELLORA), n.cartella(),
-                                               banco.accesso + banco.vendita + banco.uscita);
+                                               banco.accesso + banco.vendita + banco.vendita
+                                                   + QStringLiteral("DOCDOC:attendi=$PILOTA_MAI"));
         ASSERT_TRUE(cassa.avviato());
         ASSERT_GT(processoAddormentato(n), 0) << cassa.uccidi().errori.toStdString();
         ASSERT_EQ(fileSospesi(n).size(), 1) << "recorded before its COMMIT";
@@ -1297,12 +1272,26 @@ TEST(CassaFermataColMessaggio, UnRecordCheNonSiPuoTogliereTieneLaSuaMarca)
             cassa.uccidi();
             GTEST_SKIP() << "this user or file system cannot make a file immutable";
         }
-        const prova_supporto::EsitoProgramma e = cassa.fine(30000);
-        EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+        // A committed and told; B told that it goes without its record, then held in its
+        // COMMIT, where the till is killed.
+        ASSERT_TRUE(cassa.attendiTesto(nonSostituibile, 30000)) << cassa.uccidi().errori.toStdString();
+        QElapsedTimer t;
+        t.start();
+        while (n.intero(QStringLiteral("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and "
+                                       "datname = current_database()"))
+                   == 0
+               && t.elapsed() < 10000)
+            QThread::msleep(10);
+        const qint64 processo = processoAddormentato(n);
+        ASSERT_GT(processo, 0);
+        const prova_supporto::EsitoProgramma e = cassa.uccidi();
+        EXPECT_EQ(e.errori.count(nonSostituibile), 1) << e.errori.toStdString();
         EXPECT_FALSE(e.errori.contains(QStringLiteral("NON è stata registrata"))) << e.errori.toStdString();
-        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+        n.valore(QStringLiteral("select pg_terminate_backend(?)"), {processo});
+        attendiTransazioniConcluse(n);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1) << "A registered, B not";
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 1)
-            << "the mark stays while its record does";
+            << "A's mark stays while its record does";
     }
     definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
     chiudiDefinizioni(n);
@@ -1310,12 +1299,107 @@ TEST(CassaFermataColMessaggio, UnRecordCheNonSiPuoTogliereTieneLaSuaMarca)
     const prova_supporto::EsitoProgramma e =
         prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), banco.accesso + banco.uscita);
     EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
-    EXPECT_TRUE(e.mostrato(QStringLiteral("Il programma si è interrotto mentre registrava una vendita: la vendita è "
-                                          "stata registrata con il numero 1.")))
-        << e.errori.toStdString();
+    EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
+    EXPECT_FALSE(e.errori.contains(QStringLiteral("si è interrotto"))) << e.errori.toStdString();
+    EXPECT_FALSE(e.errori.contains(QStringLiteral("è stata registrata"))) << e.errori.toStdString();
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1) << "nothing posted twice";
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
-    EXPECT_TRUE(fileSospesi(n).isEmpty());
+    EXPECT_TRUE(QDir(n.cartella())
+                    .entryList({QStringLiteral("vendita_sospesa*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+}
+
+// A posting on the embedded engine whose COMMIT the disk fails (the journal's sync), after
+// the engine appended it to its journal, where a recovery would find it: a fate not known,
+// as a server's lost answer. It is settled at once where the disk lets the settling write
+// its end, and told as it is for good; where the disk goes on failing, the sale stays on
+// the screen, not to be entered again. The posting runs in a process of its own that then
+// ends as a till killed; the file, recovered, holds what the clerk was told, and the next
+// start of the real program tells the rest.
+TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
+{
+    struct Caso {
+        const char* nome;
+        int rifiuti;   // the journal's syncs that fail (-1: every one)
+        bool tenuta;
+        const char* detto;
+        const char* dettoAlRiavvio;   // "" nothing of it
+    };
+    const Caso casi[] = {
+        {"the disk fails once", 1, false,
+         "Il disco del database ha dato un errore mentre la vendita veniva registrata: la vendita NON è stata "
+         "registrata.\nLa vendita resta sullo schermo: registrarla di nuovo.",
+         ""},
+        {"the disk goes on failing", -1, true,
+         "Il disco del database ha dato un errore mentre la vendita veniva registrata e il disco non permette ancora "
+         "di verificarla: non si sa ancora se la vendita è stata registrata.\nNON inserirla di nuovo",
+         "La vendita rimasta in sospeso (numero 2) NON è stata registrata. Deve essere inserita di nuovo.\n\nLa "
+         "vendita conteneva:\nA100"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Negozio n(false);
+        RICHIEDE_NEGOZIO(n);
+        const CassaVera banco(n);
+        n.chiudi();
+        std::fflush(nullptr);
+        const pid_t figlio = ::fork();
+        if (figlio == 0) {
+            ui::prova::avvia();
+            GiornaleGuasto giornale;
+            std::unique_ptr<db::Connessione> conn = n.apri();
+            vendita::VenditaSospesa tenuta;
+            tenuta.allAccesso(*conn, n.cartella(), true);
+            vendita::Documento doc;
+            doc.caricaCodiciIva(*conn, nullptr);
+            // A sale before it, so that the journal holds frames: the one that fails then
+            // goes after them, where a recovery finds it, as in a shop's day.
+            vendita::DatiRegistrazione prima;
+            prima.numero = 1;
+            prima.data = oggi();
+            if (!tenuta.registra(*conn, doc, vendita_({{"B200", "PANE", 1, 2.35}}), prima, nullptr))
+                ::_exit(5);
+            tenuta.registrazioneDetta();
+            ui::prova::pulisci();
+            vendita::DatiRegistrazione d;
+            d.numero = 2;
+            d.data = oggi();
+            giornale.rifiuta(c.rifiuti);
+            const bool fatta = tenuta.registra(*conn, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr);
+            const QString detto = testiMessaggi().join(u'\n');
+            int esito = 0;
+            if (!giornale.installato() || giornale.rifiutate() == 0)
+                esito = 2;
+            else if (fatta || !detto.contains(QString::fromUtf8(c.detto)))
+                esito = 3;
+            else if (tenuta.presente() != c.tenuta)
+                esito = 4;
+            if (esito)
+                std::fprintf(stderr, "%s\n", qPrintable(detto));
+            // Ended before anything else is written, as a till killed.
+            ::_exit(esito);
+        }
+        ASSERT_GT(figlio, 0);
+        int stato = -1;
+        ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+        ASSERT_TRUE(WIFEXITED(stato));
+        EXPECT_EQ(WEXITSTATUS(stato), 0)
+            << "2: no journal sync failed; 3: not told as expected; 4: kept wrongly; 5: the first sale failed";
+        ASSERT_TRUE(n.riapri());
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1)
+            << "recovered after the crash, the file holds what the clerk was told";
+
+        const prova_supporto::EsitoProgramma e =
+            prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), banco.accesso + banco.uscita);
+        EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+        if (*c.dettoAlRiavvio)
+            EXPECT_TRUE(e.mostrato(QString::fromUtf8(c.dettoAlRiavvio))) << e.errori.toStdString();
+        else
+            EXPECT_FALSE(e.errori.contains(QStringLiteral("registrata"))) << e.errori.toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1) << "nothing posted";
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+        EXPECT_TRUE(fileSospesi(n).isEmpty());
+    }
 }
 
 // A till that sold, then is closed while its server hangs (its processes stopped, its

@@ -11,8 +11,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/sospesa.h"
+#include "file_bloccato.h"
 #include "sincronia_guasta.h"
 #include "tests/supporto/limite_file.h"
 #include "tests/supporto/server_prova.h"
@@ -138,7 +141,7 @@ TEST(VenditaSospesa, CosaFaECosaDiceLaCassaPerOgniEsito)
         {M::Uscita, E::Sospesa, false, false, false, false, "verificare se la vendita numero 21 è stata registrata", true},
         {M::Uscita, E::Indeterminabile, false, true, false, false, "non ha la tabella marche_registrazione", true},
         // At the log-on, before the counter opens.
-        {M::Accesso, E::Registrata, false, true, false, false, "è stata registrata con il numero 21.", false},
+        {M::Accesso, E::Registrata, false, true, false, false, "è stata registrata con il numero 21.", true},
         {M::Accesso, E::NonRegistrata, false, true, false, false, "Deve essere inserita di nuovo.", true},
         {M::Accesso, E::Sospesa, false, false, false, false, "non si sa se la vendita rimasta in sospeso (numero 21)", true},
         {M::Accesso, E::Indeterminabile, false, true, false, false, "verificare se la vendita numero 21 è stata registrata", true},
@@ -165,6 +168,16 @@ TEST(VenditaSospesa, CosaFaECosaDiceLaCassaPerOgniEsito)
         EXPECT_EQ(d.testo.contains(QStringLiteral("Totale: 123.456,78")), c.contenuto) << d.testo.toStdString();
         const bool informa = c.esito == E::Registrata && (c.momento != M::Registrazione || c.stessa);
         EXPECT_EQ(d.stile, informa ? ui::Stile::Informazione : ui::Stile::Esclamazione);
+    }
+    // A posting the program stopped in, found at the next start: whatever its fate, the
+    // box shows which sale it is.
+    RegistrazioneSospesa interrotta = s;
+    interrotta.inCorso = true;
+    for (const E esito : {E::Registrata, E::NonRegistrata, E::Sospesa, E::Indeterminabile}) {
+        const QString testo = vendita::decidi(M::Accesso, esito, interrotta, false).testo;
+        EXPECT_TRUE(testo.startsWith(QStringLiteral("Il programma si è interrotto mentre registrava"))) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QStringLiteral("PENNA BLU")) && testo.contains(QStringLiteral("Totale: 123.456,78")))
+            << testo.toStdString();
     }
 }
 
@@ -317,7 +330,9 @@ TEST_F(FileSospesa, IlFileRicordaLaVenditaELaCassaCheLaTiene)
 // A kept sale whose file names this company's server by another name (serv.dat changed
 // from an address to a host name, or from a relay to the server): its mark found on this
 // database (marks are unique), it is this company's and was registered: told and released
-// here. Not found, it may belong to a database of that name on another server: named.
+// here. Not found, the program cannot tell this database from one of that name on another
+// server: it says so once, with the sale and what to check, sets the file aside, and the
+// till's postings are recorded again.
 TEST_F(FileSospesa, UnaVenditaDelServerConUnAltroNomeEVerificataSeLaSuaMarcaECi)
 {
     RICHIEDE_SERVER();
@@ -339,19 +354,131 @@ TEST_F(FileSospesa, UnaVenditaDelServerConUnAltroNomeEVerificataSeLaSuaMarcaECi)
         vendita::VenditaSospesa tenuta;
         tenuta.allAccesso(*c, n.cartella(), true);
         const QString detto = testiMessaggi().join(u'\n');
+        ASSERT_EQ(testiMessaggi().size(), 1) << detto.toStdString();
         EXPECT_EQ(detto.contains(QStringLiteral("La vendita rimasta in sospeso è stata registrata con il numero 21.")),
                   registrata)
             << detto.toStdString();
-        EXPECT_EQ(detto.contains(QStringLiteral("%1 sul server %2 (numero 21)").arg(n.nome(), altroNome)), !registrata)
+        EXPECT_EQ(detto.contains(QStringLiteral("del database %1 sul server \"%2\", mentre il file serv.dat nomina il "
+                                                "server \"%3\": il programma non può sapere se si tratta dello stesso "
+                                                "database")
+                                     .arg(n.nome(), altroNome, n.parametri().server)),
+                  !registrata)
             << detto.toStdString();
-        EXPECT_EQ(QFile::exists(file), !registrata);
+        EXPECT_TRUE(detto.contains(QStringLiteral("PENNA BLU"))) << detto.toStdString();
+        EXPECT_FALSE(detto.contains(QStringLiteral("sarà verificata"))) << detto.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(QFile::exists(file + QStringLiteral(".altro-server")), !registrata);
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+
+        // Said once; the postings after it have their record again, without a word.
+        vendita::Documento doc;
+        ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+        ui::prova::pulisci();
+        vendita::DatiRegistrazione d;
+        d.numero = 30;
+        d.data = oggi();
+        vendita::registra(*c, doc, vendita_({{"A100", "PENNA BLU", 1, 1.20}}), d, nullptr, {},
+                          [&](const RegistrazioneSospesa& r) {
+                              const QStringList via = tenuta.inRegistrazione(r);
+                              EXPECT_TRUE(QFile::exists(file)) << "recorded before its transaction";
+                              return via;
+                          });
+        EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+        tenuta.allaFine(c.get());
+        vendita::VenditaSospesa dopo;
+        ui::prova::pulisci();
+        dopo.allAccesso(*c, n.cartella(), true);
+        EXPECT_FALSE(testiMessaggi().join(u'\n').contains(altroNome)) << testiMessaggi().join(u'\n').toStdString();
     }
 }
 
+// No posting goes without its record unless the clerk was told why before it, once in the
+// run: another Sellora of this clerk at this till holds the file, or the folder cannot be
+// written. A lock left by a program of this machine that no longer runs is not another
+// Sellora: taken over, where the folder lets it go.
+TEST(VenditaSospesa, UnaRegistrazioneSenzaRegistroEDettaPrimaConLaSuaCausa)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray lock;          // the lock file found at the log-on ("" none)
+        bool altroSellora;        // another Sellora of this clerk has it open
+        bool cartellaBloccata;    // the folder cannot be written
+        const char* detto;        // "" nothing: the posting has its record
+    };
+    const QByteArray lockLasciato = QByteArray::number(0x7ffffff0) + "\nsellora\n"
+                                    + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n';
+    const Caso casi[] = {
+        {"another Sellora at this till", {}, true, false,
+         "Su questa cassa è già aperto un altro Sellora per questa azienda (processo %1), che tiene il file %2: le "
+         "vendite registrate da questo programma non vi sono annotate: se il programma si interrompe mentre registra "
+         "una vendita, al prossimo avvio non potrà dire se la vendita è stata registrata."},
+        {"a lock cut short by a full disk", QByteArray(), false, false, ""},
+        {"the lock of a program that ended", lockLasciato, false, false, ""},
+        {"the lock of a program that ended, in a folder that cannot be written", lockLasciato, false, true,
+         "La cartella del programma (%3) non può essere scritta: il file %2 non vi può essere scritto: se il "
+         "programma si interrompe"},
+    };
+    sellora::azzeraStato();
+    ui::prova::avvia();
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Negozio n(false);
+        RICHIEDE_NEGOZIO(n);
+        auto c = n.apri();
+        vendita::Documento doc;
+        ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+        const QString nome = vendita::VenditaSospesa::nomeFile(n.nome());
+        const QString file = n.cartella() + QLatin1Char('/') + nome;
+        if (!caso.altroSellora)
+            n.scriviFile(nome + QStringLiteral(".lock"), caso.lock);
+        vendita::VenditaSospesa primo;
+        if (caso.altroSellora)
+            primo.allAccesso(*c, n.cartella(), true);
+        std::optional<FileBloccato> cartella;
+        if (caso.cartellaBloccata) {
+            cartella.emplace(n.cartella());
+            if (!cartella->bloccato())
+                GTEST_SKIP() << "this user or file system cannot make a folder immutable";
+        }
+        vendita::VenditaSospesa tenuta;
+        ui::prova::pulisci();
+        tenuta.allAccesso(*c, n.cartella(), true);
+        ui::prova::pulisci();
+        for (const int numero : {1, 2}) {
+            vendita::DatiRegistrazione d;
+            d.numero = numero;
+            d.data = oggi();
+            ASSERT_TRUE(vendita::registra(*c, doc, vendita_({{"A100", "PENNA BLU", 1, 1.20}}), d, nullptr, {},
+                                          [&](const RegistrazioneSospesa& r) {
+                                              const QStringList via = tenuta.inRegistrazione(r);
+                                              // Before the transaction: the record is there, or
+                                              // the clerk was told why not.
+                                              EXPECT_TRUE(QFile::exists(file) != !testiMessaggi().isEmpty())
+                                                  << testiMessaggi().join(u'\n').toStdString();
+                                              return via;
+                                          }));
+            tenuta.registrazioneDetta();
+        }
+        const QString atteso = QString::fromUtf8(caso.detto)
+                                   .replace(QStringLiteral("%1"), QString::number(QCoreApplication::applicationPid()))
+                                   .replace(QStringLiteral("%2"), nome)
+                                   .replace(QStringLiteral("%3"), n.cartella());
+        if (!*caso.detto) {
+            EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(testiMessaggi().size(), 1) << "once in the run: " << testiMessaggi().join(u'\n').toStdString();
+            EXPECT_TRUE(testiMessaggi()[0].startsWith(atteso)) << testiMessaggi()[0].toStdString();
+        }
+        tenuta.allaFine(c.get());
+        primo.allaFine(c.get());
+    }
+    ui::prova::ferma();
+    sellora::azzeraStato();
+}
+
 // A kept sale belongs to one company database: a file of another one, whose name the
-// last version folded like this one's or which has this one's name on another server, is
-// named at the log-on, never settled here nor written over.
+// last version folded like this one's, or found in this company's file under another
+// database's name, is named at the log-on, never settled here nor written over.
 TEST_P(CassaSospesa, UnaVenditaInSospesoNonEMaiVerificataSuUnAltroDatabase)
 {
     Negozio n(GetParam());
@@ -360,15 +487,16 @@ TEST_P(CassaSospesa, UnaVenditaInSospesoNonEMaiVerificataSuUnAltroDatabase)
     const vendita::DatabaseSospesa nostro = vendita::DatabaseSospesa::di(*c);
     QString simile = n.nome();
     simile.replace(QLatin1Char('_'), QLatin1Char(' '));
-    const vendita::DatabaseSospesa altrove{QStringLiteral("altro.server:5432"), n.nome()};
+    const QString altra = QStringLiteral("altra_azienda");
     const QString suo = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(simile);
     const QString stesso = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome());
     RegistrazioneSospesa s = sospesa();
     {
         vendita::VenditaSospesa a, b;
         ASSERT_TRUE(a.tieni(s, {nostro.server, simile}, n.cartella()));
-        ASSERT_TRUE(b.tieni(s, altrove, n.cartella()));
+        ASSERT_TRUE(b.tieni(s, {nostro.server, altra}, n.cartella()));
     }
+    ASSERT_TRUE(QFile::rename(n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(altra), stesso));
     QFile f(stesso);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray prima = f.readAll();
@@ -380,8 +508,7 @@ TEST_P(CassaSospesa, UnaVenditaInSospesoNonEMaiVerificataSuUnAltroDatabase)
     EXPECT_FALSE(tenuta.presente());
     ASSERT_EQ(testiMessaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
     EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("%1 (numero 21)").arg(simile))) << testiMessaggi()[0].toStdString();
-    EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("%1 sul server altro.server:5432 (numero 21)").arg(n.nome())))
-        << testiMessaggi()[0].toStdString();
+    EXPECT_TRUE(testiMessaggi()[0].contains(QStringLiteral("%1 (numero 21)").arg(altra))) << testiMessaggi()[0].toStdString();
     EXPECT_TRUE(QFile::exists(suo));
     // This company's own kept sale cannot take that file's place.
     EXPECT_FALSE(tenuta.tieni(s, nostro, n.cartella()));
@@ -518,13 +645,13 @@ TEST_P(CassaSospesa, UnaMarcaVaViaSoloDopoCheLaCartellaESincronizzata)
         vendita::VenditaSospesa tenuta;
         tenuta.allAccesso(*c, n.cartella(), true);
         ASSERT_TRUE(vendi(tenuta, *c, doc, 1));
-        tenuta.registrazioneDetta(true);
+        tenuta.registrazioneDetta();
         {
             SincroniaGuasta guasta(n.cartella());
             for (const int numero : {2, 3}) {
                 ASSERT_TRUE(vendi(tenuta, *c, doc, numero));
                 EXPECT_EQ(n.intero(marche), numero) << "no mark goes while its record's removal is not sure";
-                tenuta.registrazioneDetta(true);
+                tenuta.registrazioneDetta();
             }
             tenuta.allaFine(c.get());
             EXPECT_EQ(n.intero(marche), 3);
@@ -554,13 +681,13 @@ TEST(VenditaSospesaDiscoPieno, UnRegistroNonScrittoEDettoUnaVoltaELeVenditeProse
     vendita::VenditaSospesa tenuta;
     tenuta.allAccesso(*c, n.cartella(), true);
     ASSERT_TRUE(vendi(tenuta, *c, doc, 1));
-    tenuta.registrazioneDetta(true);
+    tenuta.registrazioneDetta();
     {
         prova_supporto::LimiteFile limite;
         ASSERT_TRUE(limite.imposta(16));
         for (const int numero : {2, 3}) {
             EXPECT_TRUE(vendi(tenuta, *c, doc, numero));
-            tenuta.registrazioneDetta(true);
+            tenuta.registrazioneDetta();
         }
     }
     const QString avviso = vendita::RegistroNonScritto.arg(vendita::VenditaSospesa::nomeFile(n.nome()));
