@@ -1164,6 +1164,27 @@ TEST(CassaUccisa, FermataDuranteIlCommitAlRiavvioDiceCosaNeEStatoDellaVendita)
     }
 }
 
+// A till in a process the test forked, which ends as a till killed: logged on to the
+// shop's company (its till's file taken, its kept sale told), its VAT codes read.
+struct CassaFiglia {
+    explicit CassaFiglia(Negozio& n) : c((ui::prova::avvia(), n.apri()))
+    {
+        tenuta.allAccesso(*c, n.cartella(), true);
+        doc.caricaCodiciIva(*c, nullptr);
+    }
+    // A sale of today with receipt number numero, as the counter window hands it over.
+    static vendita::DatiRegistrazione dati(int numero)
+    {
+        vendita::DatiRegistrazione d;
+        d.numero = numero;
+        d.data = oggi();
+        return d;
+    }
+    std::unique_ptr<db::Connessione> c;
+    vendita::VenditaSospesa tenuta;
+    vendita::Documento doc;
+};
+
 // A till stopped during a posting, on either engine: after the posting was recorded and
 // before it took the shop's lock, or after its COMMIT before the clerk was told (the
 // screen not yet cleared). The posting runs in a process of its own that ends at that
@@ -1197,19 +1218,12 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
             std::fflush(nullptr);
             const pid_t figlio = ::fork();
             if (figlio == 0) {
-                ui::prova::avvia();
-                std::unique_ptr<db::Connessione> c = n.apri();
-                vendita::VenditaSospesa tenuta;
-                tenuta.allAccesso(*c, n.cartella(), true);
-                vendita::Documento doc;
-                doc.caricaCodiciIva(*c, nullptr);
-                vendita::DatiRegistrazione d;
-                d.numero = 1;
-                d.data = oggi();
+                CassaFiglia cassa(n);
+                vendita::DatiRegistrazione d = cassa.dati(1);
                 QString iddoc;
-                const bool fatta = vendita::registra(*c, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, &iddoc, {},
-                                                     [&](const vendita::RegistrazioneSospesa& s) {
-                                                         const QStringList via = tenuta.inRegistrazione(s);
+                const bool fatta = vendita::registra(*cassa.c, cassa.doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d,
+                                                     &iddoc, {}, [&](const vendita::RegistrazioneSospesa& s) {
+                                                         const QStringList via = cassa.tenuta.inRegistrazione(s);
                                                          if (!committed)
                                                              ::_exit(0);
                                                          return via;
@@ -1345,27 +1359,19 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
         std::fflush(nullptr);
         const pid_t figlio = ::fork();
         if (figlio == 0) {
-            ui::prova::avvia();
             GiornaleGuasto giornale;
-            std::unique_ptr<db::Connessione> conn = n.apri();
-            vendita::VenditaSospesa tenuta;
-            tenuta.allAccesso(*conn, n.cartella(), true);
-            vendita::Documento doc;
-            doc.caricaCodiciIva(*conn, nullptr);
+            CassaFiglia cassa(n);
+            vendita::VenditaSospesa& tenuta = cassa.tenuta;
             // A sale before it, so that the journal holds frames: the one that fails then
             // goes after them, where a recovery finds it, as in a shop's day.
-            vendita::DatiRegistrazione prima;
-            prima.numero = 1;
-            prima.data = oggi();
-            if (!tenuta.registra(*conn, doc, vendita_({{"B200", "PANE", 1, 2.35}}), prima, nullptr))
+            vendita::DatiRegistrazione prima = cassa.dati(1);
+            if (!tenuta.registra(*cassa.c, cassa.doc, vendita_({{"B200", "PANE", 1, 2.35}}), prima, nullptr))
                 ::_exit(5);
             tenuta.registrazioneDetta();
             ui::prova::pulisci();
-            vendita::DatiRegistrazione d;
-            d.numero = 2;
-            d.data = oggi();
+            vendita::DatiRegistrazione d = cassa.dati(2);
             giornale.rifiuta(c.rifiuti);
-            const bool fatta = tenuta.registra(*conn, doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr);
+            const bool fatta = tenuta.registra(*cassa.c, cassa.doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr);
             const QString detto = testiMessaggi().join(u'\n');
             int esito = 0;
             if (!giornale.installato() || giornale.rifiutate() == 0)
