@@ -832,6 +832,16 @@ bool Connessione::rilasciaPunto(const QString& nome)
     return comandoPunto(*this, QStringLiteral("RELEASE SAVEPOINT "), nome, QStringLiteral("rilasciaPunto"));
 }
 
+QString Connessione::identitaDatabase()
+{
+    const QString sql = sessione_ ? sessione_->sqlIdentitaDatabase() : QString();
+    if (sql.isEmpty())
+        return {};
+    bool ok = false;
+    const Campo v = valore(sql, {}, &ok);
+    return ok ? v.testo() : QString();
+}
+
 bool Connessione::idTransazione(IdTransazione* id)
 {
     *id = IdTransazione();

@@ -488,6 +488,11 @@ public:
     bool confermaTransazione();
     bool annullaTransazione();
     bool inTransazione() const { return inTransazione_; }
+    // What tells this database from every other, whatever name its server is reached by
+    // (an address or a name, through a relay or not): on the server, its cluster's
+    // identifier and its number there. "" on the embedded engine, whose file's place is
+    // its identity, and "" with the error in the list when it cannot be read.
+    QString identitaDatabase();
     // The current transaction's id on the server, so that a COMMIT whose answer is lost
     // can be settled (esitoTransazione). Empty on the embedded engine, whose COMMIT
     // leaves no such doubt. False with the error when it cannot be read.

@@ -122,6 +122,9 @@ public:
     // How many values one statement may bind.
     virtual int massimoValori(QSqlDatabase& db) const = 0;
 
+    // The read of what tells the connection's database from every other, whatever name its
+    // server is reached by; "" where the database's place is its identity (a file).
+    virtual QString sqlIdentitaDatabase() const { return {}; }
     // The read of the current transaction's id (id, process, the process's start), so that
     // a COMMIT whose answer is lost can be settled; "" where a COMMIT leaves no doubt.
     virtual QString sqlIdTransazione() const { return {}; }

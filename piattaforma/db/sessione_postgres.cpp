@@ -623,6 +623,14 @@ public:
     // The protocol counts a statement's parameters in 16 bits.
     int massimoValori(QSqlDatabase&) const override { return 65535; }
 
+    // The cluster's own identifier, which no other cluster shares, and the database's
+    // number in it: both readable by any role.
+    QString sqlIdentitaDatabase() const override
+    {
+        return QStringLiteral("select (select system_identifier::text from pg_control_system()) || ':' || "
+                              "(select oid::text from pg_database where datname = current_database())");
+    }
+
     QString sqlIdTransazione() const override
     {
         return QStringLiteral("select pg_current_xact_id()::text, pg_backend_pid(), ") + AvvioProcesso

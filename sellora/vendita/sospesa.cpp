@@ -313,6 +313,7 @@ QJsonObject inJson(const RegistrazioneSospesa& s, const DatabaseSospesa& luogo)
                                  {QStringLiteral("importo"), r.valori.importo}});
     return QJsonObject{{QStringLiteral("server"), luogo.server},
                        {QStringLiteral("azienda"), luogo.database},
+                       {QStringLiteral("identita"), luogo.identita},
                        {QStringLiteral("transazione"), s.transazione.id},
                        {QStringLiteral("processo"), QString::number(s.transazione.processo)},
                        {QStringLiteral("avvio"), s.transazione.avvio},
@@ -333,6 +334,7 @@ bool daJson(const QJsonObject& o, RegistrazioneSospesa* s, DatabaseSospesa* luog
 {
     luogo->server = o.value(QStringLiteral("server")).toString();
     luogo->database = o.value(QStringLiteral("azienda")).toString();
+    luogo->identita = o.value(QStringLiteral("identita")).toString();
     s->transazione.id = o.value(QStringLiteral("transazione")).toString();
     s->transazione.processo = o.value(QStringLiteral("processo")).toString().toLongLong();
     s->transazione.avvio = o.value(QStringLiteral("avvio")).toString();
@@ -862,7 +864,11 @@ bool VenditaSospesa::registra(db::Connessione& c, Documento& doc, const QList<Ri
     QStringList consegnate;
     const bool riuscita = vendita::registra(
         c, doc, elenco, dati, iddoc,
-        [&](const RegistrazioneSospesa& s) { ricordata = tieni(s, DatabaseSospesa::di(c), cartella_); },
+        [&](const RegistrazioneSospesa& s) {
+            // The database as the log-on knew it, what its server says of it included.
+            const DatabaseSospesa qui = DatabaseSospesa::di(c);
+            ricordata = tieni(s, qui == luogo_ ? luogo_ : qui, cartella_);
+        },
         [&](const RegistrazioneSospesa& s) {
             marca = s.marca;
             consegnate = inRegistrazione(s);
@@ -1022,7 +1028,9 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, boo
 // told once, with what to check, and set aside.
 void VenditaSospesa::leggiFileAzienda(db::Connessione& c, const QString& cartella, Avvisi& avvisi)
 {
-    const DatabaseSospesa luogo = DatabaseSospesa::di(c);
+    DatabaseSospesa luogo = DatabaseSospesa::di(c);
+    luogo.identita = c.identitaDatabase();
+    c.pulisciErrori();
     if (!prendi(cartella, luogo)) {
         dati_ = RegistrazioneSospesa();
         if (accesso_ == Accesso::Tenuto && QFileInfo::exists(file_))
@@ -1038,7 +1046,7 @@ void VenditaSospesa::leggiFileAzienda(db::Connessione& c, const QString& cartell
         record_ = {Record::Stato::Detto, s.marca};
         togliDetto();
     } else if (lettura == Lettura::Letta
-               && (suo == luogo || (suo.database == luogo.database && registrataQui(c, s)))) {
+               && (suo == luogo || suo.stessoDatabase(luogo) || (suo.database == luogo.database && registrataQui(c, s)))) {
         dati_ = s;
         record_ = {s.inCorso ? Record::Stato::InCorso : Record::Stato::Sospeso, s.marca};
     } else if (lettura == Lettura::Letta && suo.database == luogo.database) {

@@ -75,11 +75,21 @@ QString contenuto(const RegistrazioneSospesa& s);
 
 // The company database a kept sale belongs to: the server as serv.dat names it
 // ("(locale)" for the embedded engine) and the database's name.
+// The same database is also known by what the server says of it (identita), whatever
+// name serv.dat gives the server; "" where it was not read (a file of the last version,
+// the embedded engine).
 struct DatabaseSospesa {
     QString server;
     QString database;
+    QString identita = {};
     static DatabaseSospesa di(const db::Connessione& c);
-    bool operator==(const DatabaseSospesa&) const = default;
+    bool operator==(const DatabaseSospesa& o) const { return server == o.server && database == o.database; }
+    // The same database as o, under another name of its server, as what the server says of
+    // both tells.
+    bool stessoDatabase(const DatabaseSospesa& o) const
+    {
+        return database == o.database && !identita.isEmpty() && identita == o.identita;
+    }
 };
 
 // This till's marks on one company database whose postings' fates the clerk was told, and

@@ -328,26 +328,41 @@ TEST_F(FileSospesa, IlFileRicordaLaVenditaELaCassaCheLaTiene)
 }
 
 // A kept sale whose file names this company's server by another name (serv.dat changed
-// from an address to a host name, or from a relay to the server): its mark found on this
-// database (marks are unique), it is this company's and was registered: told and released
-// here. Not found, the program cannot tell this database from one of that name on another
-// server: it says so once, with the sale and what to check, sets the file aside, and the
-// till's postings are recorded again.
+// from an address to a host name, or from a relay to the server) is this company's when
+// its mark is on this database (marks are unique: registered), or when the server says
+// the file's database is this one (then its mark tells, as for any kept sale): told and
+// released here. A file that cannot be told apart from a database of that name on another
+// server (it records nothing of what the server says, as the last version's) is said once,
+// with the sale and what to check, and set aside; the till's postings are recorded again.
 TEST_F(FileSospesa, UnaVenditaDelServerConUnAltroNomeEVerificataSeLaSuaMarcaECi)
 {
     RICHIEDE_SERVER();
     const QString altroNome = QStringLiteral("relay.negozio:6432");
-    for (const bool registrata : {true, false}) {
-        SCOPED_TRACE(registrata ? "its mark there" : "no mark");
+    struct Caso {
+        const char* nome;
+        bool marca;       // its mark is on the database
+        bool identita;    // the file records what the server says of its database
+        const char* detto;
+    };
+    const Caso casi[] = {
+        {"its mark there", true, false, "La vendita rimasta in sospeso è stata registrata con il numero 21."},
+        {"the same database, no mark", false, true, "La vendita rimasta in sospeso (numero 21) NON è stata registrata."},
+        {"not known to be the same database", false, false,
+         "il programma non può sapere se si tratta dello stesso database"},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
         auto c = n.apri();
         const RegistrazioneSospesa s = sospesa();
-        if (registrata)
+        if (caso.marca)
             n.sql(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, 21)"), {s.marca});
         {
             vendita::VenditaSospesa tenuta;
-            ASSERT_TRUE(tenuta.tieni(s, {altroNome, n.nome()}, n.cartella()));
+            const QString identita = caso.identita ? c->identitaDatabase() : QString();
+            ASSERT_EQ(identita.isEmpty(), !caso.identita) << c->ultimoErrore().toStdString();
+            ASSERT_TRUE(tenuta.tieni(s, {altroNome, n.nome(), identita}, n.cartella()));
         }
         const QString file = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome());
         ui::prova::pulisci();
@@ -355,19 +370,18 @@ TEST_F(FileSospesa, UnaVenditaDelServerConUnAltroNomeEVerificataSeLaSuaMarcaECi)
         tenuta.allAccesso(*c, n.cartella(), true);
         const QString detto = testiMessaggi().join(u'\n');
         ASSERT_EQ(testiMessaggi().size(), 1) << detto.toStdString();
-        EXPECT_EQ(detto.contains(QStringLiteral("La vendita rimasta in sospeso è stata registrata con il numero 21.")),
-                  registrata)
-            << detto.toStdString();
-        EXPECT_EQ(detto.contains(QStringLiteral("del database %1 sul server \"%2\", mentre il file serv.dat nomina il "
-                                                "server \"%3\": il programma non può sapere se si tratta dello stesso "
-                                                "database")
-                                     .arg(n.nome(), altroNome, n.parametri().server)),
-                  !registrata)
-            << detto.toStdString();
+        EXPECT_TRUE(detto.contains(QString::fromUtf8(caso.detto))) << detto.toStdString();
         EXPECT_TRUE(detto.contains(QStringLiteral("PENNA BLU"))) << detto.toStdString();
         EXPECT_FALSE(detto.contains(QStringLiteral("sarà verificata"))) << detto.toStdString();
+        const bool daParte = !caso.marca && !caso.identita;
+        if (daParte) {
+            EXPECT_TRUE(detto.contains(QStringLiteral("del database %1 sul server \"%2\", mentre il file serv.dat nomina "
+                                                      "il server \"%3\"")
+                                           .arg(n.nome(), altroNome, n.parametri().server)))
+                << detto.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(file));
-        EXPECT_EQ(QFile::exists(file + QStringLiteral(".altro-server")), !registrata);
+        EXPECT_EQ(QFile::exists(file + QStringLiteral(".altro-server")), daParte);
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
 
         // Said once; the postings after it have their record again, without a word.
@@ -388,7 +402,8 @@ TEST_F(FileSospesa, UnaVenditaDelServerConUnAltroNomeEVerificataSeLaSuaMarcaECi)
         vendita::VenditaSospesa dopo;
         ui::prova::pulisci();
         dopo.allAccesso(*c, n.cartella(), true);
-        EXPECT_FALSE(testiMessaggi().join(u'\n').contains(altroNome)) << testiMessaggi().join(u'\n').toStdString();
+        EXPECT_FALSE(testiMessaggi().join(u'\n').contains(QStringLiteral("numero 21")))
+            << testiMessaggi().join(u'\n').toStdString();
     }
 }
 
