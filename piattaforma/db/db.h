@@ -522,6 +522,13 @@ public:
     QString limite(int n) const;
     // What differs per backend: " FOR UPDATE" on the server, "" on the embedded engine.
     QString perAggiornamento() const;
+    // The statements of the postings' marks as this engine takes them (Dialetto): the
+    // read of one mark (bound: the mark; giving the document it names and that document's
+    // receipt key, no row when it is not there) and the removal of n marks (bound: their
+    // values). On a server through the functions of the database's owner, the only way a
+    // clerk's role reaches a mark.
+    QString sqlLeggiMarca() const;
+    QString sqlTogliMarche(qsizetype n) const;
 
     // The Qt connection handed to a caller that runs statements and transactions of its
     // own on it (the transfer's writer, the model's creation). From then on until the

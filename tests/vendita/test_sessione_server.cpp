@@ -569,30 +569,44 @@ TEST_F(SessioneServer, UnAccessoRifiutatoEUnaSolaAutenticazione)
         qputenv("PGPASSWORD", primaPassword);
 }
 
-// A clerk's role of the group cassa whose group may not write or delete the marks (the
-// table added to an older company without its grant): the clerk reads which table and
-// which grants, not that the role is outside the group; nothing is posted.
+// A clerk's role of the group cassa whose group may not write the marks or remove them (the
+// table or its functions added to an older company without their grants), or a company
+// made earlier without the functions that remove them: the clerk reads which table, which
+// grants or which statements, not that the role is outside the group; nothing is posted.
 TEST_F(SessioneServer, LaTabellaDelleMarcheSenzaPermessoENominataConIPermessi)
 {
-    for (const char* permesso : {"insert", "delete"}) {
-        SCOPED_TRACE(permesso);
+    const QString permessi = QStringLiteral(
+        "L'utente non ha il permesso di usare la tabella marche_registrazione del database: sul server, il "
+        "proprietario del database deve concedere al gruppo cassa INSERT su quella tabella ed EXECUTE sulle "
+        "funzioni leggi_marca_registrazione e togli_marche_registrazione.");
+    struct Caso {
+        const char* modifica;
+        QString detto;
+    };
+    const Caso casi[] = {
+        {"revoke insert on marche_registrazione from cassa", permessi},
+        {"revoke execute on function togli_marche_registrazione(text[]) from cassa", permessi},
+        {"drop function togli_marche_registrazione(text[])",
+         QStringLiteral("Il database non ha le funzioni delle marche di registrazione (leggi_marca_registrazione e "
+                        "togli_marche_registrazione): sul server, il proprietario del database deve eseguire le "
+                        "istruzioni che il README dà per le aziende create prima.")},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.modifica);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
         const QString anna = cassiere(n);
         auto a = cassa(n, anna);
         ASSERT_TRUE(a->aperta());
         QStringList detto;
-        // A posting with the grants; the next one deletes its mark.
+        // A posting with the grants; the next one removes its mark.
         QStringList marche;
         ASSERT_TRUE(posta(*a, &detto, nullptr, &marche)) << detto.join(u'\n').toStdString();
-        definisci(n, QStringLiteral("revoke %1 on marche_registrazione from cassa").arg(QLatin1String(permesso)));
+        definisci(n, QString::fromLatin1(caso.modifica));
         const qint64 prima = n.intero(QStringLiteral("select count(*) from documenti"));
         EXPECT_FALSE(posta(*a, &detto, nullptr, &marche));
         ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
-        EXPECT_TRUE(detto[0].startsWith(QStringLiteral(
-            "L'utente non ha il permesso di usare la tabella marche_registrazione del database: sul server, il "
-            "proprietario del database deve concedere al gruppo cassa SELECT, INSERT e DELETE su quella tabella.")))
-            << detto[0].toStdString();
+        EXPECT_TRUE(detto[0].startsWith(caso.detto + u'\n')) << detto[0].toStdString();
         EXPECT_TRUE(detto[0].contains(vendita::VenditaNonRegistrata)) << detto[0].toStdString();
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), prima);
         a.reset();
