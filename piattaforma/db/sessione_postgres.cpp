@@ -580,7 +580,14 @@ public:
                 break;
             }
         }
-        if (inviate == istruzioni.size() && !PQpipelineSync(pg))
+        // A send that failed midway leaves statements on their way with no point that
+        // would end them: the connection is given up, so that the server runs none of
+        // them to its end and the next statement goes on a new connection.
+        if (inviate < istruzioni.size()) {
+            abbandona(pg);
+            return false;
+        }
+        if (!PQpipelineSync(pg))
             errore(nullptr, inviate);
         // The answers, statement by statement: each one's results end with a null; the
         // synchronisation point ends them all. A lost connection ends them at once.
@@ -621,8 +628,23 @@ public:
             }
             PQclear(r);
         }
-        PQexitPipelineMode(pg);
+        // Still in the middle of the batch (its answers not all read): no statement could
+        // follow on this connection, which is given up.
+        if (!PQexitPipelineMode(pg)) {
+            errore(nullptr, i);
+            abbandona(pg);
+        }
         return riuscita;
+    }
+
+    // A connection left where no statement can follow: its socket shut down, so that the
+    // client library finds it lost at once and the layer opens a new one at the next
+    // operation (outside a transaction; one under way is lost with it).
+    static void abbandona(PGconn* pg)
+    {
+        if (PQsocket(pg) >= 0)
+            ::shutdown(PQsocket(pg), SHUT_RDWR);
+        PQconsumeInput(pg);
     }
 
     std::optional<bool> transazioneGuasta(QSqlDatabase& db) override

@@ -9,6 +9,7 @@
 #include "tests/supporto/limite_file.h"
 #include "tests/supporto/montaggio.h"
 #include "tests/supporto/server_prova.h"
+#include "tests/supporto/staffetta.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1136,6 +1137,56 @@ TEST_P(DbServerTest, UnaConnessioneLasciataDalProgrammaDaUnaSolaCausa)
                              "la connessione.")
                   .arg(c.parametri().server.trimmed())
                   .toStdString());
+}
+
+// A batch whose sending fails midway leaves no connection in the middle of it: cut by the
+// relay after some bytes of the batch, or with a statement the client library refuses to
+// send after others went. The batch fails, nothing of it is written (the statements sent
+// went without the point that would commit them), and the next statement works, on a new
+// connection.
+TEST_P(DbServerTest, UnLottoInterrottoNellInvioNonLasciaLaConnessioneAMeta)
+{
+    enum class Guasto { Taglio, Rifiuto };
+    const std::pair<const char*, Guasto> casi[] = {
+        {"link cut by the relay", Guasto::Taglio},
+        {"a statement the library does not send", Guasto::Rifiuto},
+    };
+    for (const auto& [nome, guasto] : casi) {
+        SCOPED_TRACE(nome);
+        prova_supporto::Staffetta staffetta;
+        ASSERT_TRUE(staffetta.pronta());
+        db::ParametriConnessione p = database_->parametri();
+        p.server = staffetta.server();
+        Connessione c;
+        ASSERT_TRUE(c.apri(p)) << errori(c);
+        const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+        db::Lotto lotto(c);
+        lotto.esegui(QStringLiteral("insert into articoli (codice) values (?)"), {QStringLiteral("A")});
+        if (guasto == Guasto::Taglio) {
+            // Answers of some hundreds of kilobytes, against a cut after twenty.
+            const QString lungo(200, u'x');
+            for (int i = 0; i < 3000; ++i)
+                lotto.leggi(QStringLiteral("select cast(? as text)"), {lungo});
+            staffetta.tagliaDopo(20000, 1);
+        } else {
+            // More values than the protocol counts: never sent.
+            QVariantList valori;
+            for (int i = 0; i < 65536; ++i)
+                valori << i;
+            lotto.leggi(QStringLiteral("select ") + db::segni(valori.size()), valori);
+        }
+        lotto.esegui(QStringLiteral("insert into articoli (codice) values (?)"), {QStringLiteral("B")});
+        EXPECT_FALSE(lotto.invia());
+        EXPECT_FALSE(c.errori().isEmpty());
+        staffetta.tagliaDopo(-1, 0);
+        c.pulisciErrori();
+        bool ok = false;
+        const qint64 dopo = c.valore(QStringLiteral("select pg_backend_pid()"), {}, &ok).intero();
+        EXPECT_TRUE(ok) << errori(c);
+        EXPECT_NE(dopo, processo);
+        EXPECT_EQ(c.valore(QStringLiteral("select count(*) from articoli")).intero(), 0) << errori(c);
+        EXPECT_TRUE(c.errori().isEmpty()) << errori(c);
+    }
 }
 
 // What lets a connection's statements go also waits on the server (it tells the server
