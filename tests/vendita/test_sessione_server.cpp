@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <atomic>
@@ -567,6 +568,71 @@ TEST_F(SessioneServer, UnAccessoRifiutatoEUnaSolaAutenticazione)
         qunsetenv("PGPASSWORD");
     else
         qputenv("PGPASSWORD", primaPassword);
+}
+
+// Anna's posting reaches the server and commits, but the link is cut before the answer and
+// her till cannot reach the server again: it keeps the sale, its fate not known. Bruno, a
+// clerk of the same group, tries meanwhile from a session of his own to list the marks and
+// to remove them, by hand and through the marks' function with a value he does not know:
+// the server refuses the first two, the third removes nothing. The link back, Anna's kept
+// sale is settled as registered.
+TEST_F(SessioneServer, UnAltroCassiereNonCambiaCioCheDiconoLeMarche)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    definisciGuasto(n);
+    const QString anna = cassiere(n);
+    const QString bruno = cassiere(n);
+    Staffetta staffetta;
+    ASSERT_TRUE(staffetta.pronta());
+    auto a = cassa(n, anna, staffetta.server());
+    ASSERT_TRUE(a->aperta());
+    definisci(n, QStringLiteral("update guasto_prova set modo = 'attendi'"));
+    // While the COMMIT is held: the link cut, and nothing listening where it led.
+    quandoDorme(processoDi(*a), [&] {
+        staffetta.inoltraA(prova_supporto::portaLibera());
+        staffetta.taglia();
+    });
+    QStringList detto;
+    vendita::RegistrazioneSospesa sospesa;
+    EXPECT_FALSE(posta(*a, &detto, &sospesa));
+    attendiOsservatore();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    ASSERT_TRUE(detto[0].contains(QStringLiteral("non si sa ancora se la vendita è stata registrata")))
+        << detto[0].toStdString();
+    ASSERT_FALSE(sospesa.marca.isEmpty());
+    definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+    // The held COMMIT ends on the server with no client to answer.
+    const QString marche = QStringLiteral("select count(*) from marche_registrazione where marca = ?");
+    QElapsedTimer attesa;
+    attesa.start();
+    while (n.intero(marche, {sospesa.marca}) == 0 && attesa.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_EQ(n.intero(marche, {sospesa.marca}), 1) << "the posting committed";
+
+    auto b = cassa(n, bruno);
+    ASSERT_TRUE(b->aperta());
+    for (const char* sql : {"select marca from marche_registrazione", "delete from marche_registrazione"}) {
+        SCOPED_TRACE(sql);
+        b->pulisciErrori();
+        EXPECT_FALSE(b->esegui(QString::fromLatin1(sql)));
+        ASSERT_FALSE(b->errori().isEmpty());
+        EXPECT_EQ(b->errori().last().statoSql, QStringLiteral("42501"));
+    }
+    b->pulisciErrori();
+    EXPECT_TRUE(vendita::togliMarche(*b, {QUuid::createUuid().toString(QUuid::WithoutBraces)}))
+        << b->ultimoErrore().toStdString();
+    EXPECT_EQ(n.intero(marche, {sospesa.marca}), 1);
+
+    // The link back: the kept sale is told as registered, by its own mark.
+    staffetta.inoltraA(0);
+    QString iddoc;
+    EXPECT_EQ(vendita::verificaSospesa(*a, sospesa, &iddoc), vendita::EsitoRegistrazione::Registrata)
+        << a->ultimoErrore().toStdString();
+    EXPECT_EQ(iddoc, n.righe(QStringLiteral("select iddocumento from documenti")).join(u','));
+    a.reset();
+    b.reset();
+    chiudiDefinizioni(n);
 }
 
 // A clerk's role of the group cassa whose group may not write the marks or remove them (the
