@@ -725,7 +725,7 @@ QString daEliminare(const QString& nome, const QString& server);
 
 // Copies the schema of the open model database into the open new one, without data:
 // tables with their column order, types, defaults, keys, indexes and views; on a server
-// also the grants to RuoloCassa (concediCassa). All in one transaction on the new
+// also the marks' functions and the grants to RuoloCassa (concediCassa). All in one transaction on the new
 // database: on failure nothing of the copy stays. The errors, those of reading the model included, are left in
 // the new connection's list.
 bool copiaSchema(Connessione& modello, Connessione& nuovo);

@@ -23,8 +23,8 @@ struct Permessi {
 // search, the counterparts, accounts and destinations, layouts and component documents
 // of the print entry, and the receipts it posted (their number's check and their print).
 // It writes what a posting writes, its mark included. The marks it reads and removes only
-// through the owner's functions (FunzioniMarche), by their values: no clerk lists another
-// till's marks nor deletes them. Its ids come from the counters, no sequence.
+// through the owner's functions (istruzioniFunzioniMarche), by their values: no clerk
+// lists another till's marks nor deletes them. Its ids come from the counters, no sequence.
 const Permessi Cassa[] = {
     {"dati_azienda", "SELECT", ""},
     {"parametri", "SELECT", ""},

@@ -24,8 +24,9 @@ namespace db::amministrazione {
 
 // Gives the clerks' group its grants (istruzioniCassa) on the database c is open on, as
 // its owner, on the tables it has; nothing when the server has no such group, or c is on
-// the embedded engine, which has no roles. False with the refused statement in c's
-// errors. The schema copy of a new company calls it.
+// the embedded engine, which has no roles. On a server whose database has the marks'
+// table it makes the marks' functions first, group or not. False with the refused
+// statement in c's errors. The schema copy of a new company calls it.
 bool concediCassa(Connessione& c);
 
 // The functions of the database's owner through which the clerks read one mark of a
@@ -46,10 +47,10 @@ QStringList istruzioniAziendaPrecedente();
 // The statements that give the clerks' group its grants on a company database, run by
 // the database's owner: first the revocation of whatever the group had on its tables and
 // sequences (an earlier version granted it everything), then the grants, the marks'
-// functions' to the group alone, and no role's right to create objects in the schema
-// public (servers before 15 give it to every role). With esiste,
-// only the tables it accepts (by their names in small letters) are named: a statement
-// left without a table is left out.
+// functions to the group alone, and no role's right to create objects in the schema
+// public (servers before 15 give it to every role). With esiste, only the tables it
+// accepts (by their names in small letters) are named: a statement left without a table
+// is left out, and so are the functions' grants without the marks' table.
 QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste = {});
 
 // The grants the counter needs on those of tabelle it uses, for a message: "SELECT e
