@@ -223,8 +223,9 @@ TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
 // (given up at the log-on's bound), nothing listening any more, something that takes the
 // connection and closes it (the relay before a stopped server, a server of the test's
 // own), a server starting up or shutting down, one that ends the session. Or the posting's
-// own session is ended while it runs, by the administrator or by the server's stop (a
-// server of the test's own). Nothing is posted.
+// own session is ended while it runs: by the administrator, whose code says so, or by the
+// server's stop at once (a server of the test's own), which sends none: told as a
+// connection closed without a word, the network among its causes. Nothing is posted.
 TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
 {
     enum class Guasto {
@@ -238,6 +239,9 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
     };
     const char* const nonRaggiungibile = "non è in esecuzione o non è raggiungibile.";
     const char* const chiusa = "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato).";
+    const char* const senzaCodice = "non risponde più: la connessione si è chiusa senza un motivo detto dal server (si "
+                                    "è interrotta la rete fra questo computer e il server, oppure il server si è "
+                                    "arrestato).";
     const Caso casi[] = {
         {"link frozen", Guasto::Congelata, {}, "non ha risposto entro 10 secondi."},
         {"nothing listens", Guasto::Sparita, {}, nonRaggiungibile},
@@ -247,7 +251,7 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
          "si sta avviando o arrestando e per ora non accetta connessioni: riprovare fra qualche istante."},
         {"session ended at the start-up", Guasto::ServerFinto, "57P01", chiusa},
         {"the posting's session ended by the administrator", Guasto::TerminataDallAmministratore, {}, chiusa},
-        {"the server stopped during the posting", Guasto::ServerFermato, {}, chiusa},
+        {"the server stopped during the posting", Guasto::ServerFermato, {}, senzaCodice},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
