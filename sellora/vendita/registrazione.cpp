@@ -49,7 +49,7 @@ std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca)
 
 // Whether a statement refused names the marks: their table, or the function of the
 // database's owner through which a clerk removes them.
-bool delleMarche(const db::ErroreDb& e)
+static bool delleMarche(const db::ErroreDb& e)
 {
     return e.tabella.compare(TabellaMarche, Qt::CaseInsensitive) == 0
            || e.tabella.compare(QLatin1String(db::amministrazione::FunzioneTogliMarche), Qt::CaseInsensitive) == 0;
