@@ -1,5 +1,7 @@
 #include "modello/modello.h"
 
+#include "piattaforma/db/permessi_cassa.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -234,6 +236,8 @@ QStringList istruzioniSchema(bool postgres) {
         for (const Indice& i : t.indici)
             istruzioni << QString("CREATE %1INDEX %2 ON %3 (%4)")
                               .arg(i.unico ? "UNIQUE " : "", nomeIndice(t.nome, i), t.nome, i.colonne.join(", "));
+    // On a server the clerks reach the postings' marks only through these functions.
+    if (postgres) istruzioni << db::amministrazione::istruzioniFunzioniMarche();
     return istruzioni;
 }
 

@@ -119,15 +119,11 @@ bool replicaInOrdine(Connessione& modello, Connessione& nuovo, const QString& ca
 
 // The clerks' group role, when the server has it, gets what the counter does on the new
 // database (permessi_cassa.h), on the tables it has.
+// The marks' functions are made here as well, where the database has the marks' table:
+// a model loaded by an earlier version has the table without them, and its copies are
+// reached by the counter through them all the same.
 bool concediCassa(Connessione& nuovo)
 {
-    bool ok = false;
-    const Campo ruolo = nuovo.valore(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = ?"),
-                                     {QString::fromLatin1(RuoloCassa)}, &ok);
-    if (!ok)
-        return false;
-    if (ruolo.intero() == 0)
-        return true;
     QSet<QString> tabelle;
     {
         Lettura l = nuovo.leggi(QStringLiteral("SELECT lower(c.relname) FROM pg_catalog.pg_class c WHERE c.relkind "
@@ -137,6 +133,15 @@ bool concediCassa(Connessione& nuovo)
         for (; !l.fine(); l.prossima())
             tabelle.insert(l.campo(0).testo());
     }
+    if (tabelle.contains(QStringLiteral("marche_registrazione")) && !eseguiTutte(nuovo, istruzioniFunzioniMarche()))
+        return false;
+    bool ok = false;
+    const Campo ruolo = nuovo.valore(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = ?"),
+                                     {QString::fromLatin1(RuoloCassa)}, &ok);
+    if (!ok)
+        return false;
+    if (ruolo.intero() == 0)
+        return true;
     return eseguiTutte(nuovo, istruzioniCassa([&tabelle](const QString& t) { return tabelle.contains(t); }));
 }
 

@@ -904,4 +904,14 @@ QString Connessione::perAggiornamento() const
     return dialetto_ ? dialetto_->perAggiornamento() : QString();
 }
 
+QString Connessione::sqlLeggiMarca() const
+{
+    return dialettoDi(motore_).sqlLeggiMarca();
+}
+
+QString Connessione::sqlTogliMarche(qsizetype n) const
+{
+    return dialettoDi(motore_).sqlTogliMarche(n);
+}
+
 }  // namespace db

@@ -527,6 +527,13 @@ public:
     QString limite(int n) const;
     // What differs per backend: " FOR UPDATE" on the server, "" on the embedded engine.
     QString perAggiornamento() const;
+    // The statements of the postings' marks as this engine takes them (Dialetto): the
+    // read of one mark (bound: the mark; giving the document it names and that document's
+    // receipt key, no row when it is not there) and the removal of n marks (bound: their
+    // values). On a server through the functions of the database's owner, the only way a
+    // clerk's role reaches a mark.
+    QString sqlLeggiMarca() const;
+    QString sqlTogliMarche(qsizetype n) const;
 
     // The Qt connection handed to a caller that runs statements and transactions of its
     // own on it (the transfer's writer, the model's creation). From then on until the
@@ -723,7 +730,7 @@ QString daEliminare(const QString& nome, const QString& server);
 
 // Copies the schema of the open model database into the open new one, without data:
 // tables with their column order, types, defaults, keys, indexes and views; on a server
-// also the grants to RuoloCassa (concediCassa). All in one transaction on the new
+// also the marks' functions and the grants to RuoloCassa (concediCassa). All in one transaction on the new
 // database: on failure nothing of the copy stays. The errors, those of reading the model included, are left in
 // the new connection's list.
 bool copiaSchema(Connessione& modello, Connessione& nuovo);

@@ -17,6 +17,15 @@ QString virgolette(const QString& identificatore)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+QString segni(qsizetype n)
+{
+    QString s;
+    s.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        s += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    return s;
+}
+
 bool eFisso(const QVariant& v)
 {
     return v.metaType() == QMetaType::fromType<comune::Fisso>();

@@ -79,6 +79,14 @@ public:
     virtual QString sqlColonne() const = 0;
     virtual TipoColonna tipoColonna(const QString& dichiarato, bool obbligatoria) const = 0;
 
+    // The postings' marks (permessi_cassa.h): the read of the mark bound (the document it
+    // names and that document's receipt key; no row when the mark is not there), and the
+    // removal of n marks bound by their values. The server's go through the functions of
+    // the database's owner, the only way a clerk reaches a mark; the embedded engine has
+    // no roles, and reaches the table.
+    virtual QString sqlLeggiMarca() const = 0;
+    virtual QString sqlTogliMarche(qsizetype n) const = 0;
+
     // A value ready for binding: a comune::Fisso goes exactly.
     virtual QVariant perVincolo(const QVariant& v) const = 0;
 
@@ -165,6 +173,9 @@ QVariant testoNonNullo(const QVariant& v);
 // A declared column type in the words both engines use. Only what "integer" means
 // differs: bitInteger, the embedded engine's own 64-bit whole number, the server's 32.
 TipoColonna tipoDichiarato(const QString& dichiarato, bool obbligatoria, int bitInteger);
+
+// "?, ?, ?": n placeholders, as a list of values takes them.
+QString segni(qsizetype n);
 
 // "name" with inner quotes doubled: safe as an identifier on both backends.
 QString virgolette(const QString& identificatore);

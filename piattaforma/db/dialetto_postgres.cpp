@@ -8,6 +8,7 @@
 #include "piattaforma/db/dialetto.h"
 
 #include "piattaforma/db/amministrazione_interna.h"
+#include "piattaforma/db/permessi_cassa.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -251,6 +252,16 @@ public:
             "WHERE lower(c.relname) = lower(?) AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
             "AND pg_catalog.pg_table_is_visible(c.oid) "
             "ORDER BY (c.relname = ?) DESC, c.relname LIMIT 1");
+    }
+    QString sqlLeggiMarca() const override
+    {
+        return QStringLiteral("select m.iddocumento, d.rr from %1(?) m left join documenti d on "
+                              "d.iddocumento = m.iddocumento")
+            .arg(QLatin1String(amministrazione::FunzioneLeggiMarca));
+    }
+    QString sqlTogliMarche(qsizetype n) const override
+    {
+        return QStringLiteral("select * from %1(%2)").arg(QLatin1String(amministrazione::FunzioneTogliMarche), segni(n));
     }
     QString sqlColonne() const override
     {

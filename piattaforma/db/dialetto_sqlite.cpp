@@ -101,6 +101,16 @@ public:
         return tipoDichiarato(dichiarato, obbligatoria, 64);
     }
 
+    QString sqlLeggiMarca() const override
+    {
+        return QStringLiteral("select m.iddocumento, d.rr from marche_registrazione m left join documenti d on "
+                              "d.iddocumento = m.iddocumento where m.marca = ?");
+    }
+    QString sqlTogliMarche(qsizetype n) const override
+    {
+        return QStringLiteral("delete from marche_registrazione where marca in (%1)").arg(segni(n));
+    }
+
     // The nearest double reads back as the same ten-thousandth; a text would stay text in
     // a column without numeric affinity.
     QVariant perVincolo(const QVariant& v) const override

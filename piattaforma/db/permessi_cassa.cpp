@@ -21,9 +21,10 @@ struct Permessi {
 // counters at the log-on, the parameters with the carriers and texts loaded beside them,
 // the VAT codes, articles, price lists and stock rows of a sale and of the article
 // search, the counterparts, accounts and destinations, layouts and component documents
-// of the print entry, the receipts it posted (their number's check and their print),
-// and the marks of its postings. It writes what a posting writes, and removes the marks
-// whose sales' fates were told. Its ids come from the counters, no sequence.
+// of the print entry, and the receipts it posted (their number's check and their print).
+// It writes what a posting writes, its mark included. The marks it reads and removes only
+// through the owner's functions (istruzioniFunzioniMarche), by their values: no clerk
+// lists another till's marks nor deletes them. Its ids come from the counters, no sequence.
 const Permessi Cassa[] = {
     {"dati_azienda", "SELECT", ""},
     {"parametri", "SELECT", ""},
@@ -53,8 +54,16 @@ const Permessi Cassa[] = {
     {"documenti", "SELECT, INSERT", ""},
     {"documenti_righe", "SELECT, INSERT", ""},
     {"documenti_iva", "SELECT, INSERT", ""},
-    {"marche_registrazione", "SELECT, INSERT, DELETE", ""},
+    {"marche_registrazione", "INSERT", ""},
 };
+
+// The functions of the marks, run as their owner (the database's owner) whoever calls
+// them, with a search path of their own: a clerk's objects in another schema, or in a
+// temporary one, are never what they find. Each takes the marks' values, which only the
+// folder of the till that wrote them holds: a mark is reached only by the one who knows
+// it. No semicolon inside a body, so that the README's statements split at theirs.
+const QString SicurezzaMarche =
+    QStringLiteral("LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp");
 
 QStringList parti(const char* testo)
 {
@@ -79,6 +88,26 @@ QString privilegiSql(const Permessi& p)
 }
 
 }  // namespace
+
+QStringList istruzioniFunzioniMarche()
+{
+    return {
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1(marca text) RETURNS TABLE (iddocumento bigint) STABLE %2 AS "
+                       "$$ SELECT m.iddocumento FROM public.marche_registrazione m WHERE m.marca = $1::public.citext $$")
+            .arg(QLatin1String(FunzioneLeggiMarca), SicurezzaMarche),
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1(VARIADIC marche text[]) RETURNS bigint %2 AS "
+                       "$$ WITH tolte AS (DELETE FROM public.marche_registrazione m "
+                       "WHERE m.marca = ANY ($1::public.citext[]) RETURNING 1) SELECT count(*) FROM tolte $$")
+            .arg(QLatin1String(FunzioneTogliMarche), SicurezzaMarche),
+    };
+}
+
+QStringList istruzioniAziendaPrecedente()
+{
+    return QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS marche_registrazione (marca citext NOT NULL, "
+                                      "iddocumento bigint DEFAULT 0, PRIMARY KEY (marca))")}
+           + istruzioniFunzioniMarche() + istruzioniCassa();
+}
 
 QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
 {
@@ -107,6 +136,16 @@ QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
     for (qsizetype i = 0; i < privilegi.size(); ++i)
         istruzioni << QStringLiteral("GRANT %1 ON %2 TO %3")
                           .arg(privilegi[i], tabelle[i].join(QStringLiteral(", ")), ruolo);
+    // The marks' functions: the group's alone, not every role's that may connect.
+    if (!esiste || esiste(QStringLiteral("marche_registrazione"))) {
+        const QString funzioni = QStringLiteral("FUNCTION %1(text), %2(text[])")
+                                     .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche));
+        istruzioni << QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC").arg(funzioni)
+                   << QStringLiteral("GRANT EXECUTE ON %1 TO %2").arg(funzioni, ruolo);
+    }
+    // Servers before 15 let every role create objects in the schema public: no clerk
+    // defines a table or a function in a company database, whatever the server's version.
+    istruzioni << QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
     return istruzioni;
 }
 

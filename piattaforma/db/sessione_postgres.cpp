@@ -23,6 +23,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -354,6 +355,9 @@ public:
         const Rifiuto prova = accessoProprio(p, host, porta, attesa);
         if (!prova.entrato) {
             errori.append(erroreConnessione(prova, p));
+            // Nothing reached: a name that no address answers to is said as such.
+            if (!prova.raggiunto && prova.stato.isEmpty() && prova.scadutoDopo == 0 && nomeSenzaIndirizzo(host))
+                errori.last().descrizione = nomeNonTrovato(p, host);
             return false;
         }
         QElapsedTimer apertura;
@@ -420,9 +424,13 @@ public:
         if (r.erroreNativo == 0 && guastoDi(r) == Guasto::Nessuno && connessionePersa(db))
             r.erroreNativo = Nativo::ServerNonAttivo;
         // Said in the program's words: the library's add a guess of a crash to whatever
-        // the server said.
+        // the server said. Once the program gave the connection up at its bound, that is
+        // the cause of whatever fails on it afterwards, in the same words, so that a box
+        // that lists the failures gives one cause.
         if (r.erroreNativo == Nativo::ServerNonAttivo)
-            r.descrizione = causaServer(p, r.statoSql, true);
+            r.descrizione = !tagliata_.isEmpty() && !r.statoSql.startsWith(QLatin1String("57P"))
+                                ? tagliata_
+                                : causaServer(p, r.statoSql, true);
         return r;
     }
 
@@ -443,6 +451,7 @@ public:
             return false;
         *testo = senzaRisposta(p, p.secondiComando() + 1 + MargineAttesaMs / 1000)
                  + QStringLiteral(": il programma ha chiuso la connessione.");
+        tagliata_ = *testo;
         return true;
     }
 
@@ -450,6 +459,7 @@ public:
     {
         if (sorvegliante_)
             sorvegliante_->lascia();
+        tagliata_.clear();
     }
 
     bool persaSulSocket(QSqlDatabase& db) override
@@ -472,7 +482,10 @@ public:
     }
 
     // Its farewell, if it sent one, was read as a notice: no code tells the cause.
-    QString chiusaDalServer(const ParametriConnessione& p) const override { return causaServer(p, {}, true); }
+    QString chiusaDalServer(const ParametriConnessione& p) const override
+    {
+        return tagliata_.isEmpty() ? causaServer(p, {}, true) : tagliata_;
+    }
 
     std::optional<bool> scorri(Connessione& c, QSqlDatabase& db, const QString& sql, const QVariantList& valori,
                                const std::function<void(const Riga&)>& perRiga) override
@@ -567,7 +580,14 @@ public:
                 break;
             }
         }
-        if (inviate == istruzioni.size() && !PQpipelineSync(pg))
+        // A send that failed midway leaves statements on their way with no point that
+        // would end them: the connection is given up, so that the server runs none of
+        // them to its end and the next statement goes on a new connection.
+        if (inviate < istruzioni.size()) {
+            abbandona(pg);
+            return false;
+        }
+        if (!PQpipelineSync(pg))
             errore(nullptr, inviate);
         // The answers, statement by statement: each one's results end with a null; the
         // synchronisation point ends them all. A lost connection ends them at once.
@@ -608,8 +628,23 @@ public:
             }
             PQclear(r);
         }
-        PQexitPipelineMode(pg);
+        // Still in the middle of the batch (its answers not all read): no statement could
+        // follow on this connection, which is given up.
+        if (!PQexitPipelineMode(pg)) {
+            errore(nullptr, i);
+            abbandona(pg);
+        }
         return riuscita;
+    }
+
+    // A connection left where no statement can follow: its socket shut down, so that the
+    // client library finds it lost at once and the layer opens a new one at the next
+    // operation (outside a transaction; one under way is lost with it).
+    static void abbandona(PGconn* pg)
+    {
+        if (PQsocket(pg) >= 0)
+            ::shutdown(PQsocket(pg), SHUT_RDWR);
+        PQconsumeInput(pg);
     }
 
     std::optional<bool> transazioneGuasta(QSqlDatabase& db) override
@@ -688,6 +723,9 @@ public:
 
 private:
     std::unique_ptr<Sorvegliante> sorvegliante_;  // made at the first bounded wait
+    // The program's own sentence once its bound gave the connection up, until the
+    // connection is closed: the one cause of that loss.
+    QString tagliata_;
 
     // A statement sql the server refused (its result r, or null when it never got there),
     // in the words and codes Qt's driver gives a refused statement, with the table it names.
@@ -813,22 +851,57 @@ private:
         return ilServer(p.server) + QStringLiteral(" non è in esecuzione o non è raggiungibile.");
     }
 
+    // A name of the server that no address answers to (the system's resolver says so).
+    static QString nomeNonTrovato(const ParametriConnessione& p, const QString& host)
+    {
+        return ilServer(p.server)
+               + QStringLiteral(" non è stato trovato: il nome \"%1\", come lo indica il file serv.dat, non "
+                                "corrisponde a nessun indirizzo della rete. Controllare il nome scritto in serv.dat.")
+                     .arg(host);
+    }
+
+    // Whether the resolver of this machine says that no address has the name host (an
+    // address written in digits, or the folder of a socket, always has one). Decided by
+    // the resolver's code, never by the client library's words.
+    static bool nomeSenzaIndirizzo(const QString& host)
+    {
+        if (host.isEmpty() || host.startsWith(u'/') || host.startsWith(u'@'))
+            return false;
+        addrinfo suggerimenti{};
+        suggerimenti.ai_socktype = SOCK_STREAM;
+        addrinfo* elenco = nullptr;
+        const int esito = ::getaddrinfo(host.toUtf8().constData(), nullptr, &suggerimenti, &elenco);
+        if (elenco)
+            ::freeaddrinfo(elenco);
+#ifdef EAI_NODATA
+        if (esito == EAI_NODATA)
+            return true;
+#endif
+        return esito == EAI_NONAME;
+    }
+
     // Why the server that p names cannot serve, decided once for the log-on, the opening
     // again and every statement, by the condition code it sent (stato, "" for none) and
     // whether the session was open, never by the words of the library or the server:
     // starting up, shutting down or recovering (57P03), to be tried again in a moment; a
-    // session it ended (57P01 by the administrator or its stop, 57P02 its crash, or an open
-    // connection closed without a word); otherwise, at the log-on, not running or not
-    // reachable (nothing listened, or the connection was taken and closed before the
-    // server answered, as a port forward in front of a stopped server does).
+    // session it ended (57P01 by the administrator or its stop, 57P02 its crash); an open
+    // connection that ended without a word of the server, which may as well be the
+    // network between this machine and the server (a link cut, a device on the way) as a
+    // server that stopped; otherwise, at the log-on, not running or not reachable (nothing
+    // listened, or the connection was taken and closed before the server answered, as a
+    // port forward in front of a stopped server does).
     static QString causaServer(const ParametriConnessione& p, const QString& stato, bool aperta)
     {
         if (stato == QLatin1String("57P03"))
             return ilServer(p.server) + QStringLiteral(" si sta avviando o arrestando e per ora non accetta "
                                                        "connessioni: riprovare fra qualche istante.");
-        if (stato == QLatin1String("57P01") || stato == QLatin1String("57P02") || (aperta && stato.isEmpty()))
+        if (stato == QLatin1String("57P01") || stato == QLatin1String("57P02"))
             return ilServer(p.server) + QStringLiteral(" ha chiuso la connessione (su comando dell'amministratore, "
                                                        "o perché si è arrestato).");
+        if (aperta && stato.isEmpty())
+            return ilServer(p.server) + QStringLiteral(" non risponde più: la connessione si è chiusa senza un "
+                                                       "motivo detto dal server (si è interrotta la rete fra questo "
+                                                       "computer e il server, oppure il server si è arrestato).");
         if (aperta)
             return ilServer(p.server) + QStringLiteral(" ha chiuso la connessione.");
         return nonRaggiungibile(p);

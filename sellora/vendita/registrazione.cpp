@@ -1,6 +1,7 @@
 #include "sellora/vendita/registrazione.h"
 
 #include "piattaforma/db/db.h"
+#include "piattaforma/db/permessi_cassa.h"
 #include "piattaforma/ui/messaggi.h"
 
 #include <QHash>
@@ -32,24 +33,26 @@ bool togliMarche(db::Connessione& c, const QStringList& marche)
 {
     if (marche.isEmpty())
         return true;
-    QStringList segni;
     QVariantList valori;
-    for (const QString& m : marche) {
-        segni << QStringLiteral("?");
+    for (const QString& m : marche)
         valori << m;
-    }
-    return c.esegui(QStringLiteral("delete from marche_registrazione where marca in (%1)").arg(segni.join(u", ")),
-                    valori);
+    return c.esegui(c.sqlTogliMarche(marche.size()), valori);
 }
 
 std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca)
 {
-    bool ok = false;
-    const db::Campo n =
-        c.valore(QStringLiteral("select count(*) from marche_registrazione where marca = ?"), {marca}, &ok);
-    if (!ok)
+    db::Lettura l = c.leggi(c.sqlLeggiMarca(), {marca});
+    if (!l.valida())
         return std::nullopt;
-    return n.intero() > 0;
+    return !l.fine();
+}
+
+// Whether a statement refused names the marks: their table, or the function of the
+// database's owner through which a clerk removes them.
+static bool delleMarche(const db::ErroreDb& e)
+{
+    return e.tabella.compare(TabellaMarche, Qt::CaseInsensitive) == 0
+           || e.tabella.compare(QLatin1String(db::amministrazione::FunzioneTogliMarche), Qt::CaseInsensitive) == 0;
 }
 
 QString chiaveRicevuta(int n)
@@ -164,7 +167,7 @@ private:
                     "La vendita non è stata registrata: riprovare fra qualche istante."));
         // The table of marks refused among the statements sent together.
         for (const db::ErroreDb& e : c_.errori())
-            if (e.statoSql == QLatin1String("42501") && e.tabella.compare(TabellaMarche, Qt::CaseInsensitive) == 0)
+            if ((e.statoSql == QLatin1String("42501") || e.statoSql == QLatin1String("42883")) && delleMarche(e))
                 return erroreMarche();
         if (const db::Guasto g = db::guastoDi(c_.errori()); g != db::Guasto::Nessuno)
             return fallita(db::descrizioneGuasto(g) + QLatin1Char('\n') + VenditaNonRegistrata + testiMotore(c_));
@@ -180,15 +183,26 @@ private:
     }
 
     // A failure in the table of marks. Refused to a role (the table came after the grants
-    // of older companies, and needs its own): the grants the posting uses are named.
+    // of older companies, and needs its own): the grants the posting uses are named. A
+    // company made earlier without the functions that remove the marks: its owner runs
+    // the statements the README gives for it.
     bool erroreMarche()
     {
         for (const db::ErroreDb& e : c_.errori())
             if (e.statoSql == QLatin1String("42501"))
                 return fallita(QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul "
                                               "server, il proprietario del database deve concedere al gruppo cassa "
-                                              "SELECT, INSERT e DELETE su quella tabella.\n")
-                                   .arg(TabellaMarche)
+                                              "INSERT su quella tabella ed EXECUTE sulle funzioni %2 e %3.\n")
+                                   .arg(TabellaMarche, QLatin1String(db::amministrazione::FunzioneLeggiMarca),
+                                        QLatin1String(db::amministrazione::FunzioneTogliMarche))
+                               + VenditaNonRegistrata + testiMotore(c_));
+        for (const db::ErroreDb& e : c_.errori())
+            if (e.statoSql == QLatin1String("42883"))
+                return fallita(QStringLiteral("Il database non ha le funzioni delle marche di registrazione (%1 e "
+                                              "%2): sul server, il proprietario del database deve eseguire le "
+                                              "istruzioni che il README dà per le aziende create prima.\n")
+                                   .arg(QLatin1String(db::amministrazione::FunzioneLeggiMarca),
+                                        QLatin1String(db::amministrazione::FunzioneTogliMarche))
                                + VenditaNonRegistrata + testiMotore(c_));
         return erroreDb();
     }
@@ -662,9 +676,7 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
     auto marca = [&](db::Connessione& cc) -> std::optional<db::Marca> {
         if (s.marca.isEmpty())
             return db::Marca::TabellaMancante;
-        db::Lettura l = cc.leggi(QStringLiteral("select m.iddocumento, d.rr from marche_registrazione m left join "
-                                                "documenti d on d.iddocumento = m.iddocumento where m.marca = ?"),
-                                 {s.marca});
+        db::Lettura l = cc.leggi(cc.sqlLeggiMarca(), {s.marca});
         if (!l.valida())
             return std::nullopt;
         if (l.fine())

@@ -759,13 +759,13 @@ INSTANTIATE_TEST_SUITE_P(
 // decided by the connection's state and the code the server sent: nothing listens there,
 // or something takes the connection and closes it (a relay in front of a stopped server,
 // a server of the test's own that closes at once); a server starting up or shutting down;
-// one that ends the session; a link that froze, given up at the log-on's bound. The report
-// ends there.
+// one that ends the session; a link that froze, given up at the log-on's bound; a name
+// that no address answers to, named as serv.dat has it. The report ends there.
 TEST_F(Accesso, ServerCheNonRisponde)
 {
     Azienda a(false);
     RICHIEDE_AZIENDA(a);
-    enum class Davanti { Niente, ServerFinto, StaffettaSenzaServer, StaffettaCongelata, ServerInArresto };
+    enum class Davanti { Niente, ServerFinto, StaffettaSenzaServer, StaffettaCongelata, ServerInArresto, NomeIgnoto };
     struct Caso {
         const char* nome;
         Davanti davanti;
@@ -785,6 +785,9 @@ TEST_F(Accesso, ServerCheNonRisponde)
          "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato)."},
         {"connection exception", Davanti::ServerFinto, "08006", nonRaggiungibile},
         {"link frozen", Davanti::StaffettaCongelata, {}, "non ha risposto entro 10 secondi."},
+        {"name not found", Davanti::NomeIgnoto, {},
+         "non è stato trovato: il nome \"hk-nessuno.invalid\", come lo indica il file serv.dat, non corrisponde a "
+         "nessun indirizzo della rete. Controllare il nome scritto in serv.dat."},
     };
     for (const Caso& k : casi) {
         SCOPED_TRACE(k.nome);
@@ -795,6 +798,9 @@ TEST_F(Accesso, ServerCheNonRisponde)
         QString server = QStringLiteral("127.0.0.1:%1").arg(prova_supporto::portaLibera());
         switch (k.davanti) {
         case Davanti::Niente:
+            break;
+        case Davanti::NomeIgnoto:
+            server = QStringLiteral("hk-nessuno.invalid");
             break;
         case Davanti::ServerFinto:
             finto.emplace(k.stato);

@@ -9,6 +9,7 @@
 #include "tests/supporto/limite_file.h"
 #include "tests/supporto/montaggio.h"
 #include "tests/supporto/server_prova.h"
+#include "tests/supporto/staffetta.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -916,6 +917,14 @@ TEST_P(DbServerTest, UnaConnessioneTagliataSottoUnIstruzioneEPersa)
         }
         const QString testo = db::testoErrori(c_.errori());
         EXPECT_TRUE(testo.startsWith(db::descrizioneGuasto(db::Guasto::ConnessionePersa) + u'\n')) << testo.toStdString();
+        // Closed without a word of the server: the network is among the causes, the
+        // server named as the connection names it; no administrator was involved.
+        EXPECT_TRUE(testo.contains(QStringLiteral("Il server del database \"%1\" non risponde più: la connessione si "
+                                                  "è chiusa senza un motivo detto dal server (si è interrotta la rete "
+                                                  "fra questo computer e il server, oppure il server si è arrestato).")
+                                       .arg(c_.parametri().server.trimmed())))
+            << testo.toStdString();
+        EXPECT_FALSE(testo.contains(QStringLiteral("amministratore"))) << testo.toStdString();
         c_.pulisciErrori();
         if (dove != Dove::QtDiretta) {
             EXPECT_NE(c_.valore(QStringLiteral("select pg_backend_pid()")).intero(), processo) << errori(c_);
@@ -1100,6 +1109,84 @@ TEST_P(DbServerTest, UnServerCheNonRispondeNonTrattieneOltreIlLimite)
     EXPECT_NE(c.valore(QStringLiteral("select pg_backend_pid()")).intero(), processo);
     // (The stopped process, once resumed, may still run the first statement it was sent.)
     EXPECT_GE(c.valore(QStringLiteral("select prnumero from prog")).intero(), 1);
+}
+
+// A connection the program gave up at its bound: that is the one cause its errors give,
+// whatever else failed on it afterwards (a read gone through row by row, whose failed
+// answer is read past the bound, would add the client library's guess of a server that
+// closed the connection), so that a box listing them tells one cause.
+TEST_P(DbServerTest, UnaConnessioneLasciataDalProgrammaDaUnaSolaCausa)
+{
+    Connessione c;
+    ASSERT_TRUE(apri(c, 1)) << errori(c);   // the wait ends at 4 s
+    ASSERT_TRUE(c.esegui(QStringLiteral("insert into articoli (codice) values (?)"), {QStringLiteral("A")}))
+        << errori(c);
+    const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+    const qint64 attesa = durataConProcessoFermo(processo, [&] {
+        EXPECT_FALSE(c.scorri(QStringLiteral("select codice from articoli where codice <> ?"), {QStringLiteral("x")},
+                              [](const db::Riga&) {}));
+    });
+    if (attesa < 0)
+        GTEST_SKIP() << "the test server's processes are not on this machine";
+    QStringList cause;
+    for (const db::ErroreDb& e : c.errori())
+        if (!cause.contains(e.descrizione))
+            cause << e.descrizione;
+    EXPECT_EQ(cause.join(u'\n').toStdString(),
+              QStringLiteral("Il server del database \"%1\" non ha risposto entro 4 secondi: il programma ha chiuso "
+                             "la connessione.")
+                  .arg(c.parametri().server.trimmed())
+                  .toStdString());
+}
+
+// A batch whose sending fails midway leaves no connection in the middle of it: cut by the
+// relay after some bytes of the batch, or with a statement the client library refuses to
+// send after others went. The batch fails, nothing of it is written (the statements sent
+// went without the point that would commit them), and the next statement works, on a new
+// connection.
+TEST_P(DbServerTest, UnLottoInterrottoNellInvioNonLasciaLaConnessioneAMeta)
+{
+    enum class Guasto { Taglio, Rifiuto };
+    const std::pair<const char*, Guasto> casi[] = {
+        {"link cut by the relay", Guasto::Taglio},
+        {"a statement the library does not send", Guasto::Rifiuto},
+    };
+    for (const auto& [nome, guasto] : casi) {
+        SCOPED_TRACE(nome);
+        prova_supporto::Staffetta staffetta;
+        ASSERT_TRUE(staffetta.pronta());
+        db::ParametriConnessione p = database_->parametri();
+        p.server = staffetta.server();
+        Connessione c;
+        ASSERT_TRUE(c.apri(p)) << errori(c);
+        const qint64 processo = c.valore(QStringLiteral("select pg_backend_pid()")).intero();
+        db::Lotto lotto(c);
+        lotto.esegui(QStringLiteral("insert into articoli (codice) values (?)"), {QStringLiteral("A")});
+        if (guasto == Guasto::Taglio) {
+            // Answers of some hundreds of kilobytes, against a cut after twenty.
+            const QString lungo(200, u'x');
+            for (int i = 0; i < 3000; ++i)
+                lotto.leggi(QStringLiteral("select cast(? as text)"), {lungo});
+            staffetta.tagliaDopo(20000, 1);
+        } else {
+            // More values than the protocol counts: never sent.
+            QVariantList valori;
+            for (int i = 0; i < 65536; ++i)
+                valori << i;
+            lotto.leggi(QStringLiteral("select ") + db::segni(valori.size()), valori);
+        }
+        lotto.esegui(QStringLiteral("insert into articoli (codice) values (?)"), {QStringLiteral("B")});
+        EXPECT_FALSE(lotto.invia());
+        EXPECT_FALSE(c.errori().isEmpty());
+        staffetta.tagliaDopo(-1, 0);
+        c.pulisciErrori();
+        bool ok = false;
+        const qint64 dopo = c.valore(QStringLiteral("select pg_backend_pid()"), {}, &ok).intero();
+        EXPECT_TRUE(ok) << errori(c);
+        EXPECT_NE(dopo, processo);
+        EXPECT_EQ(c.valore(QStringLiteral("select count(*) from articoli")).intero(), 0) << errori(c);
+        EXPECT_TRUE(c.errori().isEmpty()) << errori(c);
+    }
 }
 
 // What lets a connection's statements go also waits on the server (it tells the server

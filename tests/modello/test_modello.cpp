@@ -5,6 +5,7 @@
 // and write, independently of the model's own description: it is the check that catches
 // a table or a column left out of the model.
 #include "modello/modello.h"
+#include "piattaforma/db/permessi_cassa.h"
 #include "tests/supporto/server_prova.h"
 #include "tests/supporto/sqlite_grezzo.h"
 
@@ -605,7 +606,9 @@ TEST(Descrizione, TabelleEColonneDallaDescrizione) {
     const QStringList pg = modello::istruzioniSchema(true);
     ASSERT_FALSE(pg.isEmpty());
     EXPECT_EQ(pg.first(), "CREATE EXTENSION IF NOT EXISTS citext");
-    EXPECT_EQ(modello::istruzioniSchema(false).size(), pg.size() - 1);
+    // The server's model has, besides its extension, the functions of the marks.
+    EXPECT_EQ(modello::istruzioniSchema(false).size(),
+              pg.size() - 1 - db::amministrazione::istruzioniFunzioniMarche().size());
 }
 
 TEST(Descrizione, UnCaricamentoFallitoNonLasciaNulla) {

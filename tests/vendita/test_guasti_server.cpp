@@ -679,7 +679,7 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
         ASSERT_TRUE(QFile::exists(n.cartella() + QLatin1Char('/') + file[0]));
         ammetti(n, true);
         if (c.illeggibile)
-            definisci(n, QStringLiteral("revoke select on marche_registrazione from cassa"));
+            definisci(n, QStringLiteral("revoke execute on function leggi_marca_registrazione(text) from cassa"));
         ui::prova::pulisci();
         apri(n, ruolo);
         const QStringList detto = testiMessaggi();
@@ -711,7 +711,7 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti) << "nothing posted";
         if (c.detto == Poi::Ignota) {
             // Once the mark can be read, the next posting settles it first.
-            definisci(n, QStringLiteral("grant select on marche_registrazione to cassa"));
+            definisci(n, QStringLiteral("grant execute on function leggi_marca_registrazione(text) to cassa"));
             vendi(QStringLiteral("A100"), QStringLiteral("1"));
             ui::prova::pulisci();
             registra();
@@ -965,7 +965,7 @@ TEST(CassaFermataColMessaggio, AlRiavvioDiceLoStessoEsito)
             if (c.dove != Dove::Accesso) {
                 // Not known at the log-on (the mark cannot be read), known by the press or
                 // the exit.
-                definisci(n, QStringLiteral("revoke select on marche_registrazione from cassa"));
+                definisci(n, QStringLiteral("revoke execute on function leggi_marca_registrazione(text) from cassa"));
                 passi = cassa.accesso + QStringLiteral("DOCDOC:attendi=$PILOTA_VIA;")
                         + (c.dove == Dove::Registrazione ? cassa.vendita : QStringLiteral("DOCDOC:chiudi;"))
                         + cassa.boxAperto;
@@ -974,7 +974,7 @@ TEST(CassaFermataColMessaggio, AlRiavvioDiceLoStessoEsito)
             ASSERT_TRUE(sellora.avviato());
             if (c.dove != Dove::Accesso) {
                 ASSERT_TRUE(sellora.attendiTesto(QStringLiteral("pilota: attendo"), 30000)) << sellora.uccidi().errori.toStdString();
-                definisci(n, QStringLiteral("grant select on marche_registrazione to cassa"));
+                definisci(n, QStringLiteral("grant execute on function leggi_marca_registrazione(text) to cassa"));
                 chiudiDefinizioni(n);
                 ASSERT_TRUE(QFile(cassa.via).open(QIODevice::WriteOnly));
             }

@@ -46,7 +46,7 @@ const char* nomeAzienda(Azienda a)
 }
 
 // The statements the README gives the owner of a company made earlier: its indented lines
-// from the REVOKE of the tables to the blank line after them, one statement per ';'.
+// from the creation of the marks' table to the blank line after them, one statement per ';'.
 QStringList istruzioniDelReadme()
 {
     QFile f(QStringLiteral(SORGENTI "/README.md"));
@@ -55,7 +55,7 @@ QStringList istruzioniDelReadme()
     QStringList righe;
     bool dentro = false;
     for (const QString& riga : QString::fromUtf8(f.readAll()).split(u'\n')) {
-        if (!dentro && riga.trimmed().startsWith(QStringLiteral("REVOKE ALL ON ALL TABLES")))
+        if (!dentro && riga.trimmed().startsWith(QStringLiteral("CREATE TABLE IF NOT EXISTS marche_registrazione")))
             dentro = true;
         if (!dentro)
             continue;
@@ -70,13 +70,21 @@ QStringList istruzioniDelReadme()
     return istruzioni;
 }
 
-// Every grant the group cassa has on the database's tables and columns, one a row.
+// Every grant the group cassa has on the database's tables, columns and functions, one a
+// row, and what every role may do with the functions and in the schema public.
 const QString PermessiDiCassa = QStringLiteral(
     "select c.relname || ' ' || x.privilege_type from pg_class c cross join aclexplode(c.relacl) x "
     "where x.grantee = 'cassa'::regrole "
     "union all select c.relname || '.' || a.attname || ' ' || x.privilege_type from pg_attribute a "
     "join pg_class c on c.oid = a.attrelid cross join aclexplode(a.attacl) x "
-    "where x.grantee = 'cassa'::regrole order by 1");
+    "where x.grantee = 'cassa'::regrole "
+    "union all select p.proname || '() ' || x.privilege_type || case x.grantee when 0 then ' a tutti' else '' end "
+    "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+    "cross join aclexplode(coalesce(p.proacl, acldefault('f', p.proowner))) x "
+    "where n.nspname = 'public' and x.grantee in (0::oid, 'cassa'::regrole::oid) and p.proname like '%marc%' "
+    "union all select 'public ' || x.privilege_type || ' a tutti' from pg_namespace n "
+    "cross join aclexplode(coalesce(n.nspacl, acldefault('n', n.nspowner))) x "
+    "where n.nspname = 'public' and x.grantee = 0 order by 1");
 
 // The shop with two clerks' roles, and its grants as a gives them.
 struct Cassieri {
@@ -87,13 +95,18 @@ Cassieri preparaNegozio(Negozio& n, Azienda a)
 {
     n.sql(QStringLiteral("update dati_azienda set archivio = ?, anno = ?"),
           {n.nome(), QString::number(QDate::currentDate().year())});
+    // As servers before 15 have it: every role may create objects in the schema public.
+    definisci(n, QStringLiteral("grant create on schema public to public"));
+    if (a == Azienda::DiPrima)
+        definisci(n, QStringLiteral("drop function leggi_marca_registrazione(text), togli_marche_registrazione(text[])"));
     Cassieri c{cassiere(n), cassiere(n)};
     if (a == Azienda::DiPrima) {
-        // What a company made earlier had, then what its owner runs.
+        // What a company made earlier had (no functions of the marks), then what its owner runs.
         definisci(n, QStringLiteral("grant select, insert, update, delete on all tables in schema public to cassa"));
         definisci(n, QStringLiteral("grant usage, select, update on all sequences in schema public to cassa"));
         const QStringList readme = istruzioniDelReadme();
-        EXPECT_EQ(readme.join(u'\n').toStdString(), db::amministrazione::istruzioniCassa().join(u'\n').toStdString());
+        EXPECT_EQ(readme.join(u'\n').toStdString(),
+                  db::amministrazione::istruzioniAziendaPrecedente().join(u'\n').toStdString());
         for (const QString& s : readme)
             definisci(n, s);
     }
@@ -205,6 +218,27 @@ TEST_F(PermessiCassa, IlCassiereFaTuttoCioCheFaIlBanco)
         f.reset();
         sellora::Stato.Connessione.reset();
 
+        // Meanwhile Bruno, with a session of his own, tries to list the marks and to remove
+        // them: the server refuses both, and the kept sale's mark stays.
+        {
+            db::ParametriConnessione p = n.parametri();
+            p.utente = c.bruno;
+            p.password = QStringLiteral("giusta");
+            db::Connessione bruno;
+            ASSERT_TRUE(bruno.apri(p)) << bruno.ultimoErrore().toStdString();
+            const QString marche = QStringLiteral("select count(*) from marche_registrazione");
+            const qint64 prima = n.intero(marche);
+            EXPECT_GE(prima, 1);
+            for (const char* sql : {"select marca from marche_registrazione", "delete from marche_registrazione"}) {
+                SCOPED_TRACE(sql);
+                EXPECT_FALSE(bruno.esegui(QString::fromLatin1(sql)));
+                ASSERT_FALSE(bruno.errori().isEmpty());
+                EXPECT_EQ(bruno.errori().last().statoSql, QStringLiteral("42501"));
+                bruno.pulisciErrori();
+            }
+            EXPECT_EQ(n.intero(marche), prima);
+        }
+
         // Bruno logs on at the same till: told the kept sale was registered.
         ui::prova::pulisci();
         accedi(n, c.bruno);
@@ -254,6 +288,11 @@ TEST_F(PermessiCassa, IlServerRifiutaAlCassiereCioCheIlBancoNonFa)
         "update prog set idprog = 'zz' where idprog = 'co1'",
         "delete from prog",
         "update marche_registrazione set iddocumento = 0",
+        "delete from marche_registrazione",
+        "select * from marche_registrazione",
+        "truncate marche_registrazione",
+        "create table intrusa (a int)",
+        "create function intrusa() returns int language sql as 'select 1'",
         "truncate documenti",
         "select * from mov_contabili",
     };
@@ -290,6 +329,11 @@ TEST_F(PermessiCassa, IlServerRifiutaAlCassiereCioCheIlBancoNonFa)
             EXPECT_EQ(anna.errori().last().statoSql, QStringLiteral("42501")) << anna.ultimoErrore().toStdString();
         }
         EXPECT_EQ(tutto(), prima);
+        // The catalogue says the same, whatever the server's version.
+        EXPECT_EQ(anna.valore(QStringLiteral("select count(*) from pg_namespace where nspname = 'public' and "
+                                             "has_schema_privilege(nspname, 'CREATE')"))
+                      .intero(),
+                  0);
         chiudiDefinizioni(n);
     }
 }

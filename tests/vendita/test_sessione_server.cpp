@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <atomic>
@@ -222,8 +223,9 @@ TEST_F(SessioneServer, UnaCassaSparitaNonTieneLeAltre)
 // (given up at the log-on's bound), nothing listening any more, something that takes the
 // connection and closes it (the relay before a stopped server, a server of the test's
 // own), a server starting up or shutting down, one that ends the session. Or the posting's
-// own session is ended while it runs, by the administrator or by the server's stop (a
-// server of the test's own). Nothing is posted.
+// own session is ended while it runs: by the administrator, whose code says so, or by the
+// server's stop at once (a server of the test's own), which sends none: told as a
+// connection closed without a word, the network among its causes. Nothing is posted.
 TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
 {
     enum class Guasto {
@@ -237,6 +239,9 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
     };
     const char* const nonRaggiungibile = "non è in esecuzione o non è raggiungibile.";
     const char* const chiusa = "ha chiuso la connessione (su comando dell'amministratore, o perché si è arrestato).";
+    const char* const senzaCodice = "non risponde più: la connessione si è chiusa senza un motivo detto dal server (si "
+                                    "è interrotta la rete fra questo computer e il server, oppure il server si è "
+                                    "arrestato).";
     const Caso casi[] = {
         {"link frozen", Guasto::Congelata, {}, "non ha risposto entro 10 secondi."},
         {"nothing listens", Guasto::Sparita, {}, nonRaggiungibile},
@@ -246,7 +251,7 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
          "si sta avviando o arrestando e per ora non accetta connessioni: riprovare fra qualche istante."},
         {"session ended at the start-up", Guasto::ServerFinto, "57P01", chiusa},
         {"the posting's session ended by the administrator", Guasto::TerminataDallAmministratore, {}, chiusa},
-        {"the server stopped during the posting", Guasto::ServerFermato, {}, chiusa},
+        {"the server stopped during the posting", Guasto::ServerFermato, {}, senzaCodice},
     };
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);
@@ -569,30 +574,109 @@ TEST_F(SessioneServer, UnAccessoRifiutatoEUnaSolaAutenticazione)
         qputenv("PGPASSWORD", primaPassword);
 }
 
-// A clerk's role of the group cassa whose group may not write or delete the marks (the
-// table added to an older company without its grant): the clerk reads which table and
-// which grants, not that the role is outside the group; nothing is posted.
+// Anna's posting reaches the server and commits, but the link is cut before the answer and
+// her till cannot reach the server again: it keeps the sale, its fate not known. Bruno, a
+// clerk of the same group, tries meanwhile from a session of his own to list the marks and
+// to remove them, by hand and through the marks' function with a value he does not know:
+// the server refuses the first two, the third removes nothing. The link back, Anna's kept
+// sale is settled as registered.
+TEST_F(SessioneServer, UnAltroCassiereNonCambiaCioCheDiconoLeMarche)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    definisciGuasto(n);
+    const QString anna = cassiere(n);
+    const QString bruno = cassiere(n);
+    Staffetta staffetta;
+    ASSERT_TRUE(staffetta.pronta());
+    auto a = cassa(n, anna, staffetta.server());
+    ASSERT_TRUE(a->aperta());
+    definisci(n, QStringLiteral("update guasto_prova set modo = 'attendi'"));
+    // While the COMMIT is held: the link cut, and nothing listening where it led.
+    quandoDorme(processoDi(*a), [&] {
+        staffetta.inoltraA(prova_supporto::portaLibera());
+        staffetta.taglia();
+    });
+    QStringList detto;
+    vendita::RegistrazioneSospesa sospesa;
+    EXPECT_FALSE(posta(*a, &detto, &sospesa));
+    attendiOsservatore();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    ASSERT_TRUE(detto[0].contains(QStringLiteral("non si sa ancora se la vendita è stata registrata")))
+        << detto[0].toStdString();
+    ASSERT_FALSE(sospesa.marca.isEmpty());
+    definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+    // The held COMMIT ends on the server with no client to answer.
+    const QString marche = QStringLiteral("select count(*) from marche_registrazione where marca = ?");
+    QElapsedTimer attesa;
+    attesa.start();
+    while (n.intero(marche, {sospesa.marca}) == 0 && attesa.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_EQ(n.intero(marche, {sospesa.marca}), 1) << "the posting committed";
+
+    auto b = cassa(n, bruno);
+    ASSERT_TRUE(b->aperta());
+    for (const char* sql : {"select marca from marche_registrazione", "delete from marche_registrazione"}) {
+        SCOPED_TRACE(sql);
+        b->pulisciErrori();
+        EXPECT_FALSE(b->esegui(QString::fromLatin1(sql)));
+        ASSERT_FALSE(b->errori().isEmpty());
+        EXPECT_EQ(b->errori().last().statoSql, QStringLiteral("42501"));
+    }
+    b->pulisciErrori();
+    EXPECT_TRUE(vendita::togliMarche(*b, {QUuid::createUuid().toString(QUuid::WithoutBraces)}))
+        << b->ultimoErrore().toStdString();
+    EXPECT_EQ(n.intero(marche, {sospesa.marca}), 1);
+
+    // The link back: the kept sale is told as registered, by its own mark.
+    staffetta.inoltraA(0);
+    QString iddoc;
+    EXPECT_EQ(vendita::verificaSospesa(*a, sospesa, &iddoc), vendita::EsitoRegistrazione::Registrata)
+        << a->ultimoErrore().toStdString();
+    EXPECT_EQ(iddoc, n.righe(QStringLiteral("select iddocumento from documenti")).join(u','));
+    a.reset();
+    b.reset();
+    chiudiDefinizioni(n);
+}
+
+// A clerk's role of the group cassa whose group may not write the marks or remove them (the
+// table or its functions added to an older company without their grants), or a company
+// made earlier without the functions that remove them: the clerk reads which table, which
+// grants or which statements, not that the role is outside the group; nothing is posted.
 TEST_F(SessioneServer, LaTabellaDelleMarcheSenzaPermessoENominataConIPermessi)
 {
-    for (const char* permesso : {"insert", "delete"}) {
-        SCOPED_TRACE(permesso);
+    const QString permessi = QStringLiteral(
+        "L'utente non ha il permesso di usare la tabella marche_registrazione del database: sul server, il "
+        "proprietario del database deve concedere al gruppo cassa INSERT su quella tabella ed EXECUTE sulle "
+        "funzioni leggi_marca_registrazione e togli_marche_registrazione.");
+    struct Caso {
+        const char* modifica;
+        QString detto;
+    };
+    const Caso casi[] = {
+        {"revoke insert on marche_registrazione from cassa", permessi},
+        {"revoke execute on function togli_marche_registrazione(text[]) from cassa", permessi},
+        {"drop function togli_marche_registrazione(text[])",
+         QStringLiteral("Il database non ha le funzioni delle marche di registrazione (leggi_marca_registrazione e "
+                        "togli_marche_registrazione): sul server, il proprietario del database deve eseguire le "
+                        "istruzioni che il README dà per le aziende create prima.")},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.modifica);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
         const QString anna = cassiere(n);
         auto a = cassa(n, anna);
         ASSERT_TRUE(a->aperta());
         QStringList detto;
-        // A posting with the grants; the next one deletes its mark.
+        // A posting with the grants; the next one removes its mark.
         QStringList marche;
         ASSERT_TRUE(posta(*a, &detto, nullptr, &marche)) << detto.join(u'\n').toStdString();
-        definisci(n, QStringLiteral("revoke %1 on marche_registrazione from cassa").arg(QLatin1String(permesso)));
+        definisci(n, QString::fromLatin1(caso.modifica));
         const qint64 prima = n.intero(QStringLiteral("select count(*) from documenti"));
         EXPECT_FALSE(posta(*a, &detto, nullptr, &marche));
         ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
-        EXPECT_TRUE(detto[0].startsWith(QStringLiteral(
-            "L'utente non ha il permesso di usare la tabella marche_registrazione del database: sul server, il "
-            "proprietario del database deve concedere al gruppo cassa SELECT, INSERT e DELETE su quella tabella.")))
-            << detto[0].toStdString();
+        EXPECT_TRUE(detto[0].startsWith(caso.detto + u'\n')) << detto[0].toStdString();
         EXPECT_TRUE(detto[0].contains(vendita::VenditaNonRegistrata)) << detto[0].toStdString();
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), prima);
         a.reset();
