@@ -252,8 +252,8 @@ bool tenutoDaUnProgramma(const QString& lock)
 #endif
 }
 
-// Why the folder refuses a file: the system's error of a test write, EROFS or EACCES for
-// a folder that cannot be written, ENOSPC for a full disk; 0 when it takes it.
+// Why the folder would refuse a new file, as the system tells it: EROFS, EACCES or EPERM
+// for a folder that cannot be written, ENOSPC for a full disk; 0 when it would take it.
 int rifiutoCartella(const QString& cartella)
 {
 #ifdef Q_OS_UNIX
