@@ -578,11 +578,16 @@ public:
             case PGRES_PIPELINE_SYNC:
                 fine = true;
                 break;
+            // The library keeps the row-by-row mode of a read gone through by scorri for the
+            // first statement of the next batch: its rows then come one by one, then an
+            // empty result, as they do there.
+            case PGRES_SINGLE_TUPLE:
             case PGRES_TUPLES_OK:
                 if (i < istruzioni.size() && istruzioni[i].lettura >= 0) {
                     Righe& righe = letture[istruzioni[i].lettura];
-                    for (int k = 0; k < PQnfields(r); ++k)
-                        righe.nomi << QString::fromUtf8(PQfname(r, k));
+                    if (righe.nomi.isEmpty())
+                        for (int k = 0; k < PQnfields(r); ++k)
+                            righe.nomi << QString::fromUtf8(PQfname(r, k));
                     for (int n = 0; n < PQntuples(r); ++n) {
                         const RigaServer riga(r, n);
                         QList<Campo> campi;
