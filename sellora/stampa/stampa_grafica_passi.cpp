@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 
 #include "piattaforma/db/db.h"
 #include "piattaforma/stampa/motore_stampa.h"
@@ -57,21 +56,9 @@ void prendiTesto(const db::Lettura& l, const char* colonna, QString& dove)
 }
 
 // What the article step takes of an article's row (the current row of l).
-struct DatiArticolo {
-    QString descrizione2;
-    QString descrizione3;
-    QString codice_forn;
-    QString codice_barre;
-    QString categoria;
-    QString unita_mis;
-    QString libero1;
-    QString libero2;
-    double peso = 0;
-};
-
-DatiArticolo datiArticolo(const db::Lettura& l)
+ArticoloStampa datiArticolo(const db::Lettura& l)
 {
-    DatiArticolo d;
+    ArticoloStampa d;
     prendiTesto(l, "descrizione2", d.descrizione2);
     prendiTesto(l, "descrizione3", d.descrizione3);
     prendiTesto(l, "codice_forn", d.codice_forn);
@@ -87,11 +74,7 @@ DatiArticolo datiArticolo(const db::Lettura& l)
     return d;
 }
 
-// The articles of the print's rows read with its document, by the code as the row holds
-// it (a code without an article: all empty); emptied at every print entry.
-QHash<QString, DatiArticolo> articoliLetti;
-
-void prendiArticolo(const DatiArticolo& d)
+void prendiArticolo(const ArticoloStampa& d)
 {
     StatoStampaRec& s = StatoStampa;
     s.art_descrizione2 = d.descrizione2;
@@ -110,7 +93,8 @@ void prendiArticolo(const DatiArticolo& d)
 void cercaArticolo(const QString& codice, Anagrafica anagrafica)
 {
     if (anagrafica == Anagrafica::Articoli) {
-        if (const auto letto = articoliLetti.constFind(codice); letto != articoliLetti.cend()) {
+        const QHash<QString, ArticoloStampa>& letti = StatoStampa.articoli_letti;
+        if (const auto letto = letti.constFind(codice); letto != letti.cend()) {
             prendiArticolo(*letto);
             return;
         }
@@ -219,17 +203,18 @@ QString letturaArticoliDocumento()
 
 void tieniArticoli(db::Lettura& l)
 {
-    articoliLetti.clear();
+    QHash<QString, ArticoloStampa>& letti = StatoStampa.articoli_letti;
+    letti.clear();
     for (; !l.fine(); l.prossima()) {
         const QString codice = l.campo(0).testo();
-        if (!articoliLetti.contains(codice))
-            articoliLetti.insert(codice, datiArticolo(l));
+        if (!letti.contains(codice))
+            letti.insert(codice, datiArticolo(l));
     }
 }
 
 void dimenticaArticoli()
 {
-    articoliLetti.clear();
+    StatoStampa.articoli_letti.clear();
 }
 
 QImage caricaImmagine(const QString& nome)

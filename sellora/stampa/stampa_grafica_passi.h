@@ -49,8 +49,8 @@ QString passoArticolo(int riga, Anagrafica anagrafica);
 // article's columns (Null where the code has no article), as the step's own lookup by
 // that code finds it; tieniArticoli keeps them for the article step of this print, whose
 // other codes (a component, a row the document does not have) are still looked up one by
-// one. dimenticaArticoli at every print entry: nothing of an earlier print's articles
-// is taken for this one's.
+// one. They are kept in StatoStampa.articoli_letti; dimenticaArticoli empties them at
+// every print entry: nothing of an earlier print's articles is taken for this one's.
 QString letturaArticoliDocumento();
 void tieniArticoli(db::Lettura& l);
 void dimenticaArticoli();

@@ -282,7 +282,8 @@ TEST_P(Stampa, NienteDellaStampaPrecedenteSiStampa)
 
 // Every row prints its own article's data: an article on several rows (one of them with
 // its code in small letters) on each of them, a code without an article nothing, not
-// even the row's before it; the weights add up row by row.
+// even the row's before it; the weights add up row by row. Without the article master
+// the rows print without their articles' data.
 TEST_P(Stampa, OgniRigaStampaIlSuoArticolo)
 {
     Negozio n(GetParam());
@@ -321,6 +322,19 @@ TEST_P(Stampa, OgniRigaStampaIlSuoArticolo)
         QStringLiteral("Peso 7,75"),
     };
     EXPECT_EQ(righeStampate, attese);
+
+    // Articles that cannot be read print empty, as each row's lookup alone left them: the
+    // receipt still prints, and says nothing of it.
+    ASSERT_TRUE(n.apri()->esegui(QStringLiteral("alter table magazanag rename to magazanag_altrove")));
+    stampaRegistrato(id);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+    ASSERT_EQ(stampati.size(), 2);
+    QStringList senzaArticoli;
+    for (const QString& r : stampati[1].testi(1))
+        if (!r.trimmed().isEmpty())
+            senzaArticoli << r.simplified();
+    EXPECT_EQ(senzaArticoli, (QStringList{QStringLiteral("A100"), QStringLiteral("ZZZ9"), QStringLiteral("a100"),
+                                          QStringLiteral("B200"), QStringLiteral("A100"), QStringLiteral("Peso 0,00")}));
 }
 
 TEST_P(Stampa, CopiaInEuroSoloPerIDocumentiInValutaNonAlBanco)
