@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <memory>
 #include <utility>
 
 #include "piattaforma/db/db.h"
