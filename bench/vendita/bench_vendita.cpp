@@ -4,13 +4,14 @@
 // the former ones per row, alternated, at 1 and 50 rows; the database work of the whole
 // press (posting, the receipt's reads, the next number); several tills posting at once
 // on the server, with and without their records; against the same rows written with raw
-// prepared statements in one transaction; and the article lookup by code and by bar code
-// among 1,000,000 articles.
+// prepared statements in one transaction; the article lookup by code and by bar code
+// among 1,000,000 articles; and the log-on, from its OK to the counter window ready.
 //
 // --ritardo=MS puts the server behind a relay of the bench's own that delays everything
 // MS milliseconds each way, as a till at a branch sees its server, and counts the round
-// trips: each posting then reports its round trips and those the shop's lock was held.
-#include <QCoreApplication>
+// trips: each posting then reports its round trips and those the shop's lock was held, and
+// the log-on its own.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,11 +43,13 @@
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/riga.h"
+#include "sellora/accesso/login.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/stampa/documento_stampa.h"
 #include "sellora/stampa/letture.h"
 #include "sellora/stampa/moduli.h"
 #include "sellora/stampa/stato_stampa.h"
+#include "sellora/vendita/docdoc.h"
 #include "sellora/vendita/sospesa.h"
 #include "tests/vendita/registrazione_per_riga.h"
 
@@ -627,6 +630,65 @@ void BM_CercaPerCodiceBarre(benchmark::State& stato)
     cerca(stato, true);
 }
 
+// The log-on of a till, from the OK of its dialog to the counter window ready for the first
+// sale, as the program runs it: what the OK runs (the connection, the company row, the
+// counter row, the parameters) and the counter window's load after it (the sale a till kept,
+// the VAT codes, the next receipt number). The window is made before the OK, as the program
+// makes it before the dialog, and is not measured; nor is the end of the session. Through
+// the relay, the log-on's round trips too.
+void BM_Accesso(benchmark::State& stato)
+{
+    Negozio* negozio = negozioPronto(stato);
+    if (!negozio)
+        return;
+    Negozio& n = *negozio;
+    ui::prova::avvia();
+    // The company's own row and the warehouse counter, as the importer leaves them.
+    if (!n.c.esegui(QStringLiteral("insert into dati_azienda (archivio, anno) select ?, '2011' where not exists "
+                                   "(select 1 from dati_azienda where archivio = ?)"),
+                    {n.p.database, n.p.database})
+        || !n.c.esegui(QStringLiteral("insert into prog (idprog, prnumero, prdata) select 'magaz', 0, '' where not "
+                                      "exists (select 1 from prog where idprog = 'magaz')"))) {
+        stato.SkipWithError(qPrintable(n.c.ultimoErrore()));
+        return;
+    }
+    // The program folder: the shop's own, where its file is on the embedded engine.
+    const QString cartella = n.cartella.path();
+    const QString server = n.ritardo ? n.ritardo->server() : n.p.server;
+    // The embedded engine has no log-ons: the dialog's own user stands.
+    const QString utente = n.p.utente.isEmpty() ? QStringLiteral("sa") : n.p.utente;
+    int giri = 0;
+    for (auto _ : stato) {
+        sellora::caricaAccesso(cartella);
+        auto finestra = std::make_unique<vendita::DOCDOC>();
+        bool riuscito = false;
+        vendita::DOCDOC::impostaAccesso([&] {
+            riuscito = sellora::eseguiAccesso(n.p.database, server, utente, n.p.password)
+                       == sellora::EsitoAccesso::Riuscito;
+            return riuscito;
+        });
+        if (n.ritardo)
+            n.ritardo->azzera();
+        const auto inizio = std::chrono::steady_clock::now();
+        const bool caricata = finestra->Form_Load();
+        stato.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count());
+        if (n.ritardo)
+            giri = n.ritardo->giri();
+        vendita::DOCDOC::impostaAccesso({});
+        finestra.reset();
+        sellora::azzeraStato();
+        if (!riuscito || !caricata) {
+            QStringList detto;
+            for (const ui::Messaggio& m : ui::prova::messaggi())
+                detto << m.testo;
+            stato.SkipWithError(qPrintable(QStringLiteral("accesso non riuscito: ") + detto.join(QLatin1Char('|'))));
+            break;
+        }
+    }
+    if (n.ritardo)
+        stato.counters["giri"] = giri;
+}
+
 // Argument 0: the embedded engine; 1: the PostgreSQL server.
 BENCHMARK(BM_Registrazione)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"server", "registro"})
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseRealTime();
@@ -634,6 +696,8 @@ BENCHMARK(BM_PerTabellaEPerRiga)->ArgsProduct({{0, 1}, {1, 50}})->ArgNames({"ser
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_Pressione)->ArgsProduct({{0, 1}, {1, 50}})->ArgNames({"server", "righe"})
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_Accesso)->Arg(0)->Arg(1)->ArgName("server")->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->DisplayAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_CasseInsieme)->ArgsProduct({{1, 4, 8}, {0, 1}})->ArgNames({"casse", "registro"})
     ->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScritturaSincronizzata)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)
@@ -649,7 +713,10 @@ BENCHMARK(BM_CercaPerCodiceBarre)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The log-on's benchmark makes the counter window, on no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     // --ritardo=MS is the bench's own; the rest is Google Benchmark's.
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);

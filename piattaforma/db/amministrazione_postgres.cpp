@@ -360,14 +360,15 @@ bool concludiImportazione(const ParametriConnessione& p, const QString& nome, QL
 
 std::optional<bool> importazioneIncompleta(Connessione& c)
 {
-    bool ok = false;
-    const Campo marca =
-        c.valore(QStringLiteral("SELECT pg_catalog.shobj_description(d.oid, 'pg_database') "
-                                "FROM pg_catalog.pg_database d WHERE d.datname = pg_catalog.current_database()"),
-                 {}, &ok);
-    if (!ok)
+    // Read once per log-on: a plain read, which prepares no statement apart.
+    Lotto lotto(c);
+    const int i = lotto.leggi(QStringLiteral("SELECT pg_catalog.shobj_description(d.oid, 'pg_database') "
+                                             "FROM pg_catalog.pg_database d "
+                                             "WHERE d.datname = pg_catalog.current_database()"));
+    if (!lotto.invia())
         return std::nullopt;
-    return marca.testo() == MarcaServer;
+    const Righe& r = lotto.righe(i);
+    return !r.righe.isEmpty() && !r.righe.front().isEmpty() && r.righe.front().front().testo() == MarcaServer;
 }
 
 std::optional<bool> databaseNonValido(const ParametriConnessione& p)

@@ -440,32 +440,56 @@ const Connessione::InfoTabella* Connessione::infoTabella(const QString& nome, bo
     const QString chiave = minuscolo(nome);
     if (const auto it = cache_->tabelle.constFind(chiave); it != cache_->tabelle.cend())
         return it->get();
-    auto info = std::make_shared<InfoTabella>();
-    {
-        Lettura l = leggiInterna(dialetto_->sqlTabella(), {nome, nome}, QStringLiteral("catalogo"));
-        if (!l.valida())
-            return nullptr;
-        if (l.fine()) {
-            if (erroreSeManca)
-                erroreLayer(Codice::Inesistente, QStringLiteral("La tabella \"%1\" non esiste.").arg(nome),
-                            origine);
-            return nullptr;
+    // The table and its columns, asked together where the session sends statements so (one
+    // round trip on a server): the columns by the name as given, asked again by the
+    // catalogue's own spelling only where that differs. Elsewhere one by one, each read
+    // whole as Qt's driver reads it.
+    auto chiedi = [&](const QList<Lotto::Istruzione>& istruzioni, QList<Righe>& letture) {
+        if (const std::optional<bool> insieme = sessione_->lotto(*this, db_, istruzioni, letture))
+            return *insieme;
+        for (const Lotto::Istruzione& i : istruzioni) {
+            Lettura l = leggiInterna(i.sql, i.valori, QStringLiteral("catalogo"));
+            if (!l.valida())
+                return false;
+            Righe& r = letture[i.lettura];
+            for (; !l.fine(); l.prossima()) {
+                QList<Campo> campi;
+                for (int k = 0; k < l.numeroCampi(); ++k)
+                    campi << l.campo(k);
+                r.righe << campi;
+            }
         }
-        info->nome = l.campo(0).testo();
-        info->vista = l.campo(1).testo() == QLatin1String("view");
+        return true;
+    };
+    // After what a collecting Lotto holds, as any read: it may make the table.
+    if (!inviaRaccolta())
+        return nullptr;
+    QList<Righe> letture(2);
+    if (!chiedi({{dialetto_->sqlTabella(), {nome, nome}, 0}, {dialetto_->sqlColonne(), {nome}, 1}}, letture))
+        return nullptr;
+    const Righe& tabella = letture[0];
+    if (tabella.righe.isEmpty() || tabella.righe.front().size() < 2) {
+        if (erroreSeManca)
+            erroreLayer(Codice::Inesistente, QStringLiteral("La tabella \"%1\" non esiste.").arg(nome), origine);
+        return nullptr;
     }
+    auto info = std::make_shared<InfoTabella>();
+    info->nome = tabella.righe.front()[0].testo();
+    info->vista = tabella.righe.front()[1].testo() == QLatin1String("view");
     info->nomeSql = virgolette(info->nome);
-    {
-        Lettura l = leggiInterna(dialetto_->sqlColonne(), {info->nome}, QStringLiteral("catalogo"));
-        if (!l.valida())
+    if (info->nome != nome) {
+        letture[1] = Righe();
+        if (!chiedi({{dialetto_->sqlColonne(), {info->nome}, 1}}, letture))
             return nullptr;
-        for (; !l.fine(); l.prossima()) {
-            const QString c = l.campo(0).testo();
-            info->posizione.insert(minuscolo(c), static_cast<int>(info->colonne.size()));
-            info->colonne.append(c);
-            info->colonneSql.append(virgolette(c));
-            info->tipi.append(dialetto_->tipoColonna(l.campo(1).testo(), l.campo(2).intero() != 0));
-        }
+    }
+    for (const QList<Campo>& colonna : std::as_const(letture[1].righe)) {
+        if (colonna.size() < 3)
+            continue;
+        const QString c = colonna[0].testo();
+        info->posizione.insert(minuscolo(c), static_cast<int>(info->colonne.size()));
+        info->colonne.append(c);
+        info->colonneSql.append(virgolette(c));
+        info->tipi.append(dialetto_->tipoColonna(colonna[1].testo(), colonna[2].intero() != 0));
     }
     cache_->tabelle.insert(chiave, info);
     return info.get();

@@ -152,7 +152,7 @@ constexpr int MargineAttesaMs = 2000;
 // needs 13.
 constexpr int VersioneMinima = 130000;
 
-// The server's side of a session (limitiDelServer), in seconds: a peer silent for 30 s is
+// The server's side of a session (impostazioniSessione), in seconds: a peer silent for 30 s is
 // probed every 10 s and given up after 3 probes unanswered, or once what the server sent
 // has waited 60 s for an acknowledgement; a statement's client is looked for every 10 s.
 constexpr int KeepAliveInattivoS = 30;
@@ -386,16 +386,9 @@ public:
             return rifiuta(serverTroppoVecchio(p, versione));
         if (!p.autenticazioneServer && !passwordChiesta(db))
             return rifiuta(accessoSenzaPassword(p), QStringLiteral("28000"));
-        // The wait for a row lock is bounded by the command timeout; the statement limit
-        // sits a second later so that a lock wait ends as a lock wait.
-        const int ms = p.secondiComando() * 1000;
+        // What the session sets for itself, in one statement: one round trip.
         QSqlQuery q(db);
-        // Notices ("does not exist, skipping") are not errors and must not reach the console.
-        if (!q.exec(QStringLiteral("SET client_min_messages = warning"))
-            || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(ms))
-            || !q.exec(QStringLiteral("SET statement_timeout = %1").arg(ms + 1000))
-            || (p.soloLettura && !q.exec(QStringLiteral("SET default_transaction_read_only = on")))
-            || !q.exec(limitiDelServer(db, p)) || !q.next()) {
+        if (!q.exec(impostazioniSessione(db, p)) || !q.next()) {
             errori.append(errore(q.lastError(), QString(), p, db));
             if (errori.last().erroreNativo == Nativo::ServerNonAttivo)
                 errori.last().descrizione = causaServer(p, errori.last().statoSql, false);
@@ -605,11 +598,16 @@ public:
             case PGRES_PIPELINE_SYNC:
                 fine = true;
                 break;
+            // The library keeps the row-by-row mode of a read gone through by scorri for the
+            // first statement of the next batch: its rows then come one by one, then an
+            // empty result, as they do there.
+            case PGRES_SINGLE_TUPLE:
             case PGRES_TUPLES_OK:
                 if (i < istruzioni.size() && istruzioni[i].lettura >= 0) {
                     Righe& righe = letture[istruzioni[i].lettura];
-                    for (int k = 0; k < PQnfields(r); ++k)
-                        righe.nomi << QString::fromUtf8(PQfname(r, k));
+                    if (righe.nomi.isEmpty())
+                        for (int k = 0; k < PQnfields(r); ++k)
+                            righe.nomi << QString::fromUtf8(PQfname(r, k));
                     for (int n = 0; n < PQntuples(r); ++n) {
                         const RigaServer riga(r, n);
                         QList<Campo> campi;
@@ -745,28 +743,41 @@ private:
         return e;
     }
 
-    // The bounds the server keeps on its side of the session, so that a machine that is
-    // gone (switched off, hung, its link lost) holds nothing there for long, whatever the
-    // system's own TCP times (two hours before the first probe): keep-alives and the wait
-    // for acknowledgements end the session of a peer that no longer answers, the check of
-    // the client during a statement ends one whose client has gone, and a transaction
-    // idle past p.inattivitaTransazione is ended (the only bound that also catches a
-    // program that hung on a machine that still answers, or a link that still does).
-    // Together about a minute: far above the pauses of a living program, however loaded.
-    // In the same statement, so at no round trip of its own: no compilation of the
-    // session's statements to machine code. A program's statements are short, and a
-    // search over many articles passes the server's cost thresholds for it while the
-    // compiling takes longer than the query it would speed up.
-    static QString limitiDelServer(QSqlDatabase& db, const ParametriConnessione& p)
+    // What the session sets for itself once it is open, all in one statement, so at one
+    // round trip: the program's own settings, then the bounds the server keeps on its side.
+    // Notices ("does not exist, skipping") are not errors and must not reach the console;
+    // the wait for a row lock is bounded by the command timeout, and the statement limit
+    // sits a second later so that a lock wait ends as a lock wait; a session only to read
+    // has every transaction read-only.
+    // The bounds, so that a machine that is gone (switched off, hung, its link lost) holds
+    // nothing there for long, whatever the system's own TCP times (two hours before the
+    // first probe): keep-alives and the wait for acknowledgements end the session of a
+    // peer that no longer answers, the check of the client during a statement ends one
+    // whose client has gone, and a transaction idle past p.inattivitaTransazione is ended
+    // (the only bound that also catches a program that hung on a machine that still
+    // answers, or a link that still does). Together about a minute: far above the pauses
+    // of a living program, however loaded.
+    // No compilation of the session's statements to machine code: a program's statements
+    // are short, and a search over many articles passes the server's cost thresholds for
+    // it while the compiling takes longer than the query it would speed up.
+    static QString impostazioniSessione(QSqlDatabase& db, const ParametriConnessione& p)
     {
-        QString sql = QStringLiteral("select pg_is_in_recovery(), set_config('tcp_keepalives_idle', '%1', false), "
-                                     "set_config('tcp_keepalives_interval', '%2', false), "
-                                     "set_config('tcp_keepalives_count', '%3', false), "
-                                     "set_config('tcp_user_timeout', '%4', false), set_config('jit', 'off', false)")
+        const int ms = p.secondiComando() * 1000;
+        QString sql = QStringLiteral("select pg_is_in_recovery(), set_config('client_min_messages', 'warning', false), "
+                                     "set_config('lock_timeout', '%1', false), "
+                                     "set_config('statement_timeout', '%2', false), "
+                                     "set_config('tcp_keepalives_idle', '%3', false), "
+                                     "set_config('tcp_keepalives_interval', '%4', false), "
+                                     "set_config('tcp_keepalives_count', '%5', false), "
+                                     "set_config('tcp_user_timeout', '%6', false), set_config('jit', 'off', false)")
+                          .arg(ms)
+                          .arg(ms + 1000)
                           .arg(KeepAliveInattivoS)
                           .arg(KeepAliveIntervalloS)
                           .arg(KeepAliveSonde)
                           .arg(KeepAliveSenzaRispostaS * 1000);
+        if (p.soloLettura)
+            sql += QStringLiteral(", set_config('default_transaction_read_only', 'on', false)");
         const PGconn* pg = connessioneServer(db);
         if (pg && PQserverVersion(pg) >= 140000)
             sql += QStringLiteral(", set_config('client_connection_check_interval', '%1', false)")

@@ -18,6 +18,7 @@
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/conversioni.h"
 #include "sellora/accesso/date.h"
+#include "sellora/accesso/letture_anticipate.h"
 #include "sellora/accesso/parametri.h"
 #include "sellora/accesso/stato.h"
 
@@ -81,14 +82,16 @@ QString permessiMancantiDelGruppo(db::Connessione& conn)
              rifiuto->descrizione);
 }
 
-// Company row, warehouse counter row. Throws ErroreLettura; returns false when the
-// company row is missing and the program has been ended.
-bool leggiAzienda(db::Connessione& conn)
+const QString LetturaAzienda = QStringLiteral("select * from dati_azienda where archivio = ?");
+const QString LetturaMagaz = QStringLiteral("select * from prog where IDprog = ?");
+
+// Company row, warehouse counter row, read from letture. Throws ErroreLettura; returns
+// false when the company row is missing and the program has been ended.
+bool leggiAzienda(db::Connessione& conn, LettureAnticipate& letture)
 {
     using namespace conversione;
     {
-        db::Lettura l = conn.leggi(QStringLiteral("select * from dati_azienda where archivio = ?"),
-                                   {Stato.nome_database});
+        db::Lettura l = letture.leggi(LetturaAzienda, {Stato.nome_database});
         if (!l.valida())
             if (const QString t = permessiMancantiDelGruppo(conn); !t.isEmpty())
                 throw ErroreLettura{t};
@@ -128,7 +131,7 @@ bool leggiAzienda(db::Connessione& conn)
     Stato.magazzino_corrente = 1;
     Stato.maschera_data = QStringLiteral("__/__/") + Stato.anno_esercizio;
 
-    db::Lettura l = conn.leggi(QStringLiteral("select * from prog where IDprog = ?"), {QStringLiteral("magaz")});
+    db::Lettura l = letture.leggi(LetturaMagaz, {QStringLiteral("magaz")});
     controllaLettura(conn, l, QStringLiteral("prog"));
     if (l.fine())
         ui::mostra(QStringLiteral("Non è stato trovato il riferimento nei prog (magaz)"), ui::Stile::Esclamazione,
@@ -279,8 +282,14 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
     }
     Stato.nome_database = database;
 
+    // The company row, the counter row and the parameters need nothing of each other:
+    // read together, one round trip on a server instead of one or more each.
+    QList<std::pair<QString, QVariantList>> anticipate{{LetturaAzienda, {database}},
+                                                       {LetturaMagaz, {QStringLiteral("magaz")}}};
+    anticipate << lettureParametri();
+    LettureAnticipate letture(conn, anticipate);
     try {
-        if (!leggiAzienda(conn))
+        if (!leggiAzienda(conn, letture))
             return EsitoAccesso::ProgrammaTerminato;
     } catch (const ErroreLettura& e) {
         erroreLettura(e.descrizione);
@@ -288,7 +297,7 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
     }
 
     Stato.magazzino_corrente = 1;
-    LeggeParametri();
+    LeggeParametri(&letture);
     return EsitoAccesso::Riuscito;
 }
 

@@ -7,6 +7,7 @@
 
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/conversioni.h"
+#include "sellora/accesso/letture_anticipate.h"
 #include "sellora/accesso/stato.h"
 
 namespace sellora {
@@ -108,9 +109,15 @@ const Colonna colonneFacoltative2[] = {
     {"a17", &P::a17}, {"a18", &P::a18}, {"a36", &P::a36},
 };
 
+// The reads of the parameters, in the order they are made.
+const QString LetturaParametri = QStringLiteral("select * from parametri where idparametri = ?");
+const QString LetturaVettori = QStringLiteral("SELECT * from vettori order by nome_vettore");
+const QString LetturaAspetti = QStringLiteral("SELECT * from aspetto_esteriore order by aspetto_esteriore");
+const QString LetturaSolleciti = QStringLiteral("SELECT * from testo_soll order by riga");
+
 class Caricatore {
 public:
-    explicit Caricatore(db::Connessione& c) : conn_(c) {}
+    Caricatore(db::Connessione& c, LettureAnticipate* anticipate) : conn_(c), anticipate_(anticipate) {}
 
     // Reads one column of the current row into its field.
     void leggiColonna(const db::Lettura& l, const Colonna& col, P& p)
@@ -150,7 +157,7 @@ public:
 
     db::Lettura apri(const QString& sql, const QVariantList& valori = {})
     {
-        db::Lettura l = conn_.leggi(sql, valori);
+        db::Lettura l = anticipate_ ? anticipate_->leggi(sql, valori) : conn_.leggi(sql, valori);
         conversione::controllaLettura(conn_, l, sql);
         return l;
     }
@@ -158,7 +165,7 @@ public:
     void riga1()
     {
         P& p = Stato.Parametri;
-        db::Lettura l = apri(QStringLiteral("select * from parametri where idparametri = ?"), {1});
+        db::Lettura l = apri(LetturaParametri, {1});
         for (const Colonna& col : colonneObbligatorie)
             leggiColonna(l, col, p);
 
@@ -196,7 +203,7 @@ public:
 
     void riga2()
     {
-        db::Lettura l = apri(QStringLiteral("select * from parametri where idparametri = ?"), {2});
+        db::Lettura l = apri(LetturaParametri, {2});
         if (l.fine())
             return;
         for (int i = 1; i <= 8; ++i) {
@@ -234,7 +241,7 @@ public:
         const QString nome = QStringLiteral("nome_vettore");
         const QString indirizzo = QStringLiteral("indirizzo_vettore");
         qint64 posizione = 0;
-        for (db::Lettura l = apri(QStringLiteral("SELECT * from vettori order by nome_vettore"));
+        for (db::Lettura l = apri(LetturaVettori);
              !l.fine(); avanza(l)) {
             poni(Stato.nomi_vettori, posizione, conversione::testo(conversione::campo(conn_, l, nome), nome));
             poni(Stato.indirizzi_vettori, posizione,
@@ -244,7 +251,7 @@ public:
 
         const QString aspetto = QStringLiteral("aspetto_esteriore");
         posizione = 0;
-        for (db::Lettura l = apri(QStringLiteral("SELECT * from aspetto_esteriore order by aspetto_esteriore"));
+        for (db::Lettura l = apri(LetturaAspetti);
              !l.fine(); avanza(l)) {
             ++posizione;
             poni(Stato.aspetti_esteriori, posizione,
@@ -253,7 +260,7 @@ public:
 
         const QString testo = QStringLiteral("Testo");
         const QString riga = QStringLiteral("Riga");
-        for (db::Lettura l = apri(QStringLiteral("SELECT * from testo_soll order by riga")); !l.fine();
+        for (db::Lettura l = apri(LetturaSolleciti); !l.fine();
              avanza(l)) {
             const QString t = conversione::testo(conversione::campo(conn_, l, testo), testo);
             const qint32 r = conversione::lungo(conversione::campo(conn_, l, riga), riga);
@@ -272,6 +279,7 @@ public:
 
 private:
     db::Connessione& conn_;
+    LettureAnticipate* anticipate_;
 };
 
 void cursoreNormale()
@@ -283,12 +291,18 @@ void cursoreNormale()
 
 }  // namespace
 
-void LeggeParametri()
+QList<std::pair<QString, QVariantList>> lettureParametri()
+{
+    return {{LetturaParametri, {1}}, {LetturaParametri, {2}}, {LetturaVettori, {}}, {LetturaAspetti, {}},
+            {LetturaSolleciti, {}}};
+}
+
+void LeggeParametri(LettureAnticipate* anticipate)
 {
     if (!Stato.Connessione)
         return;
     db::Connessione& conn = *Stato.Connessione;
-    Caricatore c(conn);
+    Caricatore c(conn, anticipate);
     try {
         c.riga1();
         c.riga2();

@@ -9,6 +9,7 @@
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/stampa/letture.h"
+#include "sellora/stampa/stampa_grafica_passi.h"
 #include "sellora/stampa/stato_stampa.h"
 
 namespace sellora {
@@ -126,12 +127,24 @@ bool caricaDocumento()
 {
     const qint64 id = Stato.id_doc;
     const QString tipo = StatoStampa.tipo_doc_stampa;
-    // The header, its rows and its VAT lines, which need nothing of each other: together.
-    std::vector<db::Lettura> documento = leggiInsieme(
-        {{QStringLiteral("select * from documenti where iddocumento = ?"), {id}},
-         {QStringLiteral("select * from documenti_righe where iddocumento = ? order by iddocumento, iddocumenti_riga"),
-          {id}},
-         {QStringLiteral("select * from documenti_iva where iddocumento = ?"), {id}}});
+    // The header, its rows, its VAT lines and the rows' articles, which need nothing of
+    // each other: together, one round trip on a server whatever the rows. Should the
+    // articles' read fail, the document is read without them, and the article step looks
+    // each up alone, whose failure leaves an article empty, as it always did.
+    QList<std::pair<QString, QVariantList>> letture{
+        {QStringLiteral("select * from documenti where iddocumento = ?"), {id}},
+        {QStringLiteral("select * from documenti_righe where iddocumento = ? order by iddocumento, iddocumenti_riga"),
+         {id}},
+        {QStringLiteral("select * from documenti_iva where iddocumento = ?"), {id}}};
+    stampanti::dimenticaArticoli();
+    std::vector<db::Lettura> documento;
+    try {
+        documento = leggiInsieme(letture + QList<std::pair<QString, QVariantList>>{
+                                               {stampanti::letturaArticoliDocumento(), {id}}});
+        stampanti::tieniArticoli(documento.back());
+    } catch (const ErroreStampa&) {
+        documento = leggiInsieme(letture);
+    }
     {
         const db::Lettura& l = documento[0];
         if (l.fine())

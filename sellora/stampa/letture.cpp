@@ -37,11 +37,10 @@ namespace {
 
 db::Lettura leggi(const QString& sql, const QVariantList& valori)
 {
-    db::Connessione& c = connessione();
-    db::Lettura l = c.leggi(sql, valori);
-    if (!l.valida())
-        fallisciLettura(c);
-    return l;
+    // The print changes no row it reads: its reads take the plain road, which on a server
+    // is one round trip each, also the first of a session (no statement prepared apart, no
+    // look-up of the table's columns).
+    return std::move(leggiInsieme({{sql, valori}}).front());
 }
 
 std::vector<db::Lettura> leggiInsieme(const QList<std::pair<QString, QVariantList>>& letture)

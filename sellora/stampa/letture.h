@@ -40,7 +40,7 @@ inline const QString ErroreNessunRecord = QStringLiteral(
 // The shared connection; raises when there is none or it is not open.
 db::Connessione& connessione();
 
-// A forward-only read; raises when the query fails.
+// A forward-only read (its rows are not changed in place); raises when the query fails.
 db::Lettura leggi(const QString& sql, const QVariantList& valori = {});
 // Reads that do not wait for each other, sent together (one round trip on the server),
 // each as its own Lettura in the same order; raises when one fails.

@@ -176,34 +176,47 @@ QString chiaveSceltaModulo(const QString& tipo_doc, int prefisso_modulo, int tes
     return chiave;
 }
 
+namespace {
+
+const QString LetturaScelta = QStringLiteral("select * from scelta_moduli where documento = ?");
+
+QString nomeScelto(const db::Lettura& l)
+{
+    return l.fine() ? QString() : testo(l, "nome");
+}
+
+}  // namespace
+
 QString nomeDaScelta(const QString& chiave)
 {
-    db::Lettura l = leggi(QStringLiteral("select * from scelta_moduli where documento = ?"), {chiave});
-    if (l.fine())
-        return QString();
-    return testo(l, "nome");
+    return nomeScelto(leggi(LetturaScelta, {chiave}));
 }
 
 QString nomeModuloDocumento(bool* documento)
 {
     *documento = true;
-    QString nome;
-    qint16 test_fa = Stato.TestataStampa.test_fa;
-    if (Stato.stampa_da_video == 0) {
-        const qint64 id = Stato.id_doc;
-        // The layout's name and the kind of document, from the one row.
-        db::Lettura l = leggi(QStringLiteral("select a4, test_fa from documenti where iddocumento = ?"), {id});
-        if (l.fine()) {
-            *documento = false;
-            return QString();
-        }
-        nome = testo(l, "a4");
-        if (nome.isEmpty())
-            test_fa = intero(l, "test_fa");
+    const QString tipo = StatoStampa.tipo_doc_stampa;
+    if (Stato.stampa_da_video != 0)
+        return nomeDaScelta(chiaveSceltaModulo(tipo, Stato.prefisso_modulo, Stato.TestataStampa.test_fa));
+    // The layout's name and the kind of document from the document's row, and the choice
+    // for either kind it may say, read together: the choice wanted is known only from the
+    // row, and waiting for it would cost a read of its own.
+    const qint64 id = Stato.id_doc;
+    const QString perTipo = chiaveSceltaModulo(tipo, Stato.prefisso_modulo, 0);
+    const QString servizio = chiaveSceltaModulo(tipo, Stato.prefisso_modulo, 3);
+    const std::vector<db::Lettura> letture =
+        leggiInsieme({{QStringLiteral("select a4, test_fa from documenti where iddocumento = ?"), {id}},
+                      {LetturaScelta, {perTipo}},
+                      {LetturaScelta, {servizio}}});
+    const db::Lettura& l = letture[0];
+    if (l.fine()) {
+        *documento = false;
+        return QString();
     }
-    if (nome.isEmpty())
-        nome = nomeDaScelta(chiaveSceltaModulo(StatoStampa.tipo_doc_stampa, Stato.prefisso_modulo, test_fa));
-    return nome;
+    const QString nome = testo(l, "a4");
+    if (!nome.isEmpty())
+        return nome;
+    return nomeScelto(letture[intero(l, "test_fa") == 3 ? 2 : 1]);
 }
 
 QString chiaveModulo(const QString& nome)

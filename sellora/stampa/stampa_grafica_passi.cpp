@@ -55,30 +55,58 @@ void prendiTesto(const db::Lettura& l, const char* colonna, QString& dove)
         dove = c.testo();
 }
 
+// What the article step takes of an article's row (the current row of l).
+ArticoloStampa datiArticolo(const db::Lettura& l)
+{
+    ArticoloStampa d;
+    prendiTesto(l, "descrizione2", d.descrizione2);
+    prendiTesto(l, "descrizione3", d.descrizione3);
+    prendiTesto(l, "codice_forn", d.codice_forn);
+    prendiTesto(l, "codice_barre", d.codice_barre);
+    prendiTesto(l, "categoria", d.categoria);
+    prendiTesto(l, "unita_mis", d.unita_mis);
+    prendiTesto(l, "libero1", d.libero1);
+    prendiTesto(l, "libero2", d.libero2);
+    bool ok = true;
+    const db::Campo peso = l.campo(QStringLiteral("peso"), &ok);
+    if (ok && !peso.nullo())
+        d.peso = peso.numero();
+    return d;
+}
+
+void prendiArticolo(const ArticoloStampa& d)
+{
+    StatoStampaRec& s = StatoStampa;
+    s.art_descrizione2 = d.descrizione2;
+    s.art_descrizione3 = d.descrizione3;
+    s.art_codice_forn = d.codice_forn;
+    s.art_codice_barre = d.codice_barre;
+    s.art_categoria = d.categoria;
+    s.art_unita_mis = d.unita_mis;
+    s.art_libero1 = d.libero1;
+    s.art_libero2 = d.libero2;
+    s.art_peso = d.peso;
+}
+
 // The lookup of one code. The code is bound, so a quote in it is a character like any
 // other; a failing query leaves the article data empty.
 void cercaArticolo(const QString& codice, Anagrafica anagrafica)
 {
+    if (anagrafica == Anagrafica::Articoli) {
+        const QHash<QString, ArticoloStampa>& letti = StatoStampa.articoli_letti;
+        if (const auto letto = letti.constFind(codice); letto != letti.cend()) {
+            prendiArticolo(*letto);
+            return;
+        }
+    }
     db::Connessione* con = Stato.Connessione.get();
     if (!con || !con->aperta())
         return;
     StatoStampaRec& s = StatoStampa;
     if (anagrafica == Anagrafica::Articoli) {
         db::Lettura l = con->leggi(QStringLiteral("select * from magazanag where codice = ?"), {codice});
-        if (l.valida() && !l.fine()) {
-            prendiTesto(l, "descrizione2", s.art_descrizione2);
-            prendiTesto(l, "descrizione3", s.art_descrizione3);
-            prendiTesto(l, "codice_forn", s.art_codice_forn);
-            prendiTesto(l, "codice_barre", s.art_codice_barre);
-            prendiTesto(l, "categoria", s.art_categoria);
-            prendiTesto(l, "unita_mis", s.art_unita_mis);
-            prendiTesto(l, "libero1", s.art_libero1);
-            prendiTesto(l, "libero2", s.art_libero2);
-            bool ok = true;
-            const db::Campo peso = l.campo(QStringLiteral("peso"), &ok);
-            if (ok && !peso.nullo())
-                s.art_peso = peso.numero();
-        }
+        if (l.valida() && !l.fine())
+            prendiArticolo(datiArticolo(l));
     } else {
         db::Lettura l = con->leggi(QStringLiteral("select * from componenti where codice = ?"), {codice});
         if (l.valida() && !l.fine()) {
@@ -165,6 +193,28 @@ QString passoArticolo(int riga, Anagrafica anagrafica)
         s.peso_totale += r.Quantita * s.art_peso;
     s.quantita_totale += r.Quantita;
     return r.cod_art;
+}
+
+QString letturaArticoliDocumento()
+{
+    return QStringLiteral("select r.cod_art as codice_riga__, m.* from documenti_righe r "
+                          "left join magazanag m on m.codice = r.cod_art where r.iddocumento = ?");
+}
+
+void tieniArticoli(db::Lettura& l)
+{
+    QHash<QString, ArticoloStampa>& letti = StatoStampa.articoli_letti;
+    letti.clear();
+    for (; !l.fine(); l.prossima()) {
+        const QString codice = l.campo(0).testo();
+        if (!letti.contains(codice))
+            letti.insert(codice, datiArticolo(l));
+    }
+}
+
+void dimenticaArticoli()
+{
+    StatoStampa.articoli_letti.clear();
 }
 
 QImage caricaImmagine(const QString& nome)

@@ -11,6 +11,9 @@
 namespace stampa {
 class MotoreStampa;
 }
+namespace db {
+class Lettura;
+}
 
 namespace sellora::stampanti {
 
@@ -39,6 +42,18 @@ void chiudiDocumento(::stampa::MotoreStampa& motore);
 // updated. A row index outside the print document is an empty row. Returns the row's
 // code as it stands afterwards ("" = an empty row, printed as nothing).
 QString passoArticolo(int riga, Anagrafica anagrafica);
+
+// The article rows of a posted document's rows, read with the document's other reads so
+// that the article step reads none of them again: letturaArticoliDocumento, bound to the
+// document's id, gives each row's code as the row holds it (first column) and its
+// article's columns (Null where the code has no article), as the step's own lookup by
+// that code finds it; tieniArticoli keeps them for the article step of this print, whose
+// other codes (a component, a row the document does not have) are still looked up one by
+// one. They are kept in StatoStampa.articoli_letti; dimenticaArticoli empties them at
+// every print entry: nothing of an earlier print's articles is taken for this one's.
+QString letturaArticoliDocumento();
+void tieniArticoli(db::Lettura& l);
+void dimenticaArticoli();
 
 // The picture file `nome` of the folder ImmaginiModuli under the program folder; a
 // null picture when the name is empty, the file is missing or unreadable, or the name

@@ -10,6 +10,7 @@
 #include "sellora/stampa/letture.h"
 #include "sellora/stampa/moduli.h"
 #include "sellora/stampa/operazioni.h"
+#include "sellora/stampa/stampa_grafica_passi.h"
 #include "sellora/stampa/stato_stampa.h"
 
 namespace sellora {
@@ -22,6 +23,7 @@ void StampaCompo()
     try {
         StatoStampa.id_testo = QString::number(Stato.id_doc);
         StatoStampa.tipo_doc_stampa = Stato.tipo_doc;
+        stampanti::dimenticaArticoli();
 
         const QString nome = nomeDaScelta(StatoStampa.tipo_doc_stampa);
         if (nome.isEmpty()) {

@@ -12,6 +12,7 @@
 #include "sellora/stampa/letture.h"
 #include "sellora/stampa/moduli.h"
 #include "sellora/stampa/operazioni.h"
+#include "sellora/stampa/stampa_grafica_passi.h"
 #include "sellora/stampa/stato_stampa.h"
 
 namespace sellora {
@@ -49,6 +50,7 @@ bool stampa_()
         StatoStampa.id_testo = QString::number(Stato.id_doc);
         StatoStampa.tipo_doc_stampa = Stato.tipo_doc;
         const bool video = Stato.stampa_da_video == 1;
+        stampanti::dimenticaArticoli();
 
         // The layout: the document's own, else the one chosen for its kind.
         bool documento = true;

@@ -9,6 +9,7 @@
 // keeps the value of the previous print. Everything starts empty or 0.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -129,6 +130,19 @@ struct RigaIvaDoc {
     QString descrizione;
 };
 
+// What the article step takes of an article's row (into the art_ fields of StatoStampaRec).
+struct ArticoloStampa {
+    QString descrizione2;
+    QString descrizione3;
+    QString codice_forn;
+    QString codice_barre;
+    QString categoria;
+    QString unita_mis;
+    QString libero1;
+    QString libero2;
+    double peso = 0;
+};
+
 struct StatoStampaRec {
     // The document being printed.
     QString tipo_doc_stampa;         // copy of tipo_doc
@@ -170,6 +184,9 @@ struct StatoStampaRec {
     QString art_libero1;
     QString art_libero2;
     double art_peso = 0;
+    // The articles of the print's rows read with its document, by each row's code as it
+    // stands (a code without an article: all empty); emptied at every print entry.
+    QHash<QString, ArticoloStampa> articoli_letti;
     double peso_totale = 0;
     double quantita_totale = 0;
     qint16 numero_pagina = 0;

@@ -7,6 +7,7 @@
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/date.h"
 #include "sellora/accesso/esci.h"
+#include "sellora/accesso/letture_anticipate.h"
 #include "sellora/accesso/login.h"
 #include "sellora/accesso/stato.h"
 #include "sellora/ricerca/ricercam7.h"
@@ -366,13 +367,19 @@ void DOCDOC::caricaFinestra()
     if (!c)
         return erroreConMessaggio(SenzaConnessione);
     QString errore;
-    if (!documento_.caricaCodiciIva(*c, &errore)) {
-        if (errore.isEmpty())
-            errore = erroreDi(*c);
-        return erroreConMessaggio(errore);
+    // The VAT codes and the receipt counter need nothing of each other: read together.
+    sellora::LettureAnticipate letture(
+        *c, {{vendita::Documento::LetturaCodiciIva, {}}, {LeggiCo1, {QStringLiteral("co1")}}});
+    {
+        db::Lettura l = letture.leggi(vendita::Documento::LetturaCodiciIva);
+        if (!documento_.caricaCodiciIva(l, *c, &errore)) {
+            if (errore.isEmpty())
+                errore = erroreDi(*c);
+            return erroreConMessaggio(errore);
+        }
     }
     {
-        db::Lettura l = c->leggi(LeggiCo1, {QStringLiteral("co1")});
+        db::Lettura l = letture.leggi(LeggiCo1, {QStringLiteral("co1")});
         if (!l.valida())
             return erroreConMessaggio(erroreDi(*c));
         if (l.fine())

@@ -16,6 +16,7 @@
 
 namespace db {
 class Connessione;
+class Lettura;
 }
 
 namespace vendita {
@@ -59,6 +60,10 @@ public:
     // blank. A row whose ID lies outside 0..50 stops the loading: false, with the reason
     // in *errore; the slots filled before it stay.
     bool caricaCodiciIva(db::Connessione& c, QString* errore);
+    // The same from the rows of LetturaCodiciIva read by the caller (with others); c is
+    // the connection they were read on, for its errors.
+    bool caricaCodiciIva(db::Lettura& l, db::Connessione& c, QString* errore);
+    static const QString LetturaCodiciIva;
 
     // The VAT breakdown. Re-reads iva, categoria, libero1 and libero2 of every article
     // row, with the rate of that VAT code in codici_iva (aliquote), in one read; then

@@ -80,21 +80,35 @@ INSTANTIATE_TEST_SUITE_P(Casi, FineSellora,
 // The ways out of a Sellora logged on to a server that has stopped answering unnoticed
 // (its processes frozen while the clerk did nothing, its connections open): the program
 // still ends, with its status, within the bound of one wait on the server (15 s for a
-// statement, 18 s in all), counted from its own line at the start of that wait, and
-// says that the bound ended it. Run under a display of its own, as in a shop.
+// statement, 18 s in all), counted from its own line at the start of that wait, and,
+// where it had to wait, says that the bound ended it. Run under a display of its own, as
+// in a shop.
 constexpr qint64 LimiteAttesaMs = 18000;
 
-const CasoSellora CasiServerFermo[] = {
-    {"BancoChiusoConSi", "", "DOCDOC:attendi=$PILOTA_VIA;DOCDOC:chiudi;ESCI:clic=SI", 0, ""},
-    {"TerminaDopoUnErrore", "delete from prog where idprog = 'magaz'", "LOGIN:attendi=$PILOTA_VIA;LOGIN:clic=&Termina",
-     0, "Non è stato trovato il riferimento nei prog (magaz)"},
+struct CasoServerFermo {
+    CasoSellora caso;
+    // The end has something to say to the server (a statement of the session's to let go,
+    // here the article lookup's): it waits for it, and says that the bound ended the wait.
+    // The log-on's reads leave none, and an end after them alone waits for nothing.
+    bool attende;
 };
 
-class FineSelloraServerFermo : public ::testing::TestWithParam<CasoSellora> {};
+const CasoServerFermo CasiServerFermo[] = {
+    {{"BancoChiusoConSi", "", "DOCDOC:tasti=Codice=A100;DOCDOC:invio=Codice;DOCDOC:attendi=$PILOTA_VIA;DOCDOC:chiudi;"
+                              "ESCI:clic=SI", 0, ""},
+     true},
+    {{"TerminaDopoUnErrore", "delete from prog where idprog = 'magaz'",
+      "LOGIN:attendi=$PILOTA_VIA;LOGIN:clic=&Termina", 0, "Non è stato trovato il riferimento nei prog (magaz)"},
+     false},
+};
+
+void PrintTo(const CasoServerFermo& c, std::ostream* os) { *os << c.caso.nome; }
+
+class FineSelloraServerFermo : public ::testing::TestWithParam<CasoServerFermo> {};
 
 TEST_P(FineSelloraServerFermo, EntroIlLimiteDiUnAttesa)
 {
-    const CasoSellora& caso = GetParam();
+    const CasoSellora& caso = GetParam().caso;
     RICHIEDE_SERVER();
     ServerProprio server;
     ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
@@ -117,8 +131,9 @@ TEST_P(FineSelloraServerFermo, EntroIlLimiteDiUnAttesa)
     const qint64 durata = orologio.elapsed();
     server.riprendi();
     EXPECT_LT(durata, LimiteAttesaMs + 3000) << e.errori.toStdString();
-    EXPECT_TRUE(e.errori.contains(
-        QStringLiteral("Sellora: Il server del database \"%1\" non ha risposto entro").arg(server.server())))
+    EXPECT_EQ(e.errori.contains(
+                  QStringLiteral("Sellora: Il server del database \"%1\" non ha risposto entro").arg(server.server())),
+              GetParam().attende)
         << e.errori.toStdString();
     EXPECT_EQ(e.stato, QProcess::NormalExit) << e.errori.toStdString();
     EXPECT_EQ(e.codice, caso.codice) << e.errori.toStdString();
@@ -129,7 +144,7 @@ TEST_P(FineSelloraServerFermo, EntroIlLimiteDiUnAttesa)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casi, FineSelloraServerFermo, ::testing::ValuesIn(CasiServerFermo),
-                         [](const auto& i) { return std::string(i.param.nome); });
+                         [](const auto& i) { return std::string(i.param.caso.nome); });
 
 // The importer's ways out while no import runs: "&Annulla" and the window's close control.
 class FineTravix : public ::testing::TestWithParam<const char*> {};

@@ -319,6 +319,31 @@ TEST_F(Accesso, PasswordErrataSulServer)
     EXPECT_TRUE(Stato.Connessione->errori().isEmpty());
 }
 
+// On the server the log-on waits for few answers once its connection is open: the company
+// row, its counter and the parameters are read together, not each after the other with a
+// statement prepared and its table looked up apart (round trips counted by a relay).
+TEST_F(Accesso, SulServerLeLettureDellAccessoInsieme)
+{
+    Azienda a(true);
+    RICHIEDE_AZIENDA(a);
+    prova_supporto::Staffetta staffetta;
+    ASSERT_TRUE(staffetta.pronta());
+    sellora::caricaAccesso(a.cartella());
+    db::Connessione c;
+    staffetta.azzera();
+    ASSERT_TRUE(c.apri(sellora::parametriCassa(a.nome(), staffetta.server(), a.utente(), a.password())))
+        << c.ultimoErrore().toStdString();
+    const int apertura = staffetta.giri();
+    staffetta.azzera();
+    ASSERT_EQ(sellora::eseguiAccesso(a.nome(), staffetta.server(), a.utente(), a.password()),
+              sellora::EsitoAccesso::Riuscito)
+        << testi().join(QLatin1Char('|')).toStdString();
+    // The mark of an import that did not complete, then everything else at once.
+    EXPECT_LE(staffetta.giri() - apertura, 3);
+    EXPECT_EQ(Stato.DatiAzienda.Descrizione, QStringLiteral("Ditta di prova"));
+    EXPECT_EQ(Stato.Parametri.max_ricerca, 100);
+}
+
 // On a server only the password typed at the log-on lets a clerk in: not the password
 // file of the system user who runs the program, and not a server that asks for none
 // (peer authentication on the socket, or a trust line).

@@ -510,6 +510,21 @@ TEST_P(DbTest, LeRigheScorseSonoQuelleDellaLettura)
         scorse << riga.join(QLatin1String(" ; "));
     })) << errori(c_);
     EXPECT_EQ(scorse, attese);
+    // Statements sent together right after it read their rows whole all the same.
+    {
+        db::Lotto lotto(c_);
+        const int i = lotto.leggi(sql, valori);
+        EXPECT_TRUE(lotto.invia()) << errori(c_);
+        QStringList lette;
+        for (const QList<Campo>& r : lotto.righe(i).righe) {
+            QStringList riga;
+            for (const Campo& k : r)
+                riga << descrivi(k);
+            lette << riga.join(QLatin1String(" ; "));
+        }
+        EXPECT_EQ(lette, attese);
+        EXPECT_EQ(lotto.righe(i).nomi.size(), 8);
+    }
     EXPECT_TRUE(c_.errori().isEmpty()) << errori(c_);
 
     int righe = 0;
@@ -610,6 +625,30 @@ TEST_P(DbServerTest, LeIstruzioniDeiProgrammiNonSiCompilano)
     ASSERT_TRUE(apri(altra)) << errori(altra);
     EXPECT_EQ(altra.valore(QStringLiteral("select current_setting('jit')")).testo(), QStringLiteral("off"))
         << errori(altra);
+}
+
+// What the layer looks up of a table (its spelling and its columns) the server answers in
+// one round trip, once per connection; named in another letter case than the catalogue's,
+// the columns are asked again by the catalogue's name (round trips counted by a relay).
+TEST_P(DbServerTest, UnaTabellaSiCercaInUnGiro)
+{
+    prova_supporto::Staffetta staffetta;
+    ASSERT_TRUE(staffetta.pronta());
+    db::ParametriConnessione p = database_->parametri();
+    p.server = staffetta.server();
+    Connessione c;
+    ASSERT_TRUE(c.apri(p)) << errori(c);
+    staffetta.azzera();
+    EXPECT_TRUE(c.esisteTabella(QStringLiteral("articoli"))) << errori(c);
+    EXPECT_EQ(c.colonne(QStringLiteral("articoli")), c_.colonne(QStringLiteral("articoli")));
+    EXPECT_EQ(staffetta.giri(), 1);
+    staffetta.azzera();
+    EXPECT_EQ(c.colonne(QStringLiteral("PROG")),
+              (QStringList{QStringLiteral("idprog"), QStringLiteral("prnumero"), QStringLiteral("prdata")}))
+        << errori(c);
+    EXPECT_EQ(staffetta.giri(), 2);
+    EXPECT_FALSE(c.esisteTabella(QStringLiteral("inesistente")));
+    EXPECT_TRUE(c.errori().isEmpty()) << errori(c);
 }
 
 // A table the server does not have is said in Italian naming the one table the layer's

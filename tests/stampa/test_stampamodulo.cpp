@@ -26,6 +26,7 @@
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/riga.h"
+#include "tests/supporto/staffetta.h"
 
 using namespace prova_stampa;
 using sellora::ANTEP;
@@ -279,6 +280,63 @@ TEST_P(Stampa, NienteDellaStampaPrecedenteSiStampa)
     EXPECT_EQ(seconda[2].trimmed(), QStringLiteral("D:"));
 }
 
+// Every row prints its own article's data: an article on several rows (one of them with
+// its code in small letters) on each of them, a code without an article nothing, not
+// even the row's before it; the weights add up row by row. Without the article master
+// the rows print without their articles' data.
+TEST_P(Stampa, OgniRigaStampaIlSuoArticolo)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    ASSERT_TRUE(n.apriStato());
+    n.sql(QStringLiteral("update magazanag set peso = 0.25 where codice = 'A100'"));
+    n.sql(QStringLiteral("update magazanag set peso = 2 where codice = 'B200'"));
+    n.sql(QStringLiteral("insert into moduli2 (nome, num_colonne, num_righe_testa, num_righe_centro, num_righe_coda, "
+                         "riga_movimento, dimensione_riga_centro) values "
+                         "('Articoli', 90, 0, 8, 1, ?, 10)"),
+          {QStringLiteral("[045]%1[052]%1[053]%1").arg(QString(25, QLatin1Char(' ')))});
+    n.sql(QStringLiteral("insert into modulo2_righe (modulo, numero, tipo, Riga, dimensioni) values "
+                         "('Articoli', 1, 2, 'Peso [166]       ', 10)"));
+    const qint32 id = registraRicevuta(n, 1);
+    n.sql(QStringLiteral("delete from documenti_righe where iddocumento = ?"), {id});
+    const std::pair<const char*, int> righe[] = {{"A100", 2}, {"ZZZ9", 1}, {"a100", 1}, {"B200", 3}, {"A100", 4}};
+    int riga = 0;
+    for (const auto& [codice, quantita] : righe)
+        n.sql(QStringLiteral("insert into documenti_righe (iddocumenti_riga, iddocumento, cod_art, des_art, Quantita, "
+                             "prezzo, importo, Iva) values (?, ?, ?, 'X', ?, 1, 1, '22')"),
+              {900000 + ++riga, id, QString::fromLatin1(codice), quantita});
+    n.sql(QStringLiteral("update documenti set a4 = 'tipo 2 - Articoli' where iddocumento = ?"), {id});
+
+    stampaRegistrato(id);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+    ASSERT_EQ(stampati.size(), 1);
+    QStringList righeStampate;
+    for (const QString& r : stampati[0].testi(1))
+        if (!r.trimmed().isEmpty())
+            righeStampate << r.simplified();
+    const QStringList attese{
+        QStringLiteral("A100 8000000000017 CANC"), QStringLiteral("ZZZ9"),
+        QStringLiteral("a100 8000000000017 CANC"), QStringLiteral("B200 8001234567890 ALIM"),
+        QStringLiteral("A100 8000000000017 CANC"),
+        // 2 x 0.25 + 1 x 0.25 + 3 x 2 + 4 x 0.25
+        QStringLiteral("Peso 7,75"),
+    };
+    EXPECT_EQ(righeStampate, attese);
+
+    // Articles that cannot be read print empty, as each row's lookup alone left them: the
+    // receipt still prints, and says nothing of it.
+    ASSERT_TRUE(n.apri()->esegui(QStringLiteral("alter table magazanag rename to magazanag_altrove")));
+    stampaRegistrato(id);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+    ASSERT_EQ(stampati.size(), 2);
+    QStringList senzaArticoli;
+    for (const QString& r : stampati[1].testi(1))
+        if (!r.trimmed().isEmpty())
+            senzaArticoli << r.simplified();
+    EXPECT_EQ(senzaArticoli, (QStringList{QStringLiteral("A100"), QStringLiteral("ZZZ9"), QStringLiteral("a100"),
+                                          QStringLiteral("B200"), QStringLiteral("A100"), QStringLiteral("Peso 0,00")}));
+}
+
 TEST_P(Stampa, CopiaInEuroSoloPerIDocumentiInValutaNonAlBanco)
 {
     Negozio n(GetParam());
@@ -488,6 +546,49 @@ INSTANTIATE_TEST_SUITE_P(Motori, Stampa, ::testing::Values(false, true), nomeMot
 
 // A posted receipt printed through the real printer path into a PDF file, read back
 // with pdftotext.
+// On the server a receipt waits for the same few answers whatever its rows, also as the
+// first print of a session: the rows' articles come with the document's reads, and no read
+// prepares a statement or looks up its table's columns on its own.
+class StampaSulServer : public Stampa {};
+
+TEST_F(StampaSulServer, GliStessiGiriPerUnaRigaEPerCinquanta)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    prova_supporto::Staffetta staffetta;
+    ASSERT_TRUE(staffetta.pronta());
+    db::ParametriConnessione p = n.parametri();
+    p.server = staffetta.server();
+    Stato.Connessione = std::make_unique<db::Connessione>();
+    ASSERT_TRUE(Stato.Connessione->apri(p)) << Stato.Connessione->ultimoErrore().toStdString();
+    vendita::Documento doc;
+    ASSERT_TRUE(doc.caricaCodiciIva(*Stato.Connessione, nullptr));
+    // The round trips of printing a receipt of `righe` rows, posted just before.
+    auto giri = [&, numero = 1](int righe) mutable {
+        QList<vendita::RigaElenco> elenco;
+        for (int i = 0; i < righe; ++i)
+            elenco << (i % 2 ? vendita::componiRiga(QStringLiteral("B200"), QStringLiteral("PANE"), 1, 2.35, 0)
+                             : vendita::componiRiga(QStringLiteral("A100"), QStringLiteral("PENNA BLU"), 2, 1.20, 0));
+        vendita::DatiRegistrazione d;
+        d.numero = numero++;
+        d.data = QStringLiteral("15/03/2011");
+        QString id;
+        EXPECT_TRUE(vendita::registra(*Stato.Connessione, doc, elenco, d, &id))
+            << testiMessaggi().join('|').toStdString();
+        staffetta.azzera();
+        stampaRegistrato(id.toInt());
+        return staffetta.giri();
+    };
+    const int prima = giri(1);
+    EXPECT_EQ(giri(1), prima);
+    EXPECT_EQ(giri(50), prima);
+    // The layout's name with its choice, the layout, the document with its rows' articles,
+    // the VAT descriptions with the agents' names.
+    EXPECT_LE(prima, 4);
+    EXPECT_EQ(stampati.size(), 3);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+}
+
 TEST(StampaPdf, RicevutaInPdf)
 {
     sellora::azzeraStato();

@@ -88,7 +88,9 @@ EsitoProgramma ProgrammaAvviato::fine(int ms)
     EsitoProgramma e;
     if (!avviato_)
         return e;
-    if (!p_.waitForFinished(ms)) {
+    // A program that has already ended has nothing to wait for (waitForFinished would say
+    // it timed out).
+    if (p_.state() != QProcess::NotRunning && !p_.waitForFinished(ms)) {
         p_.kill();
         p_.waitForFinished(5000);
         ADD_FAILURE() << "ancora in esecuzione dopo " << ms / 1000 << " s";
