@@ -334,7 +334,6 @@ void Connessione::dimenticaSchema()
     cache_->riscritture.clear();
     cache_->inserimenti.clear();
     cache_->ultimaTabella.clear();
-    cache_->ultimiNomi.clear();
     cache_->ultimePosizioni.clear();
     cache_->ultimaIstruzione.reset();
     // A prepared read of "select *" must not outlive a change of its table's columns.
@@ -524,20 +523,16 @@ bool Connessione::inserisci(const InfoTabella& t, const QList<int>& posizioni, c
     return ok;
 }
 
-// The same table and columns as the row before (named, or by position, as that row's
-// were): the prepared insert is at hand, bound to this row's values and run again. Empty
-// when the row needs an insert of its own.
-template <typename Chiave>
-std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, bool perNome,
-                                                   const QList<Chiave>& ultime,
-                                                   const QList<std::pair<Chiave, QVariant>>& valori,
+// The same table and column positions as the row before: the prepared insert is at hand,
+// bound to this row's values and run again. Empty when the row needs an insert of its own.
+std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, const QList<std::pair<int, QVariant>>& valori,
                                                    const QString& origine)
 {
     const Cache& k = *cache_;
-    bool stessa = k.ultimoPerNome == perNome && k.ultimaIstruzione && !k.ultimaIstruzione->inUso
-                  && k.ultimaIstruzione->q && k.ultimaTabella == tabella && ultime.size() == valori.size();
+    bool stessa = k.ultimaIstruzione && !k.ultimaIstruzione->inUso && k.ultimaIstruzione->q
+                  && k.ultimaTabella == tabella && k.ultimePosizioni.size() == valori.size();
     for (int i = 0; stessa && i < valori.size(); ++i)
-        stessa = ultime[i] == valori[i].first;
+        stessa = k.ultimePosizioni[i] == valori[i].first;
     if (!stessa)
         return std::nullopt;
     QSqlQuery& q = *k.ultimaIstruzione->q;
@@ -551,47 +546,6 @@ std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, bool 
     return ok;
 }
 
-bool Connessione::aggiungi(const QString& tabella, const QList<std::pair<QString, QVariant>>& valori)
-{
-    const QString origine = QStringLiteral("aggiungi");
-    if (!inviaRaccolta() || !apertaORiaperta(origine))
-        return false;
-    // One operation from here: a loss found by the table's lookup is reported, not mended
-    // by a reopening that would replace the cache k refers to.
-    Attesa attesa(*this, origine);
-    Cache& k = *cache_;
-    if (const std::optional<bool> ok = ripetiInserimento(tabella, true, k.ultimiNomi, valori, origine))
-        return *ok;
-
-    const InfoTabella* t = infoTabella(tabella, true, origine);
-    if (!t)
-        return false;
-    QList<int> posizioni;
-    QVariantList v;
-    posizioni.reserve(valori.size());
-    v.reserve(valori.size());
-    for (const auto& [nome, valore] : valori) {
-        const auto it = t->posizione.constFind(minuscolo(nome));
-        if (it == t->posizione.cend()) {
-            erroreLayer(Codice::Inesistente,
-                        QStringLiteral("La colonna \"%1\" non esiste nella tabella %2.").arg(nome, t->nome),
-                        origine);
-            return false;
-        }
-        posizioni.append(*it);
-        v.append(valore);
-    }
-    k.ultimaIstruzione.reset();
-    if (!inserisci(*t, posizioni, v, origine))
-        return false;
-    k.ultimoPerNome = true;
-    k.ultimaTabella = tabella;
-    k.ultimiNomi.clear();
-    for (const auto& nv : valori)
-        k.ultimiNomi.append(nv.first);
-    return true;
-}
-
 bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::pair<int, QVariant>>& valori)
 {
     const QString origine = QStringLiteral("aggiungiPerPosizione");
@@ -601,7 +555,7 @@ bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::
     // by a reopening that would replace the cache k refers to.
     Attesa attesa(*this, origine);
     Cache& k = *cache_;
-    if (const std::optional<bool> ok = ripetiInserimento(tabella, false, k.ultimePosizioni, valori, origine))
+    if (const std::optional<bool> ok = ripetiInserimento(tabella, valori, origine))
         return *ok;
 
     const InfoTabella* t = infoTabella(tabella, true, origine);
@@ -633,7 +587,6 @@ bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::
     k.ultimaIstruzione.reset();
     if (!inserisci(*t, posizioni, v, origine))
         return false;
-    k.ultimoPerNome = false;
     k.ultimaTabella = tabella;
     k.ultimePosizioni = posizioni;
     return true;

@@ -2,10 +2,10 @@
 // engine (a SQLite file NOME.mdf in the program folder) or on a PostgreSQL server.
 //
 // What the programs expect of a connection: an error list they can report and clear,
-// forward-only reads of SQL text with bound values, rows added by column name (or by
-// position for the copies of a new company), the current row of a one-table query
-// changed in place, transactions with a row lock whose wait is bounded, and the
-// administration that creates a company database from the model.
+// forward-only reads of SQL text with bound values, statements sent together, rows added
+// by position (the copies of a new company), the current row of a one-table query changed
+// in place, transactions with a row lock whose wait is bounded, and the administration
+// that creates a company database from the model.
 //
 // Nothing here throws: every operation returns whether it worked and, when not, leaves
 // its errors in the connection's error list.
@@ -63,10 +63,6 @@ struct ErroreDb {
     QString origine = QString();      // "QSQLITE", "QPSQL" or the layer's operation
     QString statoSql = QString();     // SQLSTATE on PostgreSQL, "" otherwise
     long erroreNativo = 0;            // see the mapping below
-    // The table the failed statement names, when it names only one; "" otherwise. The
-    // layer fills it from its own statement, so that a table missing or refused on a
-    // server that speaks another language is still named.
-    QString tabella = QString();
     // The family of the codes and texts the error carries, whose engine's dialect maps it
     // (guastoDi, testoErrore): the connection engine's, for its errors and the layer's on
     // it; the embedded engine's for a file of the program folder that cannot be made or
@@ -75,8 +71,12 @@ struct ErroreDb {
     // An error of opening a connection that was not open before (not the opening again of
     // one that was lost): whatever its words, it tells of no lost connection.
     bool apertura = false;
-    // Every table the failed statement names, as it names them (see tabella).
+    // Every table the failed statement names, as it names them. The layer fills it from
+    // its own statement, so that a table missing or refused on a server that speaks
+    // another language is still named.
     QStringList tabelle = QStringList();
+    // The table the failed statement names, when it names only one; "" otherwise.
+    QString unicaTabella() const { return tabelle.size() == 1 ? tabelle.first() : QString(); }
 };
 
 // Numbers of the layer in ErroreDb::numero.
@@ -460,8 +460,6 @@ public:
     // First column of the first row, or a Null Campo (ok false when the query failed).
     Campo valore(const QString& sql, const QVariantList& valori = {}, bool* ok = nullptr);
 
-    // Adds one row setting columns by name.
-    bool aggiungi(const QString& tabella, const QList<std::pair<QString, QVariant>>& valori);
     // Adds one row setting columns by position (0 = first column of the table); positions
     // not given keep their defaults; a Null QVariant stays Null.
     bool aggiungiPerPosizione(const QString& tabella, const QList<std::pair<int, QVariant>>& valori);
@@ -504,11 +502,6 @@ public:
     bool puntoSalvataggio(const QString& nome);
     bool tornaAlPunto(const QString& nome);
     bool rilasciaPunto(const QString& nome);
-
-    // Reads one row under a row lock, inside a transaction (FOR UPDATE on the server,
-    // the transaction's own lock on SQLite). A wait longer than timeoutComando ends with
-    // an error whose native number is Nativo::AttesaBloccoScaduta.
-    Lettura leggiBloccando(const QString& sql, const QVariantList& valori = {});
 
     // How many values one statement may bind at most on this engine (the embedded
     // engine's own limit, as this build of it sets it; the server's protocol).
@@ -589,9 +582,7 @@ private:
     const InfoTabella* infoTabella(const QString& nome, bool erroreSeManca, const QString& origine);
     bool inserisci(const InfoTabella& t, const QList<int>& posizioni, const QVariantList& valori,
                    const QString& origine);
-    template <typename Chiave>
-    std::optional<bool> ripetiInserimento(const QString& tabella, bool perNome, const QList<Chiave>& ultime,
-                                          const QList<std::pair<Chiave, QVariant>>& valori,
+    std::optional<bool> ripetiInserimento(const QString& tabella, const QList<std::pair<int, QVariant>>& valori,
                                           const QString& origine);
     void dimenticaSchema();
     Motore motore_ = Motore::Sqlite;

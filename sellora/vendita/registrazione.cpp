@@ -164,7 +164,7 @@ private:
                     "La vendita non è stata registrata: riprovare fra qualche istante."));
         // The table of marks refused among the statements sent together.
         for (const db::ErroreDb& e : c_.errori())
-            if (e.statoSql == QLatin1String("42501") && e.tabella.compare(TabellaMarche, Qt::CaseInsensitive) == 0)
+            if (e.statoSql == QLatin1String("42501") && e.tabelle.contains(TabellaMarche, Qt::CaseInsensitive))
                 return erroreMarche();
         if (const db::Guasto g = db::guastoDi(c_.errori()); g != db::Guasto::Nessuno)
             return fallita(db::descrizioneGuasto(g) + QLatin1Char('\n') + VenditaNonRegistrata + testiMotore(c_));
