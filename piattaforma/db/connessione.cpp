@@ -111,6 +111,11 @@ Transazione::Transazione(Connessione& c, int attesaBloccoMs) : c_(c), attesaProp
     iniziata_ = c_.iniziaTransazione(attesaBloccoMs);
 }
 
+Transazione::Transazione(Connessione& c, int attesaBloccoMs, Lotto& con) : c_(c), attesaPropria_(true)
+{
+    iniziata_ = c_.iniziaTransazione(attesaBloccoMs, con);
+}
+
 Transazione::~Transazione()
 {
     if (iniziata_ && !chiusa_ && c_.inTransazione())
@@ -336,6 +341,8 @@ void Connessione::dimenticaSchema()
     cache_->ultimaTabella.clear();
     cache_->ultimePosizioni.clear();
     cache_->ultimaIstruzione.reset();
+    if (sessione_)
+        sessione_->lasciaIstruzioni();
     // A prepared read of "select *" must not outlive a change of its table's columns.
     for (auto it = cache_->istruzioni.begin(); it != cache_->istruzioni.end();) {
         if (!(*it)->inUso)
@@ -637,6 +644,27 @@ bool Connessione::iniziaTransazione(int attesaBloccoMs)
     return iniziaTransazione(dialetto_->attesaBloccoDopo(attesaBloccoMs));
 }
 
+bool Connessione::iniziaTransazione(int attesaBloccoMs, Lotto& con)
+{
+    // An engine whose begin waits for its lock (the embedded engine's write lock) begins
+    // at once; the server waits at the locked row, so its begin needs no answer of its own.
+    if (!dialetto_ || !dialetto_->attesaBloccoPrima(attesaBloccoMs).isEmpty())
+        return iniziaTransazione(attesaBloccoMs);
+    const QString origine = QStringLiteral("iniziaTransazione");
+    if (!inviaRaccolta() || !apertaORiaperta(origine))
+        return false;
+    if (inTransazione_) {
+        erroreLayer(Codice::Uso, QStringLiteral("Una transazione è già in corso su questa connessione."),
+                    origine);
+        return false;
+    }
+    confermaIncerta_ = false;
+    con.istruzioni_.prepend({dialetto_->attesaBloccoDopo(attesaBloccoMs), {}, -1});
+    con.istruzioni_.prepend({dialetto_->inizioTransazione(), {}, -1});
+    inTransazione_ = true;
+    return true;
+}
+
 void Connessione::ripristinaAttesaBlocco()
 {
     if (!dialetto_)
@@ -777,6 +805,25 @@ bool Connessione::tornaAlPunto(const QString& nome)
 bool Connessione::rilasciaPunto(const QString& nome)
 {
     return comandoPunto(*this, QStringLiteral("RELEASE SAVEPOINT "), nome, QStringLiteral("rilasciaPunto"));
+}
+
+int Connessione::leggiIdTransazione(Lotto& l)
+{
+    const QString sql = sessione_ ? sessione_->sqlIdTransazione() : QString();
+    return sql.isEmpty() ? -1 : l.leggi(sql);
+}
+
+IdTransazione Connessione::idLetto(const Lotto& l, int i)
+{
+    IdTransazione id;
+    const Righe& r = l.righe(i);
+    if (i < 0 || r.righe.isEmpty() || r.righe.first().size() < 3)
+        return id;
+    const QList<Campo>& campi = r.righe.first();
+    id.id = campi[0].testo();
+    id.processo = campi[1].intero();
+    id.avvio = campi[2].testo();
+    return id;
 }
 
 bool Connessione::idTransazione(IdTransazione* id)

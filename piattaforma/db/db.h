@@ -392,6 +392,9 @@ public:
     // Connessione::iniziaTransazione); once it is over, the connection's own bound holds
     // again.
     Transazione(Connessione& c, int attesaBloccoMs);
+    // The same begun with the statements con holds, in their round trip on the server (see
+    // Connessione::iniziaTransazione): its begin is then told by con's invia.
+    Transazione(Connessione& c, int attesaBloccoMs, Lotto& con);
     ~Transazione();
     bool iniziata() const { return iniziata_; }
     bool conferma();
@@ -478,6 +481,11 @@ public:
     // A wait past it fails with Nativo::AttesaBloccoScaduta. False, the transaction
     // rolled back, when the bound cannot be set.
     bool iniziaTransazione(int attesaBloccoMs);
+    // The same begun with the statements of con: on the server the begin and the bound go
+    // first among them, sent with them in one round trip, and their failure is con's
+    // (inTransazione is true from here, so that a failure rolls back whatever began); on
+    // the embedded engine, whose begin waits for the write lock, begun here at once.
+    bool iniziaTransazione(int attesaBloccoMs, Lotto& con);
     // The connection's own bound on the wait for a lock (timeoutComando) again.
     void ripristinaAttesaBlocco();
     // Whether a statement refused inside a transaction spoils the whole transaction (the
@@ -490,6 +498,11 @@ public:
     // can be settled (esitoTransazione). Empty on the embedded engine, whose COMMIT
     // leaves no such doubt. False with the error when it cannot be read.
     bool idTransazione(IdTransazione* id);
+    // The same read with the statements of l, in their round trip: the read's index in l,
+    // -1 where a COMMIT leaves no doubt (nothing is read). idLetto gives it once l is sent
+    // (an empty id for -1).
+    int leggiIdTransazione(Lotto& l);
+    static IdTransazione idLetto(const Lotto& l, int i);
     // Makes the current transaction one whose COMMIT can be settled: its commit durable
     // whatever the role's or the database's settings, and, with a mark, the lock named by
     // it held until the transaction ends, which esitoTransazione waits for. Nothing on the
