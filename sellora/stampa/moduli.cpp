@@ -187,23 +187,27 @@ QString nomeDaScelta(const QString& chiave)
 QString nomeModuloDocumento(bool* documento)
 {
     *documento = true;
-    QString nome;
-    qint16 test_fa = Stato.TestataStampa.test_fa;
-    if (Stato.stampa_da_video == 0) {
-        const qint64 id = Stato.id_doc;
-        // The layout's name and the kind of document, from the one row.
-        db::Lettura l = leggi(QStringLiteral("select a4, test_fa from documenti where iddocumento = ?"), {id});
-        if (l.fine()) {
-            *documento = false;
-            return QString();
-        }
-        nome = testo(l, "a4");
-        if (nome.isEmpty())
-            test_fa = intero(l, "test_fa");
+    if (Stato.stampa_da_video != 0)
+        return nomeDaScelta(
+            chiaveSceltaModulo(StatoStampa.tipo_doc_stampa, Stato.prefisso_modulo, Stato.TestataStampa.test_fa));
+    // The layout's name and the kind of document, from the one row, read with the layouts
+    // chosen for either kind the row may name (a service document, or any other), so that
+    // the choice costs one round trip on a server.
+    const QString perTipo = chiaveSceltaModulo(StatoStampa.tipo_doc_stampa, Stato.prefisso_modulo, 0);
+    const QString servizio = chiaveSceltaModulo(StatoStampa.tipo_doc_stampa, Stato.prefisso_modulo, 3);
+    const QString scelta = QStringLiteral("select * from scelta_moduli where documento = ?");
+    const std::vector<db::Lettura> l =
+        leggiInsieme({{QStringLiteral("select a4, test_fa from documenti where iddocumento = ?"), {Stato.id_doc}},
+                      {scelta, {perTipo}},
+                      {scelta, {servizio}}});
+    if (l[0].fine()) {
+        *documento = false;
+        return QString();
     }
-    if (nome.isEmpty())
-        nome = nomeDaScelta(chiaveSceltaModulo(StatoStampa.tipo_doc_stampa, Stato.prefisso_modulo, test_fa));
-    return nome;
+    if (const QString nome = testo(l[0], "a4"); !nome.isEmpty())
+        return nome;
+    const db::Lettura& scelto = intero(l[0], "test_fa") == 3 ? l[2] : l[1];
+    return scelto.fine() ? QString() : testo(scelto, "nome");
 }
 
 QString chiaveModulo(const QString& nome)
