@@ -341,7 +341,10 @@ struct Righe {
 
 // Statements sent together, when invia is called. On the server they leave at once, one
 // behind the other, and invia waits for their answers together (the client library's
-// pipeline): one round trip for them all, however many. On the embedded engine, where a
+// pipeline): one round trip for them all, however many; each text is prepared on the
+// server the first time the connection sends it, in the same round trip, and run by name
+// afterwards, so that the statements a till sends sale after sale are parsed and planned
+// once per connection. On the embedded engine, where a
 // statement costs no round trip, they run one by one, those without rows through the
 // engine's own interface (whose binding of many values costs less than the driver's).
 // Either way they run in the order given and stop at the first that fails: the ones after
