@@ -62,12 +62,19 @@ QString descrizioneGuasto(Guasto g)
 
 namespace {
 
+// A name after FROM, JOIN, INTO or UPDATE, with the alias it may have, and whether a comma
+// follows (a list after FROM); what follows a name as its alias is no word of the
+// statement's own.
+const QString NomeConAlias = QStringLiteral(
+    "(\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*(?:\\.[a-z_][a-z0-9_$]*)?)"
+    "(?:\\s+(?:as\\s+)?(?!(?:where|join|on|using|left|right|inner|outer|full|cross|natural|order|group|having|"
+    "limit|offset|for|union|except|intersect|set|values|select|default|returning|window|lateral)\\b)"
+    "[a-z_][a-z0-9_$]*)?(\\s*,)?");
+
 const QRegularExpression& nomiDellIstruzione()
 {
-    static const QRegularExpression re(
-        QStringLiteral("\\b(?:from|join|into|update)\\s+(\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*(?:\\.[a-z_][a-z0-9_$]*)?)"
-                       "(\\s*,)?"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("\\b(?:from|join|into|update)\\s+") + NomeConAlias,
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -94,11 +101,9 @@ QStringList nomiPropri(const QString& sql)
 
 QStringList tabelleDellIstruzione(const QString& sql)
 {
-    // The others of a list after FROM ("from a, b x, c"), each with its alias.
-    static const QRegularExpression altra(
-        QStringLiteral("\\s*(\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*(?:\\.[a-z_][a-z0-9_$]*)?)"
-                       "(?:\\s+(?:as\\s+)?(?!where\\b|join\\b|on\\b)[a-z_][a-z0-9_$]*)?(\\s*,)?"),
-        QRegularExpression::CaseInsensitiveOption);
+    // The others of a list after FROM ("from a, b x, c").
+    static const QRegularExpression altra(QStringLiteral("\\s*") + NomeConAlias,
+                                          QRegularExpression::CaseInsensitiveOption);
     const QStringList proprie = nomiPropri(sql);
     QStringList nomi;
     auto aggiungi = [&](const QString& nome) {
