@@ -1,5 +1,6 @@
-// Rows added through Connessione::aggiungi against the same rows added with one raw
-// prepared statement, both in one transaction, on the embedded engine and on the server.
+// Rows added through Connessione::aggiungiPerPosizione (the importer's rows) against the
+// same rows added with one raw prepared statement, both in one transaction, on the
+// embedded engine and on the server.
 #include "piattaforma/db/db.h"
 
 #include "bench/supporto/database_bench.h"
@@ -76,12 +77,12 @@ void Layer(benchmark::State& stato, db::Motore m)
         stato.ResumeTiming();
         db::Transazione t(c);
         for (int i = 0; i < Righe; ++i) {
-            if (!c.aggiungi(Tabella, {{QStringLiteral("id"), i},
-                                      {QStringLiteral("codice"), codice(i)},
-                                      {QStringLiteral("descrizione"), QStringLiteral("Articolo di prova")},
-                                      {QStringLiteral("quantita"), 1.5},
-                                      {QStringLiteral("prezzo"), db::valore(prezzo)},
-                                      {QStringLiteral("note"), QVariant()}})) {
+            if (!c.aggiungiPerPosizione(Tabella, {{0, i},
+                                                  {1, codice(i)},
+                                                  {2, QStringLiteral("Articolo di prova")},
+                                                  {3, 1.5},
+                                                  {4, db::valore(prezzo)},
+                                                  {5, QVariant()}})) {
                 stato.SkipWithError(c.ultimoErrore().toUtf8().constData());
                 return;
             }

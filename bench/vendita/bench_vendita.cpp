@@ -1,8 +1,9 @@
 // What a counter sale costs: the posting of a receipt on a shop of 100,000 articles, as
 // the counter posts it (recorded in the till's file, written to the disk before it takes
 // the shop's lock) and without that record; the posting's statements per table against
-// the former ones per row, alternated, at 1 and 50 rows; the database work of the whole
-// press (posting, the receipt's reads, the next number); several tills posting at once
+// the former ones per row, alternated, at 1 and 50 rows; the whole press (posting, the
+// receipt through the print entry with all its reads, the next number), the session's
+// first press apart; several tills posting at once
 // on the server, with and without their records; against the same rows written with raw
 // prepared statements in one transaction; the article lookup by code and by bar code
 // among 1,000,000 articles; and the log-on, from its OK to the counter window ready.
@@ -45,11 +46,10 @@
 #include "sellora/vendita/riga.h"
 #include "sellora/accesso/login.h"
 #include "sellora/accesso/stato.h"
-#include "sellora/stampa/documento_stampa.h"
-#include "sellora/stampa/letture.h"
-#include "sellora/stampa/moduli.h"
+#include "sellora/stampa/stampamodulo.h"
 #include "sellora/stampa/stato_stampa.h"
 #include "sellora/vendita/docdoc.h"
+#include "piattaforma/stampa/servizio_stampa.h"
 #include "sellora/vendita/sospesa.h"
 #include "tests/vendita/registrazione_per_riga.h"
 
@@ -330,10 +330,15 @@ void BM_PerTabellaEPerRiga(benchmark::State& stato)
     }
 }
 
-// The database work of one press of "Stampa e registra", from the press to the counter
-// ready for the next sale, as the counter does it: the posting recorded in the till's
-// file, the receipt's reads (one copy: its layout, the document, its rows and VAT lines),
-// the next number. The printer's own work is not in it. Argument 1: the rows of the sale.
+// One press of "Stampa e registra", from the press to the counter ready for the next
+// sale, as the counter does it: the posting recorded in the till's file, the receipt (one
+// copy) through the print entry, with every read of its layout, its document and the
+// rows' articles, drawn and handed to a print service that is not there (nothing listens
+// at CUPS_SERVER: the hand-over fails at once, as on a till whose printer is off), the next
+// number. The first press of each repetition is the session's first, which prepares what
+// later presses reuse: reported apart (ms_prima, with its round trips through the relay).
+// Argument 1: the rows of the sale. Through the relay: the round trips of a later press in
+// all (giri), of its posting (giri_registrazione) and of its receipt (giri_ricevuta).
 void BM_Pressione(benchmark::State& stato)
 {
     Negozio* negozio = negozioPronto(stato);
@@ -342,6 +347,7 @@ void BM_Pressione(benchmark::State& stato)
     Negozio& n = *negozio;
     const int righe = static_cast<int>(stato.range(1));
     ui::prova::avvia();
+    qputenv("CUPS_SERVER", "127.0.0.1:9");
     sellora::Stato.Connessione = n.cassa();
     if (!sellora::Stato.Connessione) {
         stato.SkipWithError(qPrintable(n.errore));
@@ -359,60 +365,62 @@ void BM_Pressione(benchmark::State& stato)
     tenuta.allAccesso(c, cartella.path(), true);
     std::mt19937 g(5);
     int numero = prossimoNumero(c);
-    int giri = 0;
-    int giriRicevuta = 0;
-    // One press; the reason when it failed.
-    auto premi = [&]() -> QString {
+    // One press: its time and round trips (posting, receipt); the reason when it failed.
+    struct Premuta {
+        double ms = 0;
+        int giri = 0;
+        int giriRegistrazione = 0;
+        int giriRicevuta = 0;
+    };
+    auto premi = [&](Premuta* m) -> QString {
         const auto elenco = venditaACaso(g, n.articoli, righe);
         if (n.ritardo)
             n.ritardo->azzera();
+        const auto inizio = std::chrono::steady_clock::now();
         vendita::DatiRegistrazione d;
         d.numero = numero;
         d.data = QStringLiteral("15/03/2011");
         QString iddoc;
         if (!tenuta.registra(c, doc, elenco, d, &iddoc))
             return QStringLiteral("registrazione non riuscita");
-        const int giriRegistrazione = n.ritardo ? n.ritardo->giri() : 0;
-        // The receipt's reads, as the print entry's database road makes them.
+        m->giriRegistrazione = n.ritardo ? n.ritardo->giri() : 0;
+        // The receipt, as the counter window hands it to the print entry.
         sellora::Stato.id_doc = iddoc.toInt();
         sellora::Stato.tipo_doc = QStringLiteral("rr");
         sellora::Stato.prefisso_modulo = 0;
         sellora::Stato.modo_anteprima = 0;
         sellora::Stato.stampa_da_video = 0;
-        namespace st = sellora::stampa;
-        sellora::StatoStampa.id_testo = iddoc;
-        sellora::StatoStampa.tipo_doc_stampa = sellora::Stato.tipo_doc;
-        try {
-            bool documento = true;
-            const QString nome = st::nomeModuloDocumento(&documento);
-            if (nome.isEmpty() || st::caricaModulo(nome) != st::Caricamento::Caricato || !st::caricaDocumento())
-                return QStringLiteral("ricevuta non letta");
-        } catch (const st::ErroreStampa& e) {
-            return e.descrizione;
-        }
-        const int giriLettura = n.ritardo ? n.ritardo->giri() : 0;
+        QString motivo, inAttesa;
+        if (sellora::stampamoduloCopie(1, &motivo, &inAttesa) != 1 && motivo != stampa::ServizioNonRaggiungibile)
+            return QStringLiteral("ricevuta non preparata: ") + motivo;
+        if (n.ritardo)
+            m->giriRicevuta = n.ritardo->giri() - m->giriRegistrazione;
         tenuta.registrazioneDetta();
         numero = prossimoNumero(c);
-        if (n.ritardo) {
-            giri = n.ritardo->giri();
-            giriRicevuta = giriLettura - giriRegistrazione;
-        }
+        m->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inizio).count();
+        if (n.ritardo)
+            m->giri = n.ritardo->giri();
         return QString();
     };
-    // The first press of a connection, which prepares its statements, is not measured.
-    if (const QString e = premi(); !e.isEmpty()) {
+    Premuta prima;
+    if (const QString e = premi(&prima); !e.isEmpty()) {
         stato.SkipWithError(qPrintable(e));
         return;
     }
+    Premuta poi;
     for (auto _ : stato) {
-        if (const QString e = premi(); !e.isEmpty()) {
+        if (const QString e = premi(&poi); !e.isEmpty()) {
             stato.SkipWithError(qPrintable(e));
             break;
         }
+        stato.SetIterationTime(poi.ms / 1000);
     }
+    stato.counters["ms_prima"] = prima.ms;
     if (n.ritardo) {
-        stato.counters["giri"] = giri;
-        stato.counters["giri_ricevuta"] = giriRicevuta;
+        stato.counters["giri_prima"] = prima.giri;
+        stato.counters["giri"] = poi.giri;
+        stato.counters["giri_registrazione"] = poi.giriRegistrazione;
+        stato.counters["giri_ricevuta"] = poi.giriRicevuta;
     }
     sellora::Stato.Connessione.reset();
 }
@@ -695,7 +703,7 @@ BENCHMARK(BM_Registrazione)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"server", 
 BENCHMARK(BM_PerTabellaEPerRiga)->ArgsProduct({{0, 1}, {1, 50}})->ArgNames({"server", "righe"})
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_Pressione)->ArgsProduct({{0, 1}, {1, 50}})->ArgNames({"server", "righe"})
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_Accesso)->Arg(0)->Arg(1)->ArgName("server")->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->DisplayAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_CasseInsieme)->ArgsProduct({{1, 4, 8}, {0, 1}})->ArgNames({"casse", "registro"})
@@ -713,7 +721,8 @@ BENCHMARK(BM_CercaPerCodiceBarre)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 
 int main(int argc, char** argv)
 {
-    // The log-on's benchmark makes the counter window, on no screen.
+    // The log-on's benchmark makes the counter window, and the receipt is drawn as the
+    // counter draws it, on no screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

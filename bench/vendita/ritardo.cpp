@@ -79,13 +79,15 @@ int Ritardo::giriSottoBlocco() const
 }
 
 // What the till sends: a new round when the server has answered since, and whether it
-// asks for a row lock (a statement with FOR UPDATE, or one the driver prepared with it and
-// now runs by name) or a COMMIT.
+// asks for a row lock (a statement with FOR UPDATE, or one prepared with it and now run
+// by name: by the driver's PREPARE and EXECUTE, or by the protocol's Parse and Bind of a
+// named statement) or a COMMIT.
 void Ritardo::dalTill(const QByteArray& dati)
 {
-    static const QRegularExpression preparata(QStringLiteral("PREPARE\\s+(\\w+)\\s+AS\\s+([^\\x00]*)"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression eseguita(QStringLiteral("EXECUTE\\s+(\\w+)"),
+    static const QRegularExpression preparata(
+        QStringLiteral("(?:PREPARE\\s+(\\w+)\\s+AS\\s+|P[\\s\\S]{4}(\\w+)\\x00)([^\\x00]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression eseguita(QStringLiteral("(?:EXECUTE\\s+|B[\\s\\S]{4}\\x00)(\\w+)"),
                                              QRegularExpression::CaseInsensitiveOption);
     const QString testo = QString::fromLatin1(dati);
     std::lock_guard l(m_);
@@ -96,11 +98,12 @@ void Ritardo::dalTill(const QByteArray& dati)
     bool blocco = testo.contains(QLatin1String("for update"), Qt::CaseInsensitive);
     for (auto i = preparata.globalMatch(testo); i.hasNext();) {
         const auto m = i.next();
-        if (m.captured(2).contains(QLatin1String("for update"), Qt::CaseInsensitive))
-            istruzioniBlocco_.insert(m.captured(1).toLatin1());
+        if (m.captured(3).contains(QLatin1String("for update"), Qt::CaseInsensitive))
+            istruzioniBlocco_.insert((m.captured(1) + m.captured(2)).toLatin1());
     }
     for (auto i = eseguita.globalMatch(testo); i.hasNext();)
-        blocco = blocco || istruzioniBlocco_.contains(i.next().captured(1).toLatin1());
+        if (istruzioniBlocco_.contains(i.next().captured(1).toLatin1()))
+            blocco = true;
     if (blocco && primoBlocco_ < 0)
         primoBlocco_ = giri_;
     if (testo.contains(QLatin1String("COMMIT"), Qt::CaseInsensitive))

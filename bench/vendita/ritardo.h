@@ -64,7 +64,7 @@ private:
     bool risposto_ = true;     // the server spoke since the till last did
     int primoBlocco_ = -1;
     int ultimoCommit_ = -1;
-    QSet<QByteArray> istruzioniBlocco_;  // the driver's prepared statements that lock a row
+    QSet<QByteArray> istruzioniBlocco_;  // the prepared statements that lock a row
     std::atomic<bool> fine_{false};
     std::thread filo_;
 };

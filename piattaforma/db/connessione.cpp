@@ -111,6 +111,11 @@ Transazione::Transazione(Connessione& c, int attesaBloccoMs) : c_(c), attesaProp
     iniziata_ = c_.iniziaTransazione(attesaBloccoMs);
 }
 
+Transazione::Transazione(Connessione& c, int attesaBloccoMs, Lotto& con) : c_(c), attesaPropria_(true)
+{
+    iniziata_ = c_.iniziaTransazione(attesaBloccoMs, con);
+}
+
 Transazione::~Transazione()
 {
     if (iniziata_ && !chiusa_ && c_.inTransazione())
@@ -334,9 +339,10 @@ void Connessione::dimenticaSchema()
     cache_->riscritture.clear();
     cache_->inserimenti.clear();
     cache_->ultimaTabella.clear();
-    cache_->ultimiNomi.clear();
     cache_->ultimePosizioni.clear();
     cache_->ultimaIstruzione.reset();
+    if (sessione_)
+        sessione_->lasciaIstruzioni();
     // A prepared read of "select *" must not outlive a change of its table's columns.
     for (auto it = cache_->istruzioni.begin(); it != cache_->istruzioni.end();) {
         if (!(*it)->inUso)
@@ -548,20 +554,16 @@ bool Connessione::inserisci(const InfoTabella& t, const QList<int>& posizioni, c
     return ok;
 }
 
-// The same table and columns as the row before (named, or by position, as that row's
-// were): the prepared insert is at hand, bound to this row's values and run again. Empty
-// when the row needs an insert of its own.
-template <typename Chiave>
-std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, bool perNome,
-                                                   const QList<Chiave>& ultime,
-                                                   const QList<std::pair<Chiave, QVariant>>& valori,
+// The same table and column positions as the row before: the prepared insert is at hand,
+// bound to this row's values and run again. Empty when the row needs an insert of its own.
+std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, const QList<std::pair<int, QVariant>>& valori,
                                                    const QString& origine)
 {
     const Cache& k = *cache_;
-    bool stessa = k.ultimoPerNome == perNome && k.ultimaIstruzione && !k.ultimaIstruzione->inUso
-                  && k.ultimaIstruzione->q && k.ultimaTabella == tabella && ultime.size() == valori.size();
+    bool stessa = k.ultimaIstruzione && !k.ultimaIstruzione->inUso && k.ultimaIstruzione->q
+                  && k.ultimaTabella == tabella && k.ultimePosizioni.size() == valori.size();
     for (int i = 0; stessa && i < valori.size(); ++i)
-        stessa = ultime[i] == valori[i].first;
+        stessa = k.ultimePosizioni[i] == valori[i].first;
     if (!stessa)
         return std::nullopt;
     QSqlQuery& q = *k.ultimaIstruzione->q;
@@ -575,47 +577,6 @@ std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, bool 
     return ok;
 }
 
-bool Connessione::aggiungi(const QString& tabella, const QList<std::pair<QString, QVariant>>& valori)
-{
-    const QString origine = QStringLiteral("aggiungi");
-    if (!inviaRaccolta() || !apertaORiaperta(origine))
-        return false;
-    // One operation from here: a loss found by the table's lookup is reported, not mended
-    // by a reopening that would replace the cache k refers to.
-    Attesa attesa(*this, origine);
-    Cache& k = *cache_;
-    if (const std::optional<bool> ok = ripetiInserimento(tabella, true, k.ultimiNomi, valori, origine))
-        return *ok;
-
-    const InfoTabella* t = infoTabella(tabella, true, origine);
-    if (!t)
-        return false;
-    QList<int> posizioni;
-    QVariantList v;
-    posizioni.reserve(valori.size());
-    v.reserve(valori.size());
-    for (const auto& [nome, valore] : valori) {
-        const auto it = t->posizione.constFind(minuscolo(nome));
-        if (it == t->posizione.cend()) {
-            erroreLayer(Codice::Inesistente,
-                        QStringLiteral("La colonna \"%1\" non esiste nella tabella %2.").arg(nome, t->nome),
-                        origine);
-            return false;
-        }
-        posizioni.append(*it);
-        v.append(valore);
-    }
-    k.ultimaIstruzione.reset();
-    if (!inserisci(*t, posizioni, v, origine))
-        return false;
-    k.ultimoPerNome = true;
-    k.ultimaTabella = tabella;
-    k.ultimiNomi.clear();
-    for (const auto& nv : valori)
-        k.ultimiNomi.append(nv.first);
-    return true;
-}
-
 bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::pair<int, QVariant>>& valori)
 {
     const QString origine = QStringLiteral("aggiungiPerPosizione");
@@ -625,7 +586,7 @@ bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::
     // by a reopening that would replace the cache k refers to.
     Attesa attesa(*this, origine);
     Cache& k = *cache_;
-    if (const std::optional<bool> ok = ripetiInserimento(tabella, false, k.ultimePosizioni, valori, origine))
+    if (const std::optional<bool> ok = ripetiInserimento(tabella, valori, origine))
         return *ok;
 
     const InfoTabella* t = infoTabella(tabella, true, origine);
@@ -657,7 +618,6 @@ bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::
     k.ultimaIstruzione.reset();
     if (!inserisci(*t, posizioni, v, origine))
         return false;
-    k.ultimoPerNome = false;
     k.ultimaTabella = tabella;
     k.ultimePosizioni = posizioni;
     return true;
@@ -706,6 +666,27 @@ bool Connessione::iniziaTransazione(int attesaBloccoMs)
     if (const QString prima = dialetto_->attesaBloccoPrima(attesaBloccoMs); !prima.isEmpty())
         esegui(prima);
     return iniziaTransazione(dialetto_->attesaBloccoDopo(attesaBloccoMs));
+}
+
+bool Connessione::iniziaTransazione(int attesaBloccoMs, Lotto& con)
+{
+    // An engine whose begin waits for its lock (the embedded engine's write lock) begins
+    // at once; the server waits at the locked row, so its begin needs no answer of its own.
+    if (!dialetto_ || !dialetto_->attesaBloccoPrima(attesaBloccoMs).isEmpty())
+        return iniziaTransazione(attesaBloccoMs);
+    const QString origine = QStringLiteral("iniziaTransazione");
+    if (!inviaRaccolta() || !apertaORiaperta(origine))
+        return false;
+    if (inTransazione_) {
+        erroreLayer(Codice::Uso, QStringLiteral("Una transazione è già in corso su questa connessione."),
+                    origine);
+        return false;
+    }
+    confermaIncerta_ = false;
+    con.istruzioni_.prepend({dialetto_->attesaBloccoDopo(attesaBloccoMs), {}, -1});
+    con.istruzioni_.prepend({dialetto_->inizioTransazione(), {}, -1});
+    inTransazione_ = true;
+    return true;
 }
 
 void Connessione::ripristinaAttesaBlocco()
@@ -864,6 +845,25 @@ QString Connessione::identitaDatabase()
     bool ok = false;
     const Campo v = valore(sql, {}, &ok);
     return ok ? v.testo() : QString();
+}
+
+int Connessione::leggiIdTransazione(Lotto& l)
+{
+    const QString sql = sessione_ ? sessione_->sqlIdTransazione() : QString();
+    return sql.isEmpty() ? -1 : l.leggi(sql);
+}
+
+IdTransazione Connessione::idLetto(const Lotto& l, int i)
+{
+    IdTransazione id;
+    const Righe& r = l.righe(i);
+    if (i < 0 || r.righe.isEmpty() || r.righe.first().size() < 3)
+        return id;
+    const QList<Campo>& campi = r.righe.first();
+    id.id = campi[0].testo();
+    id.processo = campi[1].intero();
+    id.avvio = campi[2].testo();
+    return id;
 }
 
 bool Connessione::idTransazione(IdTransazione* id)

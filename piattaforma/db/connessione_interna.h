@@ -49,9 +49,7 @@ struct Connessione::Cache {
     QHash<QString, QString> inserimenti;  // table and columns -> INSERT text
     // The shape of the last row added: a loop of rows into one table skips the lookups.
     QString ultimaTabella;
-    QStringList ultimiNomi;
     QList<int> ultimePosizioni;
-    bool ultimoPerNome = true;
     std::shared_ptr<Istruzione> ultimaIstruzione;
 };
 

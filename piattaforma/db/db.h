@@ -2,10 +2,10 @@
 // engine (a SQLite file NOME.mdf in the program folder) or on a PostgreSQL server.
 //
 // What the programs expect of a connection: an error list they can report and clear,
-// forward-only reads of SQL text with bound values, rows added by column name (or by
-// position for the copies of a new company), the current row of a one-table query
-// changed in place, transactions with a row lock whose wait is bounded, and the
-// administration that creates a company database from the model.
+// forward-only reads of SQL text with bound values, statements sent together, rows added
+// by position (the copies of a new company), the current row of a one-table query changed
+// in place, transactions with a row lock whose wait is bounded, and the administration
+// that creates a company database from the model.
 //
 // Nothing here throws: every operation returns whether it worked and, when not, leaves
 // its errors in the connection's error list.
@@ -63,10 +63,6 @@ struct ErroreDb {
     QString origine = QString();      // "QSQLITE", "QPSQL" or the layer's operation
     QString statoSql = QString();     // SQLSTATE on PostgreSQL, "" otherwise
     long erroreNativo = 0;            // see the mapping below
-    // The table the failed statement names, when it names only one; "" otherwise. The
-    // layer fills it from its own statement, so that a table missing or refused on a
-    // server that speaks another language is still named.
-    QString tabella = QString();
     // The family of the codes and texts the error carries, whose engine's dialect maps it
     // (guastoDi, testoErrore): the connection engine's, for its errors and the layer's on
     // it; the embedded engine's for a file of the program folder that cannot be made or
@@ -75,8 +71,12 @@ struct ErroreDb {
     // An error of opening a connection that was not open before (not the opening again of
     // one that was lost): whatever its words, it tells of no lost connection.
     bool apertura = false;
-    // Every table the failed statement names, as it names them (see tabella).
+    // Every table the failed statement names, as it names them. The layer fills it from
+    // its own statement, so that a table missing or refused on a server that speaks
+    // another language is still named.
     QStringList tabelle = QStringList();
+    // The table the failed statement names, when it names only one; "" otherwise.
+    QString unicaTabella() const { return tabelle.size() == 1 ? tabelle.first() : QString(); }
 };
 
 // Numbers of the layer in ErroreDb::numero.
@@ -341,7 +341,10 @@ struct Righe {
 
 // Statements sent together, when invia is called. On the server they leave at once, one
 // behind the other, and invia waits for their answers together (the client library's
-// pipeline): one round trip for them all, however many. On the embedded engine, where a
+// pipeline): one round trip for them all, however many; each text is prepared on the
+// server the first time the connection sends it, in the same round trip, and run by name
+// afterwards, so that the statements a till sends sale after sale are parsed and planned
+// once per connection. On the embedded engine, where a
 // statement costs no round trip, they run one by one, those without rows through the
 // engine's own interface (whose binding of many values costs less than the driver's).
 // Either way they run in the order given and stop at the first that fails: the ones after
@@ -392,6 +395,9 @@ public:
     // Connessione::iniziaTransazione); once it is over, the connection's own bound holds
     // again.
     Transazione(Connessione& c, int attesaBloccoMs);
+    // The same begun with the statements con holds, in their round trip on the server (see
+    // Connessione::iniziaTransazione): its begin is then told by con's invia.
+    Transazione(Connessione& c, int attesaBloccoMs, Lotto& con);
     ~Transazione();
     bool iniziata() const { return iniziata_; }
     bool conferma();
@@ -460,8 +466,6 @@ public:
     // First column of the first row, or a Null Campo (ok false when the query failed).
     Campo valore(const QString& sql, const QVariantList& valori = {}, bool* ok = nullptr);
 
-    // Adds one row setting columns by name.
-    bool aggiungi(const QString& tabella, const QList<std::pair<QString, QVariant>>& valori);
     // Adds one row setting columns by position (0 = first column of the table); positions
     // not given keep their defaults; a Null QVariant stays Null.
     bool aggiungiPerPosizione(const QString& tabella, const QList<std::pair<int, QVariant>>& valori);
@@ -480,6 +484,11 @@ public:
     // A wait past it fails with Nativo::AttesaBloccoScaduta. False, the transaction
     // rolled back, when the bound cannot be set.
     bool iniziaTransazione(int attesaBloccoMs);
+    // The same begun with the statements of con: on the server the begin and the bound go
+    // first among them, sent with them in one round trip, and their failure is con's
+    // (inTransazione is true from here, so that a failure rolls back whatever began); on
+    // the embedded engine, whose begin waits for the write lock, begun here at once.
+    bool iniziaTransazione(int attesaBloccoMs, Lotto& con);
     // The connection's own bound on the wait for a lock (timeoutComando) again.
     void ripristinaAttesaBlocco();
     // Whether a statement refused inside a transaction spoils the whole transaction (the
@@ -497,6 +506,11 @@ public:
     // can be settled (esitoTransazione). Empty on the embedded engine, whose COMMIT
     // leaves no such doubt. False with the error when it cannot be read.
     bool idTransazione(IdTransazione* id);
+    // The same read with the statements of l, in their round trip: the read's index in l,
+    // -1 where a COMMIT leaves no doubt (nothing is read). idLetto gives it once l is sent
+    // (an empty id for -1).
+    int leggiIdTransazione(Lotto& l);
+    static IdTransazione idLetto(const Lotto& l, int i);
     // Makes the current transaction one whose COMMIT can be settled: its commit durable
     // whatever the role's or the database's settings, and, with a mark, the lock named by
     // it held until the transaction ends, which esitoTransazione waits for. Nothing on the
@@ -509,11 +523,6 @@ public:
     bool puntoSalvataggio(const QString& nome);
     bool tornaAlPunto(const QString& nome);
     bool rilasciaPunto(const QString& nome);
-
-    // Reads one row under a row lock, inside a transaction (FOR UPDATE on the server,
-    // the transaction's own lock on SQLite). A wait longer than timeoutComando ends with
-    // an error whose native number is Nativo::AttesaBloccoScaduta.
-    Lettura leggiBloccando(const QString& sql, const QVariantList& valori = {});
 
     // How many values one statement may bind at most on this engine (the embedded
     // engine's own limit, as this build of it sets it; the server's protocol).
@@ -601,9 +610,7 @@ private:
     const InfoTabella* infoTabella(const QString& nome, bool erroreSeManca, const QString& origine);
     bool inserisci(const InfoTabella& t, const QList<int>& posizioni, const QVariantList& valori,
                    const QString& origine);
-    template <typename Chiave>
-    std::optional<bool> ripetiInserimento(const QString& tabella, bool perNome, const QList<Chiave>& ultime,
-                                          const QList<std::pair<Chiave, QVariant>>& valori,
+    std::optional<bool> ripetiInserimento(const QString& tabella, const QList<std::pair<int, QVariant>>& valori,
                                           const QString& origine);
     void dimenticaSchema();
     Motore motore_ = Motore::Sqlite;

@@ -180,14 +180,11 @@ QString segni(qsizetype n);
 // "name" with inner quotes doubled: safe as an identifier on both backends.
 QString virgolette(const QString& identificatore);
 
-// The one table a statement of ours reads or writes (after FROM, JOIN, INTO or UPDATE), as
-// the statement writes it; "" when it names none (a definition) or more than one.
-QString tabellaDellIstruzione(const QString& sql);
-// Every name a statement of ours reads or writes (after FROM, JOIN, INTO or UPDATE), once
-// each, as the statement writes it: its tables, and what it reads from as a table (a
-// function).
+// Every name a statement of ours reads or writes (after FROM, JOIN, INTO or UPDATE, and
+// the others of a list after FROM), once each, as the statement writes it: its tables,
+// and what it reads from as a table (a function); none for a definition.
 QStringList tabelleDellIstruzione(const QString& sql);
-// Both, on the error of the statement sql.
+// The same on the error of the statement sql (ErroreDb::tabelle).
 void nominaTabelle(ErroreDb& e, const QString& sql);
 
 // Classification of the server's condition codes (SQLSTATE) onto the native numbers.

@@ -296,10 +296,10 @@ public:
     }
 
     // The server's words may be in any language: the table is the one the layer's
-    // statement named (ErroreDb::tabella).
+    // statement named, when it named one (ErroreDb::tabelle).
     QString tabellaMancante(const ErroreDb& e) const override
     {
-        return e.statoSql == QLatin1String("42P01") && e.origine == driverQt() ? e.tabella : QString();
+        return e.statoSql == QLatin1String("42P01") && e.origine == driverQt() ? e.unicaTabella() : QString();
     }
 
     // Without regard to the case of any letter (citext).

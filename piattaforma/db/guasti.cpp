@@ -62,12 +62,19 @@ QString descrizioneGuasto(Guasto g)
 
 namespace {
 
+// A name after FROM, JOIN, INTO or UPDATE, with the alias it may have, and whether a comma
+// follows (a list after FROM); what follows a name as its alias is no word of the
+// statement's own.
+const QString NomeConAlias = QStringLiteral(
+    "(\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*(?:\\.[a-z_][a-z0-9_$]*)?)"
+    "(?:\\s+(?:as\\s+)?(?!(?:where|join|on|using|left|right|inner|outer|full|cross|natural|order|group|having|"
+    "limit|offset|for|union|except|intersect|set|values|select|default|returning|window|lateral)\\b)"
+    "[a-z_][a-z0-9_$]*)?(\\s*,)?");
+
 const QRegularExpression& nomiDellIstruzione()
 {
-    static const QRegularExpression re(
-        QStringLiteral("\\b(?:from|join|into|update)\\s+(\"(?:[^\"]|\"\")+\"|[a-z_][a-z0-9_$]*(?:\\.[a-z_][a-z0-9_$]*)?)"
-                       "(\\s*,)?"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("\\b(?:from|join|into|update)\\s+") + NomeConAlias,
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -92,38 +99,33 @@ QStringList nomiPropri(const QString& sql)
 
 }  // namespace
 
-QString tabellaDellIstruzione(const QString& sql)
-{
-    const QStringList proprie = nomiPropri(sql);
-    QString unica;
-    for (QRegularExpressionMatchIterator i = nomiDellIstruzione().globalMatch(sql); i.hasNext();) {
-        const QRegularExpressionMatch m = i.next();
-        if (m.capturedLength(2) > 0)  // "from a, b": more than one
-            return {};
-        const QString nome = senzaVirgolette(m.captured(1));
-        if (proprie.contains(nome, Qt::CaseInsensitive))
-            continue;
-        if (!unica.isEmpty() && unica.compare(nome, Qt::CaseInsensitive) != 0)
-            return {};
-        unica = nome;
-    }
-    return unica;
-}
-
 QStringList tabelleDellIstruzione(const QString& sql)
 {
+    // The others of a list after FROM ("from a, b x, c").
+    static const QRegularExpression altra(QStringLiteral("\\s*") + NomeConAlias,
+                                          QRegularExpression::CaseInsensitiveOption);
     const QStringList proprie = nomiPropri(sql);
     QStringList nomi;
-    for (QRegularExpressionMatchIterator i = nomiDellIstruzione().globalMatch(sql); i.hasNext();)
-        if (const QString nome = senzaVirgolette(i.next().captured(1));
-            !nomi.contains(nome, Qt::CaseInsensitive) && !proprie.contains(nome, Qt::CaseInsensitive))
+    auto aggiungi = [&](const QString& nome) {
+        if (!nomi.contains(nome, Qt::CaseInsensitive) && !proprie.contains(nome, Qt::CaseInsensitive))
             nomi << nome;
+    };
+    for (QRegularExpressionMatchIterator i = nomiDellIstruzione().globalMatch(sql); i.hasNext();) {
+        QRegularExpressionMatch m = i.next();
+        aggiungi(senzaVirgolette(m.captured(1)));
+        while (m.capturedLength(2) > 0) {
+            m = altra.match(sql, m.capturedEnd(0), QRegularExpression::NormalMatch,
+                            QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!m.hasMatch())
+                break;
+            aggiungi(senzaVirgolette(m.captured(1)));
+        }
+    }
     return nomi;
 }
 
 void nominaTabelle(ErroreDb& e, const QString& sql)
 {
-    e.tabella = tabellaDellIstruzione(sql);
     e.tabelle = tabelleDellIstruzione(sql);
 }
 
@@ -208,8 +210,8 @@ QString testoErrore(const ErroreDb& e)
     // the statement uses, when they are the counter's.
     if (statoServer(e, "42501")) {
         const QString permessi = amministrazione::permessiCassaSu(e.tabelle);
-        const QString tabella =
-            e.tabella.isEmpty() ? QStringLiteral("una tabella") : QStringLiteral("la tabella ") + e.tabella;
+        const QString unica = e.unicaTabella();
+        const QString tabella = unica.isEmpty() ? QStringLiteral("una tabella") : QStringLiteral("la tabella ") + unica;
         const QString frase = QStringLiteral("L'utente non ha il permesso di usare %1 del database: sul server, il "
                                              "ruolo di ogni cassiere deve essere membro del gruppo cassa")
                                   .arg(tabella);
@@ -219,7 +221,7 @@ QString testoErrore(const ErroreDb& e)
                                                        "cassa %1.")
                                             .arg(permessi),
                                   e.descrizione);
-        if (!e.tabella.isEmpty())
+        if (!unica.isEmpty())
             return frasePoiMotore(frase + QLatin1Char('.'), e.descrizione);
     }
     if (dialettoDi(e.codici).guastoGiaDetto(e))

@@ -393,22 +393,4 @@ Campo Connessione::valore(const QString& sql, const QVariantList& valori, bool* 
     return l.campo(0);
 }
 
-Lettura Connessione::leggiBloccando(const QString& sql, const QVariantList& valori)
-{
-    const QString origine = QStringLiteral("leggiBloccando");
-    if (!apertaORiaperta(origine))
-        return Lettura();
-    if (!inTransazione_) {
-        // Outside a transaction the lock would end with the statement that took it.
-        erroreLayer(Codice::Uso, QStringLiteral("La lettura con blocco della riga richiede una transazione in corso."),
-                    origine);
-        return Lettura();
-    }
-    QString testo = sql;
-    const QString per = dialetto_->perAggiornamento();
-    if (!per.isEmpty() && !testo.trimmed().endsWith(per.trimmed(), Qt::CaseInsensitive))
-        testo += per;
-    return leggiInterna(testo, valori, origine);
-}
-
 }  // namespace db

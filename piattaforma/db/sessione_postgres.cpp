@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include <fcntl.h>
@@ -310,6 +312,16 @@ std::optional<ParametriServer> parametriServer(const Dialetto& dialetto, const Q
     return p;
 }
 
+// One statement as the session sends it: its text with the server's placeholders, its
+// values, and the name it is prepared under on the server ("": unnamed, parsed and planned
+// at every run); prepara: the name is prepared with it, before it.
+struct Invio {
+    QByteArray testo;
+    ParametriServer parametri;
+    QByteArray nome = QByteArray();
+    bool prepara = false;
+};
+
 class SessionePostgres final : public Sessione {
 public:
     SessionePostgres() : Sessione(dialettoDi(Motore::Postgres)) {}
@@ -453,7 +465,12 @@ public:
         if (sorvegliante_)
             sorvegliante_->lascia();
         tagliata_.clear();
+        preparate_.clear();
     }
+
+    // Closing, or the schema changed (a prepared "select *" must not outlive its table's
+    // columns): the names are not used again. Those the server holds go with the session.
+    void lasciaIstruzioni() override { preparate_.clear(); }
 
     bool persaSulSocket(QSqlDatabase& db) override
     {
@@ -487,53 +504,17 @@ public:
         if (!pg)
             return std::nullopt;
         // The values go as the statement's parameters, of the type their place in it gives
-        // them, as the driver's prepared statement types them.
-        const std::optional<ParametriServer> parametri = parametriServer(dialetto(), valori);
-        if (!parametri)
+        // them, as the driver's prepared statement types them. Unnamed: planned for the
+        // values given, which a search's pattern needs.
+        std::optional<Invio> invio = invioDi(sql, valori);
+        if (!invio)
             return std::nullopt;
-        const std::optional<QByteArray> testo = conSegnapostiServer(sql, valori.size());
-        if (!testo)
-            return std::nullopt;
-
-        const QString origine = QStringLiteral("scorri");
-        auto errore = [&](const PGresult* r) { c.aggiungiErrore(erroreRisultato(c, db, pg, r, sql, origine)); };
-        {
-            Connessione::Attesa attesa(c, origine);
-            if (!PQsendQueryParams(pg, testo->constData(), int(valori.size()), nullptr, parametri->puntatori.data(),
-                                   nullptr, nullptr, 0)) {
-                errore(nullptr);
-                return false;
-            }
-        }
-        // Row by row: the caller's work on one overlaps the server's on the next. Should the
-        // library refuse the mode, the whole result comes at once, read all the same.
-        PQsetSingleRowMode(pg);
-        bool riuscita = true;
-        for (;;) {
-            PGresult* r = nullptr;
-            // Only a wait on the server is bounded, not the caller's work between rows.
-            if (PQisBusy(pg)) {
-                Connessione::Attesa attesa(c, origine);
-                r = PQgetResult(pg);
-            } else {
-                r = PQgetResult(pg);
-            }
-            if (!r)
-                break;
-            switch (PQresultStatus(r)) {
-            case PGRES_SINGLE_TUPLE:
-            case PGRES_TUPLES_OK:
-                for (int i = 0; riuscita && i < PQntuples(r); ++i)
-                    perRiga(RigaServer(r, i));
-                break;
-            default:
-                if (riuscita)
-                    errore(r);
-                riuscita = false;
-            }
-            PQclear(r);
-        }
-        return riuscita;
+        const QList<QString> testi{sql};
+        return inviaELeggi(c, db, pg, std::span(&*invio, 1), testi, QStringLiteral("scorri"), true,
+                           [&](qsizetype, const PGresult* r) {
+                               for (int i = 0; i < PQntuples(r); ++i)
+                                   perRiga(RigaServer(r, i));
+                           });
     }
 
     std::optional<bool> lotto(Connessione& c, QSqlDatabase& db, const QList<Lotto::Istruzione>& istruzioni,
@@ -542,97 +523,38 @@ public:
         PGconn* pg = connessioneServer(db);
         if (!pg || PQpipelineStatus(pg) != PQ_PIPELINE_OFF)
             return std::nullopt;
-        std::vector<ParametriServer> parametri;
-        std::vector<QByteArray> testi;
+        std::vector<Invio> invii;
+        invii.reserve(size_t(istruzioni.size()));
+        QList<QString> testi;
+        testi.reserve(istruzioni.size());
+        // Named once per connection: a till sends the same statements sale after sale, and
+        // the server parses and plans a named one once. A text seen twice in one Lotto is
+        // prepared by its first.
+        QHash<QByteArray, QByteArray> nuovi;
         for (const Lotto::Istruzione& i : istruzioni) {
-            std::optional<ParametriServer> p = parametriServer(dialetto(), i.valori);
-            std::optional<QByteArray> t = conSegnapostiServer(i.sql, i.valori.size());
-            if (!p || !t)
+            std::optional<Invio> invio = invioDi(i.sql, i.valori);
+            if (!invio)
                 return std::nullopt;
-            parametri.push_back(std::move(*p));
-            testi.push_back(std::move(*t));
+            nomina(*invio, nuovi);
+            invii.push_back(std::move(*invio));
+            testi << i.sql;
         }
-        const QString origine = QStringLiteral("lotto");
-        // One bound for the whole: the statements' answers are waited for together.
-        Connessione::Attesa attesa(c, origine);
-        if (!PQenterPipelineMode(pg))
-            return std::nullopt;
-        bool riuscita = true;
-        auto errore = [&](const PGresult* r, qsizetype i) {
-            if (riuscita)
-                c.aggiungiErrore(erroreRisultato(c, db, pg, r, i < istruzioni.size() ? istruzioni[i].sql : QString(),
-                                                 origine));
-            riuscita = false;
-        };
-        qsizetype inviate = 0;
-        for (; inviate < istruzioni.size(); ++inviate) {
-            const ParametriServer& p = parametri[size_t(inviate)];
-            if (!PQsendQueryParams(pg, testi[size_t(inviate)].constData(), int(p.puntatori.size()), nullptr,
-                                   p.puntatori.data(), nullptr, nullptr, 0)) {
-                errore(nullptr, inviate);
-                break;
+        return inviaELeggi(c, db, pg, invii, testi, QStringLiteral("lotto"), false, [&](qsizetype i, const PGresult* r) {
+            if (istruzioni[i].lettura < 0)
+                return;
+            Righe& righe = letture[istruzioni[i].lettura];
+            if (righe.nomi.isEmpty())
+                for (int k = 0; k < PQnfields(r); ++k)
+                    righe.nomi << QString::fromUtf8(PQfname(r, k));
+            for (int n = 0; n < PQntuples(r); ++n) {
+                const RigaServer riga(r, n);
+                QList<Campo> campi;
+                campi.reserve(riga.numeroCampi());
+                for (int k = 0; k < riga.numeroCampi(); ++k)
+                    campi << riga.campo(k);
+                righe.righe << campi;
             }
-        }
-        // A send that failed midway leaves statements on their way with no point that
-        // would end them: the connection is given up, so that the server runs none of
-        // them to its end and the next statement goes on a new connection.
-        if (inviate < istruzioni.size()) {
-            abbandona(pg);
-            return false;
-        }
-        if (!PQpipelineSync(pg))
-            errore(nullptr, inviate);
-        // The answers, statement by statement: each one's results end with a null; the
-        // synchronisation point ends them all. A lost connection ends them at once.
-        qsizetype i = 0;
-        for (bool fine = !riuscita; !fine;) {
-            PGresult* r = PQgetResult(pg);
-            if (!r) {
-                if (PQstatus(pg) == CONNECTION_BAD || ++i > istruzioni.size()) {
-                    errore(nullptr, i);
-                    break;
-                }
-                continue;
-            }
-            switch (PQresultStatus(r)) {
-            case PGRES_PIPELINE_SYNC:
-                fine = true;
-                break;
-            // The library keeps the row-by-row mode of a read gone through by scorri for the
-            // first statement of the next batch: its rows then come one by one, then an
-            // empty result, as they do there.
-            case PGRES_SINGLE_TUPLE:
-            case PGRES_TUPLES_OK:
-                if (i < istruzioni.size() && istruzioni[i].lettura >= 0) {
-                    Righe& righe = letture[istruzioni[i].lettura];
-                    if (righe.nomi.isEmpty())
-                        for (int k = 0; k < PQnfields(r); ++k)
-                            righe.nomi << QString::fromUtf8(PQfname(r, k));
-                    for (int n = 0; n < PQntuples(r); ++n) {
-                        const RigaServer riga(r, n);
-                        QList<Campo> campi;
-                        campi.reserve(riga.numeroCampi());
-                        for (int k = 0; k < riga.numeroCampi(); ++k)
-                            campi << riga.campo(k);
-                        righe.righe << campi;
-                    }
-                }
-                break;
-            case PGRES_COMMAND_OK:
-            case PGRES_PIPELINE_ABORTED:
-                break;
-            default:
-                errore(r, i);
-            }
-            PQclear(r);
-        }
-        // Still in the middle of the batch (its answers not all read): no statement could
-        // follow on this connection, which is given up.
-        if (!PQexitPipelineMode(pg)) {
-            errore(nullptr, i);
-            abbandona(pg);
-        }
-        return riuscita;
+        });
     }
 
     // A connection left where no statement can follow: its socket shut down, so that the
@@ -724,6 +646,167 @@ private:
     // The program's own sentence once its bound gave the connection up, until the
     // connection is closed: the one cause of that loss.
     QString tagliata_;
+    // The statements prepared on this connection by the Lotti, by their text: their names.
+    // At most so many, of texts no longer than so: a till's own statements are a few dozen,
+    // and a text made for one sale's many rows is not worth the server's memory (it goes
+    // unnamed, as before).
+    QHash<QByteArray, QByteArray> preparate_;
+    int nomiDati_ = 0;
+    static constexpr qsizetype MassimoPreparate = 256;
+    static constexpr qsizetype TestoMassimoPreparato = 16384;
+
+    // A statement of the layer as the session sends it; nothing when its placeholders or
+    // values cannot go that way.
+    std::optional<Invio> invioDi(const QString& sql, const QVariantList& valori) const
+    {
+        std::optional<ParametriServer> p = parametriServer(dialetto(), valori);
+        std::optional<QByteArray> t = conSegnapostiServer(sql, valori.size());
+        if (!p || !t)
+            return std::nullopt;
+        return Invio{std::move(*t), std::move(*p)};
+    }
+
+    // The name invio runs under: the one its text was prepared under, or a new one it is
+    // prepared under now (nuovi: those of the statements sent with it).
+    void nomina(Invio& invio, QHash<QByteArray, QByteArray>& nuovi)
+    {
+        if (const auto p = preparate_.constFind(invio.testo); p != preparate_.cend()) {
+            invio.nome = *p;
+            return;
+        }
+        if (const auto n = nuovi.constFind(invio.testo); n != nuovi.cend()) {
+            invio.nome = *n;
+            return;
+        }
+        if (invio.testo.size() > TestoMassimoPreparato || preparate_.size() + nuovi.size() >= MassimoPreparate)
+            return;
+        invio.nome = "lotto_" + QByteArray::number(++nomiDati_);
+        invio.prepara = true;
+        nuovi.insert(invio.testo, invio.nome);
+    }
+
+    // Sends the statements invii and reads their answers in order, handing each result
+    // with rows to righe with its statement's index. Several go in the client library's
+    // pipeline, all before the first answer is waited for, bounded as one wait; one read
+    // row by row (rigaPerRiga) goes alone, only its waits on the server bounded, not the
+    // caller's work between rows. Whether all ran; the first failure's error, named by its
+    // statement's text in testi, is added to c's list, and no rows are handed after it. A
+    // name prepared here is kept once the server has it (a failed or skipped prepare is
+    // prepared again next time). Nothing when the pipeline cannot be entered.
+    std::optional<bool> inviaELeggi(Connessione& c, QSqlDatabase& db, PGconn* pg, std::span<const Invio> invii,
+                                    const QList<QString>& testi, const QString& origine, bool rigaPerRiga,
+                                    const std::function<void(qsizetype, const PGresult*)>& righe)
+    {
+        std::optional<Connessione::Attesa> tutta;
+        if (!rigaPerRiga) {
+            tutta.emplace(c, origine);
+            if (!PQenterPipelineMode(pg))
+                return std::nullopt;
+        }
+        bool riuscita = true;
+        auto errore = [&](const PGresult* r, size_t i) {
+            if (riuscita)
+                c.aggiungiErrore(erroreRisultato(c, db, pg, r, i < size_t(testi.size()) ? testi[qsizetype(i)] : QString(),
+                                                 origine));
+            riuscita = false;
+        };
+        // What the server answers, in order: a prepare, or a statement's run.
+        struct Comando {
+            size_t istruzione;
+            bool prepara;
+        };
+        std::vector<Comando> comandi;
+        comandi.reserve(invii.size() * 2);
+        {
+            Connessione::Attesa invio(c, origine);
+            for (size_t i = 0; i < invii.size(); ++i) {
+                const Invio& v = invii[i];
+                const int n = int(v.parametri.puntatori.size());
+                const char* const* valori = v.parametri.puntatori.data();
+                if (v.prepara) {
+                    if (!PQsendPrepare(pg, v.nome.constData(), v.testo.constData(), n, nullptr)) {
+                        errore(nullptr, i);
+                        break;
+                    }
+                    comandi.push_back({i, true});
+                }
+                const int inviata = v.nome.isEmpty()
+                                        ? PQsendQueryParams(pg, v.testo.constData(), n, nullptr, valori, nullptr, nullptr, 0)
+                                        : PQsendQueryPrepared(pg, v.nome.constData(), n, valori, nullptr, nullptr, 0);
+                if (!inviata) {
+                    errore(nullptr, i);
+                    break;
+                }
+                comandi.push_back({i, false});
+            }
+            if (riuscita && !rigaPerRiga && !PQpipelineSync(pg))
+                errore(nullptr, invii.size());
+        }
+        // A send that failed midway leaves statements on their way with no point that
+        // would end them: the connection is given up, so that the server runs none of
+        // them to its end and the next statement goes on a new connection.
+        if (!riuscita && !rigaPerRiga) {
+            abbandona(pg);
+            return false;
+        }
+        // Row by row: the caller's work on one overlaps the server's on the next. Should the
+        // library refuse the mode, the whole result comes at once, read all the same.
+        if (riuscita && rigaPerRiga)
+            PQsetSingleRowMode(pg);
+        // The answers, command by command: in the pipeline each one's results end with a
+        // null and the synchronisation point ends them all; alone, the null ends it. A lost
+        // connection ends them at once.
+        size_t k = 0;
+        for (bool fine = !riuscita; !fine;) {
+            PGresult* r = nullptr;
+            if (PQisBusy(pg)) {
+                Connessione::Attesa attesa(c, origine);
+                r = PQgetResult(pg);
+            } else {
+                r = PQgetResult(pg);
+            }
+            const size_t i = k < comandi.size() ? comandi[k].istruzione : invii.size();
+            if (!r) {
+                if (rigaPerRiga)
+                    break;
+                if (PQstatus(pg) == CONNECTION_BAD) {
+                    errore(nullptr, i);
+                    break;
+                }
+                if (++k > comandi.size()) {
+                    errore(nullptr, invii.size());
+                    break;
+                }
+                continue;
+            }
+            switch (PQresultStatus(r)) {
+            case PGRES_PIPELINE_SYNC:
+                fine = true;
+                break;
+            case PGRES_SINGLE_TUPLE:
+            case PGRES_TUPLES_OK:
+                if (riuscita && k < comandi.size())
+                    righe(qsizetype(i), r);
+                break;
+            case PGRES_COMMAND_OK:
+                if (k < comandi.size() && comandi[k].prepara)
+                    preparate_.insert(invii[i].testo, invii[i].nome);
+                break;
+            case PGRES_PIPELINE_ABORTED:
+                break;
+            default:
+                errore(r, i);
+            }
+            PQclear(r);
+        }
+        // Still in the middle of the batch (its answers not all read): no statement could
+        // follow on this connection, which is given up.
+        if (!rigaPerRiga && !PQexitPipelineMode(pg)) {
+            errore(nullptr, invii.size());
+            abbandona(pg);
+        }
+        return riuscita;
+    }
 
     // A statement sql the server refused (its result r, or null when it never got there),
     // in the words and codes Qt's driver gives a refused statement, with the table it names.

@@ -58,7 +58,7 @@ QString permessiMancantiDelGruppo(db::Connessione& conn)
     const QList<db::ErroreDb> errori = conn.errori();
     const auto rifiuto = std::find_if(errori.cbegin(), errori.cend(), [](const db::ErroreDb& e) {
         return e.erroreNativo == db::Nativo::PermessoNegato && e.codici == db::FamigliaCodici::Postgres
-               && !e.tabella.isEmpty();
+               && !e.unicaTabella().isEmpty();
     });
     if (rifiuto == errori.cend())
         return {};
@@ -78,7 +78,7 @@ QString permessiMancantiDelGruppo(db::Connessione& conn)
                           "il gruppo %1 li ricevesse. Il proprietario del database deve concederli con i comandi "
                           "GRANT del README (sezione \"On a PostgreSQL server\", passo 2, per un database creato "
                           "prima di %1).\n%4")
-        .arg(QString::fromLatin1(db::amministrazione::RuoloCassa), conn.parametri().utente, rifiuto->tabella,
+        .arg(QString::fromLatin1(db::amministrazione::RuoloCassa), conn.parametri().utente, rifiuto->unicaTabella(),
              rifiuto->descrizione);
 }
 

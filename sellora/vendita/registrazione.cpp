@@ -51,8 +51,8 @@ std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca)
 // database's owner through which a clerk removes them.
 static bool delleMarche(const db::ErroreDb& e)
 {
-    return e.tabella.compare(TabellaMarche, Qt::CaseInsensitive) == 0
-           || e.tabella.compare(QLatin1String(db::amministrazione::FunzioneTogliMarche), Qt::CaseInsensitive) == 0;
+    return e.tabelle.contains(TabellaMarche, Qt::CaseInsensitive)
+           || e.tabelle.contains(QLatin1String(db::amministrazione::FunzioneTogliMarche), Qt::CaseInsensitive);
 }
 
 QString chiaveRicevuta(int n)
@@ -156,8 +156,9 @@ private:
     {
         return fallita(descrizione + QLatin1Char('\n') + VenditaNonRegistrata);
     }
-    // A failure of the database: the lock-wait text, or what happened in Italian, then
-    // the sale's fate, then the engine's text for the technician.
+    // A failure of the database, wherever the posting meets it (its statements sent
+    // together fail at the read or the COMMIT they go with): the lock-wait text, or what
+    // happened in Italian, then the sale's fate, then the engine's text for the technician.
     bool erroreDb()
     {
         for (const db::ErroreDb& e : c_.errori())
@@ -165,10 +166,27 @@ private:
                 return fallita(QStringLiteral(
                     "Un'altra cassa sta registrando una vendita e non ha terminato in tempo.\n"
                     "La vendita non è stata registrata: riprovare fra qualche istante."));
-        // The table of marks refused among the statements sent together.
+        // The marks refused to a role (their table came after the grants of older
+        // companies, and needs its own, and so do the functions that reach them): the
+        // grants the posting uses are named.
         for (const db::ErroreDb& e : c_.errori())
-            if ((e.statoSql == QLatin1String("42501") || e.statoSql == QLatin1String("42883")) && delleMarche(e))
-                return erroreMarche();
+            if (delleMarche(e) && e.statoSql == QLatin1String("42501"))
+                return fallita(QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul "
+                                              "server, il proprietario del database deve concedere al gruppo cassa "
+                                              "INSERT su quella tabella ed EXECUTE sulle funzioni %2 e %3.\n")
+                                   .arg(TabellaMarche, QLatin1String(db::amministrazione::FunzioneLeggiMarca),
+                                        QLatin1String(db::amministrazione::FunzioneTogliMarche))
+                               + VenditaNonRegistrata + testiMotore(c_));
+        // A company made earlier without the functions that remove the marks: its owner
+        // runs the statements the README gives for it.
+        for (const db::ErroreDb& e : c_.errori())
+            if (delleMarche(e) && e.statoSql == QLatin1String("42883"))
+                return fallita(QStringLiteral("Il database non ha le funzioni delle marche di registrazione (%1 e "
+                                              "%2): sul server, il proprietario del database deve eseguire le "
+                                              "istruzioni che il README dà per le aziende create prima.\n")
+                                   .arg(QLatin1String(db::amministrazione::FunzioneLeggiMarca),
+                                        QLatin1String(db::amministrazione::FunzioneTogliMarche))
+                               + VenditaNonRegistrata + testiMotore(c_));
         if (const db::Guasto g = db::guastoDi(c_.errori()); g != db::Guasto::Nessuno)
             return fallita(db::descrizioneGuasto(g) + QLatin1Char('\n') + VenditaNonRegistrata + testiMotore(c_));
         // An error the layer says in Italian (a table the role may not write, or missing):
@@ -180,31 +198,6 @@ private:
         if (d.isEmpty())
             return errore(QStringLiteral("Errore del database"));
         return fallita(VenditaNonRegistrata + QStringLiteral("\n\n") + d);
-    }
-
-    // A failure in the table of marks. Refused to a role (the table came after the grants
-    // of older companies, and needs its own): the grants the posting uses are named. A
-    // company made earlier without the functions that remove the marks: its owner runs
-    // the statements the README gives for it.
-    bool erroreMarche()
-    {
-        for (const db::ErroreDb& e : c_.errori())
-            if (e.statoSql == QLatin1String("42501"))
-                return fallita(QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul "
-                                              "server, il proprietario del database deve concedere al gruppo cassa "
-                                              "INSERT su quella tabella ed EXECUTE sulle funzioni %2 e %3.\n")
-                                   .arg(TabellaMarche, QLatin1String(db::amministrazione::FunzioneLeggiMarca),
-                                        QLatin1String(db::amministrazione::FunzioneTogliMarche))
-                               + VenditaNonRegistrata + testiMotore(c_));
-        for (const db::ErroreDb& e : c_.errori())
-            if (e.statoSql == QLatin1String("42883"))
-                return fallita(QStringLiteral("Il database non ha le funzioni delle marche di registrazione (%1 e "
-                                              "%2): sul server, il proprietario del database deve eseguire le "
-                                              "istruzioni che il README dà per le aziende create prima.\n")
-                                   .arg(QLatin1String(db::amministrazione::FunzioneLeggiMarca),
-                                        QLatin1String(db::amministrazione::FunzioneTogliMarche))
-                               + VenditaNonRegistrata + testiMotore(c_));
-        return erroreDb();
     }
 
     // A counter as the posting read it under its row lock (bloccaENumera); false when it
@@ -223,7 +216,8 @@ private:
     }
     // A multi-row insert of colonne into tabella, as many statements as the engine's
     // limit of bound values asks (one, on the server and on Debian's embedded engine).
-    bool inserisci(const QString& tabella, const QString& colonne, int perRiga, const QList<QVariantList>& righe)
+    // Like every write of the posting, held until the COMMIT (scritture_).
+    void inserisci(const QString& tabella, const QString& colonne, int perRiga, const QList<QVariantList>& righe)
     {
         const int passo = righePerIstruzione(c_, perRiga);
         for (qsizetype da = 0; da < righe.size(); da += passo) {
@@ -232,17 +226,12 @@ private:
             valori.reserve(n * perRiga);
             for (qsizetype r = da; r < da + n; ++r)
                 valori += righe[r];
-            if (!c_.esegui(QStringLiteral("insert into %1 (%2) values %3").arg(tabella, colonne, valoriMultipli(n, perRiga)),
-                           valori))
-                return erroreDb();
+            c_.esegui(QStringLiteral("insert into %1 (%2) values %3").arg(tabella, colonne, valoriMultipli(n, perRiga)),
+                      valori);
         }
-        return true;
     }
     // A counter advanced to its last id.
-    bool scriviContatore(const QString& chiave, qint64 valore)
-    {
-        return c_.esegui(ScriviContatore, {valore, chiave}) || erroreDb();
-    }
+    void scriviContatore(const QString& chiave, qint64 valore) { c_.esegui(ScriviContatore, {valore, chiave}); }
 
     // The failure's box; false.
     bool mostraFallimento()
@@ -253,13 +242,13 @@ private:
         return false;
     }
 
-    bool bloccaENumera();
+    bool bloccaENumera(db::Lotto& lotto);
     bool magazzino();
     bool testata(qint64* iddocumento);
     bool righe(qint64 iddocumento);
     bool righeIva(qint64 iddocumento);
     bool ultimoNumero();
-    bool scriviMarca(qint64 iddocumento);
+    void scriviMarca(qint64 iddocumento);
     // The posting as the till records it, and keeps it when its fate is not known.
     RegistrazioneSospesa registrazione(const db::IdTransazione& id, qint64 iddocumento,
                                        const QList<RigaElenco>& elenco) const
@@ -274,7 +263,9 @@ private:
     QString descrizione_;
     QHash<QString, db::Campo> contatori_;
     db::Righe numeriOltre_;
-    // The posting's statements after the lock, held until they leave together.
+    // The posting's statements after the lock, held until they leave together before the
+    // COMMIT: each is taken as it is made (esegui says true), and what the server refuses
+    // among them is told there, by erroreDb, the one place that decides what it tells.
     std::optional<db::Lotto> scritture_;
     QString marca_;
     QStringList marcheDaTogliere_;
@@ -286,25 +277,25 @@ private:
 // the transaction is made durable and, on the server, takes the lock named by the mark,
 // which tells the settling when the transaction has ended. The till's marks whose fates
 // were told, and whose records are gone for good, go in the same transaction.
-bool Registratore::scriviMarca(qint64 iddocumento)
+void Registratore::scriviMarca(qint64 iddocumento)
 {
-    if (marca_.isEmpty())
-        return c_.segnaTransazione() || erroreDb();
-    if (!c_.segnaTransazione(marca_))
-        return erroreDb();
-    if (!togliMarche(c_, marcheDaTogliere_))
-        return erroreMarche();
-    return c_.esegui(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
-                     {marca_, iddocumento})
-           || erroreMarche();
+    if (marca_.isEmpty()) {
+        c_.segnaTransazione();
+        return;
+    }
+    c_.segnaTransazione(marca_);
+    togliMarche(c_, marcheDaTogliere_);
+    c_.esegui(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
+              {marca_, iddocumento});
 }
 
-bool Registratore::bloccaENumera()
+bool Registratore::bloccaENumera(db::Lotto& lotto)
 {
     // The lock row with the counters, then the receipt numbers from the one proposed on,
-    // in one round trip on the server: the lock row first, so that postings of several
-    // counters follow one another from here to the commit, and everything else under it
-    // (the counters by their keys). What the posting writes goes out together after it.
+    // in one round trip on the server with the transaction's begin and id (lotto holds
+    // them): the lock row first, so that postings of several counters follow one another
+    // from here to the commit, and everything else under it (the counters by their keys).
+    // What the posting writes goes out together after it.
     QString numeri;
     for (int i = 0; i < NumeriPerLettura; ++i)
         numeri += i ? QStringLiteral(", ?") : QStringLiteral("?");
@@ -315,7 +306,6 @@ bool Registratore::bloccaENumera()
         return k;
     };
     const QString leggiNumeri = QStringLiteral("select rr from documenti where rr in (%1)").arg(numeri);
-    db::Lotto lotto(c_);
     QVariantList chiaviContatori;
     for (const QString& k : Contatori)
         chiaviContatori << k;
@@ -362,11 +352,17 @@ bool Registratore::bloccaENumera()
 bool Registratore::magazzino()
 {
     QList<QVariantList> movimenti;
-    // The stock updates in waves: a wave changes each stock row once, so the rows of one
-    // article go one per wave, in the order of the sale, and each adds to what the one
-    // before it left, as a statement per row did.
-    QList<QList<QVariantList>> ondate;
-    QHash<QString, int> volte;
+    // One change of each stock row: the rows of one article summed in the order of the
+    // sale. A statement changes each stock row once, so codes that fold to one text but
+    // are two keys to the engine (its case rules are not the program's) go in waves of
+    // their own, one after the other.
+    struct Scarico {
+        QString codice;
+        double quantita = 0;
+        Fisso valore;
+    };
+    QList<QList<Scarico>> ondate;
+    QHash<QString, QList<std::pair<qsizetype, qsizetype>>> posti;  // folded code -> its codes' places in ondate
     qint64 mm = 0;
     bool letto = false;
     for (int k = 1; k <= MassimoRighe; ++k) {
@@ -399,10 +395,21 @@ bool Registratore::magazzino()
                           r.quantita, v(valore), 0, 0, 0, QVariant(QString()), QVariant(QString()),
                           QVariant(QString()), dati_.magazzino, QVariant(r.categoria), QVariant(r.libero1),
                           QVariant(r.libero2)});
-        const int ondata = volte[chiaveArticolo(r.cod_art)]++;
+        QList<std::pair<qsizetype, qsizetype>>& suoi = posti[chiaveArticolo(r.cod_art)];
+        const auto stesso = std::find_if(suoi.cbegin(), suoi.cend(), [&](const auto& p) {
+            return db::stessaChiave(c_.motore(), ondate[p.first][p.second].codice, r.cod_art);
+        });
+        if (stesso != suoi.cend()) {
+            Scarico& s = ondate[stesso->first][stesso->second];
+            s.quantita += r.quantita;
+            s.valore += valore;
+            continue;
+        }
+        const qsizetype ondata = suoi.size();
         if (ondata == ondate.size())
-            ondate.append(QList<QVariantList>());
-        ondate[ondata].append(QVariantList{QVariant(r.cod_art), r.quantita, v(valore)});
+            ondate.append(QList<Scarico>());
+        suoi.append({ondata, ondate[ondata].size()});
+        ondate[ondata].append({r.cod_art, r.quantita, valore});
     }
     if (!letto)
         return true;
@@ -411,36 +418,35 @@ bool Registratore::magazzino()
     const QStringList primaRiga{c_.segnaposto(QStringLiteral("citext")), c_.segnaposto(QStringLiteral("double precision")),
                                 c_.segnaposto(QStringLiteral("numeric"))};
     const int passo = righePerIstruzione(c_, 3, 2);
-    for (const QList<QVariantList>& ondata : std::as_const(ondate)) {
+    for (const QList<Scarico>& ondata : std::as_const(ondate)) {
         for (qsizetype da = 0; da < ondata.size(); da += passo) {
             const qsizetype n = std::min<qsizetype>(passo, ondata.size() - da);
             QVariantList valori;
             for (qsizetype i = da; i < da + n; ++i)
-                valori += ondata[i];
+                valori << QVariant(ondata[i].codice) << ondata[i].quantita << v(ondata[i].valore);
             valori << QVariant(dati_.data) << dati_.magazzino;
-            if (!c_.esegui(QStringLiteral("with v (codice, q, val) as (values %1) "
-                                          "update magazvalori set scarico = scarico + v.q, "
-                                          "val_scarico = val_scarico + v.val, data_ult_vend = ? , "
-                                          "es_finale = es_finale - v.q , disponibilita = disponibilita - v.q from v "
-                                          "where magazvalori.codice = v.codice and magazvalori.magazzino = ?")
-                               .arg(valoriMultipli(n, 3, primaRiga)),
-                           valori))
-                return erroreDb();
+            c_.esegui(QStringLiteral("with v (codice, q, val) as (values %1) "
+                                     "update magazvalori set scarico = scarico + v.q, "
+                                     "val_scarico = val_scarico + v.val, data_ult_vend = ? , "
+                                     "es_finale = es_finale - v.q , disponibilita = disponibilita - v.q from v "
+                                     "where magazvalori.codice = v.codice and magazvalori.magazzino = ?")
+                          .arg(valoriMultipli(n, 3, primaRiga)),
+                      valori);
         }
     }
-    return inserisci(QStringLiteral("Mov_magazzino"),
-                     QStringLiteral("idmov_magazzino, tipo, Data, num_documento, Codice, Quantita, Valore, cliente, "
-                                    "agente1, agente2, prov, Zona, tipo_cliente, magazzino, categoria, libero1, libero2"),
-                     17, movimenti)
-           && scriviContatore(QStringLiteral("mm"), mm);
+    inserisci(QStringLiteral("Mov_magazzino"),
+              QStringLiteral("idmov_magazzino, tipo, Data, num_documento, Codice, Quantita, Valore, cliente, "
+                             "agente1, agente2, prov, Zona, tipo_cliente, magazzino, categoria, libero1, libero2"),
+              17, movimenti);
+    scriviContatore(QStringLiteral("mm"), mm);
+    return true;
 }
 
 bool Registratore::testata(qint64* iddocumento)
 {
     if (!contatore(QStringLiteral("xx1"), iddocumento, true))
         return false;
-    if (!scriviContatore(QStringLiteral("xx1"), ++*iddocumento))
-        return false;
+    scriviContatore(QStringLiteral("xx1"), ++*iddocumento);
     const Fisso zero;
     const QList<std::pair<QString, QVariant>> colonne{
         {QStringLiteral("iddocumento"), *iddocumento},
@@ -488,8 +494,8 @@ bool Registratore::testata(qint64* iddocumento)
         nomi << nome;
         valori << valore;
     }
-    return inserisci(QStringLiteral("documenti"), nomi.join(QStringLiteral(", ")), static_cast<int>(nomi.size()),
-                     {valori});
+    inserisci(QStringLiteral("documenti"), nomi.join(QStringLiteral(", ")), static_cast<int>(nomi.size()), {valori});
+    return true;
 }
 
 bool Registratore::righe(qint64 iddocumento)
@@ -507,11 +513,12 @@ bool Registratore::righe(qint64 iddocumento)
     }
     if (righe.isEmpty())
         return true;
-    return inserisci(QStringLiteral("documenti_righe"),
-                     QStringLiteral("iddocumenti_riga, iddocumento, cod_art, des_art, Quantita, Sconto1, sconto2, "
-                                    "sconto3, Iva, rif_mov_mag, prezzo, importo"),
-                     12, righe)
-           && scriviContatore(QStringLiteral("xx2"), xx2);
+    inserisci(QStringLiteral("documenti_righe"),
+              QStringLiteral("iddocumenti_riga, iddocumento, cod_art, des_art, Quantita, Sconto1, sconto2, "
+                             "sconto3, Iva, rif_mov_mag, prezzo, importo"),
+              12, righe);
+    scriviContatore(QStringLiteral("xx2"), xx2);
+    return true;
 }
 
 bool Registratore::righeIva(qint64 iddocumento)
@@ -529,9 +536,10 @@ bool Registratore::righeIva(qint64 iddocumento)
     }
     if (righe.isEmpty())
         return true;
-    return inserisci(QStringLiteral("documenti_iva"),
-                     QStringLiteral("iddocumenti_iva, iddocumento, Codice, Aliquota, imponibile, Iva"), 6, righe)
-           && scriviContatore(QStringLiteral("xx3"), xx3);
+    inserisci(QStringLiteral("documenti_iva"),
+              QStringLiteral("iddocumenti_iva, iddocumento, Codice, Aliquota, imponibile, Iva"), 6, righe);
+    scriviContatore(QStringLiteral("xx3"), xx3);
+    return true;
 }
 
 bool Registratore::ultimoNumero()
@@ -539,10 +547,9 @@ bool Registratore::ultimoNumero()
     qint64 ultimo = 0;
     if (!contatore(QStringLiteral("co1"), &ultimo, false))
         return false;
-    if (dati_.numero > ultimo
-        && !c_.esegui(QStringLiteral("update prog set prnumero = ?, prdata = ? where IDprog = ?"),
-                      {dati_.numero, QVariant(dati_.data), QStringLiteral("co1")}))
-        return erroreDb();
+    if (dati_.numero > ultimo)
+        c_.esegui(QStringLiteral("update prog set prnumero = ?, prdata = ? where IDprog = ?"),
+                  {dati_.numero, QVariant(dati_.data), QStringLiteral("co1")});
     return true;
 }
 
@@ -592,17 +599,19 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
     bool riuscita = false;
     db::IdTransazione id;
     {
-        db::Transazione transazione(c_, attesaMs);
-        riuscita = (transazione.iniziata() || erroreDb())
-                   && (c_.idTransazione(&id) || erroreDb())
-                   && bloccaENumera()
-                   && magazzino()
-                   && testata(&iddocumento)
-                   && righe(iddocumento)
-                   && righeIva(iddocumento)
-                   && ultimoNumero()
-                   && scriviMarca(iddocumento)
-                   && (transazione.conferma() || erroreDb());
+        // The begin, the transaction's id and the lock row go in one round trip.
+        db::Lotto blocco(c_);
+        db::Transazione transazione(c_, attesaMs, blocco);
+        const int letturaId = c_.leggiIdTransazione(blocco);
+        riuscita = (transazione.iniziata() || erroreDb()) && bloccaENumera(blocco);
+        id = db::Connessione::idLetto(blocco, letturaId);
+        if (riuscita && magazzino() && testata(&iddocumento) && righe(iddocumento) && righeIva(iddocumento)
+            && ultimoNumero()) {
+            scriviMarca(iddocumento);
+            riuscita = transazione.conferma() || erroreDb();
+        } else {
+            riuscita = false;
+        }
         // Leaving the scope without the commit rolls everything back, and what the
         // posting held back goes unsent.
         scritture_.reset();

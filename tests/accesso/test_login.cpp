@@ -730,12 +730,12 @@ const QString Riga1 = QStringLiteral(
 const QString Riga2 = QStringLiteral(
     "Error Number: 7  Description: permesso negato  Source: QPSQL  SQL State: 42501  Native Error: 229");
 const db::ErroreDb Accesso18456{-5, QStringLiteral("Accesso non riuscito per l'utente 'x'"), QStringLiteral("QPSQL"),
-                                QStringLiteral("28P01"), 18456, QString(), db::FamigliaCodici::Postgres};
+                                QStringLiteral("28P01"), 18456, db::FamigliaCodici::Postgres};
 const db::ErroreDb Permesso229{7, QStringLiteral("permesso negato"), QStringLiteral("QPSQL"), QStringLiteral("42501"), 229,
-                               QString(), db::FamigliaCodici::Postgres};
+                               db::FamigliaCodici::Postgres};
 const QString NonRaggiungibile =
     QStringLiteral("Il server del database \"srv:5432\" non è in esecuzione o non è raggiungibile.");
-const db::ErroreDb Spento6{2, NonRaggiungibile, QStringLiteral("QPSQL"), QStringLiteral("08001"), 6, QString(),
+const db::ErroreDb Spento6{2, NonRaggiungibile, QStringLiteral("QPSQL"), QStringLiteral("08001"), 6,
                           db::FamigliaCodici::Postgres};
 const QString PasswordErrata = QStringLiteral(
     "Connessione non effettuata. Nome utente o password errata. Per la password predefinita dell'installazione "

@@ -2,6 +2,8 @@
 // must be one table's rows and nothing else, or an update would reach the wrong rows.
 #include "piattaforma/db/sintassi.h"
 
+#include "piattaforma/db/dialetto.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,3 +84,32 @@ TEST(Sintassi, CambiaLoSchemaSoloUnaCreazioneUnaCancellazioneOUnaModifica)
 }
 
 }  // namespace
+
+// The tables a failed statement names, which a refusal or a missing table is told by on a
+// server whose words may be in any language: every table once, in a list after FROM and
+// with aliases too, never a name the statement gives its own rows.
+TEST(Sintassi, LeTabelleDiUnIstruzioneSonoTutteEUnaVolta)
+{
+    struct Caso {
+        const char* sql;
+        QStringList tabelle;
+    };
+    const Caso casi[] = {
+        {"select * from prog where IDprog = ?", {"prog"}},
+        {"select p.prnumero from prog p, articoli a where a.codice = p.IDprog", {"prog", "articoli"}},
+        {"select * from prog as p, \"mia tabella\", listino l join Articoli a on a.codice = l.codice",
+         {"prog", "mia tabella", "listino", "Articoli"}},
+        {"select m.iddocumento, d.rr from marche_registrazione m left join documenti d on d.iddocumento = "
+         "m.iddocumento where m.marca = ?",
+         {"marche_registrazione", "documenti"}},
+        {"with v (codice, q) as (values (?, ?)) update magazvalori set scarico = scarico + v.q from v "
+         "where magazvalori.codice = v.codice",
+         {"magazvalori"}},
+        {"insert into documenti_iva (a, b) values (?, ?)", {"documenti_iva"}},
+        {"delete from marche_registrazione where marca in (?, ?)", {"marche_registrazione"}},
+        {"select * from prog, prog where 1 = 1", {"prog"}},
+        {"create table nuova (a integer)", {}},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(db::tabelleDellIstruzione(QString::fromUtf8(c.sql)), c.tabelle) << c.sql;
+}

@@ -152,7 +152,11 @@ QStringList istantanea(Negozio& n)
     s << n.righe(QStringLiteral("select * from documenti order by iddocumento"));
     s << n.righe(QStringLiteral("select * from documenti_righe order by iddocumenti_riga"));
     s << n.righe(QStringLiteral("select * from documenti_iva order by iddocumenti_iva"));
-    s << n.righe(QStringLiteral("select * from magazvalori order by codice, magazzino"));
+    // The stock value at its column's scale: the embedded engine keeps a fixed-point
+    // column as a binary double, where amounts added once as their exact sum and added one
+    // by one differ past the fourth decimal (the program reads four).
+    s << n.righe(QStringLiteral("select codice, magazzino, es_finale, disponibilita, ordinato, impegnato, scarico, "
+                                "round(val_scarico, 4), data_ult_vend from magazvalori order by codice, magazzino"));
     return s;
 }
 

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QUuid>
 
+#include "tests/supporto/righe_prova.h"
+
 namespace prova_vendita {
 
 namespace {
@@ -19,7 +21,7 @@ public:
 
     bool contatore(const QString& chiave, qint64* valore)
     {
-        db::Lettura l = c_.leggiBloccando(LeggiContatore, {chiave});
+        db::Lettura l = prova_supporto::leggiBloccando(c_, LeggiContatore, {chiave});
         if (!l.valida())
             return false;
         if (l.fine())
@@ -39,7 +41,7 @@ public:
 
     bool bloccaENumera()
     {
-        db::Lettura blocco = c_.leggiBloccando(LeggiContatore, {QStringLiteral("xx")});
+        db::Lettura blocco = prova_supporto::leggiBloccando(c_, LeggiContatore, {QStringLiteral("xx")});
         if (!blocco.valida() || blocco.fine())
             return no(QStringLiteral("blocco"));
         int n = dati_.numero;
@@ -90,7 +92,7 @@ public:
         }
         for (const auto& [k, valore] : std::as_const(movimenti)) {
             const RigaVendita& r = doc_.righe[k];
-            if (!c_.aggiungi(QStringLiteral("Mov_magazzino"),
+            if (!prova_supporto::aggiungi(c_, QStringLiteral("Mov_magazzino"),
                              {{QStringLiteral("idmov_magazzino"), r.rif_mov_mag.toLongLong()},
                               {QStringLiteral("tipo"), QStringLiteral("sc")},
                               {QStringLiteral("Data"), QVariant(dati_.data)},
@@ -151,7 +153,7 @@ public:
                         {QStringLiteral("peso_lordo"), 0},
                         {QStringLiteral("causale_trasporto"), QStringLiteral("Vendita")},
                         {QStringLiteral("ora_trasporto"), QVariant(QString())}});
-        return c_.aggiungi(QStringLiteral("documenti"), colonne);
+        return prova_supporto::aggiungi(c_, QStringLiteral("documenti"), colonne);
     }
 
     bool righe(qint64 iddocumento)
@@ -165,7 +167,7 @@ public:
             if (!letto && !contatore(QStringLiteral("xx2"), &xx2))
                 return false;
             letto = true;
-            if (!c_.aggiungi(QStringLiteral("documenti_righe"),
+            if (!prova_supporto::aggiungi(c_, QStringLiteral("documenti_righe"),
                              {{QStringLiteral("iddocumenti_riga"), ++xx2},
                               {QStringLiteral("iddocumento"), iddocumento},
                               {QStringLiteral("cod_art"), QVariant(r.cod_art)},
@@ -192,7 +194,7 @@ public:
             qint64 id = 0;
             if (!contatore(QStringLiteral("xx3"), &id) || !scrivi(QStringLiteral("xx3"), ++id))
                 return false;
-            if (!c_.aggiungi(QStringLiteral("documenti_iva"),
+            if (!prova_supporto::aggiungi(c_, QStringLiteral("documenti_iva"),
                              {{QStringLiteral("iddocumenti_iva"), id},
                               {QStringLiteral("iddocumento"), iddocumento},
                               {QStringLiteral("Codice"), QVariant(slot.codice)},

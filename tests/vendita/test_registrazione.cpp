@@ -7,6 +7,7 @@
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
 #include "tests/supporto/fisso_prova.h"
+#include "tests/supporto/righe_prova.h"
 
 using comune::Fisso;
 using namespace prova_vendita;
@@ -352,7 +353,7 @@ TEST_P(Registrazione, LockWaitIsBoundedAndWritesNothing)
     RICHIEDE_NEGOZIO(n);
     auto altra = n.apri();
     ASSERT_TRUE(altra->iniziaTransazione()) << altra->ultimoErrore().toStdString();
-    db::Lettura blocco = altra->leggiBloccando(QStringLiteral("select * from prog where IDprog = ?"),
+    db::Lettura blocco = prova_supporto::leggiBloccando(*altra, QStringLiteral("select * from prog where IDprog = ?"),
                                                {QStringLiteral("xx")});
     ASSERT_TRUE(blocco.valida()) << altra->ultimoErrore().toStdString();
     const QStringList prima = istantanea(n);

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QSqlDriver>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -107,7 +108,10 @@ TEST_P(PerTabella, ScriveLeStesseRigheDellaRegistrazionePerRiga)
         EXPECT_EQ(b.numero, a.numero);
         for (int k = 1; k <= vendita::MassimoRighe; ++k)
             ASSERT_EQ(docNuovo.righe[k].rif_mov_mag, docVecchio.righe[k].rif_mov_mag) << k;
-        EXPECT_EQ(istantanea(perTabella), istantanea(perRiga));
+        const QStringList nuove = istantanea(perTabella), vecchie = istantanea(perRiga);
+        ASSERT_EQ(nuove.size(), vecchie.size());
+        for (qsizetype i = 0; i < nuove.size(); ++i)
+            EXPECT_EQ(nuove[i].toStdString(), vecchie[i].toStdString());
         numero = a.numero + 1;
     }
     EXPECT_EQ(perTabella.righe(QStringLiteral("select iddocumento from marche_registrazione order by iddocumento")),
@@ -115,6 +119,70 @@ TEST_P(PerTabella, ScriveLeStesseRigheDellaRegistrazionePerRiga)
     // What the sales did is there: a 400-row receipt, stock rows changed several times.
     EXPECT_EQ(perTabella.intero(QStringLiteral("select count(*) from documenti_righe")), 1 + 2 + 50 + 400 + 3);
     EXPECT_GT(perTabella.intero(QStringLiteral("select max(scarico) from magazvalori")), 20);
+}
+
+// A stock row changes once per posting however many rows of its article the sale holds:
+// their quantities and values are summed in the order of the sale, and codes that are one
+// key to the engine in another letter case are one row. A trigger of the test's own
+// counts the updates of the stock rows; the per-row posting shows that it counts them.
+TEST_P(PerTabella, UnArticoloDiPiuRigheCambiaLaSuaGiacenzaUnaVolta)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    aggiungiArticoli(n);
+    // Definitions go as they are, without values: the fixture's own statements are prepared.
+    auto definizioni = n.apri();
+    auto definisci = [&](const QString& sql) { ASSERT_TRUE(definizioni->esegui(sql)) << definizioni->ultimoErrore().toStdString(); };
+    definisci(QStringLiteral("create table conta_scarichi (n integer)"));
+    definisci(QStringLiteral("insert into conta_scarichi values (0)"));
+    if (GetParam()) {
+        definisci(QStringLiteral("create function conta_scarico() returns trigger language plpgsql as "
+                                 "$$ begin update conta_scarichi set n = n + 1; return null; end $$"));
+        definisci(QStringLiteral("create trigger conta after update on magazvalori for each row "
+                                 "execute function conta_scarico()"));
+    } else {
+        definisci(QStringLiteral("create trigger conta after update on magazvalori "
+                                 "begin update conta_scarichi set n = n + 1; end"));
+    }
+    auto c = n.apri();
+    vendita::Documento doc;
+    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    // 30 rows of one article, 20 of another in either letter case, and one of a third.
+    QList<vendita::RigaElenco> elenco;
+    for (int i = 0; i < 50; ++i) {
+        const QString codice = i % 5 < 3 ? codiceArticolo(0) : codiceArticolo(1);
+        elenco << vendita::componiRiga(i % 2 ? codice.toLower() : codice, QStringLiteral("ARTICOLO"), 1 + i % 3,
+                                       1.15 + i % 4, 0);
+    }
+    elenco << vendita::componiRiga(codiceArticolo(2), QStringLiteral("ARTICOLO"), 2, 3.5, 0);
+    struct Caso {
+        const char* nome;
+        bool perRiga;
+        qint64 aggiornamenti;
+    };
+    const Caso casi[] = {{"per tabella", false, 3}, {"per riga", true, 51}};
+    int numero = 1;
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        n.sql(QStringLiteral("update conta_scarichi set n = 0"));
+        vendita::DatiRegistrazione d;
+        d.numero = numero++;
+        d.data = QStringLiteral("15/03/2011");
+        QString errore;
+        ASSERT_TRUE(k.perRiga ? registraPerRiga(*c, doc, elenco, d, &errore)
+                              : vendita::registra(*c, doc, elenco, d, nullptr))
+            << errore.toStdString() << testiMessaggi().join(u'\n').toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select n from conta_scarichi")), k.aggiornamenti);
+    }
+    // Both postings took the same quantities off: the stock row is what the movements say.
+    for (int a : {0, 1, 2}) {
+        const QVariantList codice{codiceArticolo(a)};
+        EXPECT_DOUBLE_EQ(n.valore(QStringLiteral("select scarico from magazvalori where codice = ?"), codice).toDouble(),
+                         n.valore(QStringLiteral("select sum(Quantita) from Mov_magazzino where Codice = ?"), codice)
+                             .toDouble());
+        EXPECT_EQ(n.fisso(QStringLiteral("select val_scarico - 0.1 from magazvalori where codice = ?"), codice),
+                  n.fisso(QStringLiteral("select sum(Valore) from Mov_magazzino where Codice = ?"), codice));
+    }
 }
 
 // Two tills post again and again the same articles, one in the order of their codes and
@@ -176,9 +244,57 @@ TEST(PerTabellaSulServer, GliStessiGiriPerUnaRigaEPerCinquanta)
     giri(1, true);
     const int una = giri(1, false);
     EXPECT_EQ(giri(50, false), una);
-    EXPECT_LE(una, 12);
+    EXPECT_LE(una, 4) << "the breakdown, the begin with the lock, the writes, the COMMIT";
     // The measure sees rows that cost round trips.
     EXPECT_GT(giri(50, true), giri(1, true) + 50);
+    ui::prova::ferma();
+}
+
+// The statements a posting sends together are prepared on the server once per connection
+// and run by name at every later posting; a connection the server ended is opened again
+// and prepares them again. The session's own view of its prepared statements tells.
+TEST(PerTabellaSulServer, LeIstruzioniSonoPreparateUnaVoltaPerConnessione)
+{
+    sellora::azzeraStato();
+    ui::prova::avvia();
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    aggiungiArticoli(n);
+    auto c = n.apri();
+    vendita::Documento doc;
+    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    int numero = 1;
+    auto registra = [&] {
+        vendita::DatiRegistrazione d;
+        d.numero = numero++;
+        d.data = QStringLiteral("15/03/2011");
+        EXPECT_TRUE(vendita::registra(*c, doc, venditaDi(3), d, nullptr)) << testiMessaggi().join(u'\n').toStdString();
+    };
+    // The statements this session prepared for its Lotti, and how often the server ran them.
+    auto preparate = [&] {
+        return c->valore(QStringLiteral("select count(*) from pg_prepared_statements where name like 'lotto\\_%'")).intero();
+    };
+    // What the session prepared before (the VAT codes read in a batch) is not the posting's.
+    const qint64 primaDellaVendita = preparate();
+    registra();
+    const qint64 dopo = preparate();
+    const qint64 prima = dopo - primaDellaVendita;
+    EXPECT_GE(prima, 8) << "the posting's statements are named";
+    registra();
+    registra();
+    EXPECT_EQ(preparate(), dopo) << "no statement is prepared again";
+
+    // The server ends the session: the next posting opens the connection again and
+    // prepares what it runs by name there.
+    const qint64 pid = c->valore(QStringLiteral("select pg_backend_pid()")).intero();
+    n.sql(QStringLiteral("select pg_terminate_backend(?)"), {pid});
+    for (int i = 0; i < 50 && n.intero(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {pid}) > 0; ++i)
+        QThread::msleep(20);
+    registra();
+    EXPECT_NE(c->valore(QStringLiteral("select pg_backend_pid()")).intero(), pid);
+    EXPECT_EQ(preparate(), prima);
+    registra();
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 5);
     ui::prova::ferma();
 }
 
