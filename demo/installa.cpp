@@ -27,29 +27,6 @@ namespace demo {
 
 namespace {
 
-// A row of the demo's own, its columns named as the model names them (in any letter
-// case), added through the layer's insert by position; a column the table lacks is an
-// error in c's list.
-bool aggiungi(db::Connessione& c, const QString& tabella, const QList<std::pair<QString, QVariant>>& valori)
-{
-    const QStringList colonne = c.colonne(tabella);
-    if (colonne.isEmpty())
-        return false;
-    QList<std::pair<int, QVariant>> perPosizione;
-    for (const auto& [nome, valore] : valori) {
-        const auto p = std::find_if(colonne.cbegin(), colonne.cend(),
-                                    [&](const QString& k) { return k.compare(nome, Qt::CaseInsensitive) == 0; });
-        if (p == colonne.cend()) {
-            c.erroreLayer(db::Codice::Inesistente,
-                          QStringLiteral("La colonna \"%1\" non esiste nella tabella %2.").arg(nome, tabella),
-                          QStringLiteral("aggiungi"));
-            return false;
-        }
-        perPosizione.append({int(p - colonne.cbegin()), valore});
-    }
-    return c.aggiungiPerPosizione(tabella, perPosizione);
-}
-
 // Codes of at most 13 characters and descriptions of at most 30: what a row of the
 // counter's list can carry. Bar codes are EAN-13 with their check digit. The VAT codes
 // are those of the installation's "civa" archive ("22", "10" and the exempt "E15").
@@ -426,7 +403,7 @@ bool Installazione::contatori(db::Connessione& c) {
             return fallisciDb(QStringLiteral("lettura dei contatori"), c);
         if (n.intero() > 0)
             continue;
-        if (!aggiungi(c, QStringLiteral("prog"), {{QStringLiteral("idprog"), k},
+        if (!c.aggiungiPerNome(QStringLiteral("prog"), {{QStringLiteral("idprog"), k},
                                                  {QStringLiteral("prnumero"), 0},
                                                  {QStringLiteral("prdata"), QString(QLatin1String(""))}}))
             return fallisciDb(QStringLiteral("contatore ") + k, c);
@@ -456,7 +433,7 @@ bool Installazione::codiciIva(db::Connessione& c) {
 bool Installazione::articoli(db::Connessione& c) {
     for (const ArticoloDemo& a : Articoli) {
         const QString codice = QString::fromUtf8(a.codice);
-        if (!aggiungi(c, QStringLiteral("magazanag"),
+        if (!c.aggiungiPerNome(QStringLiteral("magazanag"),
                         {{QStringLiteral("codice"), codice},
                          {QStringLiteral("codice_barre"), QString::fromUtf8(a.codice_barre)},
                          {QStringLiteral("descrizione"), QString::fromUtf8(a.descrizione)},
@@ -470,12 +447,12 @@ bool Installazione::articoli(db::Connessione& c) {
         for (int l = 0; l < 3; ++l) {
             if (a.listini[l] == 0)
                 continue;
-            if (!aggiungi(c, QStringLiteral("magazlistini"), {{QStringLiteral("codice"), codice},
+            if (!c.aggiungiPerNome(QStringLiteral("magazlistini"), {{QStringLiteral("codice"), codice},
                                                              {QStringLiteral("numero"), l + 1},
                                                              {QStringLiteral("listino"), a.listini[l]}}))
                 return fallisciDb(QStringLiteral("listino dell'articolo ") + codice, c);
         }
-        if (!aggiungi(c, QStringLiteral("magazvalori"), {{QStringLiteral("codice"), codice},
+        if (!c.aggiungiPerNome(QStringLiteral("magazvalori"), {{QStringLiteral("codice"), codice},
                                                         {QStringLiteral("magazzino"), 1},
                                                         {QStringLiteral("es_finale"), a.giacenza},
                                                         {QStringLiteral("disponibilita"), a.giacenza}}))
@@ -502,7 +479,7 @@ bool Installazione::moduliDelModello(db::Connessione& c) {
             QList<std::pair<QString, QVariant>> valori;
             for (int i = 0; i < r.numeroCampi(); ++i)
                 valori.append({r.nomeCampo(i), r.campo(i).valore()});
-            if (!aggiungi(c, tabella, valori))
+            if (!c.aggiungiPerNome(tabella, valori))
                 return fallisciDb(QStringLiteral("copia di ") + tabella, c);
         }
     }

@@ -449,7 +449,8 @@ const Connessione::InfoTabella* Connessione::infoTabella(const QString& nome, bo
     // The table and its columns, asked together where the session sends statements so (one
     // round trip on a server): the columns by the name as given, asked again by the
     // catalogue's own spelling only where that differs. Elsewhere one by one, each read
-    // whole as Qt's driver reads it.
+    // whole as Qt's driver reads it, as the catalogue's own reads (a Lotto's would look
+    // their tables up here again).
     auto chiedi = [&](const QList<Lotto::Istruzione>& istruzioni, QList<Righe>& letture) {
         if (const std::optional<bool> insieme = sessione_->lotto(*this, db_, istruzioni, letture))
             return *insieme;
@@ -577,6 +578,25 @@ std::optional<bool> Connessione::ripetiInserimento(const QString& tabella, const
     return ok;
 }
 
+bool Connessione::aggiungiPerNome(const QString& tabella, const QList<std::pair<QString, QVariant>>& valori)
+{
+    const QStringList nomi = colonne(tabella);
+    if (nomi.isEmpty())
+        return false;
+    QList<std::pair<int, QVariant>> perPosizione;
+    for (const auto& [nome, valore] : valori) {
+        const auto p = std::find_if(nomi.cbegin(), nomi.cend(),
+                                    [&](const QString& k) { return k.compare(nome, Qt::CaseInsensitive) == 0; });
+        if (p == nomi.cend()) {
+            erroreLayer(Codice::Inesistente, QStringLiteral("La colonna \"%1\" non esiste nella tabella %2.").arg(nome, tabella),
+                        QStringLiteral("aggiungiPerNome"));
+            return false;
+        }
+        perPosizione.append({int(p - nomi.cbegin()), valore});
+    }
+    return aggiungiPerPosizione(tabella, perPosizione);
+}
+
 bool Connessione::aggiungiPerPosizione(const QString& tabella, const QList<std::pair<int, QVariant>>& valori)
 {
     const QString origine = QStringLiteral("aggiungiPerPosizione");
@@ -630,9 +650,10 @@ bool Connessione::iniziaTransazione()
     return iniziaTransazione(QString());
 }
 
-bool Connessione::iniziaTransazione(const QString& dopo)
+// Whether a transaction may begin now: what a collecting Lotto holds sent, the connection
+// open, none under way; the doubt of the last COMMIT let go.
+bool Connessione::puoIniziare(const QString& origine)
 {
-    const QString origine = QStringLiteral("iniziaTransazione");
     if (!inviaRaccolta() || !apertaORiaperta(origine))
         return false;
     if (inTransazione_) {
@@ -641,6 +662,14 @@ bool Connessione::iniziaTransazione(const QString& dopo)
         return false;
     }
     confermaIncerta_ = false;
+    return true;
+}
+
+bool Connessione::iniziaTransazione(const QString& dopo)
+{
+    const QString origine = QStringLiteral("iniziaTransazione");
+    if (!puoIniziare(origine))
+        return false;
     Attesa attesa(*this, origine);
     QSqlQuery q(db_);
     // What the transaction sets for itself goes in the same text as its begin: one round
@@ -674,15 +703,8 @@ bool Connessione::iniziaTransazione(int attesaBloccoMs, Lotto& con)
     // at once; the server waits at the locked row, so its begin needs no answer of its own.
     if (!dialetto_ || !dialetto_->attesaBloccoPrima(attesaBloccoMs).isEmpty())
         return iniziaTransazione(attesaBloccoMs);
-    const QString origine = QStringLiteral("iniziaTransazione");
-    if (!inviaRaccolta() || !apertaORiaperta(origine))
+    if (!puoIniziare(QStringLiteral("iniziaTransazione")))
         return false;
-    if (inTransazione_) {
-        erroreLayer(Codice::Uso, QStringLiteral("Una transazione è già in corso su questa connessione."),
-                    origine);
-        return false;
-    }
-    confermaIncerta_ = false;
     con.istruzioni_.prepend({dialetto_->attesaBloccoDopo(attesaBloccoMs), {}, -1});
     con.istruzioni_.prepend({dialetto_->inizioTransazione(), {}, -1});
     inTransazione_ = true;

@@ -469,6 +469,9 @@ public:
     // Adds one row setting columns by position (0 = first column of the table); positions
     // not given keep their defaults; a Null QVariant stays Null.
     bool aggiungiPerPosizione(const QString& tabella, const QList<std::pair<int, QVariant>>& valori);
+    // The same with the columns named (in any letter case); a name the table lacks is an
+    // error in the list, and nothing is added.
+    bool aggiungiPerNome(const QString& tabella, const QList<std::pair<QString, QVariant>>& valori);
     // Column names of a table, in order (empty on error).
     QStringList colonne(const QString& tabella);
     // What each column of a table holds, in the same order (empty on error).
@@ -635,6 +638,7 @@ private:
     // The statements of a Lotto, run by the engine's session together or here one by one;
     // false at the first that fails.
     bool inviaLotto(QList<Lotto::Istruzione>& istruzioni, QList<Righe>& letture);
+    bool puoIniziare(const QString& origine);
     // What the collecting Lotto holds, sent before a statement that waits for an answer.
     bool inviaRaccolta();
     // The begin, with what the transaction sets for itself after it (dopo) in one text.

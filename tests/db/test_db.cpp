@@ -59,7 +59,6 @@ using db::Connessione;
 using db::Lettura;
 using db::Motore;
 using comune::Fisso;
-using prova_supporto::aggiungi;
 using prova_supporto::leggiBloccando;
 
 namespace {
@@ -143,7 +142,7 @@ TEST_P(DbTest, ValoriConApiciEdEspressioniRestanoValori)
                                 QStringLiteral(":nome"), QStringLiteral("'; drop table articoli; --"),
                                 QStringLiteral("àèìòù €")};
     for (const QString& codice : codici) {
-        ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"),
+        ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"),
                                 {{QStringLiteral("codice"), codice}, {QStringLiteral("descrizione"), codice}}))
             << codice.toStdString() << errori(c_);
         Lettura l = c_.leggi(QStringLiteral("select descrizione from articoli where codice = ?"), {codice});
@@ -161,11 +160,11 @@ TEST_P(DbTest, ValoriConApiciEdEspressioniRestanoValori)
 
 TEST_P(DbTest, NullRestaNullEIDefaultValgonoPerIlResto)
 {
-    ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"),
+    ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"),
                             {{QStringLiteral("CODICE"), QStringLiteral("A")}, {QStringLiteral("note"), QVariant()}}))
         << errori(c_);
     // An empty text is a text, not Null, even when the QString holds no data.
-    ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"),
+    ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"),
                             {{QStringLiteral("codice"), QStringLiteral("C")}, {QStringLiteral("note"), QString()}}))
         << errori(c_);
     EXPECT_FALSE(c_.valore(QStringLiteral("select note from articoli where codice = ?"), {QStringLiteral("C")}).nullo());
@@ -209,7 +208,7 @@ TEST_P(DbTest, PuntoFissoSenzaPassareDalDouble)
     for (const Caso& k : casi) {
         Fisso f;
         ASSERT_TRUE(Fisso::daTesto(QString::fromLatin1(k.testo), &f));
-        ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"),
+        ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"),
                                 {{QStringLiteral("codice"), QString::number(++i)}, {QStringLiteral("prezzo"), db::valore(f)}}))
             << errori(c_);
         const Campo p = c_.valore(QStringLiteral("select prezzo from articoli where codice = ?"), {QString::number(i)});
@@ -226,7 +225,7 @@ TEST_P(DbTest, UnaTransazioneAnnullataNonLasciaNulla)
     {
         db::Transazione t(c_);
         ASSERT_TRUE(t.iniziata()) << errori(c_);
-        ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
+        ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
         ASSERT_TRUE(c_.esegui(QStringLiteral("update prog set prnumero = ? where IDprog = ?"), {7, QStringLiteral("xx")}));
         // Leaving the scope without the commit.
     }
@@ -241,30 +240,30 @@ TEST_P(DbTest, UnaTransazioneAnnullataNonLasciaNulla)
     Lettura blocco = leggiBloccando(c_, QStringLiteral("select * from prog where IDprog = ?"), {QStringLiteral("xx")});
     ASSERT_TRUE(blocco.valida()) << errori(c_);
     ASSERT_FALSE(blocco.fine());
-    ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("B")}}));
+    ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("B")}}));
     EXPECT_TRUE(t.conferma()) << errori(c_);
     EXPECT_EQ(conta(QStringLiteral("articoli")), 1);
 }
 
 TEST_P(DbTest, UnaIstruzioneFallitaNonConfermaInSilenzio)
 {
-    ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
+    ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
     // With a savepoint the failing row fails alone.
     ASSERT_TRUE(c_.iniziaTransazione());
-    ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("B")}}));
+    ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("B")}}));
     ASSERT_TRUE(c_.puntoSalvataggio(QStringLiteral("riga")));
-    EXPECT_FALSE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("a")}}))
+    EXPECT_FALSE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("a")}}))
         << "a duplicate key in another letter case";
     ASSERT_TRUE(c_.tornaAlPunto(QStringLiteral("riga"))) << errori(c_);
-    ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("C")}}));
+    ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("C")}}));
     ASSERT_TRUE(c_.confermaTransazione()) << errori(c_);
     EXPECT_EQ(conta(QStringLiteral("articoli")), 3);
 
     // Without one, the server spoils the whole transaction: the commit must say so.
     c_.pulisciErrori();
     ASSERT_TRUE(c_.iniziaTransazione());
-    ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("D")}}));
-    EXPECT_FALSE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("d")}}));
+    ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("D")}}));
+    EXPECT_FALSE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("d")}}));
     const bool confermata = c_.confermaTransazione();
     EXPECT_FALSE(c_.inTransazione());
     if (GetParam() == Motore::Postgres) {
@@ -349,11 +348,11 @@ TEST_P(DbTest, LaRigaCorrenteCambiaSulPosto)
 
 TEST_P(DbTest, ITestiChiaveNonDistinguonoMaiuscole)
 {
-    ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("Abc01")}}));
+    ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("Abc01")}}));
     const Campo trovato = c_.valore(QStringLiteral("select codice from articoli where codice = ?"), {QStringLiteral("ABC01")});
     EXPECT_EQ(trovato.testo(), QStringLiteral("Abc01"));
     EXPECT_EQ(c_.valore(QStringLiteral("select count(*) from articoli where codice like ?"), {QStringLiteral("abc%")}).intero(), 1);
-    EXPECT_FALSE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("aBC01")}}));
+    EXPECT_FALSE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("aBC01")}}));
     EXPECT_FALSE(c_.errori().isEmpty());
     // Table and column names in any letter case.
     EXPECT_EQ(c_.colonne(QStringLiteral("PROG")),
@@ -386,12 +385,12 @@ TEST_P(DbTest, LeLettereAccentateNonDistinguonoMaiuscole)
         const QString cercato = QString::fromUtf8(k.cercato);
         const bool chiaveUguale = GetParam() == Motore::Sqlite ? k.chiaveSqlite : k.uguali;
         SCOPED_TRACE(k.salvato);
-        ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), salvato}})) << errori(c_);
+        ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), salvato}})) << errori(c_);
         EXPECT_EQ(c_.valore(QStringLiteral("select codice from articoli where codice = ?"), {cercato}).testo(),
                   chiaveUguale ? salvato : QString());
         EXPECT_EQ(c_.valore(QStringLiteral("select count(*) from articoli where codice like ?"),
                             {cercato + QStringLiteral("%")}).intero(), k.uguali ? 1 : 0);
-        EXPECT_EQ(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), cercato}}), !chiaveUguale);
+        EXPECT_EQ(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), cercato}}), !chiaveUguale);
         c_.pulisciErrori();
         EXPECT_EQ(c_.valore(QStringLiteral("select count(*) from articoli where codice like ?"),
                             {salvato}).intero(), chiaveUguale || !k.uguali ? 1 : 2);
@@ -405,7 +404,7 @@ TEST_P(DbTest, LeLettereAccentateNonDistinguonoMaiuscole)
 
 TEST_P(DbTest, LaCopiaDellaStrutturaTieneOrdineDefaultIndiciEViste)
 {
-    ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
+    ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
     prova::Database nuovoDb(GetParam(), cartella_.path(), "copia");
     ASSERT_TRUE(nuovoDb.creato()) << nuovoDb.errori().toStdString();
     Connessione nuovo;
@@ -418,7 +417,7 @@ TEST_P(DbTest, LaCopiaDellaStrutturaTieneOrdineDefaultIndiciEViste)
     EXPECT_EQ(nuovo.valore(QStringLiteral("select count(*) from articoli"), {}, &ok).intero(), 0) << "no data";
     EXPECT_TRUE(ok);
 
-    ASSERT_TRUE(aggiungi(nuovo, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("Z")}})) << errori(nuovo);
+    ASSERT_TRUE(nuovo.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("Z")}})) << errori(nuovo);
     Lettura l = nuovo.leggi(QStringLiteral("select * from articoli"));
     ASSERT_FALSE(l.fine()) << errori(nuovo);
     EXPECT_FALSE(l.campo(QStringLiteral("descrizione")).nullo());
@@ -426,7 +425,7 @@ TEST_P(DbTest, LaCopiaDellaStrutturaTieneOrdineDefaultIndiciEViste)
     EXPECT_EQ(l.campo(QStringLiteral("prezzo")).fisso(), Fisso());
     EXPECT_EQ(l.campo(QStringLiteral("quantita")).numero(), 1.0);
     // Key and case-insensitivity came along.
-    EXPECT_FALSE(aggiungi(nuovo, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("z")}}));
+    EXPECT_FALSE(nuovo.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("z")}}));
     const QString indice = GetParam() == Motore::Sqlite
                                ? QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?")
                                : QStringLiteral("select count(*) from pg_indexes where indexname = ?");
@@ -446,9 +445,9 @@ TEST_P(DbTest, TabelleEColonneMancantiFinisconoNellElencoErrori)
         {"colonna mancante nella lettura",
          [](Connessione& c) { return c.leggi(QStringLiteral("select nessuna from articoli")).valida(); }},
         {"aggiunta a una tabella mancante",
-         [](Connessione& c) { return aggiungi(c, QStringLiteral("inesistente"), {{QStringLiteral("a"), 1}}); }},
+         [](Connessione& c) { return c.aggiungiPerNome(QStringLiteral("inesistente"), {{QStringLiteral("a"), 1}}); }},
         {"aggiunta a una colonna mancante",
-         [](Connessione& c) { return aggiungi(c, QStringLiteral("articoli"), {{QStringLiteral("nessuna"), 1}}); }},
+         [](Connessione& c) { return c.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("nessuna"), 1}}); }},
         {"posizione oltre l'ultima colonna",
          [](Connessione& c) { return c.aggiungiPerPosizione(QStringLiteral("prog"), {{3, 1}}); }},
         {"campo non letto",
@@ -718,9 +717,9 @@ TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
     auto ultimo = [](const Connessione& c) { return c.errori().isEmpty() ? db::ErroreDb{} : c.errori().last(); };
 
     // A duplicate key is a refused row, not a failure of the database.
-    ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
+    ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
     c_.pulisciErrori();
-    EXPECT_FALSE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
+    EXPECT_FALSE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("A")}}));
     EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::Nessuno) << errori(c_);
     EXPECT_EQ(db::testoErrore(ultimo(c_)), ultimo(c_).descrizione);
 
@@ -729,7 +728,7 @@ TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
     db::ParametriConnessione p = database_->parametri();
     p.soloLettura = true;
     ASSERT_TRUE(lettura.apri(p)) << errori(lettura);
-    EXPECT_FALSE(aggiungi(lettura, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("B")}}));
+    EXPECT_FALSE(lettura.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("B")}}));
     EXPECT_EQ(db::guastoDi(lettura.errori()), db::Guasto::SoloLettura) << errori(lettura);
     const QString testo = db::testoErrore(ultimo(lettura));
     EXPECT_TRUE(testo.startsWith(QStringLiteral("Il database non può essere scritto"))) << testo.toStdString();
@@ -743,7 +742,7 @@ TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
                                   c_.valore(QStringLiteral("pragma page_count")).intero())));
         bool riuscito = true;
         for (int i = 0; i < 200 && riuscito; ++i)
-            riuscito = aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("P%1").arg(i)},
+            riuscito = c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("P%1").arg(i)},
                                                                {QStringLiteral("note"), QString(500, QLatin1Char('x'))}});
         ASSERT_FALSE(riuscito);
         EXPECT_EQ(db::guastoDi(c_.errori()), db::Guasto::DiscoPieno) << errori(c_);
@@ -760,7 +759,7 @@ TEST_P(DbTest, IGuastiDelDatabaseSonoDistintiDalleRigheRifiutate)
         EXPECT_EQ(db::guastoDi(e), db::Guasto::ConnessionePersa) << e.descrizione.toStdString();
     // The next operation opens the connection again, with the same parameters.
     c_.pulisciErrori();
-    EXPECT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("C")}}))
+    EXPECT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("C")}}))
         << errori(c_);
 }
 
@@ -799,7 +798,7 @@ TEST_P(DbServerTest, UnaConnessioneChiusaDalServerSiRiapreAllaProssimaOperazione
 TEST_P(DbServerTest, UnaLetturaInCorsoNonFinisceInSilenzioConLaConnessione)
 {
     for (const char* k : {"A", "B", "C"})
-        ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QString::fromLatin1(k)}}))
+        ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QString::fromLatin1(k)}}))
             << errori(c_);
     Connessione altra;
     ASSERT_TRUE(apri(altra)) << errori(altra);
@@ -937,7 +936,7 @@ TEST_P(DbServerTest, UnaConnessioneTagliataSottoUnIstruzioneEPersa)
             break;
         case Dove::Commit:
             ASSERT_TRUE(c_.iniziaTransazione()) << errori(c_);
-            ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("T")}}));
+            ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QStringLiteral("T")}}));
             EXPECT_FALSE(c_.confermaTransazione());
             EXPECT_TRUE(c_.confermaIncerta());
             break;
@@ -1247,7 +1246,7 @@ TEST_P(DbServerTest, SuUnServerCheNonRispondeLeIstruzioniSiLascianoEntroIlLimite
         {"lettura", [](std::unique_ptr<Connessione>&, std::optional<Lettura>& l) { l.reset(); }},
     };
     for (const char* k : {"A", "B"})
-        ASSERT_TRUE(aggiungi(c_, QStringLiteral("articoli"), {{QStringLiteral("codice"), QString::fromLatin1(k)}}))
+        ASSERT_TRUE(c_.aggiungiPerNome(QStringLiteral("articoli"), {{QStringLiteral("codice"), QString::fromLatin1(k)}}))
             << errori(c_);
     for (const Caso& caso : casi) {
         SCOPED_TRACE(caso.nome);

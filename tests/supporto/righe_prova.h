@@ -1,5 +1,5 @@
-// What only the tests and benchmarks do with a connection: a row added by column names,
-// and a read under its row lock, both through the layer's own calls.
+// What only the tests and benchmarks do with a connection: a read under its row lock,
+// through the layer's own calls.
 #pragma once
 
 #include <QList>
@@ -11,11 +11,6 @@
 #include "piattaforma/db/db.h"
 
 namespace prova_supporto {
-
-// Adds one row of tabella setting columns by name, in any letter case, through the
-// layer's insert by position (columns not named keep their defaults). A column the table
-// does not have is an error in c's list, and nothing is added.
-bool aggiungi(db::Connessione& c, const QString& tabella, const QList<std::pair<QString, QVariant>>& valori);
 
 // Reads rows under their row lock, inside the current transaction: FOR UPDATE on the
 // server, the transaction's own write lock on the embedded engine. Outside a transaction

@@ -92,7 +92,7 @@ public:
         }
         for (const auto& [k, valore] : std::as_const(movimenti)) {
             const RigaVendita& r = doc_.righe[k];
-            if (!prova_supporto::aggiungi(c_, QStringLiteral("Mov_magazzino"),
+            if (!c_.aggiungiPerNome(QStringLiteral("Mov_magazzino"),
                              {{QStringLiteral("idmov_magazzino"), r.rif_mov_mag.toLongLong()},
                               {QStringLiteral("tipo"), QStringLiteral("sc")},
                               {QStringLiteral("Data"), QVariant(dati_.data)},
@@ -153,7 +153,7 @@ public:
                         {QStringLiteral("peso_lordo"), 0},
                         {QStringLiteral("causale_trasporto"), QStringLiteral("Vendita")},
                         {QStringLiteral("ora_trasporto"), QVariant(QString())}});
-        return prova_supporto::aggiungi(c_, QStringLiteral("documenti"), colonne);
+        return c_.aggiungiPerNome(QStringLiteral("documenti"), colonne);
     }
 
     bool righe(qint64 iddocumento)
@@ -167,7 +167,7 @@ public:
             if (!letto && !contatore(QStringLiteral("xx2"), &xx2))
                 return false;
             letto = true;
-            if (!prova_supporto::aggiungi(c_, QStringLiteral("documenti_righe"),
+            if (!c_.aggiungiPerNome(QStringLiteral("documenti_righe"),
                              {{QStringLiteral("iddocumenti_riga"), ++xx2},
                               {QStringLiteral("iddocumento"), iddocumento},
                               {QStringLiteral("cod_art"), QVariant(r.cod_art)},
@@ -194,7 +194,7 @@ public:
             qint64 id = 0;
             if (!contatore(QStringLiteral("xx3"), &id) || !scrivi(QStringLiteral("xx3"), ++id))
                 return false;
-            if (!prova_supporto::aggiungi(c_, QStringLiteral("documenti_iva"),
+            if (!c_.aggiungiPerNome(QStringLiteral("documenti_iva"),
                              {{QStringLiteral("iddocumenti_iva"), id},
                               {QStringLiteral("iddocumento"), iddocumento},
                               {QStringLiteral("Codice"), QVariant(slot.codice)},
