@@ -458,13 +458,7 @@ const Connessione::InfoTabella* Connessione::infoTabella(const QString& nome, bo
             Lettura l = leggiInterna(i.sql, i.valori, QStringLiteral("catalogo"));
             if (!l.valida())
                 return false;
-            Righe& r = letture[i.lettura];
-            for (; !l.fine(); l.prossima()) {
-                QList<Campo> campi;
-                for (int k = 0; k < l.numeroCampi(); ++k)
-                    campi << l.campo(k);
-                r.righe << campi;
-            }
+            aggiungiRighe(l, letture[i.lettura]);
         }
         return true;
     };

@@ -59,4 +59,7 @@ inline QString minuscolo(const QString& s)
     return s.toLower();
 }
 
+// The rows of a read gone through Qt's driver, appended to r as a Lotto keeps them.
+void aggiungiRighe(Lettura& l, Righe& r);
+
 }  // namespace db

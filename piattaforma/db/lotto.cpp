@@ -70,14 +70,20 @@ bool Connessione::inviaLotto(QList<Lotto::Istruzione>& istruzioni, QList<Righe>&
         Righe& r = letture[i.lettura];
         for (int k = 0; k < l.numeroCampi(); ++k)
             r.nomi << l.nomeCampo(k);
-        for (; !l.fine(); l.prossima()) {
-            QList<Campo> campi;
-            for (int k = 0; k < l.numeroCampi(); ++k)
-                campi << l.campo(k);
-            r.righe << campi;
-        }
+        aggiungiRighe(l, r);
     }
     return true;
+}
+
+void aggiungiRighe(Lettura& l, Righe& r)
+{
+    for (; !l.fine(); l.prossima()) {
+        QList<Campo> campi;
+        campi.reserve(l.numeroCampi());
+        for (int k = 0; k < l.numeroCampi(); ++k)
+            campi << l.campo(k);
+        r.righe << campi;
+    }
 }
 
 bool Connessione::inviaRaccolta()
