@@ -805,6 +805,8 @@ EsitoScrittura VenditaSospesa::scriviRecord(const RegistrazioneSospesa& s)
         marche_.sincronizzate();
     if (record_.stato == Record::Stato::Detto) {
         marche_.detta(record_.marca, perSempre);
+        // Not checked: a note left behind names a mark no record of the file has, and
+        // is never read as this record's.
         QFile::remove(fileDetta(file_));
     }
     record_ = {s.inCorso ? Record::Stato::InCorso : Record::Stato::Sospeso, s.marca};
@@ -837,7 +839,7 @@ void VenditaSospesa::togliDetto()
 {
     if (record_.stato != Record::Stato::Detto || !togli(file_))
         return;
-    QFile::remove(fileDetta(file_));
+    QFile::remove(fileDetta(file_));   // as in scriviRecord
     marche_.detta(record_.marca, false);
     record_ = Record();
 }
@@ -848,10 +850,13 @@ void VenditaSospesa::avvisaSenzaRegistro(const QString& perche)
         return;
     senzaRegistroDetto_ = perche;
     // Said before the posting's transaction, under the posting's wait pointer.
-    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool finestre = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (finestre)
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     ui::beep();
     ui::mostra(perche, ui::Stile::Esclamazione, Attenzione);
-    QGuiApplication::restoreOverrideCursor();
+    if (finestre)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 // ---- a posting
@@ -860,7 +865,7 @@ bool VenditaSospesa::registra(db::Connessione& c, Documento& doc, const QList<Ri
                               DatiRegistrazione& dati, QString* iddoc)
 {
     bool ricordata = true;
-    QString marca;
+    std::optional<QString> marca;   // once the posting reached its record
     QStringList consegnate;
     const bool riuscita = vendita::registra(
         c, doc, elenco, dati, iddoc,
@@ -879,9 +884,9 @@ bool VenditaSospesa::registra(db::Connessione& c, Documento& doc, const QList<Ri
         // told when the window clears the screen (registrazioneDetta).
         marche_.tolte(consegnate);
         daDire_ = marca;
-    } else if (!(presente() && dati_.marca == marca)) {
+    } else if (marca && !(presente() && dati_.marca == *marca)) {
         // Failed: its box told its fate. A kept one stays kept, to be told when settled.
-        rilascia(marca);
+        rilascia(*marca);
     }
     if (!ricordata)
         ui::mostra(SospesaNonRicordata.arg(QFileInfo(file_).fileName()).arg(dati_.numero), ui::Stile::Esclamazione,
