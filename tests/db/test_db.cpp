@@ -613,6 +613,59 @@ TEST_P(DbTest, UnLottoEseguePerOrdineESiFermaAlPrimoRifiuto)
     EXPECT_EQ(conta(QStringLiteral("articoli")), 2);
 }
 
+// A statement the connection keeps by name on the server, which the server refuses
+// because its table changed under it (another program changed the type of a column it
+// reads) or no longer knows (every name let go on the connection): read again as new, in
+// the same call, nothing told; through a Lotto, in a transaction a Lotto begins, and
+// through a read of the connection.
+TEST_P(DbServerTest, UnIstruzioneTenutaCheIlServerRifiutaSiMandaDiNuovo)
+{
+    struct Caso {
+        const char* nome;
+        bool altraConnessione;
+        const char* sql;
+    };
+    const QString numero = QStringLiteral("select prnumero from prog where IDprog = ?");
+    Connessione altra;
+    ASSERT_TRUE(apri(altra)) << errori(altra);
+    int tipo = 0;
+    for (const Caso& k : {Caso{"a column's type changed by another connection", true, ""},
+                          Caso{"every name let go on the connection", false, "deallocate all"}}) {
+        SCOPED_TRACE(k.nome);
+        auto letto = [&](int modo) -> qint64 {
+            if (modo == 2) {
+                bool ok = false;
+                const Campo v = c_.valore(numero, {QStringLiteral("xx")}, &ok);
+                EXPECT_TRUE(ok) << errori(c_);
+                return v.intero();
+            }
+            std::optional<db::Transazione> t;
+            db::Lotto lotto(c_);
+            if (modo == 1)
+                t.emplace(c_, 1000, lotto);
+            const int i = lotto.leggi(numero, {QStringLiteral("xx")});
+            EXPECT_TRUE(lotto.invia()) << errori(c_);
+            if (t)
+                EXPECT_TRUE(t->conferma()) << errori(c_);
+            const Righe& r = lotto.righe(i);
+            return r.righe.isEmpty() ? -1 : r.righe.front().front().intero();
+        };
+        for (int modo = 0; modo < 3; ++modo) {
+            SCOPED_TRACE(modo);
+            EXPECT_EQ(letto(modo), 0);
+            if (k.altraConnessione)
+                ASSERT_TRUE(altra.esegui(QStringLiteral("alter table prog alter column prnumero type %1")
+                                             .arg(++tipo % 2 ? QStringLiteral("bigint") : QStringLiteral("integer"))))
+                    << errori(altra);
+            else
+                ASSERT_TRUE(c_.esegui(QString::fromLatin1(k.sql))) << errori(c_);
+            EXPECT_EQ(letto(modo), 0);
+            EXPECT_TRUE(c_.errori().isEmpty()) << errori(c_);
+            c_.pulisciErrori();
+        }
+    }
+}
+
 // A server that would compile costly statements to machine code (its own settings, or the
 // database's) compiles none of a program's: they are short, and compiling a search over many
 // articles took longer than running it.
