@@ -645,9 +645,10 @@ TEST_P(DbServerTest, UnIstruzioneTenutaCheIlServerRifiutaSiMandaDiNuovo)
                 t.emplace(c_, 1000, lotto);
             const int i = lotto.leggi(numero, {QStringLiteral("xx")});
             EXPECT_TRUE(lotto.invia()) << errori(c_);
-            if (t)
+            if (t) {
                 EXPECT_TRUE(t->conferma()) << errori(c_);
-            const Righe& r = lotto.righe(i);
+            }
+            const db::Righe& r = lotto.righe(i);
             return r.righe.isEmpty() ? -1 : r.righe.front().front().intero();
         };
         for (int modo = 0; modo < 3; ++modo) {
@@ -1427,9 +1428,7 @@ TEST_P(DbServerTest, IlBloccoDellaMarcaDiceQuandoLeggerlaDiNuovo)
     // Still open, its mark written but not committed: not known yet, and it commits after.
     Connessione t;
     ASSERT_TRUE(apri(t)) << errori(t);
-    db::IdTransazione id;
     ASSERT_TRUE(t.iniziaTransazione()) << errori(t);
-    ASSERT_TRUE(t.idTransazione(&id)) << errori(t);
     ASSERT_TRUE(t.segnaTransazione(marca)) << errori(t);
     ASSERT_TRUE(t.esegui(QStringLiteral("insert into marche_prova values (?)"), {marca})) << errori(t);
     int letture = 0;

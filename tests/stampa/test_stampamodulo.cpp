@@ -129,7 +129,7 @@ TEST_P(Stampa, ImportoPiuLargoDelCampoStampatoComeSegni)
         auto conn = n.apri();
         vendita::Documento doc;
         QString errore;
-        EXPECT_TRUE(doc.caricaCodiciIva(*conn, &errore)) << errore.toStdString();
+        EXPECT_TRUE(prova_vendita::caricaCodiciIva(doc, *conn, &errore)) << errore.toStdString();
         const QList<vendita::RigaElenco> righe{
             vendita::componiRiga(QStringLiteral("A100"), QStringLiteral("PENNA BLU"), 1, prezzo, 0)};
         vendita::DatiRegistrazione dati;
@@ -561,7 +561,7 @@ TEST_P(Stampa, UnaColonnaAggiuntaDaUnAltroProgrammaNonFermaLeRicevute)
         if (!n.apriStato())
             return "connessione non aperta";
         vendita::Documento doc;
-        if (!doc.caricaCodiciIva(*Stato.Connessione, nullptr))
+        if (!prova_vendita::caricaCodiciIva(doc, *Stato.Connessione, nullptr))
             return "codici IVA non letti";
         int numero = 0;
         auto ricevuta = [&]() -> std::string {
@@ -582,7 +582,8 @@ TEST_P(Stampa, UnaColonnaAggiuntaDaUnAltroProgrammaNonFermaLeRicevute)
         for (int g = 0; g < quanti; ++g) {
             std::string e = ricevuta();
             if (e.empty()) {
-                n.sql(QStringLiteral("alter table documenti add column aggiunta_%1 integer").arg(g));
+                if (!n.apri()->esegui(QStringLiteral("alter table documenti add column aggiunta_%1 integer").arg(g)))
+                    return "colonna non aggiunta";
                 e = ricevuta();
             }
             if (e.empty())
@@ -631,7 +632,7 @@ TEST_F(StampaSulServer, GliStessiGiriPerUnaRigaEPerCinquanta)
     Stato.Connessione = std::make_unique<db::Connessione>();
     ASSERT_TRUE(Stato.Connessione->apri(p)) << Stato.Connessione->ultimoErrore().toStdString();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*Stato.Connessione, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *Stato.Connessione, nullptr));
     // The round trips of printing a receipt of `righe` rows, posted just before.
     auto giri = [&, numero = 1](int righe) mutable {
         QList<vendita::RigaElenco> elenco;

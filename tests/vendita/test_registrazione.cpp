@@ -27,7 +27,7 @@ protected:
     {
         conn = n.apri();
         QString errore;
-        EXPECT_TRUE(doc.caricaCodiciIva(*conn, &errore)) << errore.toStdString();
+        EXPECT_TRUE(prova_vendita::caricaCodiciIva(doc, *conn, &errore)) << errore.toStdString();
         QString id;
         const bool esito = vendita::registra(*conn, doc, righe, dati, &id);
         if (iddoc)
@@ -148,7 +148,7 @@ TEST_P(NumeroRicevuta, FirstFreeNumberUnderTheLock)
 
         auto conn = n.apri();
         vendita::Documento doc;
-        ASSERT_TRUE(doc.caricaCodiciIva(*conn, nullptr));
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *conn, nullptr));
         vendita::DatiRegistrazione d;
         d.numero = c.numero;
         d.data = QStringLiteral("15/03/2011");
@@ -234,7 +234,7 @@ TEST_P(Registrazione, AllOrNothingWhenTheThirdRowFails)
     Negozio n(GetParam());
     RICHIEDE_NEGOZIO(n);
     conn = n.apri();
-    ASSERT_TRUE(doc.caricaCodiciIva(*conn, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *conn, nullptr));
     n.sql(QStringLiteral("delete from codici_iva where codice_iva = 'E'"));
     const QStringList prima = istantanea(n);
 
@@ -360,7 +360,7 @@ TEST_P(Registrazione, LockWaitIsBoundedAndWritesNothing)
 
     auto lenta = n.apri(300);
     vendita::Documento d2;
-    ASSERT_TRUE(d2.caricaCodiciIva(*lenta, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(d2, *lenta, nullptr));
     auto d = dati(1);
     QElapsedTimer t;
     t.start();
@@ -393,7 +393,7 @@ TEST(RegistrazioneDiscoPieno, IlCassiereLeggeCheCosaEAccadutoInItaliano)
     ASSERT_TRUE(c->esegui(QStringLiteral("pragma max_page_count = ")
                           + QString::number(c->valore(QStringLiteral("pragma page_count")).intero())));
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
     QList<vendita::RigaElenco> righe;
     for (int i = 0; i < 100; ++i)
         righe << vendita_({{"A100", "PENNA BLU", 1, 1.20}});

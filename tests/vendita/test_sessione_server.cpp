@@ -84,7 +84,7 @@ protected:
                QStringList* marche = nullptr)
     {
         vendita::Documento doc;
-        EXPECT_TRUE(doc.caricaCodiciIva(c, nullptr));
+        EXPECT_TRUE(prova_vendita::caricaCodiciIva(doc, c, nullptr));
         vendita::DatiRegistrazione d;
         d.numero = 1;
         d.data = oggi();
@@ -273,7 +273,7 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
         db::Connessione a;
         ASSERT_TRUE(a.apri(p)) << a.ultimoErrore().toStdString();
         vendita::Documento doc;
-        ASSERT_TRUE(doc.caricaCodiciIva(a, nullptr));
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, a, nullptr));
         const qint64 processo = processoDi(a);
         std::optional<prova_supporto::ServerFinto> finto;
         switch (caso.guasto) {
@@ -460,7 +460,7 @@ TEST_F(SessioneServer, LeIstruzioniTenuteSulServerNonCresconoConLeRighe)
     RICHIEDE_NEGOZIO(n);
     auto c = n.apri();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
     auto tenute = [&] { return c->valore(QStringLiteral("select count(*) from pg_prepared_statements")).intero(); };
     qint64 dopoLaPrima = 0;
     const QStringList codici{QStringLiteral("A100"), QStringLiteral("B200"), QStringLiteral("C300")};
@@ -475,8 +475,9 @@ TEST_F(SessioneServer, LeIstruzioniTenuteSulServerNonCresconoConLeRighe)
         ASSERT_TRUE(vendita::registra(*c, doc, elenco, d, nullptr)) << testiMessaggi().join('|').toStdString();
         if (righe == 1)
             dopoLaPrima = tenute();
-        if (righe == 12)
+        if (righe == 12) {
             ASSERT_TRUE(c->esegui(QStringLiteral("create temporary table schema_cambiato (x integer)")));
+        }
     }
     EXPECT_GT(dopoLaPrima, 0);
     EXPECT_LE(tenute(), dopoLaPrima);

@@ -386,7 +386,7 @@ TEST_F(FileSospesa, UnaVenditaDelServerConUnAltroNomeEVerificataSeLaSuaMarcaECi)
 
         // Said once; the postings after it have their record again, without a word.
         vendita::Documento doc;
-        ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
         ui::prova::pulisci();
         vendita::DatiRegistrazione d;
         d.numero = 30;
@@ -441,7 +441,7 @@ TEST(VenditaSospesa, UnaRegistrazioneSenzaRegistroEDettaPrimaConLaSuaCausa)
         RICHIEDE_NEGOZIO(n);
         auto c = n.apri();
         vendita::Documento doc;
-        ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
         const QString nome = vendita::VenditaSospesa::nomeFile(n.nome());
         const QString file = n.cartella() + QLatin1Char('/') + nome;
         if (!caso.altroSellora)
@@ -653,7 +653,7 @@ TEST_P(CassaSospesa, UnaMarcaVaViaSoloDopoCheLaCartellaESincronizzata)
     RICHIEDE_NEGOZIO(n);
     auto c = n.apri();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
     const QString marche = QStringLiteral("select count(*) from marche_registrazione");
     const QString avviso = vendita::RegistroNonScritto.arg(vendita::VenditaSospesa::nomeFile(n.nome()));
     {
@@ -692,7 +692,7 @@ TEST(VenditaSospesaDiscoPieno, UnRegistroNonScrittoEDettoUnaVoltaELeVenditeProse
     RICHIEDE_NEGOZIO(n);
     auto c = n.apri();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
     vendita::VenditaSospesa tenuta;
     tenuta.allAccesso(*c, n.cartella(), true);
     ASSERT_TRUE(vendi(tenuta, *c, doc, 1));
