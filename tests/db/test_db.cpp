@@ -46,6 +46,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <netinet/in.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Texts in failure messages as text.
@@ -1485,6 +1486,44 @@ TEST_P(DbServerTest, IlBloccoDellaMarcaDiceQuandoLeggerlaDiNuovo)
         EXPECT_EQ(esito, m == M::Presente ? E::Confermata : m == M::TabellaMancante ? E::Indeterminabile : E::Ignoto);
         EXPECT_EQ(letture, 1);
     }
+}
+
+// A read that the embedded engine's driver keeps prepared, of every column of a table to
+// which another connection adds a column between two runs, and one prepared anew after
+// it: each reads the table as it is now, the new column too. In a process of its own, for
+// enough rounds that a read which wrote past its row one time in five would not go unseen.
+TEST_P(DbFileTest, UnaLetturaDelDriverDopoUnaColonnaAggiuntaDaUnAltraConnessione)
+{
+    ASSERT_TRUE(c_.esegui(QStringLiteral("insert into articoli (codice, descrizione) values (?, ?)"),
+                          {QStringLiteral("A1"), QStringLiteral("penna")}));
+    Connessione altra;
+    ASSERT_TRUE(apri(altra)) << errori(altra);
+    const QString tutte = QStringLiteral("select * from articoli where codice = ?");
+    auto colonne = [&](const QString& sql) {
+        Lettura l = c_.leggi(sql, {QStringLiteral("A1")});
+        return l.valida() && !l.fine() && l.campo(QStringLiteral("descrizione")).testo() == QLatin1String("penna")
+                   ? l.numeroCampi()
+                   : -1;
+    };
+    std::fflush(nullptr);
+    const pid_t figlio = ::fork();
+    if (figlio == 0) {
+        int prima = colonne(tutte);
+        for (int g = 0; g < 30; ++g) {
+            if (!altra.esegui(QStringLiteral("alter table articoli add column aggiunta_%1 integer").arg(g)))
+                ::_exit(2);
+            const QString nuova = tutte + QStringLiteral(" and %1 = %1").arg(g);
+            if (colonne(tutte) != prima + 1 || colonne(nuova) != prima + 1)
+                ::_exit(3);
+            ++prima;
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(figlio, 0);
+    int stato = -1;
+    ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+    EXPECT_FALSE(WIFSIGNALED(stato)) << "segnale " << WTERMSIG(stato);
+    EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << WEXITSTATUS(stato);
 }
 
 // A company file, or its folder, that the user cannot write is said when the database is
