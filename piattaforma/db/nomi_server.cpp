@@ -3,8 +3,6 @@
 
 #include "piattaforma/db/sintassi.h"
 
-#include <algorithm>
-
 namespace db {
 
 bool NomiServer::rifiutoDelNome(const QByteArray& stato)
