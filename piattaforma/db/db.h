@@ -145,6 +145,17 @@ QString testoErrore(const ErroreDb& e);
 // database itself when there is one, with the last error's text when that differs;
 // otherwise the last error. "" for an empty list.
 QString testoErrori(const QList<ErroreDb>& errori);
+// The same for a clerk's box: the embedded engine speaks English only, so its words go to
+// the terminal (standard error) for the technician, and the box names the cause in Italian
+// by the engine's code. The server's words, in its own language, stay in the box.
+QString testoErroriAlCassiere(const QList<ErroreDb>& errori);
+// Whether the error carries the embedded engine's own words (English, never for a box).
+bool paroleDelMotoreIncorporato(const ErroreDb& e);
+// The engine's words of an error, one line, on standard error for the technician.
+void alTerminale(const QString& testo);
+// Another session of the database (a till or another program) held what a statement
+// waited for, past its bound: one Italian sentence.
+QString descrizioneAttesaScaduta();
 // The table named by an error of the engine that says it does not exist: on the server
 // the one the failed statement named (ErroreDb::tabella), since the server's words may be
 // in any language; "" otherwise.

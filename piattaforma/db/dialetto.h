@@ -100,6 +100,13 @@ public:
         (void)e;
         return false;
     }
+    // The cause of an error of this engine that is no failure of the database itself, in
+    // Italian, for an engine whose own words are not (the embedded engine's); "" otherwise.
+    virtual QString causa(const ErroreDb& e) const
+    {
+        (void)e;
+        return {};
+    }
     // The table that an error of this engine says does not exist; "" otherwise.
     virtual QString tabellaMancante(const ErroreDb& e) const = 0;
 

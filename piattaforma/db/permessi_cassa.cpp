@@ -146,6 +146,10 @@ QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
     // Servers before 15 let every role create objects in the schema public: no clerk
     // defines a table or a function in a company database, whatever the server's version.
     istruzioni << QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
+    // Nor a temporary one (pg_temp): the counter makes none. The database's owner keeps
+    // the right; a statement of one text for every company database.
+    istruzioni << QStringLiteral("DO $$ BEGIN EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', "
+                                 "current_database()); END $$");
     return istruzioni;
 }
 

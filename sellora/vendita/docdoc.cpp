@@ -74,7 +74,7 @@ const QString SenzaConnessione = QStringLiteral("Connessione al database non dis
 // Error description of the connection, and the list cleared for the next report.
 QString erroreDi(db::Connessione& c)
 {
-    QString d = db::testoErrori(c.errori());
+    QString d = db::testoErroriAlCassiere(c.errori());
     c.pulisciErrori();
     return d.isEmpty() ? QStringLiteral("Errore del database") : d;
 }

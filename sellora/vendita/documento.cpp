@@ -77,7 +77,7 @@ bool Documento::caricaCodiciIva(db::Lettura& l, db::Connessione& c, QString* err
 {
     if (!l.valida()) {
         if (errore)
-            *errore = db::testoErrori(c.errori());
+            *errore = db::testoErroriAlCassiere(c.errori());
         return false;
     }
     for (; !l.fine(); l.prossima()) {
@@ -149,7 +149,7 @@ bool Documento::calcola3(db::Connessione& c, QString* errore)
                 .arg(segnaposto.join(u',')),
             valori);
         if (!lotto.invia()) {
-            segnalaErrore(db::testoErrori(c.errori()));
+            segnalaErrore(db::testoErroriAlCassiere(c.errori()));
             if (!errore)
                 c.pulisciErrori();
             return false;

@@ -123,17 +123,24 @@ QString valoriMultipli(qsizetype righe, int n, const QStringList& primaRiga = {}
     return *fatti.insert(chiave, tutte.join(QStringLiteral(", ")));
 }
 
-// One posting: its steps share the connection and the way they fail.
-// The engine's own texts of the error list, for the technician, after a blank line.
+// The engine's own texts of the error list, for the technician: the server's after a blank
+// line of the box; the embedded engine's, which are English only, on the terminal, the box
+// having said the cause in Italian.
 QString testiMotore(const db::Connessione& c)
 {
     QStringList t;
-    for (const db::ErroreDb& e : c.errori())
-        if (!e.descrizione.isEmpty() && !t.contains(e.descrizione))
+    for (const db::ErroreDb& e : c.errori()) {
+        if (e.descrizione.isEmpty() || t.contains(e.descrizione))
+            continue;
+        if (db::paroleDelMotoreIncorporato(e))
+            db::alTerminale(e.descrizione);
+        else
             t << e.descrizione;
+    }
     return t.isEmpty() ? QString() : QStringLiteral("\n\n") + t.join(QLatin1Char('\n'));
 }
 
+// One posting: its steps share the connection and the way they fail.
 class Registratore {
 public:
     Registratore(db::Connessione& c, Documento& doc, DatiRegistrazione& dati)
@@ -163,9 +170,8 @@ private:
     {
         for (const db::ErroreDb& e : c_.errori())
             if (e.erroreNativo == db::Nativo::AttesaBloccoScaduta)
-                return fallita(QStringLiteral(
-                    "Un'altra cassa sta registrando una vendita e non ha terminato in tempo.\n"
-                    "La vendita non è stata registrata: riprovare fra qualche istante."));
+                return fallita(db::descrizioneAttesaScaduta()
+                               + QStringLiteral("\nLa vendita non è stata registrata: riprovare fra qualche istante."));
         // The marks refused to a role (their table came after the grants of older
         // companies, and needs its own, and so do the functions that reach them): the
         // grants the posting uses are named.
@@ -187,16 +193,27 @@ private:
                                    .arg(QLatin1String(db::amministrazione::FunzioneLeggiMarca),
                                         QLatin1String(db::amministrazione::FunzioneTogliMarche))
                                + VenditaNonRegistrata + testiMotore(c_));
+        // A server that cannot be reached, or that stopped answering, before the COMMIT
+        // (that case is settled by asking it): the server ends what reached it, so the sale
+        // is on the screen only, to be posted again once the server answers.
         if (const db::Guasto g = db::guastoDi(c_.errori()); g != db::Guasto::Nessuno)
-            return fallita(db::descrizioneGuasto(g) + QLatin1Char('\n') + VenditaNonRegistrata + testiMotore(c_));
+            return fallita(db::descrizioneGuasto(g) + QLatin1Char('\n') + VenditaNonRegistrata
+                           + (g == db::Guasto::ConnessionePersa || g == db::Guasto::TempoScaduto
+                                  ? QStringLiteral("\nLa vendita resta sullo schermo: registrarla di nuovo quando il "
+                                                   "server del database risponderà.")
+                                  : QString())
+                           + testiMotore(c_));
         // An error the layer says in Italian (a table the role may not write, or missing):
         // that sentence, then the sale's fate, then the engine's text.
-        const QString d = db::testoErrori(c_.errori());
+        const QString d = db::testoErroriAlCassiere(c_.errori());
         if (const QString motore = c_.ultimoErrore(); !motore.isEmpty() && d != motore && d.endsWith(motore))
             return fallita(d.chopped(motore.size()) + VenditaNonRegistrata + testiMotore(c_));
-        // A row or a statement the engine refused, in its own words only.
         if (d.isEmpty())
             return errore(QStringLiteral("Errore del database"));
+        // A row or a statement the server refused, in its own words only; the embedded
+        // engine's cause, said in Italian by its code.
+        if (c_.motore() == db::Motore::Sqlite)
+            return errore(d);
         return fallita(VenditaNonRegistrata + QStringLiteral("\n\n") + d);
     }
 

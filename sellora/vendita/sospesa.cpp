@@ -48,6 +48,9 @@ const QString SospesaIgnotaFile = QStringLiteral("Il disco del database dà anco
                                                  "rimasta in sospeso (numero %1) è stata registrata.\n");
 const QString VerificataAlProssimoTentativo =
     QStringLiteral("NON inserirla di nuovo: sarà verificata al prossimo tentativo di registrazione.");
+// At the exit on the embedded engine: the record stays, and the next start settles it.
+const QString VerificataAlProssimoAvvio =
+    QStringLiteral("NON inserirla di nuovo: al prossimo avvio il programma verificherà se è stata registrata e lo dirà.");
 // The kept sale registered while the clerk changed the screen: what is on the screen may
 // repeat rows of it (%1 its number), so it is not posted unchecked.
 const QString SchermoNonRegistrato = QStringLiteral(
@@ -635,7 +638,8 @@ Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneS
             if (!stessa)
                 d.testo += QStringLiteral("\nLa vendita sullo schermo non è stata registrata.");
         } else if (momento == Momento::Uscita) {
-            d.testo = ignota.arg(s.numero) + VerificareSeRegistrata.arg(s.numero) + contenuto(s);
+            d.testo = ignota.arg(s.numero)
+                      + (server ? VerificareSeRegistrata.arg(s.numero) : VerificataAlProssimoAvvio) + contenuto(s);
         } else {
             d.testo = ignota.arg(s.numero) + VerificataAlProssimoTentativo + contenuto(s);
         }
@@ -1172,7 +1176,7 @@ PassoRegistrazione VenditaSospesa::allaRegistrazione(db::Connessione& c, const S
     const Decisione d = decidi(Momento::Registrazione, esito, dati_, stessa, suServer());
     // The server's words, for the technician, when it could not be asked.
     const QString coda = esito == EsitoRegistrazione::Sospesa && !c.errori().isEmpty()
-                             ? QStringLiteral("\n\n") + db::testoErrori(c.errori())
+                             ? QStringLiteral("\n\n") + db::testoErroriAlCassiere(c.errori())
                              : QString();
     c.pulisciErrori();
     p.numero = dati_.numero;

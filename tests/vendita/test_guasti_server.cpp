@@ -457,6 +457,44 @@ TEST_F(ServerPerso, DopoIlRiavvioDelServerLaCassaRegistraAncora)
     sellora::Stato.Connessione.reset();
 }
 
+// A press while the server is stopped sends nothing: the clerk reads that the sale was not
+// registered and that it stays on the screen, to be posted once the server answers again;
+// the next press after the restart posts it, once.
+TEST_F(ServerPerso, UnaPressioneColServerFermoDiceCheLaVenditaNonERegistrataEResta)
+{
+    RICHIEDE_SERVER();
+    prova_supporto::ServerProprio server(true);
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    apri(n);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    ASSERT_EQ(lista()->count(), 1);
+    n.chiudi();
+    ASSERT_TRUE(server.arresta()) << server.errore().toStdString();
+
+    ui::prova::pulisci();
+    registra();
+    QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("La vendita non è stata registrata")));
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("La vendita resta sullo schermo: registrarla di nuovo quando il "
+                                                 "server del database risponderà.")))
+        << detto[0].toStdString();
+    EXPECT_FALSE(f->venditaSospesa());
+    EXPECT_EQ(lista()->count(), 1);
+
+    ASSERT_TRUE(server.riavvia()) << server.errore().toStdString();
+    ASSERT_TRUE(attendiServer(n));
+    ui::prova::pulisci();
+    registra();
+    EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_EQ(lista()->count(), 0);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+    f.reset();
+    sellora::Stato.Connessione.reset();
+}
+
 // A sale whose fate the server could not tell is settled when the clerk closes the
 // counter: while the server cannot be asked the clerk is told its number and what it held,
 // to check it before entering the sale again; once the server answers, what became of it.
@@ -1337,16 +1375,21 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
         int rifiuti;   // the journal's syncs that fail (-1: every one)
         bool tenuta;
         const char* detto;
+        const char* dettoAllUscita;   // "" no box at the exit
         const char* dettoAlRiavvio;   // "" nothing of it
     };
     const Caso casi[] = {
         {"the disk fails once", 1, false,
          "Il disco del database ha dato un errore mentre la vendita veniva registrata: la vendita NON è stata "
          "registrata.\nLa vendita resta sullo schermo: registrarla di nuovo.",
-         ""},
+         "", ""},
+        // The exit cannot settle it either: the next start will, and says so itself.
         {"the disk goes on failing", -1, true,
          "Il disco del database ha dato un errore mentre la vendita veniva registrata e il disco non permette ancora "
          "di verificarla: non si sa ancora se la vendita è stata registrata.\nNON inserirla di nuovo",
+         "Il disco del database dà ancora errore: non si sa se la vendita rimasta in sospeso (numero 2) è stata "
+         "registrata.\nNON inserirla di nuovo: al prossimo avvio il programma verificherà se è stata registrata e "
+         "lo dirà.",
          "La vendita rimasta in sospeso (numero 2) NON è stata registrata. Deve essere inserita di nuovo.\n\nLa "
          "vendita conteneva:\nA100"},
     };
@@ -1373,6 +1416,10 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
             giornale.rifiuta(c.rifiuti);
             const bool fatta = tenuta.registra(*cassa.c, cassa.doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr);
             const QString detto = testiMessaggi().join(u'\n');
+            ui::prova::pulisci();
+            if (tenuta.presente())
+                tenuta.allUscita(&*cassa.c);
+            const QString uscita = testiMessaggi().join(u'\n');
             int esito = 0;
             if (!giornale.installato() || giornale.rifiutate() == 0)
                 esito = 2;
@@ -1380,8 +1427,12 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
                 esito = 3;
             else if (tenuta.presente() != c.tenuta)
                 esito = 4;
+            else if (*c.dettoAllUscita ? !uscita.contains(QString::fromUtf8(c.dettoAllUscita)) : !uscita.isEmpty())
+                esito = 6;
+            else if ((detto + uscita).contains(QStringLiteral("I/O error")))
+                esito = 7;
             if (esito)
-                std::fprintf(stderr, "%s\n", qPrintable(detto));
+                std::fprintf(stderr, "%s\n%s\n", qPrintable(detto), qPrintable(uscita));
             // Ended before anything else is written, as a till killed.
             ::_exit(esito);
         }
@@ -1390,7 +1441,8 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
         ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
         ASSERT_TRUE(WIFEXITED(stato));
         EXPECT_EQ(WEXITSTATUS(stato), 0)
-            << "2: no journal sync failed; 3: not told as expected; 4: kept wrongly; 5: the first sale failed";
+            << "2: no journal sync failed; 3: not told as expected; 4: kept wrongly; 5: the first sale failed; 6: the "
+               "exit's box not as expected; 7: the engine's English words in a box";
         ASSERT_TRUE(n.riapri());
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1)
             << "recovered after the crash, the file holds what the clerk was told";

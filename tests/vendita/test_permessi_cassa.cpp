@@ -46,7 +46,8 @@ const char* nomeAzienda(Azienda a)
 }
 
 // The statements the README gives the owner of a company made earlier: its indented lines
-// from the creation of the marks' table to the blank line after them, one statement per ';'.
+// from the creation of the marks' table to the blank line after them, one statement per ';'
+// outside a body between $$.
 QStringList istruzioniDelReadme()
 {
     QFile f(QStringLiteral(SORGENTI "/README.md"));
@@ -64,9 +65,22 @@ QStringList istruzioniDelReadme()
         righe << riga;
     }
     QStringList istruzioni;
-    for (const QString& s : righe.join(u' ').split(u';'))
-        if (const QString t = s.simplified(); !t.isEmpty())
-            istruzioni << t;
+    QString una;
+    bool corpo = false;
+    const QString tutto = righe.join(u' ');
+    for (qsizetype i = 0; i < tutto.size(); ++i) {
+        if (tutto.mid(i, 2) == QLatin1String("$$"))
+            corpo = !corpo;
+        if (tutto[i] == u';' && !corpo) {
+            if (const QString t = una.simplified(); !t.isEmpty())
+                istruzioni << t;
+            una.clear();
+        } else {
+            una += tutto[i];
+        }
+    }
+    if (const QString t = una.simplified(); !t.isEmpty())
+        istruzioni << t;
     return istruzioni;
 }
 
@@ -293,6 +307,9 @@ TEST_F(PermessiCassa, IlServerRifiutaAlCassiereCioCheIlBancoNonFa)
         "truncate marche_registrazione",
         "create table intrusa (a int)",
         "create function intrusa() returns int language sql as 'select 1'",
+        "create temporary table intrusa (a int)",
+        "create temporary view intrusa as select 1",
+        "create function pg_temp.intrusa() returns int language sql as 'select 1'",
         "truncate documenti",
         "select * from mov_contabili",
     };

@@ -324,6 +324,8 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
         EXPECT_LT(orologio.elapsed(), 14000);
         EXPECT_EQ(testiMessaggi().join(u'\n').toStdString(),
                   (db::descrizioneGuasto(db::Guasto::ConnessionePersa) + u'\n' + vendita::VenditaNonRegistrata
+                   + QStringLiteral("\nLa vendita resta sullo schermo: registrarla di nuovo quando il server del "
+                                    "database risponderà.")
                    + QStringLiteral("\n\nIl server del database \"%1\" ").arg(server) + QString::fromUtf8(caso.causa))
                       .toStdString());
         if (proprio) {
