@@ -950,8 +950,9 @@ TEST(CassaFermataColMessaggio, AlRiavvioDiceLoStessoEsito)
             QString iddoc;
             ASSERT_TRUE(vendita::registra(*altra, doc, s.righe, d, &iddoc));
             s.iddocumento = iddoc.toLongLong();
-            n.sql(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
-                  {s.marca, s.iddocumento});
+            // As the clerk's posting writes it: a mark of the clerk's role.
+            n.sql(QStringLiteral("insert into marche_registrazione (marca, iddocumento, ruolo) values (?, ?, ?)"),
+                  {s.marca, s.iddocumento, ruolo});
         }
         {
             vendita::VenditaSospesa tenuta;

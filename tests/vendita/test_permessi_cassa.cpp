@@ -97,8 +97,10 @@ Cassieri preparaNegozio(Negozio& n, Azienda a)
           {n.nome(), QString::number(QDate::currentDate().year())});
     // As servers before 15 have it: every role may create objects in the schema public.
     definisci(n, QStringLiteral("grant create on schema public to public"));
-    if (a == Azienda::DiPrima)
+    if (a == Azienda::DiPrima) {
         definisci(n, QStringLiteral("drop function leggi_marca_registrazione(text), togli_marche_registrazione(text[])"));
+        definisci(n, QStringLiteral("alter table marche_registrazione drop column ruolo"));
+    }
     Cassieri c{cassiere(n), cassiere(n)};
     if (a == Azienda::DiPrima) {
         // What a company made earlier had (no functions of the marks), then what its owner runs.
@@ -248,10 +250,11 @@ TEST_F(PermessiCassa, IlCassiereFaTuttoCioCheFaIlBanco)
             << detto[0].toStdString();
         EXPECT_FALSE(f->venditaSospesa());
 
-        // The exit removes the marks of the sales whose fates were told.
+        // The exit removes the marks of the sales whose fates were told, those of Bruno's
+        // role: the kept sale's is Anna's, and stays.
         f.reset();
         sellora::azzeraStato();
-        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+        EXPECT_EQ(n.righe(QStringLiteral("select ruolo from marche_registrazione")), QStringList{c.anna});
         controllaNumerazione(n, 2);
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from Mov_magazzino")), 2);
         chiudiDefinizioni(n);
