@@ -954,4 +954,16 @@ QString Connessione::sqlTogliMarche(qsizetype n) const
     return dialettoDi(motore_).sqlTogliMarche(n);
 }
 
+QString Connessione::sqlMarche() const
+{
+    return dialettoDi(motore_).sqlMarche();
+}
+
+MarcheDatabase Connessione::marcheLette(Lettura& l)
+{
+    if (!l.valida() || l.fine() || l.campo(0).intero() == 0)
+        return MarcheDatabase::Assenti;
+    return l.campo(1).intero() != 0 ? MarcheDatabase::Complete : MarcheDatabase::SenzaFunzioni;
+}
+
 }  // namespace db

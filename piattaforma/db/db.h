@@ -215,6 +215,12 @@ enum class StatoTransazione { InCorso, Conclusa };
 // there, or the database has no table for marks.
 enum class Marca { Presente, Assente, TabellaMancante };
 
+// What a company database has of the postings' marks: their table and, on a server, the
+// functions of its owner through which a clerk reaches them (Complete); the table without
+// those functions (a company made earlier whose owner has not run the README's
+// statements); no table at all.
+enum class MarcheDatabase { Complete, SenzaFunzioni, Assenti };
+
 // The settling rule. A mark that is there decides alone: the row is visible only once its
 // transaction committed. A mark that is not there decides only once the transaction can
 // no longer commit; the id's status never decides, since after a crash the id may be
@@ -546,6 +552,10 @@ public:
     // clerk's role reaches a mark.
     QString sqlLeggiMarca() const;
     QString sqlTogliMarche(qsizetype n) const;
+    // The read of what the database has of the marks (one row: the table, the functions,
+    // each 1 or 0), and what the row it read says; Assenti when it could not be read.
+    QString sqlMarche() const;
+    static MarcheDatabase marcheLette(Lettura& l);
 
     // The Qt connection handed to a caller that runs statements and transactions of its
     // own on it (the transfer's writer, the model's creation). From then on until the

@@ -165,6 +165,14 @@ QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
     return istruzioni;
 }
 
+QString funzioniMarcheMancanti()
+{
+    return QStringLiteral("Il database non ha le funzioni delle marche di registrazione (%1 e %2): sul server, il "
+                          "proprietario del database deve eseguire le istruzioni che il README dà per le aziende "
+                          "create prima.")
+        .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche));
+}
+
 QString permessiCassaSu(const QStringList& tabelle)
 {
     QStringList frasi;

@@ -39,6 +39,13 @@ inline constexpr const char* FunzioneTogliMarche = "togli_marche_registrazione";
 // Their definitions (CREATE OR REPLACE): part of the model's schema on a server, and so
 // of every company copied from it.
 QStringList istruzioniFunzioniMarche();
+// What a clerk is told of a company whose marks' table is there without those functions:
+// what is missing, and what its owner runs.
+QString funzioniMarcheMancanti();
+
+// The marks' column ruolo, where a table made earlier lacks it: the role that writes a mark,
+// by default; marks written before it have none.
+QStringList istruzioniRuoloMarche();
 
 // What the owner of a company made earlier runs in it (the README gives the same
 // statements): the marks' table where it is missing, its column ruolo, the marks'

@@ -22,11 +22,12 @@ const QString TabellaMarche = QStringLiteral("marche_registrazione");
 const QString VerificareSeRegistrata =
     QStringLiteral("Prima di inserirla di nuovo, verificare se la vendita numero %1 è stata registrata.");
 
-bool haTabellaMarche(db::Connessione& c)
+db::MarcheDatabase marcheDelDatabase(db::Connessione& c)
 {
-    const bool ha = c.esisteTabella(TabellaMarche);
+    db::Lettura l = c.leggi(c.sqlMarche());
+    const db::MarcheDatabase m = db::Connessione::marcheLette(l);
     c.pulisciErrori();
-    return ha;
+    return m;
 }
 
 bool togliMarche(db::Connessione& c, const QStringList& marche)
@@ -181,11 +182,7 @@ private:
         // runs the statements the README gives for it.
         for (const db::ErroreDb& e : c_.errori())
             if (delleMarche(e) && e.statoSql == QLatin1String("42883"))
-                return fallita(QStringLiteral("Il database non ha le funzioni delle marche di registrazione (%1 e "
-                                              "%2): sul server, il proprietario del database deve eseguire le "
-                                              "istruzioni che il README dà per le aziende create prima.\n")
-                                   .arg(QLatin1String(db::amministrazione::FunzioneLeggiMarca),
-                                        QLatin1String(db::amministrazione::FunzioneTogliMarche))
+                return fallita(db::amministrazione::funzioniMarcheMancanti() + QLatin1Char('\n')
                                + VenditaNonRegistrata + testiMotore(c_));
         if (const db::Guasto g = db::guastoDi(c_.errori()); g != db::Guasto::Nessuno)
             return fallita(db::descrizioneGuasto(g) + QLatin1Char('\n') + VenditaNonRegistrata + testiMotore(c_));
@@ -585,7 +582,7 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
 
     // The mark first, then the till's record of the posting, durably, before the
     // transaction: nothing of one till's disk is waited for under the shop's lock.
-    if (dati_.marca)
+    if (dati_.marche == db::MarcheDatabase::Complete)
         marca_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (registro)
         marcheDaTogliere_ = registro(registrazione({}, 0, elenco));
@@ -657,11 +654,11 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
                 tieni(s);
             break;
         case EsitoRegistrazione::Indeterminabile:
-            descrizione_ = interrotta
-                           + QStringLiteral(" e non si può sapere se la vendita è stata registrata: il database non "
-                                            "ha la tabella %1.\n")
-                                 .arg(TabellaMarche)
-                           + VerificareSeRegistrata.arg(dati_.numero) + motore;
+            descrizione_ = interrotta + QStringLiteral(" e non si può sapere se la vendita è stata registrata: ")
+                           + (dati_.marche == db::MarcheDatabase::SenzaFunzioni
+                                  ? QStringLiteral("il database non ha le funzioni delle marche di registrazione")
+                                  : QStringLiteral("il database non ha la tabella %1").arg(TabellaMarche))
+                           + QStringLiteral(".\n") + VerificareSeRegistrata.arg(dati_.numero) + motore;
             break;
         }
     }

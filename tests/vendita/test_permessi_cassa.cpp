@@ -8,6 +8,7 @@
 #include "vendita_prova.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
@@ -259,6 +260,39 @@ TEST_F(PermessiCassa, IlCassiereFaTuttoCioCheFaIlBanco)
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from Mov_magazzino")), 2);
         chiudiDefinizioni(n);
     }
+}
+
+// A company whose marks' table is there without the owner's functions that reach it (the
+// README's statements not run yet): the clerk is told once, at the log-on, what the owner
+// must run; three sales at a fresh till are then posted as in a company without marks,
+// with nothing more to tell, no mark written nor noted, and nothing for the exit to say.
+TEST_F(PermessiCassa, UnaAziendaSenzaLeFunzioniDelleMarcheLoDiceUnaVoltaEVende)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    const Cassieri c = preparaNegozio(n, Azienda::Nuova);
+    definisci(n, QStringLiteral("drop function leggi_marca_registrazione(text), togli_marche_registrazione(text[])"));
+    ui::prova::pulisci();
+    accedi(n, c.anna);
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].startsWith(db::amministrazione::funzioniMarcheMancanti())) << detto[0].toStdString();
+    for (int vendita = 1; vendita <= 3; ++vendita) {
+        SCOPED_TRACE(vendita);
+        ui::prova::pulisci();
+        vendi(QStringLiteral("A100"), QStringLiteral("1"));
+        premi("Command2");
+        EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+        EXPECT_FALSE(f->venditaSospesa());
+    }
+    controllaNumerazione(n, 3);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+    f.reset();
+    testing::internal::CaptureStderr();
+    sellora::azzeraStato();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sellora: chiusura della connessione con il database\n");
+    EXPECT_EQ(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*")}, QDir::Files), QStringList());
+    chiudiDefinizioni(n);
 }
 
 // As the clerk, after a sale: every change of the posted receipt (header, rows, VAT lines,
