@@ -21,6 +21,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -51,6 +55,15 @@ Connessione::Attesa::~Attesa()
 }
 
 // ---------------------------------------------------------------- free helpers
+
+bool sincronizzaCartella(const QString& cartella)
+{
+    const int d = ::open(QFile::encodeName(cartella).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0)
+        return false;
+    const bool fatto = ::fsync(d) == 0;
+    return ::close(d) == 0 && fatto;
+}
 
 Motore motoreDelServer(const QString& server)
 {
@@ -851,6 +864,13 @@ bool Connessione::tornaAlPunto(const QString& nome)
 bool Connessione::rilasciaPunto(const QString& nome)
 {
     return comandoPunto(*this, QStringLiteral("RELEASE SAVEPOINT "), nome, QStringLiteral("rilasciaPunto"));
+}
+
+bool Connessione::giornaleNonDurevoleDaDire()
+{
+    if (!sessione_ || sessione_->giornaleDurevole())
+        return giornaleDetto_ = false;
+    return !std::exchange(giornaleDetto_, true);
 }
 
 QString Connessione::identitaDatabase()

@@ -4,6 +4,7 @@
 #include "piattaforma/db/permessi_cassa.h"
 #include "piattaforma/ui/messaggi.h"
 
+#include <QDir>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
@@ -19,6 +20,10 @@ namespace vendita {
 
 const QString VenditaNonRegistrata = QStringLiteral("La vendita non è stata registrata.");
 const QString TabellaMarche = QStringLiteral("marche_registrazione");
+const QString GiornaleNonConservato = QStringLiteral(
+    "Il disco della cartella del programma (%1) non conferma le sue scritture: il file %2, dove il database tiene le "
+    "vendite registrate finché non le trasferisce nel suo file, potrebbe non esservi conservato. Se manca la "
+    "corrente, possono andare perse anche vendite già dette registrate: far controllare il disco.");
 const QString VerificareSeRegistrata =
     QStringLiteral("Prima di inserirla di nuovo, verificare se la vendita numero %1 è stata registrata.");
 
@@ -564,6 +569,14 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
         else
             erroreDb();
         return mostraFallimento();
+    }
+    // On the embedded engine, a journal whose name its folder may not keep: a power cut
+    // may take with it sales told registered, so the clerk is told before posting.
+    if (c_.giornaleNonDurevoleDaDire()) {
+        ui::beep();
+        ui::mostra(GiornaleNonConservato.arg(QDir::toNativeSeparators(c_.parametri().cartella),
+                                             c_.parametri().database + QStringLiteral(".mdf-wal")),
+                   ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
     }
     ui::CursoreAttesa cursore;
     if (const int k = doc_.rigaSenzaAliquota()) {

@@ -43,6 +43,10 @@ struct DatiRegistrazione {
 // What every box of a posting that failed before its COMMIT tells the clerk.
 extern const QString VenditaNonRegistrata;
 
+// What the clerk is told, once, before posting on the embedded engine while the journal
+// of the database may not be kept in its folder (%1 the folder, %2 the journal's name).
+extern const QString GiornaleNonConservato;
+
 // What the clerk checks before entering again a sale whose fate is not known (%1 its
 // number).
 extern const QString VerificareSeRegistrata;

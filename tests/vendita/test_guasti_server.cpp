@@ -45,6 +45,7 @@
 #include "banco_prova.h"
 #include "file_bloccato.h"
 #include "giornale_guasto.h"
+#include "sincronia_guasta.h"
 #include "server_cassa.h"
 
 using namespace prova_vendita;
@@ -1407,6 +1408,58 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
         EXPECT_TRUE(fileSospesi(n).isEmpty());
     }
+}
+
+// On the embedded engine, a program folder whose syncs fail (its disk reports an error)
+// from the log-on on: the journal the engine makes then (NOME.mdf-wal), which holds every
+// commit until it reaches the file, may have no name on the disk. The till runs in a
+// process of its own, sells two sales, each told registered, and ends as a till killed;
+// then the power goes, and the folder keeps only the names it had when its syncs began to
+// fail. No sale told registered is gone unless the clerk was told, before it was posted,
+// that it could be; told once in the run.
+TEST(CassaUccisa, UnaCartellaCheNonSiSincronizzaNonPerdeVenditeSenzaDirlo)
+{
+    Negozio n(false);
+    RICHIEDE_NEGOZIO(n);
+    n.chiudi();
+    const QDir cartella(n.cartella());
+    const QString giornale = n.nome() + QStringLiteral(".mdf-wal");
+    const QStringList sincronizzati = cartella.entryList(QDir::Files | QDir::Hidden);
+    ASSERT_FALSE(sincronizzati.contains(giornale)) << "the journal is made at the log-on";
+    enum Esito { Avvisato = 10, NonAvvisato, AvvisatoPiuVolte, NessunRifiuto, NonRegistrata };
+    std::fflush(nullptr);
+    const pid_t figlio = ::fork();
+    if (figlio == 0) {
+        SincroniaGuasta guasta(n.cartella());
+        CassaFiglia cassa(n);
+        const QString avviso = vendita::GiornaleNonConservato.arg(
+            QDir::toNativeSeparators(cassa.c->parametri().cartella), giornale);
+        QList<qsizetype> avvisi;
+        for (const int numero : {1, 2}) {
+            vendita::DatiRegistrazione d = cassa.dati(numero);
+            if (!cassa.tenuta.registra(*cassa.c, cassa.doc, vendita_({{"A100", "PENNA BLU", 1, 1.20}}), d, nullptr))
+                ::_exit(NonRegistrata);
+            cassa.tenuta.registrazioneDetta();
+            avvisi << testiMessaggi().count(avviso);
+        }
+        if (guasta.rifiutate() == 0)
+            ::_exit(NessunRifiuto);
+        ::_exit(avvisi == QList<qsizetype>{1, 1} ? Avvisato : avvisi.last() == 0 ? NonAvvisato : AvvisatoPiuVolte);
+    }
+    ASSERT_GT(figlio, 0);
+    int stato = -1;
+    ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+    ASSERT_TRUE(WIFEXITED(stato));
+    const int esito = WEXITSTATUS(stato);
+    ASSERT_TRUE(esito == Avvisato || esito == NonAvvisato) << "12: told more than once; 13: no folder sync failed; "
+                                                              "14: a sale not registered";
+    // The power cut: what the folder made since its syncs fail has no name any more.
+    for (const QString& f : cartella.entryList(QDir::Files | QDir::Hidden))
+        if (!sincronizzati.contains(f))
+            ASSERT_TRUE(QFile::remove(cartella.filePath(f))) << f.toStdString();
+    ASSERT_TRUE(n.riapri());
+    if (n.intero(QStringLiteral("select count(*) from documenti")) < 2)
+        EXPECT_EQ(esito, Avvisato) << "sales told registered vanished, the clerk never told they could";
 }
 
 // A till that sold, then is closed while its server hangs (its processes stopped, its
