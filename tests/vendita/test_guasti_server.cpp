@@ -627,8 +627,9 @@ TEST_F(ServerPerso, UscendoUnaVenditaInSospesoNonRegistrataDiceLeSueRighe)
 // A till that stops while a sale's fate is not known (the window gone without its exit, as
 // in a crash): at its next log-on to the company, before the counter opens, the sale is
 // settled and the clerk told what became of it, with what it held when it must be entered
-// again; it is never posted twice. A company without the table of marks cannot tell: the
-// clerk is told the number to check and the till is not held.
+// again; it is never posted twice. A company without the table of marks, or without the
+// owner's functions that reach it, cannot tell: the clerk is told the number to check, and
+// why, and the till is not held.
 TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlProssimoAccesso)
 {
     enum class Poi { Registrata, NonRegistrata, Ignota, Indeterminabile };
@@ -636,24 +637,27 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
         const char* nome;
         const char* modo;
         bool taglia;
-        bool senzaMarche;
+        const char* senzaMarche;   // what the company lacks of the marks, dropped
         bool illeggibile;   // the mark cannot be read at the next log-on
         Poi detto;
     };
     const Caso casi[] = {
-        {"committed", "attendi", true, false, false, Poi::Registrata},
-        {"rolled back", "termina", false, false, false, Poi::NonRegistrata},
-        {"mark not readable", "attendi", true, false, true, Poi::Ignota},
-        {"company without marks", "attendi", true, true, false, Poi::Indeterminabile},
+        {"committed", "attendi", true, nullptr, false, Poi::Registrata},
+        {"rolled back", "termina", false, nullptr, false, Poi::NonRegistrata},
+        {"mark not readable", "attendi", true, nullptr, true, Poi::Ignota},
+        {"company without marks", "attendi", true, "drop table marche_registrazione", false, Poi::Indeterminabile},
+        {"company without the marks' functions", "attendi", true,
+         "drop function leggi_marca_registrazione(text), togli_marche_registrazione(text[])", false,
+         Poi::Indeterminabile},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
         definisciGuasto(n);
-        if (c.senzaMarche)
-            definisci(n, QStringLiteral("drop table marche_registrazione"));
         const QString ruolo = cassiere(n);
+        if (c.senzaMarche)
+            definisci(n, QString::fromLatin1(c.senzaMarche));
         apri(n, ruolo);
         vendi(QStringLiteral("A100"), QStringLiteral("2"));
         vendi(QStringLiteral("B200"), QStringLiteral("1"));
@@ -703,6 +707,9 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
                 << detto[0].toStdString();
             break;
         case Poi::Indeterminabile:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("il database non ha la tabella marche_registrazione, o non ha "
+                                                         "le funzioni che la raggiungono.")))
+                << detto[0].toStdString();
             EXPECT_TRUE(detto[0].contains(QStringLiteral("verificare se la vendita numero 1 è stata registrata")))
                 << detto[0].toStdString();
             break;
