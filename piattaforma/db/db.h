@@ -226,6 +226,12 @@ enum class StatoTransazione { InCorso, Conclusa };
 // there, or the database has no table for marks.
 enum class Marca { Presente, Assente, TabellaMancante };
 
+// What a company database has of the postings' marks: their table and, on a server, the
+// functions of its owner through which a clerk reaches them (Complete); the table without
+// those functions (a company made earlier whose owner has not run the README's
+// statements); no table at all.
+enum class MarcheDatabase { Complete, SenzaFunzioni, Assenti };
+
 // The settling rule. A mark that is there decides alone: the row is visible only once its
 // transaction committed. A mark that is not there decides only once the transaction can
 // no longer commit; the id's status never decides, since after a crash the id may be
@@ -511,6 +517,12 @@ public:
     bool confermaTransazione();
     bool annullaTransazione();
     bool inTransazione() const { return inTransazione_; }
+    // The embedded engine keeps the commits in its journal (NOME.mdf-wal) until they reach
+    // the file: where the journal's name may not be in its folder for good (the folder's
+    // sync failed since the journal was made, and fails again now), a power cut takes those
+    // commits with it. True the first time that is found since the connection was made, so
+    // that the clerk is told once; false once the folder was synced, and on a server.
+    bool giornaleNonDurevoleDaDire();
     // What tells this database from every other, whatever name its server is reached by
     // (an address or a name, through a relay or not): on the server, its cluster's
     // identifier and its number there. "" on the embedded engine, whose file's place is
@@ -557,6 +569,10 @@ public:
     // clerk's role reaches a mark.
     QString sqlLeggiMarca() const;
     QString sqlTogliMarche(qsizetype n) const;
+    // The read of what the database has of the marks (one row: the table, the functions,
+    // each 1 or 0), and what the row it read says; Assenti when it could not be read.
+    QString sqlMarche() const;
+    static MarcheDatabase marcheLette(Lettura& l);
 
     // The Qt connection handed to a caller that runs statements and transactions of its
     // own on it (the transfer's writer, the model's creation). From then on until the
@@ -641,6 +657,7 @@ private:
     QList<ErroreDb> errori_;
     bool inTransazione_ = false;
     bool confermaIncerta_ = false;
+    bool giornaleDetto_ = false;  // giornaleNonDurevoleDaDire said it
     bool riapribile_ = false;   // opened once: a lost connection is opened again
     bool riaprendo_ = false;    // apri is opening again a connection that was lost
     int attese_ = 0;            // nesting of Attesa
@@ -658,6 +675,9 @@ private:
 
 // Motore of a server name: "(locale)" (any letter case, blanks trimmed) is SQLite.
 Motore motoreDelServer(const QString& server);
+// Syncs the folder cartella: the names made or removed in it reach the disk, so that a
+// power cut right after keeps them. False when that cannot be made sure.
+bool sincronizzaCartella(const QString& cartella);
 // The server that the program folder's serv.dat names: its first field as both programs
 // read it (up to a comma or the end of the first line, leading blanks skipped, a quoted
 // field without its quotes); "" when the file is missing.

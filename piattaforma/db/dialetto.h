@@ -86,6 +86,9 @@ public:
     // no roles, and reaches the table.
     virtual QString sqlLeggiMarca() const = 0;
     virtual QString sqlTogliMarche(qsizetype n) const = 0;
+    // Whether the database has the marks' table and the ways above reach it: one row of two
+    // whole numbers, 1 or 0.
+    virtual QString sqlMarche() const = 0;
 
     // A value ready for binding: a comune::Fisso goes exactly.
     virtual QVariant perVincolo(const QVariant& v) const = 0;

@@ -263,6 +263,14 @@ public:
     {
         return QStringLiteral("select * from %1(%2)").arg(QLatin1String(amministrazione::FunzioneTogliMarche), segni(n));
     }
+    // Looked up as the statements above name them, through the session's search path.
+    QString sqlMarche() const override
+    {
+        return QStringLiteral("select (to_regclass('marche_registrazione') is not null)::int, "
+                              "(to_regprocedure('%1(text)') is not null and to_regprocedure('%2(text[])') is not "
+                              "null)::int")
+            .arg(QLatin1String(amministrazione::FunzioneLeggiMarca), QLatin1String(amministrazione::FunzioneTogliMarche));
+    }
     QString sqlColonne() const override
     {
         return QStringLiteral(

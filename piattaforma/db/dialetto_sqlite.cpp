@@ -110,6 +110,11 @@ public:
     {
         return QStringLiteral("delete from marche_registrazione where marca in (%1)").arg(segni(n));
     }
+    QString sqlMarche() const override
+    {
+        return QStringLiteral("select count(*), 1 from sqlite_master where type = 'table' and "
+                              "name = 'marche_registrazione' collate nocase");
+    }
 
     // The nearest double reads back as the same ten-thousandth; a text would stay text in
     // a column without numeric affinity.

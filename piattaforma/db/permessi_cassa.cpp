@@ -65,6 +65,12 @@ const Permessi Cassa[] = {
 const QString SicurezzaMarche =
     QStringLiteral("LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp");
 
+// The caller's own marks among those the alias m names: those its role wrote (the
+// column's default is the session's user, which a function of the owner still sees as the
+// caller's). Every function that removes or changes marks keeps to them, so that no clerk
+// takes from another's posting the mark it still needs, whatever values he knows.
+const QString SoloDelChiamante = QStringLiteral("m.ruolo = session_user");
+
 QStringList parti(const char* testo)
 {
     return QString::fromLatin1(testo).split(QStringLiteral(", "), Qt::SkipEmptyParts);
@@ -97,8 +103,18 @@ QStringList istruzioniFunzioniMarche()
             .arg(QLatin1String(FunzioneLeggiMarca), SicurezzaMarche),
         QStringLiteral("CREATE OR REPLACE FUNCTION %1(VARIADIC marche text[]) RETURNS bigint %2 AS "
                        "$$ WITH tolte AS (DELETE FROM public.marche_registrazione m "
-                       "WHERE m.marca = ANY ($1::public.citext[]) RETURNING 1) SELECT count(*) FROM tolte $$")
-            .arg(QLatin1String(FunzioneTogliMarche), SicurezzaMarche),
+                       "WHERE m.marca = ANY ($1::public.citext[]) AND %3 RETURNING 1) SELECT count(*) FROM tolte $$")
+            .arg(QLatin1String(FunzioneTogliMarche), SicurezzaMarche, SoloDelChiamante),
+    };
+}
+
+QStringList istruzioniRuoloMarche()
+{
+    // Added without a default first: the marks already there get no role (none removes
+    // them), rather than the owner's, which the statement's session would give them.
+    return {
+        QStringLiteral("ALTER TABLE marche_registrazione ADD COLUMN IF NOT EXISTS ruolo text"),
+        QStringLiteral("ALTER TABLE marche_registrazione ALTER COLUMN ruolo SET DEFAULT session_user"),
     };
 }
 
@@ -106,7 +122,7 @@ QStringList istruzioniAziendaPrecedente()
 {
     return QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS marche_registrazione (marca citext NOT NULL, "
                                       "iddocumento bigint DEFAULT 0, PRIMARY KEY (marca))")}
-           + istruzioniFunzioniMarche() + istruzioniCassa();
+           + istruzioniRuoloMarche() + istruzioniFunzioniMarche() + istruzioniCassa();
 }
 
 QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
@@ -151,6 +167,14 @@ QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
     istruzioni << QStringLiteral("DO $$ BEGIN EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', "
                                  "current_database()); END $$");
     return istruzioni;
+}
+
+QString funzioniMarcheMancanti()
+{
+    return QStringLiteral("Il database non ha le funzioni delle marche di registrazione (%1 e %2): sul server, il "
+                          "proprietario del database deve eseguire le istruzioni che il README dà per le aziende "
+                          "create prima.")
+        .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche));
 }
 
 QString permessiCassaSu(const QStringList& tabelle)

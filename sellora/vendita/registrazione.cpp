@@ -4,6 +4,7 @@
 #include "piattaforma/db/permessi_cassa.h"
 #include "piattaforma/ui/messaggi.h"
 
+#include <QDir>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
@@ -19,14 +20,19 @@ namespace vendita {
 
 const QString VenditaNonRegistrata = QStringLiteral("La vendita non è stata registrata.");
 const QString TabellaMarche = QStringLiteral("marche_registrazione");
+const QString GiornaleNonConservato = QStringLiteral(
+    "Il disco della cartella del programma (%1) non conferma le sue scritture: il file %2, dove il database tiene le "
+    "vendite registrate finché non le trasferisce nel suo file, potrebbe non esservi conservato. Se manca la "
+    "corrente, possono andare perse anche vendite già dette registrate: far controllare il disco.");
 const QString VerificareSeRegistrata =
     QStringLiteral("Prima di inserirla di nuovo, verificare se la vendita numero %1 è stata registrata.");
 
-bool haTabellaMarche(db::Connessione& c)
+db::MarcheDatabase marcheDelDatabase(db::Connessione& c)
 {
-    const bool ha = c.esisteTabella(TabellaMarche);
+    db::Lettura l = c.leggi(c.sqlMarche());
+    const db::MarcheDatabase m = db::Connessione::marcheLette(l);
     c.pulisciErrori();
-    return ha;
+    return m;
 }
 
 bool togliMarche(db::Connessione& c, const QStringList& marche)
@@ -187,11 +193,7 @@ private:
         // runs the statements the README gives for it.
         for (const db::ErroreDb& e : c_.errori())
             if (delleMarche(e) && e.statoSql == QLatin1String("42883"))
-                return fallita(QStringLiteral("Il database non ha le funzioni delle marche di registrazione (%1 e "
-                                              "%2): sul server, il proprietario del database deve eseguire le "
-                                              "istruzioni che il README dà per le aziende create prima.\n")
-                                   .arg(QLatin1String(db::amministrazione::FunzioneLeggiMarca),
-                                        QLatin1String(db::amministrazione::FunzioneTogliMarche))
+                return fallita(db::amministrazione::funzioniMarcheMancanti() + QLatin1Char('\n')
                                + VenditaNonRegistrata + testiMotore(c_));
         // A server that cannot be reached, or that stopped answering, before the COMMIT
         // (that case is settled by asking it): the server ends what reached it, so the sale
@@ -585,6 +587,14 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
             erroreDb();
         return mostraFallimento();
     }
+    // On the embedded engine, a journal whose name its folder may not keep: a power cut
+    // may take with it sales told registered, so the clerk is told before posting.
+    if (c_.giornaleNonDurevoleDaDire()) {
+        ui::beep();
+        ui::mostra(GiornaleNonConservato.arg(QDir::toNativeSeparators(c_.parametri().cartella),
+                                             c_.parametri().database + QStringLiteral(".mdf-wal")),
+                   ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
+    }
     ui::CursoreAttesa cursore;
     if (const int k = doc_.rigaSenzaAliquota()) {
         const RigaVendita& r = doc_.righe[k];
@@ -602,7 +612,7 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
 
     // The mark first, then the till's record of the posting, durably, before the
     // transaction: nothing of one till's disk is waited for under the shop's lock.
-    if (dati_.marca)
+    if (dati_.marche == db::MarcheDatabase::Complete)
         marca_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (registro)
         marcheDaTogliere_ = registro(registrazione({}, 0, elenco));
@@ -674,11 +684,11 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
                 tieni(s);
             break;
         case EsitoRegistrazione::Indeterminabile:
-            descrizione_ = interrotta
-                           + QStringLiteral(" e non si può sapere se la vendita è stata registrata: il database non "
-                                            "ha la tabella %1.\n")
-                                 .arg(TabellaMarche)
-                           + VerificareSeRegistrata.arg(dati_.numero) + motore;
+            descrizione_ = interrotta + QStringLiteral(" e non si può sapere se la vendita è stata registrata: ")
+                           + (dati_.marche == db::MarcheDatabase::SenzaFunzioni
+                                  ? QStringLiteral("il database non ha le funzioni delle marche di registrazione")
+                                  : QStringLiteral("il database non ha la tabella %1").arg(TabellaMarche))
+                           + QStringLiteral(".\n") + VerificareSeRegistrata.arg(dati_.numero) + motore;
             break;
         }
     }

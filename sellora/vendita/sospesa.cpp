@@ -62,9 +62,11 @@ const QString SchermoNonRegistrato = QStringLiteral(
 const QString SchermoDaControllare = QStringLiteral(
     "\n\nAnche la vendita sullo schermo NON è stata registrata: controllare se contiene la vendita rimasta in "
     "sospeso, poi registrarla premendo di nuovo.");
+// A posting without its mark: the company lacks the marks' table, or the functions that
+// reach it (the log-on told which).
 const QString SospesaIndeterminabile =
     QStringLiteral("Non si può sapere se la vendita rimasta in sospeso (numero %1) è stata registrata: il database "
-                   "non ha la tabella %2.\n");
+                   "non ha la tabella %2, o non ha le funzioni che la raggiungono.\n");
 const QString AltreAziende = QStringLiteral(
     "Su questa cassa è rimasta in sospeso una vendita di un'altra azienda, che sarà verificata al prossimo accesso "
     "a quell'azienda:\n");
@@ -149,7 +151,7 @@ const QString InterrottaIgnotaFile = QStringLiteral(
     "non si sa se la vendita è stata registrata.\n");
 const QString InterrottaIndeterminabile = QStringLiteral(
     "Il programma si è interrotto mentre registrava la vendita numero %1 e non si può sapere se è stata "
-    "registrata: il database non ha la tabella %2.\n");
+    "registrata: il database non ha la tabella %2, o non ha le funzioni che la raggiungono.\n");
 
 // The names of this version's files, and those of the last version, which folded every
 // character outside [A-Za-z0-9.-] and so could give two companies one file.

@@ -45,6 +45,7 @@
 #include "banco_prova.h"
 #include "file_bloccato.h"
 #include "giornale_guasto.h"
+#include "sincronia_guasta.h"
 #include "server_cassa.h"
 
 using namespace prova_vendita;
@@ -664,8 +665,9 @@ TEST_F(ServerPerso, UscendoUnaVenditaInSospesoNonRegistrataDiceLeSueRighe)
 // A till that stops while a sale's fate is not known (the window gone without its exit, as
 // in a crash): at its next log-on to the company, before the counter opens, the sale is
 // settled and the clerk told what became of it, with what it held when it must be entered
-// again; it is never posted twice. A company without the table of marks cannot tell: the
-// clerk is told the number to check and the till is not held.
+// again; it is never posted twice. A company without the table of marks, or without the
+// owner's functions that reach it, cannot tell: the clerk is told the number to check, and
+// why, and the till is not held.
 TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlProssimoAccesso)
 {
     enum class Poi { Registrata, NonRegistrata, Ignota, Indeterminabile };
@@ -673,24 +675,27 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
         const char* nome;
         const char* modo;
         bool taglia;
-        bool senzaMarche;
+        const char* senzaMarche;   // what the company lacks of the marks, dropped
         bool illeggibile;   // the mark cannot be read at the next log-on
         Poi detto;
     };
     const Caso casi[] = {
-        {"committed", "attendi", true, false, false, Poi::Registrata},
-        {"rolled back", "termina", false, false, false, Poi::NonRegistrata},
-        {"mark not readable", "attendi", true, false, true, Poi::Ignota},
-        {"company without marks", "attendi", true, true, false, Poi::Indeterminabile},
+        {"committed", "attendi", true, nullptr, false, Poi::Registrata},
+        {"rolled back", "termina", false, nullptr, false, Poi::NonRegistrata},
+        {"mark not readable", "attendi", true, nullptr, true, Poi::Ignota},
+        {"company without marks", "attendi", true, "drop table marche_registrazione", false, Poi::Indeterminabile},
+        {"company without the marks' functions", "attendi", true,
+         "drop function leggi_marca_registrazione(text), togli_marche_registrazione(text[])", false,
+         Poi::Indeterminabile},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
         definisciGuasto(n);
-        if (c.senzaMarche)
-            definisci(n, QStringLiteral("drop table marche_registrazione"));
         const QString ruolo = cassiere(n);
+        if (c.senzaMarche)
+            definisci(n, QString::fromLatin1(c.senzaMarche));
         apri(n, ruolo);
         vendi(QStringLiteral("A100"), QStringLiteral("2"));
         vendi(QStringLiteral("B200"), QStringLiteral("1"));
@@ -740,6 +745,9 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
                 << detto[0].toStdString();
             break;
         case Poi::Indeterminabile:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("il database non ha la tabella marche_registrazione, o non ha "
+                                                         "le funzioni che la raggiungono.")))
+                << detto[0].toStdString();
             EXPECT_TRUE(detto[0].contains(QStringLiteral("verificare se la vendita numero 1 è stata registrata")))
                 << detto[0].toStdString();
             break;
@@ -988,8 +996,9 @@ TEST(CassaFermataColMessaggio, AlRiavvioDiceLoStessoEsito)
             QString iddoc;
             ASSERT_TRUE(vendita::registra(*altra, doc, s.righe, d, &iddoc));
             s.iddocumento = iddoc.toLongLong();
-            n.sql(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
-                  {s.marca, s.iddocumento});
+            // As the clerk's posting writes it: a mark of the clerk's role.
+            n.sql(QStringLiteral("insert into marche_registrazione (marca, iddocumento, ruolo) values (?, ?, ?)"),
+                  {s.marca, s.iddocumento, ruolo});
         }
         {
             vendita::VenditaSospesa tenuta;
@@ -1458,6 +1467,58 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
         EXPECT_TRUE(fileSospesi(n).isEmpty());
     }
+}
+
+// On the embedded engine, a program folder whose syncs fail (its disk reports an error)
+// from the log-on on: the journal the engine makes then (NOME.mdf-wal), which holds every
+// commit until it reaches the file, may have no name on the disk. The till runs in a
+// process of its own, sells two sales, each told registered, and ends as a till killed;
+// then the power goes, and the folder keeps only the names it had when its syncs began to
+// fail. No sale told registered is gone unless the clerk was told, before it was posted,
+// that it could be; told once in the run.
+TEST(CassaUccisa, UnaCartellaCheNonSiSincronizzaNonPerdeVenditeSenzaDirlo)
+{
+    Negozio n(false);
+    RICHIEDE_NEGOZIO(n);
+    n.chiudi();
+    const QDir cartella(n.cartella());
+    const QString giornale = n.nome() + QStringLiteral(".mdf-wal");
+    const QStringList sincronizzati = cartella.entryList(QDir::Files | QDir::Hidden);
+    ASSERT_FALSE(sincronizzati.contains(giornale)) << "the journal is made at the log-on";
+    enum Esito { Avvisato = 10, NonAvvisato, AvvisatoPiuVolte, NessunRifiuto, NonRegistrata };
+    std::fflush(nullptr);
+    const pid_t figlio = ::fork();
+    if (figlio == 0) {
+        SincroniaGuasta guasta(n.cartella());
+        CassaFiglia cassa(n);
+        const QString avviso = vendita::GiornaleNonConservato.arg(
+            QDir::toNativeSeparators(cassa.c->parametri().cartella), giornale);
+        QList<qsizetype> avvisi;
+        for (const int numero : {1, 2}) {
+            vendita::DatiRegistrazione d = cassa.dati(numero);
+            if (!cassa.tenuta.registra(*cassa.c, cassa.doc, vendita_({{"A100", "PENNA BLU", 1, 1.20}}), d, nullptr))
+                ::_exit(NonRegistrata);
+            cassa.tenuta.registrazioneDetta();
+            avvisi << testiMessaggi().count(avviso);
+        }
+        if (guasta.rifiutate() == 0)
+            ::_exit(NessunRifiuto);
+        ::_exit(avvisi == QList<qsizetype>{1, 1} ? Avvisato : avvisi.last() == 0 ? NonAvvisato : AvvisatoPiuVolte);
+    }
+    ASSERT_GT(figlio, 0);
+    int stato = -1;
+    ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+    ASSERT_TRUE(WIFEXITED(stato));
+    const int esito = WEXITSTATUS(stato);
+    ASSERT_TRUE(esito == Avvisato || esito == NonAvvisato) << "12: told more than once; 13: no folder sync failed; "
+                                                              "14: a sale not registered";
+    // The power cut: what the folder made since its syncs fail has no name any more.
+    for (const QString& f : cartella.entryList(QDir::Files | QDir::Hidden))
+        if (!sincronizzati.contains(f))
+            ASSERT_TRUE(QFile::remove(cartella.filePath(f))) << f.toStdString();
+    ASSERT_TRUE(n.riapri());
+    if (n.intero(QStringLiteral("select count(*) from documenti")) < 2)
+        EXPECT_EQ(esito, Avvisato) << "sales told registered vanished, the clerk never told they could";
 }
 
 // A till that sold, then is closed while its server hangs (its processes stopped, its

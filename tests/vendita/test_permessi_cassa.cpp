@@ -8,6 +8,7 @@
 #include "vendita_prova.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
@@ -111,8 +112,10 @@ Cassieri preparaNegozio(Negozio& n, Azienda a)
           {n.nome(), QString::number(QDate::currentDate().year())});
     // As servers before 15 have it: every role may create objects in the schema public.
     definisci(n, QStringLiteral("grant create on schema public to public"));
-    if (a == Azienda::DiPrima)
+    if (a == Azienda::DiPrima) {
         definisci(n, QStringLiteral("drop function leggi_marca_registrazione(text), togli_marche_registrazione(text[])"));
+        definisci(n, QStringLiteral("alter table marche_registrazione drop column ruolo"));
+    }
     Cassieri c{cassiere(n), cassiere(n)};
     if (a == Azienda::DiPrima) {
         // What a company made earlier had (no functions of the marks), then what its owner runs.
@@ -262,14 +265,48 @@ TEST_F(PermessiCassa, IlCassiereFaTuttoCioCheFaIlBanco)
             << detto[0].toStdString();
         EXPECT_FALSE(f->venditaSospesa());
 
-        // The exit removes the marks of the sales whose fates were told.
+        // The exit removes the marks of the sales whose fates were told, those of Bruno's
+        // role: the kept sale's is Anna's, and stays.
         f.reset();
         sellora::azzeraStato();
-        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+        EXPECT_EQ(n.righe(QStringLiteral("select ruolo from marche_registrazione")), QStringList{c.anna});
         controllaNumerazione(n, 2);
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from Mov_magazzino")), 2);
         chiudiDefinizioni(n);
     }
+}
+
+// A company whose marks' table is there without the owner's functions that reach it (the
+// README's statements not run yet): the clerk is told once, at the log-on, what the owner
+// must run; three sales at a fresh till are then posted as in a company without marks,
+// with nothing more to tell, no mark written nor noted, and nothing for the exit to say.
+TEST_F(PermessiCassa, UnaAziendaSenzaLeFunzioniDelleMarcheLoDiceUnaVoltaEVende)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    const Cassieri c = preparaNegozio(n, Azienda::Nuova);
+    definisci(n, QStringLiteral("drop function leggi_marca_registrazione(text), togli_marche_registrazione(text[])"));
+    ui::prova::pulisci();
+    accedi(n, c.anna);
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].startsWith(db::amministrazione::funzioniMarcheMancanti())) << detto[0].toStdString();
+    for (int vendita = 1; vendita <= 3; ++vendita) {
+        SCOPED_TRACE(vendita);
+        ui::prova::pulisci();
+        vendi(QStringLiteral("A100"), QStringLiteral("1"));
+        premi("Command2");
+        EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+        EXPECT_FALSE(f->venditaSospesa());
+    }
+    controllaNumerazione(n, 3);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+    f.reset();
+    testing::internal::CaptureStderr();
+    sellora::azzeraStato();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sellora: chiusura della connessione con il database\n");
+    EXPECT_EQ(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*")}, QDir::Files), QStringList());
+    chiudiDefinizioni(n);
 }
 
 // As the clerk, after a sale: every change of the posted receipt (header, rows, VAT lines,

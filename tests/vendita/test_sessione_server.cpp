@@ -579,8 +579,9 @@ TEST_F(SessioneServer, UnAccessoRifiutatoEUnaSolaAutenticazione)
 // Anna's posting reaches the server and commits, but the link is cut before the answer and
 // her till cannot reach the server again: it keeps the sale, its fate not known. Bruno, a
 // clerk of the same group, tries meanwhile from a session of his own to list the marks and
-// to remove them, by hand and through the marks' function with a value he does not know:
-// the server refuses the first two, the third removes nothing. The link back, Anna's kept
+// to remove them, by hand and through the marks' function, with a value he makes up and
+// with Anna's own, read in her till's file: the server refuses the first two, the function
+// removes nothing (a mark goes only by the role that wrote it). The link back, Anna's kept
 // sale is settled as registered.
 TEST_F(SessioneServer, UnAltroCassiereNonCambiaCioCheDiconoLeMarche)
 {
@@ -625,10 +626,13 @@ TEST_F(SessioneServer, UnAltroCassiereNonCambiaCioCheDiconoLeMarche)
         ASSERT_FALSE(b->errori().isEmpty());
         EXPECT_EQ(b->errori().last().statoSql, QStringLiteral("42501"));
     }
-    b->pulisciErrori();
-    EXPECT_TRUE(vendita::togliMarche(*b, {QUuid::createUuid().toString(QUuid::WithoutBraces)}))
-        << b->ultimoErrore().toStdString();
-    EXPECT_EQ(n.intero(marche, {sospesa.marca}), 1);
+    // Through the owner's function, by value: a mark Bruno makes up, and Anna's own, which
+    // he read in the till's file. Neither is his role's: nothing goes.
+    for (const QString& marca : {QUuid::createUuid().toString(QUuid::WithoutBraces), sospesa.marca}) {
+        b->pulisciErrori();
+        EXPECT_TRUE(vendita::togliMarche(*b, {marca})) << b->ultimoErrore().toStdString();
+        EXPECT_EQ(n.intero(marche, {sospesa.marca}), 1);
+    }
 
     // The link back: the kept sale is told as registered, by its own mark.
     staffetta.inoltraA(0);
