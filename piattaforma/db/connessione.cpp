@@ -92,11 +92,6 @@ QString serverDellaCartella(const QString& cartella)
     return virgola < 0 ? riga : riga.left(virgola);
 }
 
-bool stessaChiave(Motore m, const QString& a, const QString& b)
-{
-    return dialettoDi(m).stessaChiave(a, b);
-}
-
 QString fileDatabaseLocale(const QString& cartella, const QString& nome)
 {
     const QDir dir(cartella.isEmpty() ? QStringLiteral(".") : cartella);

@@ -687,10 +687,6 @@ QString serverDellaCartella(const QString& cartella);
 QString utenteSistema();
 // Path of the embedded database NOME.mdf in the program folder.
 QString fileDatabaseLocale(const QString& cartella, const QString& nome);
-// Whether two texts are one key as the engine of m compares keys: on the embedded engine
-// without regard to the case of A to Z only (its NOCASE: "CITTÀ" and "città" are two
-// codes), on the server without regard to the case of any letter (citext).
-bool stessaChiave(Motore m, const QString& a, const QString& b);
 
 // Gives an open QSQLITE connection of the layer its texts: LIKE without regard to the
 // case of any letter (À = à), as the server's citext compares, while keys keep the

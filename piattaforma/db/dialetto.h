@@ -113,9 +113,6 @@ public:
     // The table that an error of this engine says does not exist; "" otherwise.
     virtual QString tabellaMancante(const ErroreDb& e) const = 0;
 
-    // Whether two texts are one key as the engine compares keys (see db::stessaChiave).
-    virtual bool stessaChiave(const QString& a, const QString& b) const = 0;
-
     // The administration of company databases where the engines differ (the engine's own is
     // amministrazione_sqlite.cpp or amministrazione_postgres.cpp; what they share and the
     // checks before these calls, amministrazione.cpp): see db::amministrazione.

@@ -310,12 +310,6 @@ public:
         return e.statoSql == QLatin1String("42P01") && e.origine == driverQt() ? e.unicaTabella() : QString();
     }
 
-    // Without regard to the case of any letter (citext).
-    bool stessaChiave(const QString& a, const QString& b) const override
-    {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
-    }
-
 public:
     // The administration of company databases on the server: amministrazione_postgres.cpp.
     bool creaDatabase(const ParametriConnessione& p, const QString& nome, const QString& file,

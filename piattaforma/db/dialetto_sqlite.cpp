@@ -184,19 +184,6 @@ public:
         return m.hasMatch() ? m.captured(1) : QString();
     }
 
-    // Without regard to the case of A to Z only (the engine's NOCASE: "CITTÀ" and "città"
-    // are two codes).
-    bool stessaChiave(const QString& a, const QString& b) const override
-    {
-        if (a.size() != b.size())
-            return false;
-        auto piccola = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-        for (qsizetype i = 0; i < a.size(); ++i)
-            if (piccola(a[i].unicode()) != piccola(b[i].unicode()))
-                return false;
-        return true;
-    }
-
     // The administration of company files: amministrazione_sqlite.cpp.
     bool creaDatabase(const ParametriConnessione& p, const QString& nome, const QString& file,
                       amministrazione::Creazione scopo, QList<ErroreDb>* errori, bool* rimasto) const override

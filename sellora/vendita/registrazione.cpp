@@ -100,13 +100,6 @@ int righePerIstruzione(const db::Connessione& c, int valoriPerRiga, int valoriFi
     return std::max(1, (c.massimoValori() - valoriFissi) / valoriPerRiga);
 }
 
-// A key as the posting groups the rows of one article: a code equal to another in any
-// letter case, by the embedded engine's comparison or the server's, falls in one group.
-QString chiaveArticolo(const QString& codice)
-{
-    return codice.toUpper().toCaseFolded();
-}
-
 // "(?, ?, ?), (?, ?, ?)": righe rows of n values for a multi-row VALUES, the first row's
 // values written as primaRiga gives them when it does (the server types a list of VALUES
 // by its first row). The same shapes come back sale after sale: each text is made once.
@@ -372,16 +365,16 @@ bool Registratore::magazzino()
 {
     QList<QVariantList> movimenti;
     // One change of each stock row: the rows of one article summed in the order of the
-    // sale. A statement changes each stock row once, so codes that fold to one text but
-    // are two keys to the engine (its case rules are not the program's) go in waves of
-    // their own, one after the other.
+    // sale. The rows of one article are those the breakdown found one master row for:
+    // which spellings of a code are one article is the engine's rule (on a server, the
+    // letters its locale folds), so a statement changes each stock row once.
     struct Scarico {
         QString codice;
         double quantita = 0;
         Fisso valore;
     };
-    QList<QList<Scarico>> ondate;
-    QHash<QString, QList<std::pair<qsizetype, qsizetype>>> posti;  // folded code -> its codes' places in ondate
+    QList<Scarico> scarichi;
+    QHash<QString, qsizetype> posti;  // the master's code -> its article's place in scarichi
     qint64 mm = 0;
     bool letto = false;
     for (int k = 1; k <= MassimoRighe; ++k) {
@@ -414,21 +407,14 @@ bool Registratore::magazzino()
                           r.quantita, v(valore), 0, 0, 0, QVariant(QString()), QVariant(QString()),
                           QVariant(QString()), dati_.magazzino, QVariant(r.categoria), QVariant(r.libero1),
                           QVariant(r.libero2)});
-        QList<std::pair<qsizetype, qsizetype>>& suoi = posti[chiaveArticolo(r.cod_art)];
-        const auto stesso = std::find_if(suoi.cbegin(), suoi.cend(), [&](const auto& p) {
-            return db::stessaChiave(c_.motore(), ondate[p.first][p.second].codice, r.cod_art);
-        });
-        if (stesso != suoi.cend()) {
-            Scarico& s = ondate[stesso->first][stesso->second];
+        if (const auto stesso = posti.constFind(doc_.articoli[k]); stesso != posti.cend()) {
+            Scarico& s = scarichi[*stesso];
             s.quantita += r.quantita;
             s.valore += valore;
             continue;
         }
-        const qsizetype ondata = suoi.size();
-        if (ondata == ondate.size())
-            ondate.append(QList<Scarico>());
-        suoi.append({ondata, ondate[ondata].size()});
-        ondate[ondata].append({r.cod_art, r.quantita, valore});
+        posti.insert(doc_.articoli[k], scarichi.size());
+        scarichi.append({r.cod_art, r.quantita, valore});
     }
     if (!letto)
         return true;
@@ -437,21 +423,19 @@ bool Registratore::magazzino()
     const QStringList primaRiga{c_.segnaposto(QStringLiteral("citext")), c_.segnaposto(QStringLiteral("double precision")),
                                 c_.segnaposto(QStringLiteral("numeric"))};
     const int passo = righePerIstruzione(c_, 3, 2);
-    for (const QList<Scarico>& ondata : std::as_const(ondate)) {
-        for (qsizetype da = 0; da < ondata.size(); da += passo) {
-            const qsizetype n = std::min<qsizetype>(passo, ondata.size() - da);
-            QVariantList valori;
-            for (qsizetype i = da; i < da + n; ++i)
-                valori << QVariant(ondata[i].codice) << ondata[i].quantita << v(ondata[i].valore);
-            valori << QVariant(dati_.data) << dati_.magazzino;
-            c_.esegui(QStringLiteral("with v (codice, q, val) as (values %1) "
-                                     "update magazvalori set scarico = scarico + v.q, "
-                                     "val_scarico = val_scarico + v.val, data_ult_vend = ? , "
-                                     "es_finale = es_finale - v.q , disponibilita = disponibilita - v.q from v "
-                                     "where magazvalori.codice = v.codice and magazvalori.magazzino = ?")
-                          .arg(valoriMultipli(n, 3, primaRiga)),
-                      valori);
-        }
+    for (qsizetype da = 0; da < scarichi.size(); da += passo) {
+        const qsizetype n = std::min<qsizetype>(passo, scarichi.size() - da);
+        QVariantList valori;
+        for (qsizetype i = da; i < da + n; ++i)
+            valori << QVariant(scarichi[i].codice) << scarichi[i].quantita << v(scarichi[i].valore);
+        valori << QVariant(dati_.data) << dati_.magazzino;
+        c_.esegui(QStringLiteral("with v (codice, q, val) as (values %1) "
+                                 "update magazvalori set scarico = scarico + v.q, "
+                                 "val_scarico = val_scarico + v.val, data_ult_vend = ? , "
+                                 "es_finale = es_finale - v.q , disponibilita = disponibilita - v.q from v "
+                                 "where magazvalori.codice = v.codice and magazvalori.magazzino = ?")
+                      .arg(valoriMultipli(n, 3, primaRiga)),
+                  valori);
     }
     inserisci(QStringLiteral("Mov_magazzino"),
               QStringLiteral("idmov_magazzino, tipo, Data, num_documento, Codice, Quantita, Valore, cliente, "

@@ -216,6 +216,59 @@ TEST_P(Registrazione, CodeWithApostropheIsPostedAndUnloaded)
     EXPECT_EQ(n.valore(QStringLiteral("select cod_art from documenti_righe")).toString(), QStringLiteral("L'ABC"));
 }
 
+// Which spellings of a code are one article is the database's own rule, for the VAT code
+// each row takes as for the stock row it unloads. Where keys fold A to Z only (the
+// embedded engine, a server database of the plain C locale) CAFFÈ and caffè are two
+// articles: each row takes its own article's VAT code and category, and each stock row
+// its own rows and the sale's date. Where keys fold every letter they are one article,
+// whose stock row takes every row.
+TEST_P(Registrazione, CodesAreOneArticleAsTheDatabaseFoldsThem)
+{
+    struct Caso {
+        bool postgres;
+        const char* locale;  // of the server's database
+        bool unArticolo;
+    };
+    const Caso casi[] = {{false, "", false}, {true, "C", false}, {true, "C.UTF-8", true}};
+    const QString grani = QString::fromUtf8("CAFFÈ"), macinato = QString::fromUtf8("caffè");
+    for (const Caso& k : casi) {
+        if (k.postgres != GetParam())
+            continue;
+        SCOPED_TRACE(k.locale);
+        Negozio n(k.postgres, QString::fromLatin1(k.locale));
+        RICHIEDE_NEGOZIO(n);
+        const auto articolo = [&](const QString& codice, const char* iva, const char* categoria, int giacenza) {
+            n.sql(QStringLiteral("insert into magazanag (codice, descrizione, iva, categoria) values (?, ?, ?, ?)"),
+                  {codice, codice, QString::fromLatin1(iva), QString::fromLatin1(categoria)});
+            n.sql(QStringLiteral("insert into magazvalori (codice, magazzino, es_finale, disponibilita) "
+                                 "values (?, 1, ?, ?)"),
+                  {codice, giacenza, giacenza});
+        };
+        articolo(grani, "22", "BAR", 100);
+        if (!k.unArticolo)
+            articolo(macinato, "10", "DROGHERIA", 200);
+        auto d = dati(1);
+        ASSERT_TRUE(registra(n, vendita_({{"CAFFÈ", "CAFFÈ IN GRANI", 1, 5.00},
+                                          {"caffè", "caffè macinato", 5, 4.00},
+                                          {"CAFFÈ", "CAFFÈ IN GRANI", 2, 5.00}}),
+                             d))
+            << testiMessaggi().join(u'\n').toStdString();
+        const QString ivaMacinato = k.unArticolo ? QStringLiteral("22") : QStringLiteral("10");
+        const QString categoriaMacinato = k.unArticolo ? QStringLiteral("BAR") : QStringLiteral("DROGHERIA");
+        EXPECT_EQ(n.righe(QStringLiteral("select cod_art, Iva from documenti_righe order by iddocumenti_riga")),
+                  (QStringList{grani + QStringLiteral("|22"), macinato + u'|' + ivaMacinato, grani + QStringLiteral("|22")}));
+        EXPECT_EQ(n.righe(QStringLiteral("select categoria from Mov_magazzino order by idmov_magazzino")),
+                  (QStringList{QStringLiteral("BAR"), categoriaMacinato, QStringLiteral("BAR")}));
+        const QStringList giacenze = k.unArticolo
+                                         ? QStringList{grani + QStringLiteral("|8|92|92|15/03/2011")}
+                                         : QStringList{grani + QStringLiteral("|3|97|97|15/03/2011"),
+                                                       macinato + QStringLiteral("|5|195|195|15/03/2011")};
+        EXPECT_EQ(n.righe(QStringLiteral("select codice, scarico, es_finale, disponibilita, data_ult_vend "
+                                         "from magazvalori where scarico <> 0 or es_finale = 200 order by es_finale")),
+                  giacenze);
+    }
+}
+
 // What the row line cannot carry is posted from the values kept beside it.
 TEST_P(Registrazione, LongCodeAndHighPriceArePostedAsEntered)
 {
