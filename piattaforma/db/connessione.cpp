@@ -954,4 +954,9 @@ QString Connessione::sqlTogliMarche(qsizetype n) const
     return dialettoDi(motore_).sqlTogliMarche(n);
 }
 
+QString Connessione::sqlSegnaMarche(qsizetype n) const
+{
+    return dialettoDi(motore_).sqlSegnaMarche(n);
+}
+
 }  // namespace db

@@ -255,13 +255,17 @@ public:
     }
     QString sqlLeggiMarca() const override
     {
-        return QStringLiteral("select m.iddocumento, d.rr from %1(?) m left join documenti d on "
+        return QStringLiteral("select m.*, d.rr from %1(?) m left join documenti d on "
                               "d.iddocumento = m.iddocumento")
             .arg(QLatin1String(amministrazione::FunzioneLeggiMarca));
     }
     QString sqlTogliMarche(qsizetype n) const override
     {
         return QStringLiteral("select * from %1(%2)").arg(QLatin1String(amministrazione::FunzioneTogliMarche), segni(n));
+    }
+    QString sqlSegnaMarche(qsizetype n) const override
+    {
+        return QStringLiteral("select * from %1(%2)").arg(QLatin1String(amministrazione::FunzioneSegnaMarche), segni(n));
     }
     QString sqlColonne() const override
     {

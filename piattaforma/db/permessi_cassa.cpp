@@ -92,20 +92,27 @@ QString privilegiSql(const Permessi& p)
 QStringList istruzioniFunzioniMarche()
 {
     return {
-        QStringLiteral("CREATE OR REPLACE FUNCTION %1(marca text) RETURNS TABLE (iddocumento bigint) STABLE %2 AS "
-                       "$$ SELECT m.iddocumento FROM public.marche_registrazione m WHERE m.marca = $1::public.citext $$")
+        QStringLiteral("DROP FUNCTION IF EXISTS %1(text)").arg(QLatin1String(FunzioneLeggiMarca)),
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1(marca text) RETURNS TABLE (iddocumento bigint, detta integer) "
+                       "STABLE %2 AS $$ SELECT m.iddocumento, m.detta FROM public.marche_registrazione m "
+                       "WHERE m.marca = $1::public.citext $$")
             .arg(QLatin1String(FunzioneLeggiMarca), SicurezzaMarche),
         QStringLiteral("CREATE OR REPLACE FUNCTION %1(VARIADIC marche text[]) RETURNS bigint %2 AS "
                        "$$ WITH tolte AS (DELETE FROM public.marche_registrazione m "
                        "WHERE m.marca = ANY ($1::public.citext[]) RETURNING 1) SELECT count(*) FROM tolte $$")
             .arg(QLatin1String(FunzioneTogliMarche), SicurezzaMarche),
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1(VARIADIC marche text[]) RETURNS bigint %2 AS "
+                       "$$ WITH segnate AS (UPDATE public.marche_registrazione m SET detta = 1 "
+                       "WHERE m.marca = ANY ($1::public.citext[]) RETURNING 1) SELECT count(*) FROM segnate $$")
+            .arg(QLatin1String(FunzioneSegnaMarche), SicurezzaMarche),
     };
 }
 
 QStringList istruzioniAziendaPrecedente()
 {
     return QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS marche_registrazione (marca citext NOT NULL, "
-                                      "iddocumento bigint DEFAULT 0, PRIMARY KEY (marca))")}
+                                      "iddocumento bigint DEFAULT 0, detta integer DEFAULT 0, PRIMARY KEY (marca))"),
+                       QStringLiteral("ALTER TABLE marche_registrazione ADD COLUMN IF NOT EXISTS detta integer DEFAULT 0")}
            + istruzioniFunzioniMarche() + istruzioniCassa();
 }
 
@@ -138,8 +145,9 @@ QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
                           .arg(privilegi[i], tabelle[i].join(QStringLiteral(", ")), ruolo);
     // The marks' functions: the group's alone, not every role's that may connect.
     if (!esiste || esiste(QStringLiteral("marche_registrazione"))) {
-        const QString funzioni = QStringLiteral("FUNCTION %1(text), %2(text[])")
-                                     .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche));
+        const QString funzioni = QStringLiteral("FUNCTION %1(text), %2(text[]), %3(text[])")
+                                     .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche),
+                                          QLatin1String(FunzioneSegnaMarche));
         istruzioni << QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC").arg(funzioni)
                    << QStringLiteral("GRANT EXECUTE ON %1 TO %2").arg(funzioni, ruolo);
     }
