@@ -29,14 +29,22 @@ bool haTabellaMarche(db::Connessione& c)
     return ha;
 }
 
-bool togliMarche(db::Connessione& c, const QStringList& marche)
+static QVariantList valoriMarche(const QStringList& marche)
 {
-    if (marche.isEmpty())
-        return true;
     QVariantList valori;
     for (const QString& m : marche)
         valori << m;
-    return c.esegui(c.sqlTogliMarche(marche.size()), valori);
+    return valori;
+}
+
+bool togliMarche(db::Connessione& c, const QStringList& marche)
+{
+    return marche.isEmpty() || c.esegui(c.sqlTogliMarche(marche.size()), valoriMarche(marche));
+}
+
+bool segnaMarcheDette(db::Connessione& c, const QStringList& marche)
+{
+    return marche.isEmpty() || c.esegui(c.sqlSegnaMarche(marche.size()), valoriMarche(marche));
 }
 
 std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca)
@@ -675,7 +683,8 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
 
 }  // namespace
 
-EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc, int* numero)
+EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc, int* numero,
+                                   bool* detta)
 {
     // The posting's own mark, never its header: after a crash another posting may take the
     // same ids, number and values. The mark names its document, and the document the
@@ -690,10 +699,13 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
             return std::nullopt;
         if (l.fine())
             return db::Marca::Assente;
-        iddocumento = l.campo(0).intero();
+        iddocumento = l.campo(QStringLiteral("iddocumento")).intero();
         // The receipt key is "1" followed by the number (chiaveRicevuta).
-        if (const db::Campo rr = l.campo(1); !rr.nullo())
+        if (const db::Campo rr = l.campo(QStringLiteral("rr")); !rr.nullo())
             registrato = QString::number(rr.intero()).mid(1).toInt();
+        // A company whose owner has not yet given the marks their told column tells none.
+        if (detta)
+            *detta = l.esisteCampo(QStringLiteral("detta")) && l.campo(QStringLiteral("detta")).intero() != 0;
         return db::Marca::Presente;
     };
     switch (db::esitoTransazione(c, s.marca, marca)) {
