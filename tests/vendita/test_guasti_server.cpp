@@ -1271,12 +1271,14 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
     }
 }
 
-// Two programs of one clerk at one till, on either engine: the second goes without the
-// till's file while the first holds it (told before each posting), its told marks removed
-// by its next posting all the same; the clerk closes the first, as told; the second's next
-// posting takes the file (nothing left in it to settle) and is recorded, and the till
-// stops after its COMMIT, before the clerk was told. The next start tells that sale's
-// fate, and no mark is left behind.
+// Two programs of one clerk at one till, on either engine. The first posts a sale and
+// stops telling it (its record left in the file, as a program killed after the COMMIT);
+// the second goes without the till's file while the first holds it (told before each
+// posting), its told marks removed by its next posting all the same; the clerk closes the
+// first, as told; the second's next posting takes the file, first telling the sale the
+// file holds, as a start does, and is recorded; the till then stops after its COMMIT,
+// before the clerk was told. The next start tells that sale's fate, and no mark is left
+// behind.
 TEST(CassaUccisa, UnSecondoSelloraPrendeIlFileQuandoIlPrimoChiude)
 {
     for (const bool postgres : {false, true}) {
@@ -1294,30 +1296,37 @@ TEST(CassaUccisa, UnSecondoSelloraPrendeIlFileQuandoIlPrimoChiude)
         if (figlio == 0) {
             CassaFiglia primo(n);
             CassaFiglia secondo(n);
+            const QList<vendita::RigaElenco> righe = vendita_({{"A100", "PENNA BLU", 2, 1.20}});
+            vendita::DatiRegistrazione d = CassaFiglia::dati(1);
+            QString iddoc;
+            if (!primo.tenuta.registra(*primo.c, primo.doc, righe, d, &iddoc))
+                ::_exit(7);
             auto vendi = [&](int numero, bool fermaDopo) {
-                const QList<vendita::RigaElenco> righe = vendita_({{"A100", "PENNA BLU", 2, 1.20}});
                 const vendita::PassoRegistrazione p =
                     secondo.tenuta.allaRegistrazione(*secondo.c, {righe, numero, oggi(), {}, {}}, oggi(), QString());
                 if (!p.registraSchermo)
                     ::_exit(3);
                 vendita::DatiRegistrazione d = CassaFiglia::dati(numero);
-                QString iddoc;
                 if (!secondo.tenuta.registra(*secondo.c, secondo.doc, righe, d, &iddoc))
                     ::_exit(4);
                 if (fermaDopo)
-                    ::_exit(0);
+                    ::_exit(testiMessaggi().size() == 3
+                                    && testiMessaggi()[2].startsWith(QStringLiteral(
+                                        "L'ultima vendita registrata su questa cassa, numero 1, risulta registrata."))
+                                ? 0
+                                : 8);
                 secondo.tenuta.registrazioneDetta();
             };
             ui::prova::pulisci();
             // Told before each posting that the other program holds the file.
-            vendi(1, false);
+            vendi(2, false);
             if (testiMessaggi().size() != 1)
                 ::_exit(5);
-            vendi(2, false);
+            vendi(3, false);
             if (testiMessaggi().size() != 2)
                 ::_exit(5);
             primo.tenuta.allaFine(primo.c.get());
-            vendi(3, true);
+            vendi(4, true);
             ::_exit(6);
         }
         ASSERT_GT(figlio, 0);
@@ -1326,18 +1335,18 @@ TEST(CassaUccisa, UnSecondoSelloraPrendeIlFileQuandoIlPrimoChiude)
         ASSERT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << WEXITSTATUS(stato);
         if (postgres)
             attendiTransazioniConcluse(n);
-        ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 3);
+        ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 4);
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 1)
-            << "the second program's told marks removed by its postings";
+            << "the told marks removed, the first program's by the second";
         EXPECT_EQ(fileSospesi(n).size(), 1) << "the last posting recorded";
 
         const prova_supporto::EsitoProgramma e =
             prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), banco.accesso + banco.uscita);
         EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
-        EXPECT_TRUE(e.mostrato(QStringLiteral("L'ultima vendita registrata su questa cassa, numero 3, risulta "
+        EXPECT_TRUE(e.mostrato(QStringLiteral("L'ultima vendita registrata su questa cassa, numero 4, risulta "
                                               "registrata.\n\nLa vendita conteneva:\nA100")))
             << e.errori.toStdString();
-        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 3) << "nothing posted twice";
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 4) << "nothing posted twice";
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
     }
 }
