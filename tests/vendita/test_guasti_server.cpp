@@ -815,6 +815,17 @@ struct CassaVera {
     const QString uscita = QStringLiteral("DOCDOC:chiudi;ESCI:clic=SI");
 };
 
+// The shop for a clerk's role of its own, every posting's COMMIT held by the fault trigger
+// (modo 'lungo') until the test sets it free.
+CassaVera conCommitTrattenuto(Negozio& n)
+{
+    definisciGuasto(n);
+    CassaVera banco(n, cassiere(n));
+    definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
+    chiudiDefinizioni(n);
+    return banco;
+}
+
 // The real program on the shop's till sells two A100 and its COMMIT's answer is lost (the
 // connection cut while the COMMIT is held: modo 'attendi', committed after the cut;
 // 'termina', rolled back); once the clerk is told the fate is not known, the program is
@@ -1131,10 +1142,7 @@ TEST(CassaUccisa, FermataDuranteIlCommitAlRiavvioDiceCosaNeEStatoDellaVendita)
         SCOPED_TRACE(c.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        definisciGuasto(n);
-        const CassaVera banco(n, cassiere(n));
-        definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
-        chiudiDefinizioni(n);
+        const CassaVera banco = conCommitTrattenuto(n);
         {
             prova_supporto::ProgrammaAvviato cassa(QStringLiteral(SELLORA), n.cartella(),
                                                    banco.accesso + banco.vendita + QStringLiteral("DOCDOC:attendi=$PILOTA_MAI"));
@@ -1376,10 +1384,7 @@ TEST(CassaFermataColMessaggio, UnRecordDettoCheNonSiPuoTogliereNonEDettoDiNuovo)
         SCOPED_TRACE(caso.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        definisciGuasto(n);
-        const CassaVera banco(n, cassiere(n));
-        definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
-        chiudiDefinizioni(n);
+        const CassaVera banco = conCommitTrattenuto(n);
         const QString avviso = QStringLiteral("pilota: ")
                                + QString::fromUtf8(caso.detto)
                                      .replace(QStringLiteral("%1"), vendita::VenditaSospesa::nomeFile(n.nome()))
