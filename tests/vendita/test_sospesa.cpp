@@ -726,6 +726,38 @@ TEST_P(CassaSospesa, UnaMarcaVaViaSoloDopoCheLaCartellaESincronizzata)
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 3);
 }
 
+// A sale registered and told whose record can be neither removed (made immutable) nor
+// noted as told beside it (the note's name taken by a folder): its mark says it was told.
+// The next start, the file free again, says nothing of it and lets record and mark go.
+TEST_P(CassaSospesa, UnRecordDettoSenzaNotaLoDiceLaSuaMarca)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    auto c = n.apri();
+    vendita::Documento doc;
+    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    const QString file = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome());
+    ASSERT_TRUE(QDir().mkdir(file + QStringLiteral(".detta")));
+    {
+        vendita::VenditaSospesa tenuta;
+        tenuta.allAccesso(*c, n.cartella(), true);
+        ASSERT_TRUE(vendi(tenuta, *c, doc, 1));
+        FileBloccato record(file);
+        if (!record.bloccato())
+            GTEST_SKIP() << "this user or file system cannot make a file immutable";
+        tenuta.registrazioneDetta(c.get());
+        EXPECT_TRUE(QFile::exists(file));
+    }
+    ASSERT_TRUE(QDir().rmdir(file + QStringLiteral(".detta")));
+    ui::prova::pulisci();
+    vendita::VenditaSospesa dopo;
+    dopo.allAccesso(*c, n.cartella(), true);
+    EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+    dopo.allaFine(c.get());
+}
+
 // A posting whose record cannot be written at all (the disk full): the postings go on,
 // the clerk is told once in the run, naming the file, and the marks of the sales told
 // before still go with the next posting (the folder synced all the same).
