@@ -981,4 +981,9 @@ MarcheDatabase Connessione::marcheLette(Lettura& l)
     return l.campo(1).intero() != 0 ? MarcheDatabase::Complete : MarcheDatabase::SenzaFunzioni;
 }
 
+QString Connessione::sqlSegnaMarche(qsizetype n) const
+{
+    return dialettoDi(motore_).sqlSegnaMarche(n);
+}
+
 }  // namespace db

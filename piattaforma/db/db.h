@@ -563,12 +563,14 @@ public:
     // What differs per backend: " FOR UPDATE" on the server, "" on the embedded engine.
     QString perAggiornamento() const;
     // The statements of the postings' marks as this engine takes them (Dialetto): the
-    // read of one mark (bound: the mark; giving the document it names and that document's
-    // receipt key, no row when it is not there) and the removal of n marks (bound: their
-    // values). On a server through the functions of the database's owner, the only way a
-    // clerk's role reaches a mark.
+    // read of one mark (bound: the mark; giving by name the document it names, "detta"
+    // where the table has it, and that document's receipt key "rr", no row when it is not
+    // there), the removal of n marks and n marks set as told (bound: their values). On a
+    // server through the functions of the database's owner, the only way a clerk's role
+    // reaches a mark.
     QString sqlLeggiMarca() const;
     QString sqlTogliMarche(qsizetype n) const;
+    QString sqlSegnaMarche(qsizetype n) const;
     // The read of what the database has of the marks (one row: the table, the functions,
     // each 1 or 0), and what the row it read says; Assenti when it could not be read.
     QString sqlMarche() const;

@@ -255,7 +255,7 @@ public:
     }
     QString sqlLeggiMarca() const override
     {
-        return QStringLiteral("select m.iddocumento, d.rr from %1(?) m left join documenti d on "
+        return QStringLiteral("select m.*, d.rr from %1(?) m left join documenti d on "
                               "d.iddocumento = m.iddocumento")
             .arg(QLatin1String(amministrazione::FunzioneLeggiMarca));
     }
@@ -268,8 +268,13 @@ public:
     {
         return QStringLiteral("select (to_regclass('marche_registrazione') is not null)::int, "
                               "(to_regprocedure('%1(text)') is not null and to_regprocedure('%2(text[])') is not "
-                              "null)::int")
-            .arg(QLatin1String(amministrazione::FunzioneLeggiMarca), QLatin1String(amministrazione::FunzioneTogliMarche));
+                              "null and to_regprocedure('%3(text[])') is not null)::int")
+            .arg(QLatin1String(amministrazione::FunzioneLeggiMarca), QLatin1String(amministrazione::FunzioneTogliMarche),
+                 QLatin1String(amministrazione::FunzioneSegnaMarche));
+    }
+    QString sqlSegnaMarche(qsizetype n) const override
+    {
+        return QStringLiteral("select * from %1(%2)").arg(QLatin1String(amministrazione::FunzioneSegnaMarche), segni(n));
     }
     QString sqlColonne() const override
     {

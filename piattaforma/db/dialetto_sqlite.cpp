@@ -103,7 +103,7 @@ public:
 
     QString sqlLeggiMarca() const override
     {
-        return QStringLiteral("select m.iddocumento, d.rr from marche_registrazione m left join documenti d on "
+        return QStringLiteral("select m.*, d.rr from marche_registrazione m left join documenti d on "
                               "d.iddocumento = m.iddocumento where m.marca = ?");
     }
     QString sqlTogliMarche(qsizetype n) const override
@@ -114,6 +114,10 @@ public:
     {
         return QStringLiteral("select count(*), 1 from sqlite_master where type = 'table' and "
                               "name = 'marche_registrazione' collate nocase");
+    }
+    QString sqlSegnaMarche(qsizetype n) const override
+    {
+        return QStringLiteral("update marche_registrazione set detta = 1 where marca in (%1)").arg(segni(n));
     }
 
     // The nearest double reads back as the same ten-thousandth; a text would stay text in

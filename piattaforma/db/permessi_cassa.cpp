@@ -98,13 +98,19 @@ QString privilegiSql(const Permessi& p)
 QStringList istruzioniFunzioniMarche()
 {
     return {
-        QStringLiteral("CREATE OR REPLACE FUNCTION %1(marca text) RETURNS TABLE (iddocumento bigint) STABLE %2 AS "
-                       "$$ SELECT m.iddocumento FROM public.marche_registrazione m WHERE m.marca = $1::public.citext $$")
+        QStringLiteral("DROP FUNCTION IF EXISTS %1(text)").arg(QLatin1String(FunzioneLeggiMarca)),
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1(marca text) RETURNS TABLE (iddocumento bigint, detta integer) "
+                       "STABLE %2 AS $$ SELECT m.iddocumento, m.detta FROM public.marche_registrazione m "
+                       "WHERE m.marca = $1::public.citext $$")
             .arg(QLatin1String(FunzioneLeggiMarca), SicurezzaMarche),
         QStringLiteral("CREATE OR REPLACE FUNCTION %1(VARIADIC marche text[]) RETURNS bigint %2 AS "
                        "$$ WITH tolte AS (DELETE FROM public.marche_registrazione m "
                        "WHERE m.marca = ANY ($1::public.citext[]) AND %3 RETURNING 1) SELECT count(*) FROM tolte $$")
             .arg(QLatin1String(FunzioneTogliMarche), SicurezzaMarche, SoloDelChiamante),
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1(VARIADIC marche text[]) RETURNS bigint %2 AS "
+                       "$$ WITH segnate AS (UPDATE public.marche_registrazione m SET detta = 1 "
+                       "WHERE m.marca = ANY ($1::public.citext[]) AND %3 RETURNING 1) SELECT count(*) FROM segnate $$")
+            .arg(QLatin1String(FunzioneSegnaMarche), SicurezzaMarche, SoloDelChiamante),
     };
 }
 
@@ -121,7 +127,8 @@ QStringList istruzioniRuoloMarche()
 QStringList istruzioniAziendaPrecedente()
 {
     return QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS marche_registrazione (marca citext NOT NULL, "
-                                      "iddocumento bigint DEFAULT 0, PRIMARY KEY (marca))")}
+                                      "iddocumento bigint DEFAULT 0, detta integer DEFAULT 0, PRIMARY KEY (marca))"),
+                       QStringLiteral("ALTER TABLE marche_registrazione ADD COLUMN IF NOT EXISTS detta integer DEFAULT 0")}
            + istruzioniRuoloMarche() + istruzioniFunzioniMarche() + istruzioniCassa();
 }
 
@@ -154,8 +161,9 @@ QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
                           .arg(privilegi[i], tabelle[i].join(QStringLiteral(", ")), ruolo);
     // The marks' functions: the group's alone, not every role's that may connect.
     if (!esiste || esiste(QStringLiteral("marche_registrazione"))) {
-        const QString funzioni = QStringLiteral("FUNCTION %1(text), %2(text[])")
-                                     .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche));
+        const QString funzioni = QStringLiteral("FUNCTION %1(text), %2(text[]), %3(text[])")
+                                     .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche),
+                                          QLatin1String(FunzioneSegnaMarche));
         istruzioni << QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC").arg(funzioni)
                    << QStringLiteral("GRANT EXECUTE ON %1 TO %2").arg(funzioni, ruolo);
     }
@@ -171,10 +179,11 @@ QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
 
 QString funzioniMarcheMancanti()
 {
-    return QStringLiteral("Il database non ha le funzioni delle marche di registrazione (%1 e %2): sul server, il "
+    return QStringLiteral("Il database non ha le funzioni delle marche di registrazione (%1, %2 e %3): sul server, il "
                           "proprietario del database deve eseguire le istruzioni che il README dà per le aziende "
                           "create prima.")
-        .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche));
+        .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche),
+             QLatin1String(FunzioneSegnaMarche));
 }
 
 QString permessiCassaSu(const QStringList& tabelle)

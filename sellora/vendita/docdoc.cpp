@@ -932,7 +932,7 @@ void DOCDOC::chiudiVendita(bool stampa)
     svuota(text10);
     documento_.svuotaRighe();
     // The screen cleared and its receipt sent: the clerk knows the sale was registered.
-    tenuta_.registrazioneDetta();
+    tenuta_.registrazioneDetta(connessione());
 
     // The next number; a failure here only leaves the posted number.
     if (db::Connessione* c = connessione()) {

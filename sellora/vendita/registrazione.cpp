@@ -35,14 +35,22 @@ db::MarcheDatabase marcheDelDatabase(db::Connessione& c)
     return m;
 }
 
-bool togliMarche(db::Connessione& c, const QStringList& marche)
+static QVariantList valoriMarche(const QStringList& marche)
 {
-    if (marche.isEmpty())
-        return true;
     QVariantList valori;
     for (const QString& m : marche)
         valori << m;
-    return c.esegui(c.sqlTogliMarche(marche.size()), valori);
+    return valori;
+}
+
+bool togliMarche(db::Connessione& c, const QStringList& marche)
+{
+    return marche.isEmpty() || c.esegui(c.sqlTogliMarche(marche.size()), valoriMarche(marche));
+}
+
+bool segnaMarcheDette(db::Connessione& c, const QStringList& marche)
+{
+    return marche.isEmpty() || c.esegui(c.sqlSegnaMarche(marche.size()), valoriMarche(marche));
 }
 
 std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca)
@@ -58,7 +66,8 @@ std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca)
 static bool delleMarche(const db::ErroreDb& e)
 {
     return e.tabelle.contains(TabellaMarche, Qt::CaseInsensitive)
-           || e.tabelle.contains(QLatin1String(db::amministrazione::FunzioneTogliMarche), Qt::CaseInsensitive);
+           || e.tabelle.contains(QLatin1String(db::amministrazione::FunzioneTogliMarche), Qt::CaseInsensitive)
+           || e.tabelle.contains(QLatin1String(db::amministrazione::FunzioneSegnaMarche), Qt::CaseInsensitive);
 }
 
 QString chiaveRicevuta(int n)
@@ -178,9 +187,10 @@ private:
             if (delleMarche(e) && e.statoSql == QLatin1String("42501"))
                 return fallita(QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul "
                                               "server, il proprietario del database deve concedere al gruppo cassa "
-                                              "INSERT su quella tabella ed EXECUTE sulle funzioni %2 e %3.\n")
+                                              "INSERT su quella tabella ed EXECUTE sulle funzioni %2, %3 e %4.\n")
                                    .arg(TabellaMarche, QLatin1String(db::amministrazione::FunzioneLeggiMarca),
-                                        QLatin1String(db::amministrazione::FunzioneTogliMarche))
+                                        QLatin1String(db::amministrazione::FunzioneTogliMarche),
+                                        QLatin1String(db::amministrazione::FunzioneSegnaMarche))
                                + VenditaNonRegistrata + testiMotore(c_));
         // A company made earlier without the functions that remove the marks: its owner
         // runs the statements the README gives for it.
@@ -686,7 +696,8 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
 
 }  // namespace
 
-EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc, int* numero)
+EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc, int* numero,
+                                   bool* detta)
 {
     // The posting's own mark, never its header: after a crash another posting may take the
     // same ids, number and values. The mark names its document, and the document the
@@ -701,10 +712,13 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
             return std::nullopt;
         if (l.fine())
             return db::Marca::Assente;
-        iddocumento = l.campo(0).intero();
+        iddocumento = l.campo(QStringLiteral("iddocumento")).intero();
         // The receipt key is "1" followed by the number (chiaveRicevuta).
-        if (const db::Campo rr = l.campo(1); !rr.nullo())
+        if (const db::Campo rr = l.campo(QStringLiteral("rr")); !rr.nullo())
             registrato = QString::number(rr.intero()).mid(1).toInt();
+        // A company whose owner has not yet given the marks their told column tells none.
+        if (detta)
+            *detta = l.esisteCampo(QStringLiteral("detta")) && l.campo(QStringLiteral("detta")).intero() != 0;
         return db::Marca::Presente;
     };
     switch (db::esitoTransazione(c, s.marca, marca)) {

@@ -61,6 +61,10 @@ db::MarcheDatabase marcheDelDatabase(db::Connessione& c);
 // Removes the marks named, in one statement (in a posting's transaction, or alone); false
 // with the error in c's list.
 bool togliMarche(db::Connessione& c, const QStringList& marche);
+// Notes on the database that the fates of the marks' postings were told, in one
+// statement; false with the error in c's list (a company whose owner has not yet given it
+// the told column).
+bool segnaMarcheDette(db::Connessione& c, const QStringList& marche);
 // Whether the mark is on the database c (its posting committed there); nothing when it
 // cannot be read, with the error in c's list.
 std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca);
@@ -93,9 +97,10 @@ enum class EsitoRegistrazione { Registrata, NonRegistrata, Sospesa, Indeterminab
 // Registrata with its iddocumento in *iddoc and its receipt number in *numero, as its mark
 // and the document it names tell: a posting recorded before it took the shop's lock may
 // have raised the number it was recorded with. Shows no message and changes nothing: the
-// kept sale's mark stays until the clerk has been told (VenditaSospesa).
+// kept sale's mark stays until the clerk has been told (VenditaSospesa). *detta: registered,
+// and its fate already told to the clerk, as its mark notes (segnaMarcheDette).
 EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc,
-                                   int* numero = nullptr);
+                                   int* numero = nullptr, bool* detta = nullptr);
 
 // Posts the sale. The row store of doc is rebuilt from elenco and broken down by VAT;
 // each article row receives its stock-movement id in rif_mov_mag. On success returns

@@ -112,13 +112,13 @@ Cassieri preparaNegozio(Negozio& n, Azienda a)
           {n.nome(), QString::number(QDate::currentDate().year())});
     // As servers before 15 have it: every role may create objects in the schema public.
     definisci(n, QStringLiteral("grant create on schema public to public"));
-    if (a == Azienda::DiPrima) {
-        definisci(n, QStringLiteral("drop function leggi_marca_registrazione(text), togli_marche_registrazione(text[])"));
-        definisci(n, QStringLiteral("alter table marche_registrazione drop column ruolo"));
-    }
     Cassieri c{cassiere(n), cassiere(n)};
     if (a == Azienda::DiPrima) {
-        // What a company made earlier had (no functions of the marks), then what its owner runs.
+        // What a company made earlier had (no functions of the marks, no told nor role column), then
+        // what its owner runs.
+        definisci(n, QStringLiteral("drop function if exists leggi_marca_registrazione(text), "
+                                    "togli_marche_registrazione(text[]), segna_marche_dette(text[])"));
+        definisci(n, QStringLiteral("alter table marche_registrazione drop column detta, drop column ruolo"));
         definisci(n, QStringLiteral("grant select, insert, update, delete on all tables in schema public to cassa"));
         definisci(n, QStringLiteral("grant usage, select, update on all sequences in schema public to cassa"));
         const QStringList readme = istruzioniDelReadme();

@@ -654,7 +654,7 @@ TEST_F(SessioneServer, LaTabellaDelleMarcheSenzaPermessoENominataConIPermessi)
     const QString permessi = QStringLiteral(
         "L'utente non ha il permesso di usare la tabella marche_registrazione del database: sul server, il "
         "proprietario del database deve concedere al gruppo cassa INSERT su quella tabella ed EXECUTE sulle "
-        "funzioni leggi_marca_registrazione e togli_marche_registrazione.");
+        "funzioni leggi_marca_registrazione, togli_marche_registrazione e segna_marche_dette.");
     struct Caso {
         const char* modifica;
         QString detto;
@@ -663,8 +663,8 @@ TEST_F(SessioneServer, LaTabellaDelleMarcheSenzaPermessoENominataConIPermessi)
         {"revoke insert on marche_registrazione from cassa", permessi},
         {"revoke execute on function togli_marche_registrazione(text[]) from cassa", permessi},
         {"drop function togli_marche_registrazione(text[])",
-         QStringLiteral("Il database non ha le funzioni delle marche di registrazione (leggi_marca_registrazione e "
-                        "togli_marche_registrazione): sul server, il proprietario del database deve eseguire le "
+         QStringLiteral("Il database non ha le funzioni delle marche di registrazione (leggi_marca_registrazione, "
+                        "togli_marche_registrazione e segna_marche_dette): sul server, il proprietario del database deve eseguire le "
                         "istruzioni che il README dà per le aziende create prima.")},
     };
     for (const Caso& caso : casi) {
