@@ -225,16 +225,7 @@ QString notaDetta(const QString& file)
 // it. False when it cannot be made sure.
 bool sincronizzaCartella(const QString& file)
 {
-#ifdef Q_OS_UNIX
-    const int d = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0)
-        return false;
-    const bool fatto = ::fsync(d) == 0;
-    return ::close(d) == 0 && fatto;
-#else
-    Q_UNUSED(file);
-    return true;
-#endif
+    return db::sincronizzaCartella(QFileInfo(file).absolutePath());
 }
 
 bool TitolareBlocco::qui() const

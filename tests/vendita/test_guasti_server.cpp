@@ -1630,12 +1630,15 @@ TEST(CassaUccisa, UnaCartellaCheNonSiSincronizzaNonPerdeVenditeSenzaDirlo)
     ASSERT_TRUE(esito == Avvisato || esito == NonAvvisato) << "12: told more than once; 13: no folder sync failed; "
                                                               "14: a sale not registered";
     // The power cut: what the folder made since its syncs fail has no name any more.
-    for (const QString& f : cartella.entryList(QDir::Files | QDir::Hidden))
-        if (!sincronizzati.contains(f))
+    for (const QString& f : cartella.entryList(QDir::Files | QDir::Hidden)) {
+        if (!sincronizzati.contains(f)) {
             ASSERT_TRUE(QFile::remove(cartella.filePath(f))) << f.toStdString();
+        }
+    }
     ASSERT_TRUE(n.riapri());
-    if (n.intero(QStringLiteral("select count(*) from documenti")) < 2)
+    if (n.intero(QStringLiteral("select count(*) from documenti")) < 2) {
         EXPECT_EQ(esito, Avvisato) << "sales told registered vanished, the clerk never told they could";
+    }
 }
 
 // A till that sold, then is closed while its server hangs (its processes stopped, its
