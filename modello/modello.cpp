@@ -13,7 +13,7 @@
 namespace modello {
 namespace {
 
-enum class Tipo { Id, Auto, Intero, Doppio, Denaro, Testo };
+enum class Tipo { Id, Auto, Intero, Doppio, Denaro, Testo, Ruolo };
 
 struct Colonna {
     QString nome;
@@ -60,7 +60,8 @@ struct Descrizione {
 const QHash<QString, Tipo>& tipiNoti() {
     static const QHash<QString, Tipo> tipi{{"id", Tipo::Id},         {"auto", Tipo::Auto},
                                            {"intero", Tipo::Intero}, {"doppio", Tipo::Doppio},
-                                           {"denaro", Tipo::Denaro}, {"testo", Tipo::Testo}};
+                                           {"denaro", Tipo::Denaro}, {"testo", Tipo::Testo},
+                                           {"ruolo", Tipo::Ruolo}};
     return tipi;
 }
 
@@ -71,7 +72,7 @@ bool nomeValido(const QString& n) {
     return n.size() <= 63 && re.match(n).hasMatch();
 }
 
-bool numerico(Tipo t) { return t != Tipo::Testo; }
+bool numerico(Tipo t) { return t != Tipo::Testo && t != Tipo::Ruolo; }
 
 QString nomeIndice(const QString& tabella, const Indice& i) {
     return (tabella + "_" + i.colonne.join('_') + (i.unico ? "_ux" : "_ix")).toLower();
@@ -201,6 +202,8 @@ QString tipoSql(Tipo t, bool postgres) {
         return "NUMERIC(19,4)";
     case Tipo::Testo:
         return postgres ? "CITEXT" : "TEXT COLLATE NOCASE";
+    case Tipo::Ruolo:
+        return "TEXT";
     }
     return {};
 }
@@ -210,6 +213,7 @@ QString definizioneColonna(const Colonna& c, bool postgres) {
     if (c.tipo == Tipo::Auto) return s;  // filled by the database when the writer gives none
     if (c.chiave) return s + " NOT NULL";
     if (c.nullo) return s;
+    if (c.tipo == Tipo::Ruolo) return s + (postgres ? " DEFAULT session_user" : " DEFAULT ''");
     return s + (c.tipo == Tipo::Testo ? " DEFAULT ''" : " DEFAULT 0");
 }
 

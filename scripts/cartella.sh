@@ -74,6 +74,46 @@ metti_programmi() {
   metti_in_cartella "$build/travix/travix" "$cartella/travix"
 }
 
+# The program folder of a checkout that another user built (a root technician who
+# installed the shop's machine): this user builds nothing (the build folder is not theirs
+# to write) and loads nothing on a server (the model is the technician's business, with the
+# importer's role); the folder, laid out by the technician and handed to this user, gets
+# the programs as last built and is started as it is. $1 is the script's name. Sets
+# $cartella and $server; false when the build folder is this user's.
+prepara_cartella_altrui() {
+  local script=$1
+  if [ ! -d "$build" ] || [ -w "$build" ]; then
+    return 1
+  fi
+  local tecnico
+  tecnico=$(stat -c %U "$build")
+  if [ -n "${CARTELLA_PROGRAMMA:-}" ]; then
+    cartella=$CARTELLA_PROGRAMMA
+  elif [ -n "${SERVER_PG:-}" ] && ! motore_locale "$SERVER_PG"; then
+    cartella=$radice/programma-server
+  else
+    cartella=$radice/programma
+  fi
+  server=$(server_del_file "$cartella/serv.dat")
+  if [ -z "$server" ] || [ ! -f "$build/sellora/sellora" ]; then
+    echo "$script: la cartella $cartella non è ancora preparata e i programmi di $build sono dell'utente $tecnico, non di $(id -un):" >&2
+    echo "$script: la prepara $tecnico con scripts/$script, poi la cede a questo utente (chown -R $(id -un): $cartella)." >&2
+    exit 1
+  fi
+  if [ ! -w "$cartella" ] || [ -n "$(find "$cartella" -maxdepth 1 ! -user "$(id -u)" -print -quit)" ]; then
+    echo "$script: la cartella $cartella non è dell'utente $(id -un), che non può scrivervi le vendite:" >&2
+    echo "$script: $([ "$tecnico" = root ] && echo root || echo "$tecnico (o root)") la cede a questo utente con chown -R $(id -un): $cartella" >&2
+    exit 1
+  fi
+  if [ -n "${SERVER_PG:-}" ] && [ "$(printf '%s' "$SERVER_PG" | tr '[:upper:]' '[:lower:]' | tr -d ' ')" != "$(printf '%s' "$server" | tr '[:upper:]' '[:lower:]' | tr -d ' ')" ]; then
+    echo "$script: la cartella $cartella è preparata per $server (serv.dat) e resta com'è." >&2
+    exit 1
+  fi
+  motore_locale "$server" && server=""
+  metti_programmi
+  return 0
+}
+
 # Installs what is missing, builds, and lays out the program folder: both programs,
 # serv.dat and the model database. On the embedded engine the model is the file
 # modello.mdf (kept when already there); on a server, modello_pg loads the model there
@@ -81,12 +121,19 @@ metti_programmi() {
 # server: a folder laid out for a server keeps it, and a folder of another server or of
 # the embedded engine is refused, untouched, and so is a folder holding a server's
 # markers without serv.dat. $1 is the script's name for its messages. Sets $build,
-# $cartella and $server ("" for the embedded engine).
+# $cartella, $server ("" for the embedded engine) and $altrui (1 when the folder is only
+# started: prepara_cartella_altrui), which run.sh reads.
+# shellcheck disable=SC2034
 prepara_cartella() {
   local script=$1
+  build=${BUILD_DIR:-$radice/build}
+  altrui=""
+  if prepara_cartella_altrui "$script"; then
+    altrui=1
+    return 0
+  fi
   "$radice/scripts/setup.sh"
   "$radice/scripts/build.sh" "${ProgrammiCartella[@]}"
-  build=${BUILD_DIR:-$radice/build}
   server=${SERVER_PG:-}
   motore_locale "$server" && server=""
   # The name is read by the programs' own rule, as serv.dat is (modello_pg says it).

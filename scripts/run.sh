@@ -12,12 +12,15 @@
 #   CARTELLA_PROGRAMMA  the program folder (default: programma/, or programma-server/ for
 #                       a server, in the checkout)
 #   BUILD_DIR           the build folder (default: build/ in the checkout)
+# A user who cannot write the build folder (a checkout that root installed) only starts
+# the folder that was handed to them: nothing is built, installed or loaded on a server.
 set -euo pipefail
 radice=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/cartella.sh
 . "$radice/scripts/cartella.sh"
 prepara_cartella run.sh
 # The demo company: made once, left alone afterwards (delete demo.mdf to make it anew);
-# one whose installation was cut off is made again.
-"$build/demo/demo_installa" "$cartella"
+# one whose installation was cut off is made again. Made by whoever lays out the folder,
+# not by the user it was handed to.
+[ -n "$altrui" ] || "$build/demo/demo_installa" "$cartella"
 avvia_programma run.sh Sellora sellora "$@"

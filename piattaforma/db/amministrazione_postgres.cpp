@@ -120,20 +120,29 @@ bool replicaInOrdine(Connessione& modello, Connessione& nuovo, const QString& ca
 // The clerks' group role, when the server has it, gets what the counter does on the new
 // database (permessi_cassa.h), on the tables it has.
 // The marks' functions are made here as well, where the database has the marks' table:
-// a model loaded by an earlier version has the table without them, and its copies are
-// reached by the counter through them all the same.
+// a model loaded by an earlier version has the table without them (and without the column
+// of the role that wrote a mark, which they read), and its copies are reached by the
+// counter through them all the same.
 bool concediCassa(Connessione& nuovo)
 {
     QSet<QString> tabelle;
     {
+        // The tables, and the marks' column of the role as "marche_registrazione.ruolo".
         Lettura l = nuovo.leggi(QStringLiteral("SELECT lower(c.relname) FROM pg_catalog.pg_class c WHERE c.relkind "
-                                               "IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid)"));
+                                               "IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid) "
+                                               "UNION ALL SELECT 'marche_registrazione.ruolo' FROM "
+                                               "pg_catalog.pg_attribute a WHERE a.attrelid = "
+                                               "pg_catalog.to_regclass('marche_registrazione') AND a.attname = 'ruolo' "
+                                               "AND NOT a.attisdropped"));
         if (!l.valida())
             return false;
         for (; !l.fine(); l.prossima())
             tabelle.insert(l.campo(0).testo());
     }
-    if (tabelle.contains(QStringLiteral("marche_registrazione")) && !eseguiTutte(nuovo, istruzioniFunzioniMarche()))
+    if (tabelle.contains(QStringLiteral("marche_registrazione"))
+        && !eseguiTutte(nuovo, (tabelle.contains(QStringLiteral("marche_registrazione.ruolo")) ? QStringList()
+                                                                                               : istruzioniRuoloMarche())
+                                   + istruzioniFunzioniMarche()))
         return false;
     bool ok = false;
     const Campo ruolo = nuovo.valore(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = ?"),

@@ -65,11 +65,7 @@ bool creaFileSegnato(const QString& file, const QString& nome, QList<ErroreDb>* 
     if (e != 0)
         return erroreFile(errori, nome, file, e);
     // The new name reaches the disk before anything is written under it.
-    const int cartella = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (cartella >= 0) {
-        ::fsync(cartella);
-        ::close(cartella);
-    }
+    sincronizzaCartella(info.absolutePath());
     return true;
 }
 

@@ -21,6 +21,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -52,6 +56,15 @@ Connessione::Attesa::~Attesa()
 
 // ---------------------------------------------------------------- free helpers
 
+bool sincronizzaCartella(const QString& cartella)
+{
+    const int d = ::open(QFile::encodeName(cartella).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0)
+        return false;
+    const bool fatto = ::fsync(d) == 0;
+    return ::close(d) == 0 && fatto;
+}
+
 Motore motoreDelServer(const QString& server)
 {
     return server.trimmed().compare(QLatin1String(ServerLocale), Qt::CaseInsensitive) == 0
@@ -77,11 +90,6 @@ QString serverDellaCartella(const QString& cartella)
     }
     const qsizetype virgola = riga.indexOf(u',');
     return virgola < 0 ? riga : riga.left(virgola);
-}
-
-bool stessaChiave(Motore m, const QString& a, const QString& b)
-{
-    return dialettoDi(m).stessaChiave(a, b);
 }
 
 QString fileDatabaseLocale(const QString& cartella, const QString& nome)
@@ -866,6 +874,13 @@ bool Connessione::rilasciaPunto(const QString& nome)
     return comandoPunto(*this, QStringLiteral("RELEASE SAVEPOINT "), nome, QStringLiteral("rilasciaPunto"));
 }
 
+bool Connessione::giornaleNonDurevoleDaDire()
+{
+    if (!sessione_ || sessione_->giornaleDurevole())
+        return giornaleDetto_ = false;
+    return !std::exchange(giornaleDetto_, true);
+}
+
 QString Connessione::identitaDatabase()
 {
     const QString sql = sessione_ ? sessione_->sqlIdentitaDatabase() : QString();
@@ -945,6 +960,23 @@ QString Connessione::sqlLeggiMarca() const
 QString Connessione::sqlTogliMarche(qsizetype n) const
 {
     return dialettoDi(motore_).sqlTogliMarche(n);
+}
+
+QString Connessione::sqlMarche() const
+{
+    return dialettoDi(motore_).sqlMarche();
+}
+
+MarcheDatabase Connessione::marcheLette(Lettura& l)
+{
+    if (!l.valida() || l.fine() || l.campo(0).intero() == 0)
+        return MarcheDatabase::Assenti;
+    return l.campo(1).intero() != 0 ? MarcheDatabase::Complete : MarcheDatabase::SenzaFunzioni;
+}
+
+QString Connessione::sqlSegnaMarche(qsizetype n) const
+{
+    return dialettoDi(motore_).sqlSegnaMarche(n);
 }
 
 }  // namespace db

@@ -145,6 +145,17 @@ QString testoErrore(const ErroreDb& e);
 // database itself when there is one, with the last error's text when that differs;
 // otherwise the last error. "" for an empty list.
 QString testoErrori(const QList<ErroreDb>& errori);
+// The same for a clerk's box: the embedded engine speaks English only, so its words go to
+// the terminal (standard error) for the technician, and the box names the cause in Italian
+// by the engine's code. The server's words, in its own language, stay in the box.
+QString testoErroriAlCassiere(const QList<ErroreDb>& errori);
+// Whether the error carries the embedded engine's own words (English, never for a box).
+bool paroleDelMotoreIncorporato(const ErroreDb& e);
+// The engine's words of an error, one line, on standard error for the technician.
+void alTerminale(const QString& testo);
+// Another session of the database (a till or another program) held what a statement
+// waited for, past its bound: one Italian sentence.
+QString descrizioneAttesaScaduta();
 // The table named by an error of the engine that says it does not exist: on the server
 // the one the failed statement named (ErroreDb::tabella), since the server's words may be
 // in any language; "" otherwise.
@@ -214,6 +225,12 @@ enum class StatoTransazione { InCorso, Conclusa };
 // What the transaction's own mark, a row only it wrote, says: there (committed), not
 // there, or the database has no table for marks.
 enum class Marca { Presente, Assente, TabellaMancante };
+
+// What a company database has of the postings' marks: their table and, on a server, the
+// functions of its owner through which a clerk reaches them (Complete); the table without
+// those functions (a company made earlier whose owner has not run the README's
+// statements); no table at all.
+enum class MarcheDatabase { Complete, SenzaFunzioni, Assenti };
 
 // The settling rule. A mark that is there decides alone: the row is visible only once its
 // transaction committed. A mark that is not there decides only once the transaction can
@@ -500,6 +517,12 @@ public:
     bool confermaTransazione();
     bool annullaTransazione();
     bool inTransazione() const { return inTransazione_; }
+    // The embedded engine keeps the commits in its journal (NOME.mdf-wal) until they reach
+    // the file: where the journal's name may not be in its folder for good (the folder's
+    // sync failed since the journal was made, and fails again now), a power cut takes those
+    // commits with it. True the first time that is found since the connection was made, so
+    // that the clerk is told once; false once the folder was synced, and on a server.
+    bool giornaleNonDurevoleDaDire();
     // What tells this database from every other, whatever name its server is reached by
     // (an address or a name, through a relay or not): on the server, its cluster's
     // identifier and its number there. "" on the embedded engine, whose file's place is
@@ -537,12 +560,18 @@ public:
     // What differs per backend: " FOR UPDATE" on the server, "" on the embedded engine.
     QString perAggiornamento() const;
     // The statements of the postings' marks as this engine takes them (Dialetto): the
-    // read of one mark (bound: the mark; giving the document it names and that document's
-    // receipt key, no row when it is not there) and the removal of n marks (bound: their
-    // values). On a server through the functions of the database's owner, the only way a
-    // clerk's role reaches a mark.
+    // read of one mark (bound: the mark; giving by name the document it names, "detta"
+    // where the table has it, and that document's receipt key "rr", no row when it is not
+    // there), the removal of n marks and n marks set as told (bound: their values). On a
+    // server through the functions of the database's owner, the only way a clerk's role
+    // reaches a mark.
     QString sqlLeggiMarca() const;
     QString sqlTogliMarche(qsizetype n) const;
+    QString sqlSegnaMarche(qsizetype n) const;
+    // The read of what the database has of the marks (one row: the table, the functions,
+    // each 1 or 0), and what the row it read says; Assenti when it could not be read.
+    QString sqlMarche() const;
+    static MarcheDatabase marcheLette(Lettura& l);
 
     // The Qt connection handed to a caller that runs statements and transactions of its
     // own on it (the transfer's writer, the model's creation). From then on until the
@@ -627,6 +656,7 @@ private:
     QList<ErroreDb> errori_;
     bool inTransazione_ = false;
     bool confermaIncerta_ = false;
+    bool giornaleDetto_ = false;  // giornaleNonDurevoleDaDire said it
     bool riapribile_ = false;   // opened once: a lost connection is opened again
     bool riaprendo_ = false;    // apri is opening again a connection that was lost
     int attese_ = 0;            // nesting of Attesa
@@ -644,6 +674,9 @@ private:
 
 // Motore of a server name: "(locale)" (any letter case, blanks trimmed) is SQLite.
 Motore motoreDelServer(const QString& server);
+// Syncs the folder cartella: the names made or removed in it reach the disk, so that a
+// power cut right after keeps them. False when that cannot be made sure.
+bool sincronizzaCartella(const QString& cartella);
 // The server that the program folder's serv.dat names: its first field as both programs
 // read it (up to a comma or the end of the first line, leading blanks skipped, a quoted
 // field without its quotes); "" when the file is missing.
@@ -653,10 +686,6 @@ QString serverDellaCartella(const QString& cartella);
 QString utenteSistema();
 // Path of the embedded database NOME.mdf in the program folder.
 QString fileDatabaseLocale(const QString& cartella, const QString& nome);
-// Whether two texts are one key as the engine of m compares keys: on the embedded engine
-// without regard to the case of A to Z only (its NOCASE: "CITTÀ" and "città" are two
-// codes), on the server without regard to the case of any letter (citext).
-bool stessaChiave(Motore m, const QString& a, const QString& b);
 
 // Gives an open QSQLITE connection of the layer its texts: LIKE without regard to the
 // case of any letter (À = à), as the server's citext compares, while keys keep the

@@ -79,13 +79,18 @@ public:
     virtual QString sqlColonne() const = 0;
     virtual TipoColonna tipoColonna(const QString& dichiarato, bool obbligatoria) const = 0;
 
-    // The postings' marks (permessi_cassa.h): the read of the mark bound (the document it
-    // names and that document's receipt key; no row when the mark is not there), and the
-    // removal of n marks bound by their values. The server's go through the functions of
-    // the database's owner, the only way a clerk reaches a mark; the embedded engine has
-    // no roles, and reaches the table.
+    // The postings' marks (permessi_cassa.h): the read of the mark bound (the mark's columns
+    // by name, the document it names, its "detta" where the table has it, and that
+    // document's receipt key "rr"; no row when the mark is not there), the removal of n
+    // marks bound by their values, and n marks set as told. The server's go through the
+    // functions of the database's owner, the only way a clerk reaches a mark; the embedded
+    // engine has no roles, and reaches the table.
     virtual QString sqlLeggiMarca() const = 0;
     virtual QString sqlTogliMarche(qsizetype n) const = 0;
+    virtual QString sqlSegnaMarche(qsizetype n) const = 0;
+    // Whether the database has the marks' table and the ways above reach it: one row of two
+    // whole numbers, 1 or 0.
+    virtual QString sqlMarche() const = 0;
 
     // A value ready for binding: a comune::Fisso goes exactly.
     virtual QVariant perVincolo(const QVariant& v) const = 0;
@@ -100,11 +105,15 @@ public:
         (void)e;
         return false;
     }
+    // The cause of an error of this engine that is no failure of the database itself, in
+    // Italian, for an engine whose own words are not (the embedded engine's); "" otherwise.
+    virtual QString causa(const ErroreDb& e) const
+    {
+        (void)e;
+        return {};
+    }
     // The table that an error of this engine says does not exist; "" otherwise.
     virtual QString tabellaMancante(const ErroreDb& e) const = 0;
-
-    // Whether two texts are one key as the engine compares keys (see db::stessaChiave).
-    virtual bool stessaChiave(const QString& a, const QString& b) const = 0;
 
     // The administration of company databases where the engines differ (the engine's own is
     // amministrazione_sqlite.cpp or amministrazione_postgres.cpp; what they share and the

@@ -255,13 +255,26 @@ public:
     }
     QString sqlLeggiMarca() const override
     {
-        return QStringLiteral("select m.iddocumento, d.rr from %1(?) m left join documenti d on "
+        return QStringLiteral("select m.*, d.rr from %1(?) m left join documenti d on "
                               "d.iddocumento = m.iddocumento")
             .arg(QLatin1String(amministrazione::FunzioneLeggiMarca));
     }
     QString sqlTogliMarche(qsizetype n) const override
     {
         return QStringLiteral("select * from %1(%2)").arg(QLatin1String(amministrazione::FunzioneTogliMarche), segni(n));
+    }
+    // Looked up as the statements above name them, through the session's search path.
+    QString sqlMarche() const override
+    {
+        return QStringLiteral("select (to_regclass('marche_registrazione') is not null)::int, "
+                              "(to_regprocedure('%1(text)') is not null and to_regprocedure('%2(text[])') is not "
+                              "null and to_regprocedure('%3(text[])') is not null)::int")
+            .arg(QLatin1String(amministrazione::FunzioneLeggiMarca), QLatin1String(amministrazione::FunzioneTogliMarche),
+                 QLatin1String(amministrazione::FunzioneSegnaMarche));
+    }
+    QString sqlSegnaMarche(qsizetype n) const override
+    {
+        return QStringLiteral("select * from %1(%2)").arg(QLatin1String(amministrazione::FunzioneSegnaMarche), segni(n));
     }
     QString sqlColonne() const override
     {
@@ -300,12 +313,6 @@ public:
     QString tabellaMancante(const ErroreDb& e) const override
     {
         return e.statoSql == QLatin1String("42P01") && e.origine == driverQt() ? e.unicaTabella() : QString();
-    }
-
-    // Without regard to the case of any letter (citext).
-    bool stessaChiave(const QString& a, const QString& b) const override
-    {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
     }
 
 public:

@@ -103,12 +103,21 @@ public:
 
     QString sqlLeggiMarca() const override
     {
-        return QStringLiteral("select m.iddocumento, d.rr from marche_registrazione m left join documenti d on "
+        return QStringLiteral("select m.*, d.rr from marche_registrazione m left join documenti d on "
                               "d.iddocumento = m.iddocumento where m.marca = ?");
     }
     QString sqlTogliMarche(qsizetype n) const override
     {
         return QStringLiteral("delete from marche_registrazione where marca in (%1)").arg(segni(n));
+    }
+    QString sqlMarche() const override
+    {
+        return QStringLiteral("select count(*), 1 from sqlite_master where type = 'table' and "
+                              "name = 'marche_registrazione' collate nocase");
+    }
+    QString sqlSegnaMarche(qsizetype n) const override
+    {
+        return QStringLiteral("update marche_registrazione set detta = 1 where marca in (%1)").arg(segni(n));
     }
 
     // The nearest double reads back as the same ten-thousandth; a text would stay text in
@@ -138,24 +147,45 @@ public:
         return g == Guasto::DiscoPieno || g == Guasto::ErroreDisco;
     }
 
+    // By the engine's primary result code: what a posting or a search may meet past the
+    // failures of the database itself (guastoSqlite), a missing table and the lock's wait,
+    // which testoErrore says first.
+    QString causa(const ErroreDb& e) const override
+    {
+        switch (e.erroreNativo & 0xff) {
+        case 1:   // SQLITE_ERROR: a statement the database refused (a column it lacks)
+            return QStringLiteral("Il database ha rifiutato un'istruzione del programma: la sua struttura non è "
+                                  "quella attesa.");
+        case 3:   // SQLITE_PERM
+            return QStringLiteral("Il sistema non consente di usare il file del database.");
+        case 4:   // SQLITE_ABORT
+        case 9:   // SQLITE_INTERRUPT
+            return QStringLiteral("L'operazione sul database è stata interrotta.");
+        case 7:   // SQLITE_NOMEM
+            return QStringLiteral("La memoria del computer non basta per l'operazione sul database.");
+        case 15:  // SQLITE_PROTOCOL: the file's lock could not be had
+            return QStringLiteral("Il blocco del file del database non è riuscito.");
+        case 17:  // SQLITE_SCHEMA
+            return QStringLiteral("La struttura del database è cambiata durante l'operazione.");
+        case 18:  // SQLITE_TOOBIG
+            return QStringLiteral("Un valore è troppo grande per il database.");
+        case 19:  // SQLITE_CONSTRAINT: a key already there, a value the table does not take
+            return QStringLiteral("Il database ha rifiutato i dati: un valore è già presente o non è ammesso.");
+        case 20:  // SQLITE_MISMATCH
+            return QStringLiteral("Un valore non è del tipo che il database prevede.");
+        case 22:  // SQLITE_NOLFS
+            return QStringLiteral("Il file del database è troppo grande per questo sistema.");
+        default:
+            return e.erroreNativo ? QStringLiteral("Errore del database (codice %1 del motore).").arg(e.erroreNativo)
+                                  : QStringLiteral("Errore del database.");
+        }
+    }
+
     QString tabellaMancante(const ErroreDb& e) const override
     {
         static const QRegularExpression locale(QStringLiteral("no such table: ([^\\s]+)"));
         const QRegularExpressionMatch m = locale.match(e.descrizione);
         return m.hasMatch() ? m.captured(1) : QString();
-    }
-
-    // Without regard to the case of A to Z only (the engine's NOCASE: "CITTÀ" and "città"
-    // are two codes).
-    bool stessaChiave(const QString& a, const QString& b) const override
-    {
-        if (a.size() != b.size())
-            return false;
-        auto piccola = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-        for (qsizetype i = 0; i < a.size(); ++i)
-            if (piccola(a[i].unicode()) != piccola(b[i].unicode()))
-                return false;
-        return true;
     }
 
     // The administration of company files: amministrazione_sqlite.cpp.

@@ -3,7 +3,10 @@
 #include "piattaforma/db/dialetto.h"
 #include "piattaforma/db/permessi_cassa.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+
+#include <cstdio>
 
 namespace db {
 
@@ -158,7 +161,38 @@ QString frasePoiMotore(const QString& frase, const QString& testoMotore)
     return testoMotore.isEmpty() ? frase : frase + QLatin1Char('\n') + testoMotore;
 }
 
+// The words of e's engine that a text for alCassiere keeps: none of the embedded engine's,
+// which go to the terminal instead.
+QString paroleDaMostrare(const ErroreDb& e, bool alCassiere)
+{
+    if (!alCassiere || !paroleDelMotoreIncorporato(e))
+        return e.descrizione;
+    alTerminale(e.descrizione);
+    return {};
+}
+
+QString testoErrore(const ErroreDb& e, bool alCassiere);
+
 }  // namespace
+
+bool paroleDelMotoreIncorporato(const ErroreDb& e)
+{
+    return e.codici == FamigliaCodici::Sqlite && e.origine == dialettoDi(FamigliaCodici::Sqlite).driverQt()
+           && !e.descrizione.isEmpty() && !dialettoDi(e.codici).guastoGiaDetto(e);
+}
+
+void alTerminale(const QString& testo)
+{
+    const QString nome = QCoreApplication::applicationName();
+    std::fprintf(stderr, "%s%s\n", nome.isEmpty() ? "" : qPrintable(nome + QStringLiteral(": ")),
+                 unaRiga(testo).toLocal8Bit().constData());
+}
+
+QString descrizioneAttesaScaduta()
+{
+    return QStringLiteral("Il database è occupato da un'altra sessione (un'altra cassa o un altro programma) che "
+                          "non ha terminato in tempo.");
+}
 
 QString descrizioneGuasto(Guasto g, const QString& testoMotore)
 {
@@ -193,18 +227,24 @@ QString ilServer(const QString& server)
 
 QString testoErrore(const ErroreDb& e)
 {
+    return testoErrore(e, false);
+}
+
+namespace {
+
+QString testoErrore(const ErroreDb& e, bool alCassiere)
+{
+    const QString motore = paroleDaMostrare(e, alCassiere);
     const QString mancante = tabellaMancante(e);
     if (!mancante.isEmpty() || statoServer(e, "42P01"))
         return frasePoiMotore(QStringLiteral("Il database non contiene %1: non è un database aziendale, "
                                              "oppure la sua creazione non è stata completata.")
                                   .arg(mancante.isEmpty() ? QStringLiteral("una tabella del programma")
                                                           : QStringLiteral("la tabella ") + mancante),
-                              e.descrizione);
+                              motore);
     if (e.numero == Codice::Database && e.erroreNativo == Nativo::AttesaBloccoScaduta)
-        return frasePoiMotore(QStringLiteral("Il database è occupato da un'altra operazione (un'altra cassa o "
-                                             "un'importazione) che non ha terminato in tempo: riprovare fra "
-                                             "qualche istante."),
-                              e.descrizione);
+        return frasePoiMotore(
+            descrizioneAttesaScaduta().chopped(1) + QStringLiteral(": riprovare fra qualche istante."), motore);
     // A table refused to a statement that reads or writes it (not a definition, which
     // the clerks' group would not help): with the grants the counter needs on the tables
     // the statement uses, when they are the counter's.
@@ -220,33 +260,49 @@ QString testoErrore(const ErroreDb& e)
                                       + QStringLiteral(", e il proprietario del database deve concedere al gruppo "
                                                        "cassa %1.")
                                             .arg(permessi),
-                                  e.descrizione);
+                                  motore);
         if (!unica.isEmpty())
-            return frasePoiMotore(frase + QLatin1Char('.'), e.descrizione);
+            return frasePoiMotore(frase + QLatin1Char('.'), motore);
     }
     if (dialettoDi(e.codici).guastoGiaDetto(e))
         return e.descrizione;
     if (e.apertura && e.numero == Codice::Connessione && e.erroreNativo == 0)
-        return frasePoiMotore(NonEffettuata, e.descrizione);
+        return frasePoiMotore(NonEffettuata, motore);
     if (e.apertura && e.erroreNativo == Nativo::ServerNonAttivo)
-        return frasePoiMotore(NonEffettuata.chopped(1) + QStringLiteral(": il server non risponde."), e.descrizione);
+        return frasePoiMotore(NonEffettuata.chopped(1) + QStringLiteral(": il server non risponde."), motore);
     const QString frase = descrizioneGuasto(guastoDi(e));
-    return frase.isEmpty() ? e.descrizione : frasePoiMotore(frase, e.descrizione);
+    if (frase.isEmpty() && motore.isEmpty() && !e.descrizione.isEmpty())
+        return dialettoDi(e.codici).causa(e);
+    return frase.isEmpty() ? motore : frasePoiMotore(frase, motore);
 }
 
-QString testoErrori(const QList<ErroreDb>& errori)
+QString testoErrori(const QList<ErroreDb>& errori, bool alCassiere)
 {
     if (errori.isEmpty())
         return {};
     // The failure of the database itself comes first: what follows it is its consequence.
     for (const ErroreDb& e : errori)
         if (guastoDi(e) != Guasto::Nessuno) {
-            QString t = testoErrore(e);
-            if (const QString& ultimo = errori.last().descrizione; &errori.last() != &e && !t.contains(ultimo))
-                t += QLatin1Char('\n') + ultimo;
+            QString t = testoErrore(e, alCassiere);
+            if (const ErroreDb& ultimo = errori.last(); &ultimo != &e && !t.contains(ultimo.descrizione)) {
+                if (const QString parole = paroleDaMostrare(ultimo, alCassiere); !parole.isEmpty())
+                    t += QLatin1Char('\n') + parole;
+            }
             return t;
         }
-    return testoErrore(errori.last());
+    return testoErrore(errori.last(), alCassiere);
+}
+
+}  // namespace
+
+QString testoErrori(const QList<ErroreDb>& errori)
+{
+    return testoErrori(errori, false);
+}
+
+QString testoErroriAlCassiere(const QList<ErroreDb>& errori)
+{
+    return testoErrori(errori, true);
 }
 
 }  // namespace db

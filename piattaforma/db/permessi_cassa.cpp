@@ -65,6 +65,12 @@ const Permessi Cassa[] = {
 const QString SicurezzaMarche =
     QStringLiteral("LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp");
 
+// The caller's own marks among those the alias m names: those its role wrote (the
+// column's default is the session's user, which a function of the owner still sees as the
+// caller's). Every function that removes or changes marks keeps to them, so that no clerk
+// takes from another's posting the mark it still needs, whatever values he knows.
+const QString SoloDelChiamante = QStringLiteral("m.ruolo = session_user");
+
 QStringList parti(const char* testo)
 {
     return QString::fromLatin1(testo).split(QStringLiteral(", "), Qt::SkipEmptyParts);
@@ -92,21 +98,38 @@ QString privilegiSql(const Permessi& p)
 QStringList istruzioniFunzioniMarche()
 {
     return {
-        QStringLiteral("CREATE OR REPLACE FUNCTION %1(marca text) RETURNS TABLE (iddocumento bigint) STABLE %2 AS "
-                       "$$ SELECT m.iddocumento FROM public.marche_registrazione m WHERE m.marca = $1::public.citext $$")
+        QStringLiteral("DROP FUNCTION IF EXISTS %1(text)").arg(QLatin1String(FunzioneLeggiMarca)),
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1(marca text) RETURNS TABLE (iddocumento bigint, detta integer) "
+                       "STABLE %2 AS $$ SELECT m.iddocumento, m.detta FROM public.marche_registrazione m "
+                       "WHERE m.marca = $1::public.citext $$")
             .arg(QLatin1String(FunzioneLeggiMarca), SicurezzaMarche),
         QStringLiteral("CREATE OR REPLACE FUNCTION %1(VARIADIC marche text[]) RETURNS bigint %2 AS "
                        "$$ WITH tolte AS (DELETE FROM public.marche_registrazione m "
-                       "WHERE m.marca = ANY ($1::public.citext[]) RETURNING 1) SELECT count(*) FROM tolte $$")
-            .arg(QLatin1String(FunzioneTogliMarche), SicurezzaMarche),
+                       "WHERE m.marca = ANY ($1::public.citext[]) AND %3 RETURNING 1) SELECT count(*) FROM tolte $$")
+            .arg(QLatin1String(FunzioneTogliMarche), SicurezzaMarche, SoloDelChiamante),
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1(VARIADIC marche text[]) RETURNS bigint %2 AS "
+                       "$$ WITH segnate AS (UPDATE public.marche_registrazione m SET detta = 1 "
+                       "WHERE m.marca = ANY ($1::public.citext[]) AND %3 RETURNING 1) SELECT count(*) FROM segnate $$")
+            .arg(QLatin1String(FunzioneSegnaMarche), SicurezzaMarche, SoloDelChiamante),
+    };
+}
+
+QStringList istruzioniRuoloMarche()
+{
+    // Added without a default first: the marks already there get no role (none removes
+    // them), rather than the owner's, which the statement's session would give them.
+    return {
+        QStringLiteral("ALTER TABLE marche_registrazione ADD COLUMN IF NOT EXISTS ruolo text"),
+        QStringLiteral("ALTER TABLE marche_registrazione ALTER COLUMN ruolo SET DEFAULT session_user"),
     };
 }
 
 QStringList istruzioniAziendaPrecedente()
 {
     return QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS marche_registrazione (marca citext NOT NULL, "
-                                      "iddocumento bigint DEFAULT 0, PRIMARY KEY (marca))")}
-           + istruzioniFunzioniMarche() + istruzioniCassa();
+                                      "iddocumento bigint DEFAULT 0, detta integer DEFAULT 0, PRIMARY KEY (marca))"),
+                       QStringLiteral("ALTER TABLE marche_registrazione ADD COLUMN IF NOT EXISTS detta integer DEFAULT 0")}
+           + istruzioniRuoloMarche() + istruzioniFunzioniMarche() + istruzioniCassa();
 }
 
 QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
@@ -138,15 +161,29 @@ QStringList istruzioniCassa(const std::function<bool(const QString&)>& esiste)
                           .arg(privilegi[i], tabelle[i].join(QStringLiteral(", ")), ruolo);
     // The marks' functions: the group's alone, not every role's that may connect.
     if (!esiste || esiste(QStringLiteral("marche_registrazione"))) {
-        const QString funzioni = QStringLiteral("FUNCTION %1(text), %2(text[])")
-                                     .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche));
+        const QString funzioni = QStringLiteral("FUNCTION %1(text), %2(text[]), %3(text[])")
+                                     .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche),
+                                          QLatin1String(FunzioneSegnaMarche));
         istruzioni << QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC").arg(funzioni)
                    << QStringLiteral("GRANT EXECUTE ON %1 TO %2").arg(funzioni, ruolo);
     }
     // Servers before 15 let every role create objects in the schema public: no clerk
     // defines a table or a function in a company database, whatever the server's version.
     istruzioni << QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
+    // Nor a temporary one (pg_temp): the counter makes none. The database's owner keeps
+    // the right; a statement of one text for every company database.
+    istruzioni << QStringLiteral("DO $$ BEGIN EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', "
+                                 "current_database()); END $$");
     return istruzioni;
+}
+
+QString funzioniMarcheMancanti()
+{
+    return QStringLiteral("Il database non ha le funzioni delle marche di registrazione (%1, %2 e %3): sul server, il "
+                          "proprietario del database deve eseguire le istruzioni che il README dà per le aziende "
+                          "create prima.")
+        .arg(QLatin1String(FunzioneLeggiMarca), QLatin1String(FunzioneTogliMarche),
+             QLatin1String(FunzioneSegnaMarche));
 }
 
 QString permessiCassaSu(const QStringList& tabelle)

@@ -30,18 +30,30 @@ namespace db::amministrazione {
 bool concediCassa(Connessione& c);
 
 // The functions of the database's owner through which the clerks read one mark of a
-// posting (the document it names, no row when it is not there) and remove marks (how
-// many went), by their values: FunzioneLeggiMarca(marca), FunzioneTogliMarche(VARIADIC
-// marche). Every role that calls them acts as their owner on those marks only.
+// posting (the document it names and whether its sale was told, no row when it is not
+// there), remove marks (how many went) and set marks as told (how many), by their
+// values: FunzioneLeggiMarca(marca), FunzioneTogliMarche(VARIADIC marche),
+// FunzioneSegnaMarche(VARIADIC marche). Every role that calls them acts as their owner on
+// those marks only, and removes or sets as told only the marks its own role wrote (the
+// marks' column ruolo).
 inline constexpr const char* FunzioneLeggiMarca = "leggi_marca_registrazione";
 inline constexpr const char* FunzioneTogliMarche = "togli_marche_registrazione";
-// Their definitions (CREATE OR REPLACE): part of the model's schema on a server, and so
-// of every company copied from it.
+inline constexpr const char* FunzioneSegnaMarche = "segna_marche_dette";
+// Their definitions (the read dropped first: an earlier one gives fewer columns, which a
+// replacement cannot change): part of the model's schema on a server, and so of every
+// company copied from it.
 QStringList istruzioniFunzioniMarche();
+// What a clerk is told of a company whose marks' table is there without those functions:
+// what is missing, and what its owner runs.
+QString funzioniMarcheMancanti();
+
+// The marks' column ruolo, where a table made earlier lacks it: the role that writes a mark,
+// by default; marks written before it have none.
+QStringList istruzioniRuoloMarche();
 
 // What the owner of a company made earlier runs in it (the README gives the same
-// statements): the marks' table where it is missing, the marks' functions, then the
-// clerks' grants (istruzioniCassa).
+// statements): the marks' table where it is missing, its columns ruolo and detta where
+// they are missing, the marks' functions, then the clerks' grants (istruzioniCassa).
 QStringList istruzioniAziendaPrecedente();
 
 // The statements that give the clerks' group its grants on a company database, run by

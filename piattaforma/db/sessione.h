@@ -139,6 +139,11 @@ public:
     // How many values one statement may bind.
     virtual int massimoValori(QSqlDatabase& db) const = 0;
 
+    // Whether the journal of the connection's database, where the engine keeps the commits
+    // until they reach the file, is in its folder for good (its name synced); asked again
+    // while it is not. True where there is no such journal.
+    virtual bool giornaleDurevole() { return true; }
+
     // The read of what tells the connection's database from every other, whatever name its
     // server is reached by; "" where the database's place is its identity (a file).
     virtual QString sqlIdentitaDatabase() const { return {}; }

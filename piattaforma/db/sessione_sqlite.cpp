@@ -217,6 +217,12 @@ public:
         // opened only to be read keeps its file as it is.
         if (!p.soloLettura)
             q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // The log (NOME.mdf-wal) exists now, made by this open or another program's: until
+        // its folder is synced its name may not be on the disk, and a power cut would take
+        // it with every commit it holds. The engine syncs the folder itself at the log's
+        // first sync, but goes on when that fails: synced here, and checked.
+        cartella_ = p.soloLettura ? QString() : info.absolutePath();
+        giornaleDurevole_ = cartella_.isEmpty() || sincronizzaCartella(cartella_);
         // LIKE for every letter, as the server's searches; a file of the earlier builds'
         // letter order put back in the engine's.
         q.finish();
@@ -232,6 +238,13 @@ public:
         }
         return true;
     }
+    bool giornaleDurevole() override
+    {
+        if (!giornaleDurevole_)
+            giornaleDurevole_ = sincronizzaCartella(cartella_);
+        return giornaleDurevole_;
+    }
+
     // A write refused for want of room, which the engine reports as an I/O error, is its
     // full-database error (see erroreSqlite).
     ErroreDb errore(const QSqlError& e, const QString& origine, const ParametriConnessione& p,
@@ -349,6 +362,8 @@ private:
     // The read of the file's schema version, and the version last read (-1: none yet).
     sqlite3_stmt* versioneSchema_ = nullptr;
     qint64 versioneNota_ = -1;
+    QString cartella_;               // the folder of the database written, and of its log
+    bool giornaleDurevole_ = true;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "modello/modello.h"
+#include "piattaforma/db/permessi_cassa.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/aspetto.h"
 #include "sellora/accesso/conversioni.h"
@@ -139,6 +140,27 @@ bool leggiAzienda(db::Connessione& conn, LettureAnticipate& letture)
     // The counter's value is not used, but it must be a 16-bit whole number.
     intero(conversione::campo(conn, l, QStringLiteral("prnumero")), QStringLiteral("prnumero"));
     return true;
+}
+
+// What the company has of the postings' marks, for the counter. A company whose owner has
+// not made the functions that reach its marks is told once, here: its sales are posted
+// without their marks (as a company made before them), so a sale whose answer is lost may
+// stay not known, with its number to check.
+void leggiMarche(db::Connessione& conn, LettureAnticipate& letture)
+{
+    db::Lettura l = letture.leggi(conn.sqlMarche());
+    if (l.valida())
+        Stato.marche = db::Connessione::marcheLette(l);
+    conn.pulisciErrori();
+    if (Stato.marche != db::MarcheDatabase::SenzaFunzioni)
+        return;
+    cursoreNormale();
+    ui::beep();
+    ui::mostra(db::amministrazione::funzioniMarcheMancanti()
+                   + QStringLiteral("\nFino ad allora le vendite sono registrate senza la loro marca: se la "
+                                    "risposta del server a una registrazione va persa, può non essere possibile "
+                                    "sapere se la vendita è stata registrata, e sarà detto il numero da verificare."),
+               ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
 }
 
 }  // namespace
@@ -287,6 +309,7 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
     QList<std::pair<QString, QVariantList>> anticipate{{LetturaAzienda, {database}},
                                                        {LetturaMagaz, {QStringLiteral("magaz")}}};
     anticipate << lettureParametri();
+    anticipate.append({conn.sqlMarche(), {}});
     LettureAnticipate letture(conn, anticipate);
     try {
         if (!leggiAzienda(conn, letture))
@@ -298,6 +321,7 @@ EsitoAccesso eseguiAccesso(const QString& database, const QString& server, const
 
     Stato.magazzino_corrente = 1;
     LeggeParametri(&letture);
+    leggiMarche(conn, letture);
     return EsitoAccesso::Riuscito;
 }
 

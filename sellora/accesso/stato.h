@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "piattaforma/db/db.h"
 #include "sellora/accesso/lavoro_stampa.h"
@@ -164,6 +165,10 @@ struct StatoSellora : LavoroStampa {
     std::array<QString, UltimoVettore + 1> indirizzi_vettori{};
     std::array<QString, UltimoAspetto + 1> aspetti_esteriori{};
     std::array<QString, UltimaRigaSollecito + 1> testi_sollecito{};
+
+    // What the company database has of the postings' marks, read with the log-on's other
+    // reads (none: not read there).
+    std::optional<db::MarcheDatabase> marche;
 
     // Used by the log-on only.
     QString nome_database;          // database logged on to

@@ -8,7 +8,8 @@ namespace {
 EsitoRicerca errore(db::Connessione& c, QString* descrizione)
 {
     if (descrizione)
-        *descrizione = c.errori().isEmpty() ? QStringLiteral("Errore del database") : db::testoErrori(c.errori());
+        *descrizione =
+            c.errori().isEmpty() ? QStringLiteral("Errore del database") : db::testoErroriAlCassiere(c.errori());
     c.pulisciErrori();
     return EsitoRicerca::Errore;
 }

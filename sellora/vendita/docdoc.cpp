@@ -74,7 +74,7 @@ const QString SenzaConnessione = QStringLiteral("Connessione al database non dis
 // Error description of the connection, and the list cleared for the next report.
 QString erroreDi(db::Connessione& c)
 {
-    QString d = db::testoErrori(c.errori());
+    QString d = db::testoErroriAlCassiere(c.errori());
     c.pulisciErrori();
     return d.isEmpty() ? QStringLiteral("Errore del database") : d;
 }
@@ -332,8 +332,8 @@ bool DOCDOC::Form_Load()
     if (db::Connessione* c = connessione()) {
         // A clean end removes the marks whose sales' fates the clerk was told.
         sellora::impostaCongedo([this](db::Connessione* aperta) { tenuta_.allaFine(aperta); });
-        marche_ = haTabellaMarche(*c);
-        tenuta_.allAccesso(*c, Stato.cartella_app, marche_);
+        marche_ = Stato.marche ? *Stato.marche : marcheDelDatabase(*c);
+        tenuta_.allAccesso(*c, Stato.cartella_app, marche_ == db::MarcheDatabase::Complete);
     }
     caricaFinestra();
     // The window opens with the code field ready, also when its set-up stopped early.
@@ -837,7 +837,7 @@ void DOCDOC::Registrazione()
     dati.pagamento = Combo2->currentText();
     dati.riga_note = Riganote->text();
     dati.magazzino = Stato.magazzino_corrente;
-    dati.marca = marche_;
+    dati.marche = marche_;
     const int numero = dati.numero;
     QString iddoc;
     // Recorded before it takes the shop's lock, so that a till stopped during it tells the
@@ -936,7 +936,7 @@ void DOCDOC::chiudiVendita(bool stampa)
     svuota(text10);
     documento_.svuotaRighe();
     // The screen cleared and its receipt sent: the clerk knows the sale was registered.
-    tenuta_.registrazioneDetta();
+    tenuta_.registrazioneDetta(connessione());
 
     // The next number; a failure here only leaves the posted number.
     ProssimoNumero();

@@ -139,8 +139,8 @@ private:
     QList<RigaElenco> elenco_;   // the values beside each line of List1, in the same order
     // A posting whose fate the server could not tell yet.
     VenditaSospesa tenuta_;
-    // The company has the table of the postings' marks (learned at the log-on).
-    bool marche_ = true;
+    // What the company has of the postings' marks (learned at the log-on).
+    db::MarcheDatabase marche_ = db::MarcheDatabase::Complete;
     Documento documento_;
     QWidget* conFuoco_ = nullptr;
     int suoni_ = 0;

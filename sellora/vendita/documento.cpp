@@ -46,6 +46,7 @@ void Documento::svuotaRighe()
 {
     righe.fill(RigaVendita{});
     aliquote.fill(AliquotaRiga{});
+    articoli.fill(QString());
 }
 
 void Documento::caricaRighe(const QList<RigaElenco>& elenco)
@@ -71,7 +72,7 @@ bool Documento::caricaCodiciIva(db::Lettura& l, db::Connessione& c, QString* err
 {
     if (!l.valida()) {
         if (errore)
-            *errore = db::testoErrori(c.errori());
+            *errore = db::testoErroriAlCassiere(c.errori());
         return false;
     }
     for (; !l.fine(); l.prossima()) {
@@ -123,40 +124,41 @@ bool Documento::calcola3(db::Connessione& c, QString* errore)
         if (rigaArticolo(righe[k].cod_art) && !codici.contains(righe[k].cod_art))
             codici << righe[k].cod_art;
     struct Anagrafica {
-        db::Campo iva, categoria, libero1, libero2;
+        db::Campo codice, iva, categoria, libero1, libero2;
         AliquotaRiga aliquota;
     };
-    QHash<QString, Anagrafica> anagrafica;
+    QHash<QString, Anagrafica> anagrafica;  // the sale's code as it spells it -> its article
     if (!codici.isEmpty()) {
         // One statement, sent as one round trip on the server: a sale holds at most 400
-        // codes, well inside every engine's limit of bound values.
+        // codes, well inside every engine's limit of bound values. Each code of the sale
+        // comes back beside the article the engine found for it, so that which spellings
+        // are one article is the database's rule (its locale on a server), never a fold
+        // of the program's.
         QStringList segnaposto;
         QVariantList valori;
-        for (const QString& c : std::as_const(codici)) {
-            segnaposto << QStringLiteral("?");
-            valori << c;
+        for (const QString& codice : std::as_const(codici)) {
+            // The server types a list of VALUES by its first row: codes, compared as keys.
+            const QString valore = valori.isEmpty() ? c.segnaposto(QStringLiteral("citext")) : QStringLiteral("?");
+            segnaposto << QLatin1Char('(') + valore + QLatin1Char(')');
+            valori << codice;
         }
         db::Lotto lotto(c);
         const int lettura = lotto.leggi(
-            QStringLiteral("select m.codice, m.iva, m.categoria, m.libero1, m.libero2, c.codice_iva, c.aliq_iva "
-                           "from magazanag m left join codici_iva c on c.codice_iva = m.iva where m.codice in (%1)")
+            QStringLiteral("with v (codice) as (values %1) "
+                           "select v.codice, m.codice, m.iva, m.categoria, m.libero1, m.libero2, "
+                           "c.codice_iva, c.aliq_iva from v join magazanag m on m.codice = v.codice "
+                           "left join codici_iva c on c.codice_iva = m.iva")
                 .arg(segnaposto.join(u',')),
             valori);
         if (!lotto.invia()) {
-            segnalaErrore(db::testoErrori(c.errori()));
+            segnalaErrore(db::testoErroriAlCassiere(c.errori()));
             if (!errore)
                 c.pulisciErrori();
             return false;
         }
-        const db::Righe& righeLette = lotto.righe(lettura);
-        for (const QList<db::Campo>& l : righeLette.righe) {
-            const QString codice = l[0].testo();
-            // Codes compare as the engine compares keys: the row answers for the code as
-            // the sale spells it, and never for another article's code.
-            for (const QString& k : std::as_const(codici))
-                if (!anagrafica.contains(k) && db::stessaChiave(c.motore(), k, codice))
-                    anagrafica.insert(k, {l[1], l[2], l[3], l[4], {!l[5].nullo(), l[6].nullo(), l[6].fisso()}});
-        }
+        for (const QList<db::Campo>& l : lotto.righe(lettura).righe)
+            anagrafica.insert(l[0].testo(),
+                              {l[1], l[2], l[3], l[4], l[5], {!l[6].nullo(), l[7].nullo(), l[7].fisso()}});
     }
     for (int k = 1; k <= MassimoRighe; ++k) {
         RigaVendita& r = righe[k];
@@ -190,6 +192,7 @@ bool Documento::calcola3(db::Connessione& c, QString* errore)
         }
         r.libero2 = a.libero2.testo();
         aliquote[k] = a.aliquota;
+        articoli[k] = a.codice.testo();
     }
 
     // Each row's amount rounded to four decimals once, for the gross and the slots. A

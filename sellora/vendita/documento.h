@@ -46,6 +46,10 @@ public:
     std::array<RiepilogoIva, UltimoSlotIva + 1> slot{};
     // Beside rows 1..400: the rate of each article row's VAT code (calcola3).
     std::array<AliquotaRiga, MassimoRighe + 1> aliquote{};
+    // Beside rows 1..400: the master's code of each article row's article, the row the
+    // engine found for the row's code (calcola3). Rows of one article have the same one
+    // however the sale spells it; two articles never do.
+    std::array<QString, MassimoRighe + 1> articoli{};
     comune::Fisso totale_lordo;
     comune::Fisso totale_imponibile;
     comune::Fisso totale_iva;
@@ -64,7 +68,8 @@ public:
     static const QString LetturaCodiciIva;
 
     // The VAT breakdown. Re-reads iva, categoria, libero1 and libero2 of every article
-    // row, with the rate of that VAT code in codici_iva (aliquote), in one read; then
+    // row, with the rate of that VAT code in codici_iva (aliquote) and the master's code
+    // (articoli), in one read; then
     // recomputes the slots 0..49 and the four totals. A failure (a database
     // error, an article that is no longer in magazanag, a Null, an overflow) is reported
     // in an "Errore" box; what was done before it stays, and the result is false.

@@ -4,6 +4,7 @@
 #include "piattaforma/db/permessi_cassa.h"
 #include "piattaforma/ui/messaggi.h"
 
+#include <QDir>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
@@ -19,24 +20,37 @@ namespace vendita {
 
 const QString VenditaNonRegistrata = QStringLiteral("La vendita non è stata registrata.");
 const QString TabellaMarche = QStringLiteral("marche_registrazione");
+const QString GiornaleNonConservato = QStringLiteral(
+    "Il disco della cartella del programma (%1) non conferma le sue scritture: il file %2, dove il database tiene le "
+    "vendite registrate finché non le trasferisce nel suo file, potrebbe non esservi conservato. Se manca la "
+    "corrente, possono andare perse anche vendite già dette registrate: far controllare il disco.");
 const QString VerificareSeRegistrata =
     QStringLiteral("Prima di inserirla di nuovo, verificare se la vendita numero %1 è stata registrata.");
 
-bool haTabellaMarche(db::Connessione& c)
+db::MarcheDatabase marcheDelDatabase(db::Connessione& c)
 {
-    const bool ha = c.esisteTabella(TabellaMarche);
+    db::Lettura l = c.leggi(c.sqlMarche());
+    const db::MarcheDatabase m = db::Connessione::marcheLette(l);
     c.pulisciErrori();
-    return ha;
+    return m;
+}
+
+static QVariantList valoriMarche(const QStringList& marche)
+{
+    QVariantList valori;
+    for (const QString& m : marche)
+        valori << m;
+    return valori;
 }
 
 bool togliMarche(db::Connessione& c, const QStringList& marche)
 {
-    if (marche.isEmpty())
-        return true;
-    QVariantList valori;
-    for (const QString& m : marche)
-        valori << m;
-    return c.esegui(c.sqlTogliMarche(marche.size()), valori);
+    return marche.isEmpty() || c.esegui(c.sqlTogliMarche(marche.size()), valoriMarche(marche));
+}
+
+bool segnaMarcheDette(db::Connessione& c, const QStringList& marche)
+{
+    return marche.isEmpty() || c.esegui(c.sqlSegnaMarche(marche.size()), valoriMarche(marche));
 }
 
 std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca)
@@ -52,7 +66,8 @@ std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca)
 static bool delleMarche(const db::ErroreDb& e)
 {
     return e.tabelle.contains(TabellaMarche, Qt::CaseInsensitive)
-           || e.tabelle.contains(QLatin1String(db::amministrazione::FunzioneTogliMarche), Qt::CaseInsensitive);
+           || e.tabelle.contains(QLatin1String(db::amministrazione::FunzioneTogliMarche), Qt::CaseInsensitive)
+           || e.tabelle.contains(QLatin1String(db::amministrazione::FunzioneSegnaMarche), Qt::CaseInsensitive);
 }
 
 QString chiaveRicevuta(int n)
@@ -94,13 +109,6 @@ int righePerIstruzione(const db::Connessione& c, int valoriPerRiga, int valoriFi
     return std::max(1, (c.massimoValori() - valoriFissi) / valoriPerRiga);
 }
 
-// A key as the posting groups the rows of one article: a code equal to another in any
-// letter case, by the embedded engine's comparison or the server's, falls in one group.
-QString chiaveArticolo(const QString& codice)
-{
-    return codice.toUpper().toCaseFolded();
-}
-
 // "(?, ?, ?), (?, ?, ?)": righe rows of n values for a multi-row VALUES, the first row's
 // values written as primaRiga gives them when it does (the server types a list of VALUES
 // by its first row). The same shapes come back sale after sale: each text is made once.
@@ -123,17 +131,24 @@ QString valoriMultipli(qsizetype righe, int n, const QStringList& primaRiga = {}
     return *fatti.insert(chiave, tutte.join(QStringLiteral(", ")));
 }
 
-// One posting: its steps share the connection and the way they fail.
-// The engine's own texts of the error list, for the technician, after a blank line.
+// The engine's own texts of the error list, for the technician: the server's after a blank
+// line of the box; the embedded engine's, which are English only, on the terminal, the box
+// having said the cause in Italian.
 QString testiMotore(const db::Connessione& c)
 {
     QStringList t;
-    for (const db::ErroreDb& e : c.errori())
-        if (!e.descrizione.isEmpty() && !t.contains(e.descrizione))
+    for (const db::ErroreDb& e : c.errori()) {
+        if (e.descrizione.isEmpty() || t.contains(e.descrizione))
+            continue;
+        if (db::paroleDelMotoreIncorporato(e))
+            db::alTerminale(e.descrizione);
+        else
             t << e.descrizione;
+    }
     return t.isEmpty() ? QString() : QStringLiteral("\n\n") + t.join(QLatin1Char('\n'));
 }
 
+// One posting: its steps share the connection and the way they fail.
 class Registratore {
 public:
     Registratore(db::Connessione& c, Documento& doc, DatiRegistrazione& dati)
@@ -163,9 +178,8 @@ private:
     {
         for (const db::ErroreDb& e : c_.errori())
             if (e.erroreNativo == db::Nativo::AttesaBloccoScaduta)
-                return fallita(QStringLiteral(
-                    "Un'altra cassa sta registrando una vendita e non ha terminato in tempo.\n"
-                    "La vendita non è stata registrata: riprovare fra qualche istante."));
+                return fallita(db::descrizioneAttesaScaduta()
+                               + QStringLiteral("\nLa vendita non è stata registrata: riprovare fra qualche istante."));
         // The marks refused to a role (their table came after the grants of older
         // companies, and needs its own, and so do the functions that reach them): the
         // grants the posting uses are named.
@@ -173,30 +187,38 @@ private:
             if (delleMarche(e) && e.statoSql == QLatin1String("42501"))
                 return fallita(QStringLiteral("L'utente non ha il permesso di usare la tabella %1 del database: sul "
                                               "server, il proprietario del database deve concedere al gruppo cassa "
-                                              "INSERT su quella tabella ed EXECUTE sulle funzioni %2 e %3.\n")
+                                              "INSERT su quella tabella ed EXECUTE sulle funzioni %2, %3 e %4.\n")
                                    .arg(TabellaMarche, QLatin1String(db::amministrazione::FunzioneLeggiMarca),
-                                        QLatin1String(db::amministrazione::FunzioneTogliMarche))
+                                        QLatin1String(db::amministrazione::FunzioneTogliMarche),
+                                        QLatin1String(db::amministrazione::FunzioneSegnaMarche))
                                + VenditaNonRegistrata + testiMotore(c_));
         // A company made earlier without the functions that remove the marks: its owner
         // runs the statements the README gives for it.
         for (const db::ErroreDb& e : c_.errori())
             if (delleMarche(e) && e.statoSql == QLatin1String("42883"))
-                return fallita(QStringLiteral("Il database non ha le funzioni delle marche di registrazione (%1 e "
-                                              "%2): sul server, il proprietario del database deve eseguire le "
-                                              "istruzioni che il README dà per le aziende create prima.\n")
-                                   .arg(QLatin1String(db::amministrazione::FunzioneLeggiMarca),
-                                        QLatin1String(db::amministrazione::FunzioneTogliMarche))
+                return fallita(db::amministrazione::funzioniMarcheMancanti() + QLatin1Char('\n')
                                + VenditaNonRegistrata + testiMotore(c_));
+        // A server that cannot be reached, or that stopped answering, before the COMMIT
+        // (that case is settled by asking it): the server ends what reached it, so the sale
+        // is on the screen only, to be posted again once the server answers.
         if (const db::Guasto g = db::guastoDi(c_.errori()); g != db::Guasto::Nessuno)
-            return fallita(db::descrizioneGuasto(g) + QLatin1Char('\n') + VenditaNonRegistrata + testiMotore(c_));
+            return fallita(db::descrizioneGuasto(g) + QLatin1Char('\n') + VenditaNonRegistrata
+                           + (g == db::Guasto::ConnessionePersa || g == db::Guasto::TempoScaduto
+                                  ? QStringLiteral("\nLa vendita resta sullo schermo: registrarla di nuovo quando il "
+                                                   "server del database risponderà.")
+                                  : QString())
+                           + testiMotore(c_));
         // An error the layer says in Italian (a table the role may not write, or missing):
         // that sentence, then the sale's fate, then the engine's text.
-        const QString d = db::testoErrori(c_.errori());
+        const QString d = db::testoErroriAlCassiere(c_.errori());
         if (const QString motore = c_.ultimoErrore(); !motore.isEmpty() && d != motore && d.endsWith(motore))
             return fallita(d.chopped(motore.size()) + VenditaNonRegistrata + testiMotore(c_));
-        // A row or a statement the engine refused, in its own words only.
         if (d.isEmpty())
             return errore(QStringLiteral("Errore del database"));
+        // A row or a statement the server refused, in its own words only; the embedded
+        // engine's cause, said in Italian by its code.
+        if (c_.motore() == db::Motore::Sqlite)
+            return errore(d);
         return fallita(VenditaNonRegistrata + QStringLiteral("\n\n") + d);
     }
 
@@ -353,16 +375,16 @@ bool Registratore::magazzino()
 {
     QList<QVariantList> movimenti;
     // One change of each stock row: the rows of one article summed in the order of the
-    // sale. A statement changes each stock row once, so codes that fold to one text but
-    // are two keys to the engine (its case rules are not the program's) go in waves of
-    // their own, one after the other.
+    // sale. The rows of one article are those the breakdown found one master row for:
+    // which spellings of a code are one article is the engine's rule (on a server, the
+    // letters its locale folds), so a statement changes each stock row once.
     struct Scarico {
         QString codice;
         double quantita = 0;
         Fisso valore;
     };
-    QList<QList<Scarico>> ondate;
-    QHash<QString, QList<std::pair<qsizetype, qsizetype>>> posti;  // folded code -> its codes' places in ondate
+    QList<Scarico> scarichi;
+    QHash<QString, qsizetype> posti;  // the master's code -> its article's place in scarichi
     qint64 mm = 0;
     bool letto = false;
     for (int k = 1; k <= MassimoRighe; ++k) {
@@ -395,21 +417,14 @@ bool Registratore::magazzino()
                           r.quantita, v(valore), 0, 0, 0, QVariant(QString()), QVariant(QString()),
                           QVariant(QString()), dati_.magazzino, QVariant(r.categoria), QVariant(r.libero1),
                           QVariant(r.libero2)});
-        QList<std::pair<qsizetype, qsizetype>>& suoi = posti[chiaveArticolo(r.cod_art)];
-        const auto stesso = std::find_if(suoi.cbegin(), suoi.cend(), [&](const auto& p) {
-            return db::stessaChiave(c_.motore(), ondate[p.first][p.second].codice, r.cod_art);
-        });
-        if (stesso != suoi.cend()) {
-            Scarico& s = ondate[stesso->first][stesso->second];
+        if (const auto stesso = posti.constFind(doc_.articoli[k]); stesso != posti.cend()) {
+            Scarico& s = scarichi[*stesso];
             s.quantita += r.quantita;
             s.valore += valore;
             continue;
         }
-        const qsizetype ondata = suoi.size();
-        if (ondata == ondate.size())
-            ondate.append(QList<Scarico>());
-        suoi.append({ondata, ondate[ondata].size()});
-        ondate[ondata].append({r.cod_art, r.quantita, valore});
+        posti.insert(doc_.articoli[k], scarichi.size());
+        scarichi.append({r.cod_art, r.quantita, valore});
     }
     if (!letto)
         return true;
@@ -418,21 +433,19 @@ bool Registratore::magazzino()
     const QStringList primaRiga{c_.segnaposto(QStringLiteral("citext")), c_.segnaposto(QStringLiteral("double precision")),
                                 c_.segnaposto(QStringLiteral("numeric"))};
     const int passo = righePerIstruzione(c_, 3, 2);
-    for (const QList<Scarico>& ondata : std::as_const(ondate)) {
-        for (qsizetype da = 0; da < ondata.size(); da += passo) {
-            const qsizetype n = std::min<qsizetype>(passo, ondata.size() - da);
-            QVariantList valori;
-            for (qsizetype i = da; i < da + n; ++i)
-                valori << QVariant(ondata[i].codice) << ondata[i].quantita << v(ondata[i].valore);
-            valori << QVariant(dati_.data) << dati_.magazzino;
-            c_.esegui(QStringLiteral("with v (codice, q, val) as (values %1) "
-                                     "update magazvalori set scarico = scarico + v.q, "
-                                     "val_scarico = val_scarico + v.val, data_ult_vend = ? , "
-                                     "es_finale = es_finale - v.q , disponibilita = disponibilita - v.q from v "
-                                     "where magazvalori.codice = v.codice and magazvalori.magazzino = ?")
-                          .arg(valoriMultipli(n, 3, primaRiga)),
-                      valori);
-        }
+    for (qsizetype da = 0; da < scarichi.size(); da += passo) {
+        const qsizetype n = std::min<qsizetype>(passo, scarichi.size() - da);
+        QVariantList valori;
+        for (qsizetype i = da; i < da + n; ++i)
+            valori << QVariant(scarichi[i].codice) << scarichi[i].quantita << v(scarichi[i].valore);
+        valori << QVariant(dati_.data) << dati_.magazzino;
+        c_.esegui(QStringLiteral("with v (codice, q, val) as (values %1) "
+                                 "update magazvalori set scarico = scarico + v.q, "
+                                 "val_scarico = val_scarico + v.val, data_ult_vend = ? , "
+                                 "es_finale = es_finale - v.q , disponibilita = disponibilita - v.q from v "
+                                 "where magazvalori.codice = v.codice and magazvalori.magazzino = ?")
+                      .arg(valoriMultipli(n, 3, primaRiga)),
+                  valori);
     }
     inserisci(QStringLiteral("Mov_magazzino"),
               QStringLiteral("idmov_magazzino, tipo, Data, num_documento, Codice, Quantita, Valore, cliente, "
@@ -568,6 +581,14 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
             erroreDb();
         return mostraFallimento();
     }
+    // On the embedded engine, a journal whose name its folder may not keep: a power cut
+    // may take with it sales told registered, so the clerk is told before posting.
+    if (c_.giornaleNonDurevoleDaDire()) {
+        ui::beep();
+        ui::mostra(GiornaleNonConservato.arg(QDir::toNativeSeparators(c_.parametri().cartella),
+                                             c_.parametri().database + QStringLiteral(".mdf-wal")),
+                   ui::Stile::Esclamazione, QStringLiteral("Attenzione"));
+    }
     ui::CursoreAttesa cursore;
     if (const int k = doc_.rigaSenzaAliquota()) {
         const RigaVendita& r = doc_.righe[k];
@@ -585,7 +606,7 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
 
     // The mark first, then the till's record of the posting, durably, before the
     // transaction: nothing of one till's disk is waited for under the shop's lock.
-    if (dati_.marca)
+    if (dati_.marche == db::MarcheDatabase::Complete)
         marca_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (registro)
         marcheDaTogliere_ = registro(registrazione({}, 0, elenco));
@@ -657,11 +678,11 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
                 tieni(s);
             break;
         case EsitoRegistrazione::Indeterminabile:
-            descrizione_ = interrotta
-                           + QStringLiteral(" e non si può sapere se la vendita è stata registrata: il database non "
-                                            "ha la tabella %1.\n")
-                                 .arg(TabellaMarche)
-                           + VerificareSeRegistrata.arg(dati_.numero) + motore;
+            descrizione_ = interrotta + QStringLiteral(" e non si può sapere se la vendita è stata registrata: ")
+                           + (dati_.marche == db::MarcheDatabase::SenzaFunzioni
+                                  ? QStringLiteral("il database non ha le funzioni delle marche di registrazione")
+                                  : QStringLiteral("il database non ha la tabella %1").arg(TabellaMarche))
+                           + QStringLiteral(".\n") + VerificareSeRegistrata.arg(dati_.numero) + motore;
             break;
         }
     }
@@ -675,7 +696,8 @@ bool Registratore::esegui(const QList<RigaElenco>& elenco, QString* iddoc, const
 
 }  // namespace
 
-EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc, int* numero)
+EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc, int* numero,
+                                   bool* detta)
 {
     // The posting's own mark, never its header: after a crash another posting may take the
     // same ids, number and values. The mark names its document, and the document the
@@ -690,10 +712,13 @@ EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospes
             return std::nullopt;
         if (l.fine())
             return db::Marca::Assente;
-        iddocumento = l.campo(0).intero();
+        iddocumento = l.campo(QStringLiteral("iddocumento")).intero();
         // The receipt key is "1" followed by the number (chiaveRicevuta).
-        if (const db::Campo rr = l.campo(1); !rr.nullo())
+        if (const db::Campo rr = l.campo(QStringLiteral("rr")); !rr.nullo())
             registrato = QString::number(rr.intero()).mid(1).toInt();
+        // A company whose owner has not yet given the marks their told column tells none.
+        if (detta)
+            *detta = l.esisteCampo(QStringLiteral("detta")) && l.campo(QStringLiteral("detta")).intero() != 0;
         return db::Marca::Presente;
     };
     switch (db::esitoTransazione(c, s.marca, marca)) {

@@ -34,13 +34,18 @@ struct DatiRegistrazione {
     QString riga_note;     // note line
     int magazzino = 1;     // warehouse
     // The posting writes its mark (marche_registrazione), so that a COMMIT whose answer is
-    // lost, or a till stopped during its COMMIT, can be settled; false for a company made
-    // before that table.
-    bool marca = true;
+    // lost, or a till stopped during its COMMIT, can be settled, where the company has the
+    // marks whole; a company made before that table, or whose owner has not yet made the
+    // functions that reach it, posts without (as the log-on learned it).
+    db::MarcheDatabase marche = db::MarcheDatabase::Complete;
 };
 
 // What every box of a posting that failed before its COMMIT tells the clerk.
 extern const QString VenditaNonRegistrata;
+
+// What the clerk is told, once, before posting on the embedded engine while the journal
+// of the database may not be kept in its folder (%1 the folder, %2 the journal's name).
+extern const QString GiornaleNonConservato;
 
 // What the clerk checks before entering again a sale whose fate is not known (%1 its
 // number).
@@ -49,12 +54,17 @@ extern const QString VerificareSeRegistrata;
 // The receipt key of number n: "1" followed by n with at least five digits (42 -> 100042).
 QString chiaveRicevuta(int n);
 
-// The table of the postings' marks, and whether the database c has it.
+// The table of the postings' marks, and what the database c has of the marks, read alone
+// (the log-on reads it with its other reads): no table when it cannot be read.
 extern const QString TabellaMarche;
-bool haTabellaMarche(db::Connessione& c);
+db::MarcheDatabase marcheDelDatabase(db::Connessione& c);
 // Removes the marks named, in one statement (in a posting's transaction, or alone); false
 // with the error in c's list.
 bool togliMarche(db::Connessione& c, const QStringList& marche);
+// Notes on the database that the fates of the marks' postings were told, in one
+// statement; false with the error in c's list (a company whose owner has not yet given it
+// the told column).
+bool segnaMarcheDette(db::Connessione& c, const QStringList& marche);
 // Whether the mark is on the database c (its posting committed there); nothing when it
 // cannot be read, with the error in c's list.
 std::optional<bool> marcaScritta(db::Connessione& c, const QString& marca);
@@ -87,9 +97,10 @@ enum class EsitoRegistrazione { Registrata, NonRegistrata, Sospesa, Indeterminab
 // Registrata with its iddocumento in *iddoc and its receipt number in *numero, as its mark
 // and the document it names tell: a posting recorded before it took the shop's lock may
 // have raised the number it was recorded with. Shows no message and changes nothing: the
-// kept sale's mark stays until the clerk has been told (VenditaSospesa).
+// kept sale's mark stays until the clerk has been told (VenditaSospesa). *detta: registered,
+// and its fate already told to the clerk, as its mark notes (segnaMarcheDette).
 EsitoRegistrazione verificaSospesa(db::Connessione& c, const RegistrazioneSospesa& s, QString* iddoc,
-                                   int* numero = nullptr);
+                                   int* numero = nullptr, bool* detta = nullptr);
 
 // Posts the sale. The row store of doc is rebuilt from elenco and broken down by VAT;
 // each article row receives its stock-movement id in rif_mov_mag. On success returns

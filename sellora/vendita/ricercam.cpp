@@ -96,7 +96,7 @@ void Ricercam::Form_Load()
     const QString da = Stato.testo_ricerca.section(QChar(u'\0'), 0, 0);
     db::Lettura l = c->leggi(sql + c->limite(massimo), {da.isNull() ? QStringLiteral("") : da});
     if (!l.valida()) {
-        const QString d = db::testoErrori(c->errori());
+        const QString d = db::testoErroriAlCassiere(c->errori());
         c->pulisciErrori();
         return fallisce(d);
     }

@@ -1,37 +1,23 @@
-// The kept sale and the till's file, in the order a reader meets them: what the clerk is
-// told (the sentences, then decidi), the till's file on the disk (its name, its lock, its
-// record written whole or removed, the note of a told record that stayed), this till's
-// told marks (MarcheCassa), and VenditaSospesa: the record's transitions, a posting, the
-// log-on, the exit. Every file step is checked where it happens; the few whose result is
-// left on purpose say why.
+// The kept sale and what the till's file means, in the order a reader meets them: what the
+// clerk is told (the sentences, then decidi), this till's told marks (MarcheCassa), and
+// VenditaSospesa: the record's transitions, a posting, the log-on, the exit. The file's
+// own steps on the disk (name, lock, write, read, notes) are file_cassa's; the few whose
+// result is left on purpose here say why.
 #include "sellora/vendita/sospesa.h"
 
 #include "comune/numeri.h"
 #include "piattaforma/ui/messaggi.h"
 #include "sellora/accesso/date.h"
 
-#include <QCryptographicHash>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLockFile>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QSysInfo>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-#endif
 
 namespace vendita {
 
@@ -48,6 +34,9 @@ const QString SospesaIgnotaFile = QStringLiteral("Il disco del database dà anco
                                                  "rimasta in sospeso (numero %1) è stata registrata.\n");
 const QString VerificataAlProssimoTentativo =
     QStringLiteral("NON inserirla di nuovo: sarà verificata al prossimo tentativo di registrazione.");
+// At the exit on the embedded engine: the record stays, and the next start settles it.
+const QString VerificataAlProssimoAvvio =
+    QStringLiteral("NON inserirla di nuovo: al prossimo avvio il programma verificherà se è stata registrata e lo dirà.");
 // The kept sale registered while the clerk changed the screen: what is on the screen may
 // repeat rows of it (%1 its number), so it is not posted unchecked.
 const QString SchermoNonRegistrato = QStringLiteral(
@@ -59,9 +48,11 @@ const QString SchermoNonRegistrato = QStringLiteral(
 const QString SchermoDaControllare = QStringLiteral(
     "\n\nAnche la vendita sullo schermo NON è stata registrata: controllare se contiene la vendita rimasta in "
     "sospeso, poi registrarla premendo di nuovo.");
+// A posting without its mark: the company lacks the marks' table, or the functions that
+// reach it (the log-on told which).
 const QString SospesaIndeterminabile =
     QStringLiteral("Non si può sapere se la vendita rimasta in sospeso (numero %1) è stata registrata: il database "
-                   "non ha la tabella %2.\n");
+                   "non ha la tabella %2, o non ha le funzioni che la raggiungono.\n");
 const QString AltreAziende = QStringLiteral(
     "Su questa cassa è rimasta in sospeso una vendita di un'altra azienda, che sarà verificata al prossimo accesso "
     "a quell'azienda:\n");
@@ -91,14 +82,24 @@ const QString FileEstraneo = QStringLiteral(
 const QString ConseguenzaSenzaRegistro = QStringLiteral(
     ": se il programma si interrompe mentre registra una vendita, al prossimo avvio non potrà dire se la vendita è "
     "stata registrata.");
+// The record written in place, and only the folder's sync refused: a program stopped
+// finds it, a power cut may take it.
+const QString CartellaNonSincronizzata = QStringLiteral(
+    "Il file %1 è stato scritto, ma il disco della cartella del programma (%2) ha dato errore nel renderlo "
+    "definitivo: se manca la corrente mentre il programma registra una vendita, al prossimo avvio potrebbe non "
+    "poter dire se la vendita è stata registrata.");
 const QString ChiudereUno = QStringLiteral(" Chiudere uno dei due programmi prima di registrare altre vendite.");
 
-// The sentence of a record that could not be written in file (errore, the system's error;
-// sostituzione: the file refused to be replaced).
-QString senzaRegistro(const QString& file, int errore, bool sostituzione)
+// The sentence of a record whose write in file fell short as e tells (its system error;
+// whether the file refused to be replaced; or whether only the folder's sync failed).
+QString senzaRegistro(const QString& file, const EsitoScrittura& e)
 {
     const QString nome = QFileInfo(file).fileName();
     const QString cartella = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    if (e.esito == Scrittura::NonSincronizzata)
+        return CartellaNonSincronizzata.arg(nome, cartella);
+    const int errore = e.errore;
+    const bool sostituzione = e.sostituzione;
     QString perche;
     if (sostituzione && (errore == EPERM || errore == EACCES || errore == EBUSY || errore == ETXTBSY))
         perche = FileNonSostituibile.arg(nome);
@@ -133,9 +134,11 @@ const QString SecondaSospesa = QStringLiteral(
     "Su questa cassa è rimasta in sospeso anche un'altra vendita di questa azienda (numero %1), che sarà "
     "verificata al prossimo accesso.");
 // A posting recorded before its COMMIT, found at the next start: the program stopped
-// during it, and the clerk is told what became of the sale.
-const QString InterrottaRegistrata = QStringLiteral(
-    "Il programma si è interrotto mentre registrava una vendita: la vendita è stata registrata con il numero %1.");
+// during it, and the clerk is told what became of the sale. Registered, it may as well be
+// a sale told before a power cut undid its record's removal: nothing claims the program
+// stopped in it.
+const QString UltimaRegistrata =
+    QStringLiteral("L'ultima vendita registrata su questa cassa, numero %1, risulta registrata.");
 const QString InterrottaNonRegistrata = QStringLiteral(
     "Il programma si è interrotto mentre registrava una vendita: la vendita NON è stata registrata.");
 const QString InterrottaIgnota = QStringLiteral(
@@ -146,337 +149,12 @@ const QString InterrottaIgnotaFile = QStringLiteral(
     "non si sa se la vendita è stata registrata.\n");
 const QString InterrottaIndeterminabile = QStringLiteral(
     "Il programma si è interrotto mentre registrava la vendita numero %1 e non si può sapere se è stata "
-    "registrata: il database non ha la tabella %2.\n");
+    "registrata: il database non ha la tabella %2, o non ha le funzioni che la raggiungono.\n");
 
-// The names of this version's files, and those of the last version, which folded every
-// character outside [A-Za-z0-9.-] and so could give two companies one file.
-const QString InizioFile = QStringLiteral("vendita_sospesa-");
-const QString InizioFileVecchio = QStringLiteral("vendita_sospesa_");
-const QString Estensione = QStringLiteral(".json");
-const QString EstensioneMarche = QStringLiteral(".marche");
-
-// A name as a file name carries it on every file system, two different names never
-// alike: small letters and digits stay, every other byte of its UTF-8 is "_" and its two
-// hexadecimal digits (capitals too, so that a file system blind to letter case keeps
-// "Rossi" and "rossi" apart). A name too long for a file name is its hash instead.
-QString perFile(const QString& nome)
-{
-    const QByteArray u = nome.toUtf8();
-    QString t;
-    for (const char c : u) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9'))
-            t += QLatin1Char(c);
-        else
-            t += QStringLiteral("_%1").arg(b, 2, 16, QLatin1Char('0'));
-    }
-    constexpr qsizetype Massimo = 60;
-    if (t.size() > Massimo)
-        return QLatin1Char('~') + QString::fromLatin1(QCryptographicHash::hash(u, QCryptographicHash::Sha256).toHex().left(40));
-    return t;
-}
-
-QString vecchioPerFile(QString s)
-{
-    static const QRegularExpression altro(QStringLiteral("[^A-Za-z0-9.-]"));
-    return s.replace(altro, QStringLiteral("-"));
-}
-
-// What follows the company in a till's file names.
-QString codaFile(const QString& computer = QSysInfo::machineHostName(), const QString& utente = db::utenteSistema())
-{
-    return QLatin1Char('-') + perFile(computer) + QLatin1Char('-') + perFile(utente) + Estensione;
-}
-QString codaFileVecchia()
-{
-    return QLatin1Char('_') + vecchioPerFile(QSysInfo::machineHostName()) + QLatin1Char('_')
-           + vecchioPerFile(db::utenteSistema()) + Estensione;
-}
-
-// A rename or a removal in the folder reaches the disk: a power cut right after it keeps
-// it. False when it cannot be made sure.
-bool sincronizzaCartella(const QString& file)
-{
-#ifdef Q_OS_UNIX
-    const int d = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0)
-        return false;
-    const bool fatto = ::fsync(d) == 0;
-    return ::close(d) == 0 && fatto;
-#else
-    Q_UNUSED(file);
-    return true;
-#endif
-}
-
-// What a lock file records of the program that holds it: its process, its machine's name
-// and the machine itself (tills made from one image share the name).
-struct TitolareBlocco {
-    qint64 processo = 0;
-    QString computer;
-    QByteArray macchina;
-    // Of this machine: its name and, when it records one, its machine are this one's. A
-    // lock that records nothing readable (cut short by a full disk) names no other machine.
-    bool qui() const
-    {
-        return (computer.isEmpty() && processo == 0)
-               || (computer == QSysInfo::machineHostName()
-                   && (macchina.isEmpty() || macchina == QSysInfo::machineUniqueId()));
-    }
-};
-
-TitolareBlocco titolare(const QString& lock)
-{
-    TitolareBlocco t;
-    QString programma;
-    QLockFile(lock).getLockInfo(&t.processo, &t.computer, &programma);
-    if (QFile f(lock); f.open(QIODevice::ReadOnly))
-        t.macchina = f.readAll().split('\n').value(3).trimmed();
-    return t;
-}
-
-// Whether a running program holds the lock file: every holder keeps the system's lock on
-// it for as long as it runs, and the system lets it go with its process, however it ends.
-bool tenutoDaUnProgramma(const QString& lock)
-{
-#ifdef Q_OS_UNIX
-    const int f = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
-    if (f < 0)
-        return errno != ENOENT;
-    const bool tenuto = ::flock(f, LOCK_EX | LOCK_NB) != 0;
-    ::close(f);
-    return tenuto;
-#else
-    Q_UNUSED(lock);
-    return true;
-#endif
-}
-
-// Why the folder would refuse a new file, as the system tells it: EROFS, EACCES or EPERM
-// for a folder that cannot be written, ENOSPC for a full disk; 0 when it would take it.
-int rifiutoCartella(const QString& cartella)
-{
-#ifdef Q_OS_UNIX
-    if (::access(QFile::encodeName(cartella).constData(), W_OK) != 0)
-        return errno;
-    struct statvfs v {};
-    if (::statvfs(QFile::encodeName(cartella).constData(), &v) == 0 && v.f_bavail == 0)
-        return ENOSPC;
-#else
-    Q_UNUSED(cartella);
-#endif
-    return 0;
-}
-
-// A lock held while this program runs. One left by a program of this machine that no
-// longer runs (killed, or ended where the folder could not let the lock go) is taken over;
-// never one a running program holds, nor one of another machine, whose program cannot be
-// checked. *errore: why it was not had, when the folder refused it (0: a program holds it).
-std::unique_ptr<QLockFile> blocca(const QString& file, int* errore = nullptr)
-{
-    const QString lock = file + QStringLiteral(".lock");
-    auto b = std::make_unique<QLockFile>(lock);
-    b->setStaleLockTime(0);
-    int rifiuto = 0;
-    if (!b->tryLock(0)) {
-        if (b->error() != QLockFile::LockFailedError) {
-            rifiuto = rifiutoCartella(QFileInfo(file).absolutePath());
-            if (rifiuto == 0)
-                rifiuto = EIO;
-        } else if (titolare(lock).qui() && !tenutoDaUnProgramma(lock)) {
-            if (::unlink(QFile::encodeName(lock).constData()) != 0)
-                rifiuto = errno;
-            else if (b->tryLock(0))
-                rifiuto = -1;
-            else
-                rifiuto = b->error() == QLockFile::LockFailedError ? 0 : rifiutoCartella(QFileInfo(file).absolutePath());
-        }
-        if (rifiuto != -1) {
-            if (errore)
-                *errore = rifiuto;
-            return nullptr;
-        }
-    }
-    return b;
-}
-
-QJsonObject inJson(const RegistrazioneSospesa& s, const DatabaseSospesa& luogo)
-{
-    QJsonArray righe;
-    for (const RigaElenco& r : s.righe)
-        righe.append(QJsonObject{{QStringLiteral("linea"), r.linea},
-                                 {QStringLiteral("cod_art"), r.valori.cod_art},
-                                 {QStringLiteral("des_art"), r.valori.des_art},
-                                 {QStringLiteral("quantita"), r.valori.quantita},
-                                 {QStringLiteral("prezzo"), r.valori.prezzo},
-                                 {QStringLiteral("sconto"), r.valori.sconto},
-                                 {QStringLiteral("importo"), r.valori.importo}});
-    return QJsonObject{{QStringLiteral("server"), luogo.server},
-                       {QStringLiteral("azienda"), luogo.database},
-                       {QStringLiteral("identita"), luogo.identita},
-                       {QStringLiteral("transazione"), s.transazione.id},
-                       {QStringLiteral("processo"), QString::number(s.transazione.processo)},
-                       {QStringLiteral("avvio"), s.transazione.avvio},
-                       {QStringLiteral("marca"), s.marca},
-                       {QStringLiteral("iddocumento"), QString::number(s.iddocumento)},
-                       {QStringLiteral("numero"), s.numero},
-                       {QStringLiteral("data"), s.data},
-                       {QStringLiteral("pagamento"), s.pagamento},
-                       {QStringLiteral("riga_note"), s.riga_note},
-                       {QStringLiteral("totale"), s.totale.testo()},
-                       {QStringLiteral("in_corso"), s.inCorso},
-                       {QStringLiteral("righe"), righe}};
-}
-
-// A file of the last version names no server: it is the folder's (one folder serves one
-// server), luogo->server stays empty.
-bool daJson(const QJsonObject& o, RegistrazioneSospesa* s, DatabaseSospesa* luogo)
-{
-    luogo->server = o.value(QStringLiteral("server")).toString();
-    luogo->database = o.value(QStringLiteral("azienda")).toString();
-    luogo->identita = o.value(QStringLiteral("identita")).toString();
-    s->transazione.id = o.value(QStringLiteral("transazione")).toString();
-    s->transazione.processo = o.value(QStringLiteral("processo")).toString().toLongLong();
-    s->transazione.avvio = o.value(QStringLiteral("avvio")).toString();
-    s->marca = o.value(QStringLiteral("marca")).toString();
-    s->iddocumento = o.value(QStringLiteral("iddocumento")).toString().toLongLong();
-    s->numero = o.value(QStringLiteral("numero")).toInt();
-    s->data = o.value(QStringLiteral("data")).toString();
-    s->pagamento = o.value(QStringLiteral("pagamento")).toString();
-    s->riga_note = o.value(QStringLiteral("riga_note")).toString();
-    s->inCorso = o.value(QStringLiteral("in_corso")).toBool();
-    if (!comune::Fisso::daTesto(o.value(QStringLiteral("totale")).toString(), &s->totale))
-        return false;
-    s->righe.clear();
-    for (const QJsonValue& v : o.value(QStringLiteral("righe")).toArray()) {
-        const QJsonObject r = v.toObject();
-        RigaElenco e;
-        e.linea = r.value(QStringLiteral("linea")).toString();
-        e.valori.cod_art = r.value(QStringLiteral("cod_art")).toString();
-        e.valori.des_art = r.value(QStringLiteral("des_art")).toString();
-        e.valori.quantita = r.value(QStringLiteral("quantita")).toDouble();
-        e.valori.prezzo = r.value(QStringLiteral("prezzo")).toDouble();
-        e.valori.sconto = static_cast<qint16>(r.value(QStringLiteral("sconto")).toInt());
-        e.valori.importo = r.value(QStringLiteral("importo")).toDouble();
-        s->righe.append(e);
-    }
-    return s->presente() && !luogo->database.isEmpty();
-}
-
-enum class Lettura { Letta, Assente, Illeggibile };
-
-Lettura leggi(const QString& file, RegistrazioneSospesa* s, DatabaseSospesa* luogo)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return f.exists() ? Lettura::Illeggibile : Lettura::Assente;
-    const QJsonDocument d = QJsonDocument::fromJson(f.readAll());
-    return d.isObject() && daJson(d.object(), s, luogo) ? Lettura::Letta : Lettura::Illeggibile;
-}
-
-// The bytes written whole in place of the file: a file beside it written and synced,
-// renamed over it, then the folder synced; each step checked where it happens, and a
-// half-written file beside it removed.
-EsitoScrittura scriviIntero(const QString& file, const QByteArray& testo)
-{
-    EsitoScrittura e;
-#ifdef Q_OS_UNIX
-    const QByteArray nome = QFile::encodeName(file);
-    const QByteArray nuovo = nome + ".nuovo";
-    const int f = ::open(nuovo.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (f < 0) {
-        e.errore = errno;
-        return e;
-    }
-    bool scritto = true;
-    for (qsizetype fatti = 0; scritto && fatti < testo.size();) {
-        const ssize_t n = ::write(f, testo.constData() + fatti, static_cast<size_t>(testo.size() - fatti));
-        if (n > 0)
-            fatti += n;
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            scritto = false;
-    }
-    if (!scritto)
-        e.errore = errno ? errno : ENOSPC;
-    if (scritto && ::fsync(f) != 0) {
-        scritto = false;
-        e.errore = errno;
-    }
-    if (::close(f) != 0 && scritto) {
-        scritto = false;
-        e.errore = errno;
-    }
-    if (scritto && ::rename(nuovo.constData(), nome.constData()) != 0) {
-        scritto = false;
-        e.errore = errno;
-        e.sostituzione = true;
-    }
-    if (!scritto) {
-        ::unlink(nuovo.constData());
-        return e;
-    }
-#else
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit())
-        return e;
-#endif
-    if (sincronizzaCartella(file)) {
-        e.esito = Scrittura::Fatta;
-    } else {
-        e.esito = Scrittura::NonSincronizzata;
-        e.errore = errno;
-    }
-    return e;
-}
-
-EsitoScrittura scrivi(const QString& file, const RegistrazioneSospesa& s, const DatabaseSospesa& luogo)
-{
-    return scriviIntero(file, QJsonDocument(inJson(s, luogo)).toJson());
-}
-
-// Beside the record, the mark of a record whose fate was told and that could not be
-// removed: a start that finds that record with that mark tells nothing of it.
-QString fileDetta(const QString& file)
-{
-    return file + QStringLiteral(".detta");
-}
-
-QString marcaDetta(const QString& file)
-{
-    QFile f(fileDetta(file));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
-}
-
-// The file is gone: removed now, or not there. Not synced.
-bool togli(const QString& file)
-{
-#ifdef Q_OS_UNIX
-    return ::unlink(QFile::encodeName(file).constData()) == 0 || errno == ENOENT;
-#else
-    return QFile::remove(file) || !QFileInfo::exists(file);
-#endif
-}
-
-// A file that cannot be read is never overwritten nor removed: it goes aside under a name
-// of its own, said to the clerk (empty when it could not be renamed).
-QString mettiDaParte(const QString& file, const QString& coda = QStringLiteral(".illeggibile"))
-{
-    QString nuovo = file + coda;
-    for (int n = 2; QFileInfo::exists(nuovo); ++n)
-        nuovo = file + coda + QStringLiteral("-%1").arg(n);
-    if (!QFile::rename(file, nuovo))
-        return {};
-    // Not made sure: a power cut that undoes the rename finds the same file again, and
-    // sets it aside again.
-    sincronizzaCartella(nuovo);
-    return nuovo;
-}
 
 QString avvisoIlleggibile(const QString& file)
 {
-    const QString nuovo = mettiDaParte(file);
+    const QString nuovo = filecassa::mettiDaParte(file);
     return Illeggibile.arg(QFileInfo(file).fileName(),
                            nuovo.isEmpty() ? NonMessoDaParte : MessoDaParte.arg(QFileInfo(nuovo).fileName()));
 }
@@ -486,7 +164,7 @@ QString avvisoIlleggibile(const QString& file)
 // share their name) is never taken over, and its program cannot check this till's file.
 QString avvisoTenuta(const QString& file)
 {
-    const TitolareBlocco t = titolare(file + QStringLiteral(".lock"));
+    const filecassa::TitolareBlocco t = filecassa::titolare(file);
     const bool omonimo = t.computer == QSysInfo::machineHostName();
     QString testo = TenutaAltrove.arg(QFileInfo(file).fileName(), t.computer).arg(t.processo);
     if (t.qui())
@@ -502,8 +180,8 @@ QString perAccesso(const QString& file, int errore)
 {
     const QString nome = QFileInfo(file).fileName();
     if (errore > 0)
-        return senzaRegistro(file, errore, false);
-    const TitolareBlocco t = titolare(file + QStringLiteral(".lock"));
+        return senzaRegistro(file, {Scrittura::NonFatta, errore, false});
+    const filecassa::TitolareBlocco t = filecassa::titolare(file);
     if (t.qui())
         return AltroSelloraQui.arg(nome).arg(t.processo) + ConseguenzaSenzaRegistro + ChiudereUno;
     return AltroSelloraAltrove.arg(nome, t.computer)
@@ -573,7 +251,7 @@ Decisione decidiInterrotta(EsitoRegistrazione esito, const RegistrazioneSospesa&
     switch (esito) {
     case EsitoRegistrazione::Registrata:
         d.stile = ui::Stile::Informazione;
-        d.testo = InterrottaRegistrata.arg(s.numero) + contenuto(s);
+        d.testo = UltimaRegistrata.arg(s.numero) + contenuto(s);
         break;
     case EsitoRegistrazione::NonRegistrata:
         d.testo = InterrottaNonRegistrata + DaInserire + contenuto(s);
@@ -635,7 +313,8 @@ Decisione decidi(Momento momento, EsitoRegistrazione esito, const RegistrazioneS
             if (!stessa)
                 d.testo += QStringLiteral("\nLa vendita sullo schermo non è stata registrata.");
         } else if (momento == Momento::Uscita) {
-            d.testo = ignota.arg(s.numero) + VerificareSeRegistrata.arg(s.numero) + contenuto(s);
+            d.testo = ignota.arg(s.numero)
+                      + (server ? VerificareSeRegistrata.arg(s.numero) : VerificataAlProssimoAvvio) + contenuto(s);
         } else {
             d.testo = ignota.arg(s.numero) + VerificataAlProssimoTentativo + contenuto(s);
         }
@@ -660,28 +339,28 @@ void mostra(const Decisione& d, const QString& coda)
     ui::mostra(d.testo + coda, d.stile, d.titolo);
 }
 
-DatabaseSospesa DatabaseSospesa::di(const db::Connessione& c)
-{
-    return {c.parametri().server.trimmed(), c.parametri().database};
-}
-
 // ---- this till's told marks
 
 void MarcheCassa::prendi(const QString& nota)
 {
     nota_ = nota;
-    dette_.clear();
-    daSincronizzare_.clear();
-    QFile f(nota_);
-    if (nota_.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return;
-    // A note cut short by a power cut ends in part of a mark: it names no mark, and is
-    // removed like any other.
-    for (const QByteArray& riga : f.readAll().split('\n'))
-        if (const QString m = QString::fromUtf8(riga).trimmed(); !m.isEmpty() && !dette_.contains(m))
+    const bool inMemoria = !dette_.isEmpty();
+    if (QFile f(nota_); !nota_.isEmpty() && f.open(QIODevice::ReadOnly)) {
+        // A note cut short by a power cut ends in part of a mark: it names no mark, and is
+        // removed like any other.
+        for (const QByteArray& riga : f.readAll().split('\n')) {
+            const QString m = QString::fromUtf8(riga).trimmed();
+            if (m.isEmpty() || dette_.contains(m))
+                continue;
             dette_ << m;
-    // Their records were removed by the last run, perhaps without a sync since.
-    daSincronizzare_ = dette_;
+            // Its record was removed by the last run, perhaps without a sync since.
+            daSincronizzare_ << m;
+        }
+    }
+    // The marks of this run's postings made while the note was another program's are this
+    // program's all the same: noted from now on.
+    if (inMemoria)
+        scrivi();
 }
 
 void MarcheCassa::scrivi()
@@ -694,9 +373,7 @@ void MarcheCassa::scrivi()
         QFile::remove(nota_);
         return;
     }
-    QFile f(nota_);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(dette_.join(QLatin1Char('\n')).toUtf8() + '\n');
+    filecassa::scriviNota(nota_, dette_.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
 void MarcheCassa::detta(const QString& marca, bool perSempre)
@@ -736,7 +413,7 @@ void MarcheCassa::tolte(const QStringList& marche)
 
 void MarcheCassa::togli(db::Connessione& c, const QString& tenere)
 {
-    if (!daSincronizzare_.isEmpty() && !nota_.isEmpty() && sincronizzaCartella(nota_))
+    if (!daSincronizzare_.isEmpty() && !nota_.isEmpty() && filecassa::sincronizzaCartella(nota_))
         sincronizzate();
     QStringList via = sicure();
     via.removeAll(tenere);
@@ -752,12 +429,12 @@ VenditaSospesa::~VenditaSospesa() = default;
 
 QString VenditaSospesa::nomeFile(const QString& database)
 {
-    return InizioFile + perFile(database) + codaFile();
+    return filecassa::nome(database);
 }
 
 QString VenditaSospesa::nomeFile(const QString& database, const QString& computer, const QString& utente)
 {
-    return InizioFile + perFile(database) + codaFile(computer, utente);
+    return filecassa::nome(database, computer, utente);
 }
 
 bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luogo)
@@ -766,16 +443,22 @@ bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luog
     if (blocco_ && file == file_)
         return true;
     blocco_.reset();
+    if (file != file_) {
+        // Another company's file: nothing this run knew of the last one is this one's.
+        marche_ = MarcheCassa();
+        trovato({});
+    }
     cartella_ = cartella;
     file_ = file;
     luogo_ = luogo;
-    record_ = Record();
     int rifiuto = 0;
-    blocco_ = blocca(file_, &rifiuto);
+    blocco_ = filecassa::blocca(file_, &rifiuto);
     if (!blocco_) {
         accesso_ = rifiuto ? Accesso::Negato : Accesso::Tenuto;
         perche_ = perAccesso(file_, rifiuto);
-    } else if (QFileInfo::exists(file_)) {
+        return false;
+    }
+    if (QFileInfo::exists(file_)) {
         // A file found there was not read by this program (another one held it until now):
         // until the log-on reads it as this company's, it is never written over.
         accesso_ = Accesso::Estraneo;
@@ -785,15 +468,25 @@ bool VenditaSospesa::prendi(const QString& cartella, const DatabaseSospesa& luog
         perche_.clear();
     }
     // The told marks are noted beside it, by the program that holds it only.
-    marche_.prendi(blocco_ ? file_.chopped(Estensione.size()) + EstensioneMarche : QString());
-    return blocco_ != nullptr;
+    marche_.prendi(filecassa::notaMarche(file_));
+    return true;
 }
 
 // ---- the till's file: the record's transitions
 
+void VenditaSospesa::trovato(const RegistrazioneSospesa& s, bool detto, bool segnato)
+{
+    if (detto)
+        record_ = {Record::Stato::Detto, s.marca, segnato};
+    else if (s.presente())
+        record_ = {s.inCorso ? Record::Stato::InCorso : Record::Stato::Sospeso, s.marca};
+    else
+        record_ = Record();
+}
+
 EsitoScrittura VenditaSospesa::scriviRecord(const RegistrazioneSospesa& s)
 {
-    const EsitoScrittura e = scrivi(file_, s, luogo_);
+    const EsitoScrittura e = filecassa::scrivi(file_, s, luogo_);
     if (e.esito == Scrittura::NonFatta)
         return e;
     // In place, so it is what the file holds. Synced, the folder holds for good every
@@ -807,7 +500,7 @@ EsitoScrittura VenditaSospesa::scriviRecord(const RegistrazioneSospesa& s)
         marche_.detta(record_.marca, perSempre);
         // Not checked: a note left behind names a mark no record of the file has, and
         // is never read as this record's.
-        QFile::remove(fileDetta(file_));
+        QFile::remove(filecassa::notaDetta(file_));
     }
     record_ = {s.inCorso ? Record::Stato::InCorso : Record::Stato::Sospeso, s.marca};
     return e;
@@ -822,24 +515,33 @@ void VenditaSospesa::rilascia(const QString& marca)
         marche_.detta(marca, true);
         return;
     }
-    if (togli(file_)) {
+    if (filecassa::togli(file_)) {
         record_ = Record();
         marche_.detta(marca, false);
         return;
     }
-    // Told, and still there: its mark stays while it does, and the note beside it says it
-    // was told, so that no start tells it again as a posting the program stopped in. A
-    // note that cannot be written either leaves a record that tells the truth of its own
-    // sale, with its rows.
-    record_.stato = Record::Stato::Detto;
-    scriviIntero(fileDetta(file_), marca.toUtf8() + '\n');
+    // Told, and still there: its mark stays while it does, and says it was told (segnaDetto,
+    // as soon as a connection is at hand, before any later posting), as a note beside the
+    // record does where the folder takes it, so that no start tells it again as a posting
+    // the program stopped in. A company without the marks' told column, in a folder that
+    // takes no note, leaves a record that tells the truth of its own sale, with its rows.
+    record_ = {Record::Stato::Detto, marca, false};
+    filecassa::scriviIntero(filecassa::notaDetta(file_), marca.toUtf8() + '\n');
+}
+
+void VenditaSospesa::segnaDetto(db::Connessione& c)
+{
+    if (record_.stato != Record::Stato::Detto || record_.segnato || !tabellaMarche_)
+        return;
+    record_.segnato = segnaMarcheDette(c, {record_.marca});
+    c.pulisciErrori();
 }
 
 void VenditaSospesa::togliDetto()
 {
-    if (record_.stato != Record::Stato::Detto || !togli(file_))
+    if (record_.stato != Record::Stato::Detto || !filecassa::togli(file_))
         return;
-    QFile::remove(fileDetta(file_));   // as in scriviRecord
+    QFile::remove(filecassa::notaDetta(file_));   // as in scriviRecord
     marche_.detta(record_.marca, false);
     record_ = Record();
 }
@@ -861,24 +563,31 @@ void VenditaSospesa::avvisaSenzaRegistro(const QString& perche)
 
 // ---- a posting
 
+DatabaseSospesa VenditaSospesa::luogoDi(const db::Connessione& c) const
+{
+    // The database as the log-on knew it, what its server says of it included.
+    const DatabaseSospesa qui = DatabaseSospesa::di(c);
+    return qui == luogo_ ? luogo_ : qui;
+}
+
 bool VenditaSospesa::registra(db::Connessione& c, Documento& doc, const QList<RigaElenco>& elenco,
                               DatiRegistrazione& dati, QString* iddoc)
 {
-    bool ricordata = true;
+    // A told record the file still holds says so on its mark before this posting's
+    // transaction, which a stop may undo.
+    segnaDetto(c);
     std::optional<QString> marca;   // once the posting reached its record
-    QStringList consegnate;
-    const bool riuscita = vendita::registra(
-        c, doc, elenco, dati, iddoc,
-        [&](const RegistrazioneSospesa& s) {
-            // The database as the log-on knew it, what its server says of it included.
-            const DatabaseSospesa qui = DatabaseSospesa::di(c);
-            ricordata = tieni(s, qui == luogo_ ? luogo_ : qui, cartella_);
-        },
-        [&](const RegistrazioneSospesa& s) {
-            marca = s.marca;
-            consegnate = inRegistrazione(s);
-            return consegnate;
-        });
+    QStringList consegnate;         // the told marks its transaction deletes
+    bool ricordata = true;          // a fate not known: kept in the till's file
+    const RegistroPosting registro = [&](const RegistrazioneSospesa& s) {
+        marca = s.marca;
+        consegnate = inRegistrazione(s);
+        return consegnate;
+    };
+    const TieniSospesa tieniSospesa = [&](const RegistrazioneSospesa& s) {
+        ricordata = tieni(s, luogoDi(c), cartella_);
+    };
+    const bool riuscita = vendita::registra(c, doc, elenco, dati, iddoc, tieniSospesa, registro);
     if (riuscita) {
         // Committed: the marks it deleted in its transaction are gone. Its own fate is
         // told when the window clears the screen (registrazioneDetta).
@@ -902,42 +611,40 @@ QStringList VenditaSospesa::inRegistrazione(const RegistrazioneSospesa& s)
         registrazioneDetta();
     RegistrazioneSospesa r = s;
     r.inCorso = true;
-    // Without the file (another program holds it, it holds what this program cannot
-    // settle, or the folder would not take its lock) the posting goes without its record,
-    // the clerk told why before it.
     if (accesso_ != Accesso::Nostro || presente()) {
-        avvisaSenzaRegistro(accesso_ != Accesso::Nostro ? perche_ : NonScritto.arg(QFileInfo(file_).fileName())
-                                                                         + ConseguenzaSenzaRegistro);
-        return {};
-    }
-    const EsitoScrittura e = scriviRecord(r);
-    switch (e.esito) {
-    case Scrittura::Fatta:
-        senzaRegistroDetto_.clear();
-        break;
-    case Scrittura::NonSincronizzata:
-        avvisaSenzaRegistro(senzaRegistro(file_, e.errore, false));
-        break;
-    case Scrittura::NonFatta:
-        avvisaSenzaRegistro(senzaRegistro(file_, e.errore, e.sostituzione));
+        // Without the file (another program holds it, it holds what this program cannot
+        // settle, or the folder would not take its lock) the posting goes without its
+        // record, the clerk told why before it: before each posting while another program
+        // holds it, which the clerk may close at any moment, as told.
+        if (accesso_ == Accesso::Tenuto)
+            senzaRegistroDetto_.clear();
+        avvisaSenzaRegistro(accesso_ != Accesso::Nostro ? perche_ : RegistroNonScritto.arg(QFileInfo(file_).fileName()));
+    } else {
+        const EsitoScrittura e = scriviRecord(r);
+        if (e.esito == Scrittura::Fatta)
+            senzaRegistroDetto_.clear();
+        else
+            avvisaSenzaRegistro(senzaRegistro(file_, e));
         // The records removed before are made sure gone all the same, so that their marks
         // can go with this posting.
-        if (sincronizzaCartella(file_))
+        if (e.esito == Scrittura::NonFatta && filecassa::sincronizzaCartella(file_))
             marche_.sincronizzate();
-        break;
     }
+    // This program's told marks go with the posting, with the file or without.
     QStringList via = marche_.sicure();
-    via.removeAll(record_.marca);
+    via.removeAll(marcaTenuta());
     return via;
 }
 
-void VenditaSospesa::registrazioneDetta()
+void VenditaSospesa::registrazioneDetta(db::Connessione* c)
 {
     if (!daDire_)
         return;
     const QString marca = *daDire_;
     daDire_.reset();
     rilascia(marca);
+    if (c)
+        segnaDetto(*c);
 }
 
 bool VenditaSospesa::tieni(const RegistrazioneSospesa& s, const DatabaseSospesa& luogo, const QString& cartella)
@@ -946,18 +653,19 @@ bool VenditaSospesa::tieni(const RegistrazioneSospesa& s, const DatabaseSospesa&
     dati_.inCorso = false;
     if (!prendi(cartella, luogo) || accesso_ != Accesso::Nostro)
         return false;
-    // Kept, or at least recorded as the posting it is (same mark): either way the next
-    // start settles it.
-    return scriviRecord(dati_).esito != Scrittura::NonFatta
-           || (!s.marca.isEmpty() && record_.marca == s.marca && record_.stato == Record::Stato::InCorso);
+    if (scriviRecord(dati_).esito != Scrittura::NonFatta)
+        return true;
+    // Not written as kept: the posting's own record, still in the file, is settled all the
+    // same at the next start.
+    return record_.stato == Record::Stato::InCorso && !s.marca.isEmpty() && record_.marca == s.marca;
 }
 
-EsitoRegistrazione VenditaSospesa::verifica(db::Connessione& c, QString* iddoc)
+EsitoRegistrazione VenditaSospesa::verifica(db::Connessione& c, QString* iddoc, bool* detta)
 {
     ui::CursoreAttesa cursore;
     int numero = dati_.numero;
     QString id;
-    const EsitoRegistrazione e = verificaSospesa(c, dati_, &id, &numero);
+    const EsitoRegistrazione e = verificaSospesa(c, dati_, &id, &numero, detta);
     if (e == EsitoRegistrazione::Registrata) {
         // The number it was registered with, chosen under the shop's lock.
         dati_.numero = numero;
@@ -979,6 +687,7 @@ void VenditaSospesa::conclude(const Decisione& d, db::Connessione* c, const QStr
     dati_ = RegistrazioneSospesa();
     rilascia(marca);
     if (c && tabellaMarche_) {
+        segnaDetto(*c);
         marche_.togli(*c, marcaTenuta());
         c->pulisciErrori();
     }
@@ -1003,27 +712,68 @@ bool VenditaSospesa::registrataQui(db::Connessione& c, const RegistrazioneSospes
 struct VenditaSospesa::Avvisi {
     QStringList altre;
     QStringList avvisi;
+    void mostra() const
+    {
+        if (!altre.isEmpty())
+            ui::mostra(AltreAziende + altre.join(QLatin1Char('\n')), ui::Stile::Esclamazione, Attenzione);
+        for (const QString& a : avvisi) {
+            ui::beep();
+            ui::mostra(a, ui::Stile::Esclamazione, Attenzione);
+        }
+    }
 };
 
 void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, bool marche)
 {
     tabellaMarche_ = marche;
+    DatabaseSospesa luogo = DatabaseSospesa::di(c);
+    luogo.identita = c.identitaDatabase();
+    c.pulisciErrori();
     Avvisi avvisi;
     // This company's file first: a file of the last version is moved into it only when it
     // holds nothing. The record found is settled and told before any told mark is removed,
     // so that the mark of a record found again (its removal lost with the power) is read
     // before it could go, and is kept while its record stays.
-    leggiFileAzienda(c, cartella, avvisi);
+    leggiFileAzienda(c, cartella, luogo, avvisi);
     adottaFileVecchi(cartella, avvisi);
     nominaAltreAziende(cartella, avvisi);
     verificaAllAccesso(c);
     togliMarcheDette(c);
-    if (!avvisi.altre.isEmpty())
-        ui::mostra(AltreAziende + avvisi.altre.join(QLatin1Char('\n')), ui::Stile::Esclamazione, Attenzione);
-    for (const QString& a : std::as_const(avvisi.avvisi)) {
-        ui::beep();
-        ui::mostra(a, ui::Stile::Esclamazione, Attenzione);
+    avvisi.mostra();
+}
+
+bool VenditaSospesa::riprendi(db::Connessione& c)
+{
+    if (blocco_ || presente() || cartella_.isEmpty())
+        return false;
+    Avvisi avvisi;
+    leggiFileAzienda(c, cartella_, luogo_, avvisi);
+    if (!blocco_)
+        return false;
+    verificaAllAccesso(c);
+    togliMarcheDette(c);
+    avvisi.mostra();
+    return true;
+}
+
+VenditaSospesa::Trovato VenditaSospesa::leggiRecord(db::Connessione& c, const DatabaseSospesa& luogo,
+                                                     RegistrazioneSospesa* s, DatabaseSospesa* suo) const
+{
+    switch (filecassa::leggi(file_, s, suo)) {
+    case filecassa::Lettura::Assente:
+        return Trovato::Niente;
+    case filecassa::Lettura::Illeggibile:
+        return Trovato::Illeggibile;
+    case filecassa::Lettura::Letta:
+        break;
     }
+    if (!s->marca.isEmpty() && filecassa::leggiNota(filecassa::notaDetta(file_)) == s->marca)
+        return Trovato::Detto;
+    if (*suo == luogo || suo->stessoDatabase(luogo))
+        return Trovato::Questo;
+    if (suo->database != luogo.database)
+        return Trovato::AltraAzienda;
+    return registrataQui(c, *s) ? Trovato::Questo : Trovato::AltroServer;
 }
 
 // Takes this till's file of the company for the program's run and reads it: its record is
@@ -1031,13 +781,10 @@ void VenditaSospesa::allAccesso(db::Connessione& c, const QString& cartella, boo
 // told (nothing to tell). One that names this company on a server serv.dat names
 // otherwise, whose mark is not here, cannot be told apart from another database's: it is
 // told once, with what to check, and set aside.
-void VenditaSospesa::leggiFileAzienda(db::Connessione& c, const QString& cartella, Avvisi& avvisi)
+void VenditaSospesa::leggiFileAzienda(db::Connessione& c, const QString& cartella, const DatabaseSospesa& luogo,
+                                      Avvisi& avvisi)
 {
-    DatabaseSospesa luogo = DatabaseSospesa::di(c);
-    luogo.identita = c.identitaDatabase();
-    c.pulisciErrori();
     if (!prendi(cartella, luogo)) {
-        dati_ = RegistrazioneSospesa();
         if (accesso_ == Accesso::Tenuto && QFileInfo::exists(file_))
             avvisi.avvisi << avvisoTenuta(file_);
         return;
@@ -1046,24 +793,31 @@ void VenditaSospesa::leggiFileAzienda(db::Connessione& c, const QString& cartell
         return;
     RegistrazioneSospesa s;
     DatabaseSospesa suo;
-    const Lettura lettura = leggi(file_, &s, &suo);
-    if (lettura == Lettura::Letta && !s.marca.isEmpty() && marcaDetta(file_) == s.marca) {
-        record_ = {Record::Stato::Detto, s.marca};
+    const QString nome = QFileInfo(file_).fileName();
+    switch (leggiRecord(c, luogo, &s, &suo)) {
+    case Trovato::Niente:
+        break;
+    case Trovato::Detto:
+        trovato(s, true);
         togliDetto();
-    } else if (lettura == Lettura::Letta
-               && (suo == luogo || suo.stessoDatabase(luogo) || (suo.database == luogo.database && registrataQui(c, s)))) {
+        break;
+    case Trovato::Questo:
         dati_ = s;
-        record_ = {s.inCorso ? Record::Stato::InCorso : Record::Stato::Sospeso, s.marca};
-    } else if (lettura == Lettura::Letta && suo.database == luogo.database) {
-        const QString daParte = mettiDaParte(file_, QStringLiteral(".altro-server"));
+        trovato(s);
+        break;
+    case Trovato::AltroServer: {
+        const QString daParte = filecassa::mettiDaParte(file_, QStringLiteral(".altro-server"));
         avvisi.avvisi << AltroServer.arg(s.numero).arg(suo.database, suo.server, luogo.server) + contenuto(s)
-                             + (daParte.isEmpty() ? FileNonMessoDaParte.arg(QFileInfo(file_).fileName())
-                                                  : FileMessoDaParte.arg(QFileInfo(file_).fileName(),
-                                                                         QFileInfo(daParte).fileName()));
-    } else if (lettura == Lettura::Letta) {
+                             + (daParte.isEmpty() ? FileNonMessoDaParte.arg(nome)
+                                                  : FileMessoDaParte.arg(nome, QFileInfo(daParte).fileName()));
+        break;
+    }
+    case Trovato::AltraAzienda:
         avvisi.altre << nominata(s, suo, luogo);
-    } else if (lettura == Lettura::Illeggibile) {
+        break;
+    case Trovato::Illeggibile:
         avvisi.avvisi << avvisoIlleggibile(file_);
+        break;
     }
     // What is left in the file now is this program's to write, or not.
     if (record_.stato == Record::Stato::Nessuno && !presente() && QFileInfo::exists(file_)) {
@@ -1080,18 +834,18 @@ void VenditaSospesa::leggiFileAzienda(db::Connessione& c, const QString& cartell
 void VenditaSospesa::adottaFileVecchi(const QString& cartella, Avvisi& avvisi)
 {
     const QDir dir(cartella);
-    for (const QString& nome :
-         dir.entryList({InizioFileVecchio + QLatin1Char('*') + codaFileVecchia()}, QDir::Files, QDir::Name)) {
+    for (const QString& nome : dir.entryList({filecassa::InizioFileVecchio + QLatin1Char('*') + filecassa::codaVecchia()},
+                                             QDir::Files, QDir::Name)) {
         const QString file = dir.filePath(nome);
-        auto b = blocca(file);
+        auto b = filecassa::blocca(file);
         if (!b)
             continue;
         RegistrazioneSospesa s;
         DatabaseSospesa suo;
-        const Lettura l = leggi(file, &s, &suo);
-        if (l == Lettura::Illeggibile) {
+        const filecassa::Lettura l = filecassa::leggi(file, &s, &suo);
+        if (l == filecassa::Lettura::Illeggibile) {
             avvisi.avvisi << avvisoIlleggibile(file);
-        } else if (l == Lettura::Letta) {
+        } else if (l == filecassa::Lettura::Letta) {
             if (suo.database != luogo_.database) {
                 avvisi.altre << nominata(s, suo, luogo_);
             } else if (accesso_ == Accesso::Nostro && !presente() && record_.stato == Record::Stato::Nessuno
@@ -1099,8 +853,8 @@ void VenditaSospesa::adottaFileVecchi(const QString& cartella, Avvisi& avvisi)
                 // Moved whole, so that it is never in both files nor in neither; then
                 // written again in this version's form, naming its server. Where that
                 // fails it is settled all the same at this log-on, in the form it came in.
-                sincronizzaCartella(file_);
-                record_ = {s.inCorso ? Record::Stato::InCorso : Record::Stato::Sospeso, s.marca};
+                filecassa::sincronizzaCartella(file_);
+                trovato(s);
                 dati_ = s;
                 scriviRecord(dati_);
             } else {
@@ -1114,32 +868,41 @@ void VenditaSospesa::adottaFileVecchi(const QString& cartella, Avvisi& avvisi)
 void VenditaSospesa::nominaAltreAziende(const QString& cartella, Avvisi& avvisi)
 {
     const QDir dir(cartella);
-    const QString coda = codaFile();
-    for (const QString& nome : dir.entryList({InizioFile + QLatin1Char('*') + coda}, QDir::Files, QDir::Name)) {
+    const QString coda = filecassa::coda();
+    for (const QString& nome :
+         dir.entryList({filecassa::InizioFile + QLatin1Char('*') + coda}, QDir::Files, QDir::Name)) {
         const QString file = dir.filePath(nome);
-        if (file == file_ || nome.mid(InizioFile.size()).chopped(coda.size()).contains(QLatin1Char('-')))
+        if (file == file_ || nome.mid(filecassa::InizioFile.size()).chopped(coda.size()).contains(QLatin1Char('-')))
             continue;
-        auto b = blocca(file);
+        auto b = filecassa::blocca(file);
         if (!b)
             continue;
         RegistrazioneSospesa s;
         DatabaseSospesa suo;
-        const Lettura l = leggi(file, &s, &suo);
-        if (l == Lettura::Illeggibile)
+        const filecassa::Lettura l = filecassa::leggi(file, &s, &suo);
+        if (l == filecassa::Lettura::Illeggibile)
             avvisi.avvisi << avvisoIlleggibile(file);
-        else if (l == Lettura::Letta)
+        else if (l == filecassa::Lettura::Letta)
             avvisi.altre << nominata(s, suo, luogo_);
     }
 }
 
 // The record found is settled and told; one whose fate is not known yet stays, from now
-// on a kept sale like any other.
+// on a kept sale like any other. One whose mark says its fate was told (its record left
+// where the folder would not let it go) tells nothing, and goes.
 void VenditaSospesa::verificaAllAccesso(db::Connessione& c)
 {
     if (!presente())
         return;
-    const EsitoRegistrazione esito = verifica(c, nullptr);
+    bool detta = false;
+    const EsitoRegistrazione esito = verifica(c, nullptr, &detta);
     c.pulisciErrori();
+    if (esito == EsitoRegistrazione::Registrata && detta) {
+        trovato(dati_, true, true);
+        dati_ = RegistrazioneSospesa();
+        togliDetto();
+        return;
+    }
     const Decisione d = decidi(Momento::Accesso, esito, dati_, false, suServer());
     conclude(d, &c);
     if (!d.rilascia && dati_.inCorso) {
@@ -1150,10 +913,11 @@ void VenditaSospesa::verificaAllAccesso(db::Connessione& c)
     }
 }
 
-// The marks this till noted as told, once their records are gone for good.
+// The marks this till noted as told, once their records are gone for good; without the
+// file, those of this run's postings.
 void VenditaSospesa::togliMarcheDette(db::Connessione& c)
 {
-    if (accesso_ != Accesso::Nostro || !tabellaMarche_)
+    if (accesso_ == Accesso::Estraneo || !tabellaMarche_)
         return;
     marche_.togli(c, marcaTenuta());
     c.pulisciErrori();
@@ -1163,6 +927,11 @@ PassoRegistrazione VenditaSospesa::allaRegistrazione(db::Connessione& c, const S
                                                      const QString& mascheraData)
 {
     PassoRegistrazione p;
+    // Without the file, this program tries for it again; taken, what it held and is still
+    // not known was told as at a start, not to be entered again: nothing is posted on this
+    // press.
+    if (riprendi(c) && presente())
+        return p;
     if (!presente()) {
         p.registraSchermo = true;
         return p;
@@ -1172,7 +941,7 @@ PassoRegistrazione VenditaSospesa::allaRegistrazione(db::Connessione& c, const S
     const Decisione d = decidi(Momento::Registrazione, esito, dati_, stessa, suServer());
     // The server's words, for the technician, when it could not be asked.
     const QString coda = esito == EsitoRegistrazione::Sospesa && !c.errori().isEmpty()
-                             ? QStringLiteral("\n\n") + db::testoErrori(c.errori())
+                             ? QStringLiteral("\n\n") + db::testoErroriAlCassiere(c.errori())
                              : QString();
     c.pulisciErrori();
     p.numero = dati_.numero;
@@ -1194,11 +963,14 @@ void VenditaSospesa::allUscita(db::Connessione* c)
 
 void VenditaSospesa::allaFine(db::Connessione* c)
 {
-    // A told record the file would not let go may go now. What fails stays in c's error
-    // list, for the close to tell; the marks stay noted.
+    // A told record the file would not let go may go now; where it stays, its mark says it
+    // was told. What fails of the marks' removal stays in c's error list, for the close to
+    // tell; the marks stay noted.
     togliDetto();
-    if (c && tabellaMarche_)
+    if (c && tabellaMarche_) {
+        segnaDetto(*c);
         marche_.togli(*c, marcaTenuta());
+    }
     blocco_.reset();
 }
 

@@ -25,6 +25,7 @@
 
 #include "piattaforma/db/db.h"
 #include "sellora/vendita/documento.h"
+#include "sellora/vendita/file_cassa.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/riga.h"
 
@@ -73,25 +74,6 @@ void mostra(const Decisione& d, const QString& coda = {});
 // line: a clerk who no longer has it on the screen must be able to enter it again.
 QString contenuto(const RegistrazioneSospesa& s);
 
-// The company database a kept sale belongs to: the server as serv.dat names it
-// ("(locale)" for the embedded engine) and the database's name.
-// The same database is also known by what the server says of it (identita), whatever
-// name serv.dat gives the server; "" where it was not read (a file of the last version,
-// the embedded engine).
-struct DatabaseSospesa {
-    QString server;
-    QString database;
-    QString identita = {};
-    static DatabaseSospesa di(const db::Connessione& c);
-    bool operator==(const DatabaseSospesa& o) const { return server == o.server && database == o.database; }
-    // The same database as o, under another name of its server, as what the server says of
-    // both tells.
-    bool stessoDatabase(const DatabaseSospesa& o) const
-    {
-        return database == o.database && !identita.isEmpty() && identita == o.identita;
-    }
-};
-
 // This till's marks on one company database whose postings' fates the clerk was told, and
 // whose records are gone from the till's file. Only they are ever removed, and only by this
 // till: a mark is never removed because its name looks like this till's (tills made from
@@ -106,7 +88,9 @@ struct DatabaseSospesa {
 class MarcheCassa {
 public:
     // The note in the file nota (read now) in the till's folder; empty: the marks are kept
-    // in memory only. A noted mark is taken as gone for good only after the next sync.
+    // in memory only. Those kept in memory before (postings made while another program
+    // held the note) join it. A noted mark is taken as gone for good only after the next
+    // sync.
     void prendi(const QString& nota);
     // The fate of the posting whose mark is marca was told and its record is gone:
     // removed now (perSempre false: until the folder is synced), or never written, or
@@ -128,17 +112,6 @@ private:
     QString nota_;
     QStringList dette_;
     QStringList daSincronizzare_;   // noted, their records' removal not yet synced
-};
-
-// How far a record's write in the till's file went: not at all (the file holds what it
-// held), in place but its folder not synced (a power cut may bring back what it held), or
-// whole and durable; and, where it fell short, the system's error and whether it was the
-// record's replacement of the file that was refused.
-enum class Scrittura { NonFatta, NonSincronizzata, Fatta };
-struct EsitoScrittura {
-    Scrittura esito = Scrittura::NonFatta;
-    int errore = 0;
-    bool sostituzione = false;
 };
 
 // What the window does after a posting asked about the kept sale first.
@@ -174,8 +147,9 @@ public:
     // log-on learned). A file of the last version's name is settled here once, at the
     // log-on of the company it names.
     void allAccesso(db::Connessione& c, const QString& cartella, bool marche);
-    // At a posting, before anything else is posted: what became of the kept sale, told;
-    // what the window does next.
+    // At a posting, before anything else is posted: the till's file tried for again where
+    // another program held it; what became of the kept sale, told; what the window does
+    // next.
     PassoRegistrazione allaRegistrazione(db::Connessione& c, const Schermo& schermo, const QString& oggi,
                                          const QString& mascheraData);
     // At the exit (c null: no connection): asked once more and told.
@@ -200,8 +174,9 @@ public:
     // cause stays). The marks the posting deletes in its transaction come back.
     QStringList inRegistrazione(const RegistrazioneSospesa& s);
     // The clerk has been told that the posting registered last is registered (the screen
-    // cleared and its receipt sent): its record goes.
-    void registrazioneDetta();
+    // cleared and its receipt sent): its record goes; where it cannot, its mark on c (when
+    // given) says it was told.
+    void registrazioneDetta(db::Connessione* c = nullptr);
 
     // Keeps s, the kept sale of the company database luogo, and writes its file; false (s still
     // kept in memory) when the file could not be written.
@@ -215,13 +190,29 @@ private:
     struct Avvisi;
     bool prendi(const QString& cartella, const DatabaseSospesa& luogo);
     // The log-on's steps, in the order allAccesso calls them.
-    void leggiFileAzienda(db::Connessione& c, const QString& cartella, Avvisi& avvisi);
+    void leggiFileAzienda(db::Connessione& c, const QString& cartella, const DatabaseSospesa& luogo,
+                          Avvisi& avvisi);
     void adottaFileVecchi(const QString& cartella, Avvisi& avvisi);
     void nominaAltreAziende(const QString& cartella, Avvisi& avvisi);
     void verificaAllAccesso(db::Connessione& c);
     void togliMarcheDette(db::Connessione& c);
+    // Before a posting, a program without the till's file (another held it, or the folder
+    // refused its lock) tries for it again; taken, it settles and tells what the file
+    // holds, as a start does (true).
+    bool riprendi(db::Connessione& c);
+    // What this company's file holds, as read (s, suo): nothing; a record whose fate was
+    // told (the note beside it names its mark); this database's record (named so, the same
+    // database by what its server says, or its mark found here); a record of this
+    // company's name on a server serv.dat names otherwise, whose mark is not here; another
+    // database's; or what cannot be read.
+    enum class Trovato { Niente, Detto, Questo, AltroServer, AltraAzienda, Illeggibile };
+    Trovato leggiRecord(db::Connessione& c, const DatabaseSospesa& luogo, RegistrazioneSospesa* s,
+                        DatabaseSospesa* suo) const;
+    // The database of c as the log-on knew it, what its server says of it included.
+    DatabaseSospesa luogoDi(const db::Connessione& c) const;
 
-    EsitoRegistrazione verifica(db::Connessione& c, QString* iddoc);
+    // *detta: registered, and told before (its mark says so).
+    EsitoRegistrazione verifica(db::Connessione& c, QString* iddoc, bool* detta = nullptr);
     // Tells d, then, when d says so, releases the kept sale: its record, then its mark.
     void conclude(const Decisione& d, db::Connessione* c, const QString& coda = {});
     bool registrataQui(db::Connessione& c, const RegistrazioneSospesa& s) const;
@@ -234,19 +225,23 @@ private:
     // folder would not take its lock). perche_ says it, as the clerk is told.
     enum class Accesso { Nostro, Estraneo, Tenuto, Negato };
 
-    // The record the file holds, as the run knows it, and its transitions, each in one
-    // function: none; the posting under way, its fate not told (scriviRecord); the kept
-    // sale (scriviRecord); or a record whose fate was told and that could not be removed
-    // (rilascia), noted as told in a file beside it so that no start tells it again, and
-    // removed when the file lets it go (togliDetto). Its mark is noted as told (MarcheCassa)
-    // only once it is gone.
+    // The record the file holds, as the run knows it, and its transitions, the only
+    // functions that change it: what the file was found holding (trovato); none; the
+    // posting under way, its fate not told (scriviRecord); the kept sale (scriviRecord); or
+    // a record whose fate was told and that could not be removed (rilascia), noted as told
+    // on its mark (segnaDetto, segnato) and in a file beside it so that no start tells it
+    // again, and removed when the file lets it go (togliDetto). Its mark is noted as told
+    // (MarcheCassa) only once it is gone.
     struct Record {
         enum class Stato { Nessuno, InCorso, Sospeso, Detto };
         Stato stato = Stato::Nessuno;
         QString marca;
+        bool segnato = false;
     };
+    void trovato(const RegistrazioneSospesa& s, bool detto = false, bool segnato = false);
     EsitoScrittura scriviRecord(const RegistrazioneSospesa& s);
     void rilascia(const QString& marca);
+    void segnaDetto(db::Connessione& c);
     void togliDetto();
     // The mark of the record the file holds ("" none): it stays on the database while its
     // record does.

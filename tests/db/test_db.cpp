@@ -302,7 +302,7 @@ TEST_P(DbTest, LaSecondaCassaAttendeIlBloccoPerUnTempoLimitato)
     EXPECT_TRUE(prova::haNativo(seconda.errori(), db::Nativo::AttesaBloccoScaduta)) << errori(seconda);
     // Said in Italian first (a log-on or a search may meet it too), the engine's text after.
     const QString testo = db::testoErrori(seconda.errori());
-    EXPECT_TRUE(testo.startsWith(QStringLiteral("Il database è occupato da un'altra operazione"))) << testo.toStdString();
+    EXPECT_TRUE(testo.startsWith(QStringLiteral("Il database è occupato da un'altra sessione"))) << testo.toStdString();
     EXPECT_TRUE(testo.endsWith(seconda.errori().last().descrizione)) << testo.toStdString();
     EXPECT_GE(ms, 800);
     EXPECT_LT(ms, 5000);

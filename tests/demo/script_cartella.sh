@@ -57,10 +57,11 @@ for nome in '[::1]' '[::1]:5432' '::1' 'fe80::1%eth0'; do
   "$build/modello/modello_pg" "$nome" --controlla || fallisci "SERVER_PG=$nome rifiutato"
 done
 # The README's command for the importer's password file keeps the password as typed:
-# blanks at its ends, a ':' and a '\' written as the file wants them.
+# blanks at its ends, a ':' and a '\' written as the file wants them; the line names the
+# host and port the command starts with.
 casa=$lavoro/casa
 mkdir -p "$casa"
-comando=$(sed -n '/IFS= read -rsp "Password del ruolo/,/chmod 600 ~\/.pgpass/p' "$radice/README.md")
+comando=$(sed -n '/^ *host=localhost porta=5432$/,/chmod 600 ~\/.pgpass/p' "$radice/README.md")
 [ -n "$comando" ] || fallisci "comando della password non trovato nel README"
 printf '%s\n' '  spa:zi\ ' | HOME=$casa bash -c "$comando" >/dev/null 2>&1 || fallisci "comando della password"
 [ "$(cat "$casa/.pgpass")" = "localhost:5432:*:$(id -un):  spa\\:zi\\\\ " ] \

@@ -453,6 +453,15 @@ TEST_P(ModelloTest, UnaRigaNuovaHaValoriPredefinitiNonNull) {
             const QVariant v = letto.value(i);
             ASSERT_FALSE(v.isNull()) << k.toStdString() << " è Null";
             if (automatici.contains(k)) continue;
+            // The role that wrote a mark: the server fills it with the session's user; the
+            // embedded engine has no roles.
+            if (k == "marche_registrazione.ruolo") {
+                QString chi;
+                if (QSqlQuery q = pg() ? esegui("SELECT session_user") : QSqlQuery(); q.next())
+                    chi = q.value(0).toString();
+                EXPECT_EQ(v.toString(), chi);
+                continue;
+            }
             if (v.metaType().id() == QMetaType::QString && r.field(i).metaType().id() == QMetaType::QString)
                 EXPECT_EQ(v.toString(), "") << k.toStdString();
             else

@@ -17,7 +17,7 @@ namespace {
 std::atomic<int> progressivo{0};
 }  // namespace
 
-DatabaseModello::DatabaseModello(bool postgres, QString nome)
+DatabaseModello::DatabaseModello(bool postgres, QString nome, const QString& localeServer)
     : postgres_(postgres), nome_(std::move(nome)),
       connQt_(QStringLiteral("prova_%1_%2").arg(nome_).arg(++progressivo))
 {
@@ -26,8 +26,10 @@ DatabaseModello::DatabaseModello(bool postgres, QString nome)
             errore_ = QStringLiteral("TEST_PG_SERVER non impostato");
             return;
         }
-        if (!eseguiSulServer(connQt_ + QStringLiteral("_amm"),
-                             QStringLiteral("CREATE DATABASE \"%1\"").arg(nome_), &errore_))
+        QString crea = QStringLiteral("CREATE DATABASE \"%1\"").arg(nome_);
+        if (!localeServer.isEmpty())
+            crea += QStringLiteral(" TEMPLATE template0 LC_CTYPE '%1' LC_COLLATE '%1'").arg(localeServer);
+        if (!eseguiSulServer(connQt_ + QStringLiteral("_amm"), crea, &errore_))
             return;
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connQt_);
         indirizzoServer(db, nome_);

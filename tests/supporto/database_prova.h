@@ -17,8 +17,10 @@ namespace prova_supporto {
 class DatabaseModello {
 public:
     // postgres: on the test server, else the embedded engine. The fixture keeps a Qt
-    // connection of its own to the database, to arrange rows and read results.
-    DatabaseModello(bool postgres, QString nome);
+    // connection of its own to the database, to arrange rows and read results. On the
+    // server, localeServer makes the database with that locale (LC_CTYPE and LC_COLLATE)
+    // rather than the cluster's own: the letters its keys fold follow it.
+    DatabaseModello(bool postgres, QString nome, const QString& localeServer = {});
     ~DatabaseModello();
     DatabaseModello(const DatabaseModello&) = delete;
     DatabaseModello& operator=(const DatabaseModello&) = delete;

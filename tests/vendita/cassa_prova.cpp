@@ -157,7 +157,7 @@ int main(int argc, char** argv)
             riuscita = vendita::registra(c, doc, righe, d, nullptr);
             if (!riuscita
                 && !(ui::prova::messaggi().size() == 1
-                     && ui::prova::messaggi().first().testo.startsWith(QStringLiteral("Un'altra cassa"))))
+                     && ui::prova::messaggi().first().testo.startsWith(db::descrizioneAttesaScaduta())))
                 break;
         }
         if (!riuscita) {

@@ -57,7 +57,8 @@ const char* const RigheNegozio[] = {
 
 }  // namespace
 
-Negozio::Negozio(bool postgres) : DatabaseModello(postgres, nomeUnico())
+Negozio::Negozio(bool postgres, const QString& localeServer)
+    : DatabaseModello(postgres, nomeUnico(), localeServer)
 {
     for (const char* r : RigheNegozio)
         if (!completa(QString::fromUtf8(r)))

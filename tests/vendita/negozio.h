@@ -24,7 +24,8 @@ using prova_supporto::serverPg;
 
 class Negozio : public prova_supporto::DatabaseModello {
 public:
-    explicit Negozio(bool postgres);
+    // localeServer: as DatabaseModello takes it.
+    explicit Negozio(bool postgres, const QString& localeServer = {});
     ~Negozio();
 
     // A new connection of the program's own kind; fails the test when it cannot open.

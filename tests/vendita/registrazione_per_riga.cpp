@@ -218,7 +218,7 @@ public:
 
     bool marca(qint64 iddocumento)
     {
-        if (!dati_.marca)
+        if (dati_.marche != db::MarcheDatabase::Complete)
             return c_.segnaTransazione();
         const QString m = QUuid::createUuid().toString(QUuid::WithoutBraces);
         return c_.segnaTransazione(m) && togliMarche(c_, marcheDaTogliere_)

@@ -15,8 +15,9 @@
 namespace prova_vendita {
 
 // The sale posted with the former statements, in one transaction, its mark included
-// (written when dati.marca), and the marks marcheDaTogliere removed in it. No box: false
-// with the reason in the connection's error list or in *errore.
+// (written where the company has its marks whole, dati.marche), and the marks
+// marcheDaTogliere removed in it. No box: false with the reason in the connection's error
+// list or in *errore.
 bool registraPerRiga(db::Connessione& c, vendita::Documento& doc, const QList<vendita::RigaElenco>& elenco,
                      vendita::DatiRegistrazione& dati, QString* errore = nullptr,
                      const QStringList& marcheDaTogliere = {});

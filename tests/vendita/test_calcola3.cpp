@@ -90,8 +90,8 @@ TEST_P(Calcola3, RereadsClassificationAndSumsSeveralCodes)
 }
 
 // On the embedded engine two codes that differ only in an accented letter's case are two
-// articles (on the server they are one): each row of a sale holding both takes its own
-// article's VAT code and classification, not the other's.
+// articles (on a server, as its database's locale folds them): each row of a sale holding
+// both takes its own article's VAT code and classification, not the other's.
 TEST_P(Calcola3SoloFile, CodesDifferingInAnAccentedLettersCaseKeepTheirOwnArticle)
 {
     Negozio n(GetParam());

@@ -45,6 +45,7 @@
 #include "banco_prova.h"
 #include "file_bloccato.h"
 #include "giornale_guasto.h"
+#include "sincronia_guasta.h"
 #include "server_cassa.h"
 
 using namespace prova_vendita;
@@ -457,6 +458,44 @@ TEST_F(ServerPerso, DopoIlRiavvioDelServerLaCassaRegistraAncora)
     sellora::Stato.Connessione.reset();
 }
 
+// A press while the server is stopped sends nothing: the clerk reads that the sale was not
+// registered and that it stays on the screen, to be posted once the server answers again;
+// the next press after the restart posts it, once.
+TEST_F(ServerPerso, UnaPressioneColServerFermoDiceCheLaVenditaNonERegistrataEResta)
+{
+    RICHIEDE_SERVER();
+    prova_supporto::ServerProprio server(true);
+    ASSERT_TRUE(server.avviato()) << server.errore().toStdString();
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    apri(n);
+    vendi(QStringLiteral("A100"), QStringLiteral("2"));
+    ASSERT_EQ(lista()->count(), 1);
+    n.chiudi();
+    ASSERT_TRUE(server.arresta()) << server.errore().toStdString();
+
+    ui::prova::pulisci();
+    registra();
+    QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("La vendita non è stata registrata")));
+    EXPECT_TRUE(detto[0].contains(QStringLiteral("La vendita resta sullo schermo: registrarla di nuovo quando il "
+                                                 "server del database risponderà.")))
+        << detto[0].toStdString();
+    EXPECT_FALSE(f->venditaSospesa());
+    EXPECT_EQ(lista()->count(), 1);
+
+    ASSERT_TRUE(server.riavvia()) << server.errore().toStdString();
+    ASSERT_TRUE(attendiServer(n));
+    ui::prova::pulisci();
+    registra();
+    EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_EQ(lista()->count(), 0);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1);
+    f.reset();
+    sellora::Stato.Connessione.reset();
+}
+
 // A sale whose fate the server could not tell is settled when the clerk closes the
 // counter: while the server cannot be asked the clerk is told its number and what it held,
 // to check it before entering the sale again; once the server answers, what became of it.
@@ -626,8 +665,9 @@ TEST_F(ServerPerso, UscendoUnaVenditaInSospesoNonRegistrataDiceLeSueRighe)
 // A till that stops while a sale's fate is not known (the window gone without its exit, as
 // in a crash): at its next log-on to the company, before the counter opens, the sale is
 // settled and the clerk told what became of it, with what it held when it must be entered
-// again; it is never posted twice. A company without the table of marks cannot tell: the
-// clerk is told the number to check and the till is not held.
+// again; it is never posted twice. A company without the table of marks, or without the
+// owner's functions that reach it, cannot tell: the clerk is told the number to check, and
+// why, and the till is not held.
 TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlProssimoAccesso)
 {
     enum class Poi { Registrata, NonRegistrata, Ignota, Indeterminabile };
@@ -635,24 +675,27 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
         const char* nome;
         const char* modo;
         bool taglia;
-        bool senzaMarche;
+        const char* senzaMarche;   // what the company lacks of the marks, dropped
         bool illeggibile;   // the mark cannot be read at the next log-on
         Poi detto;
     };
     const Caso casi[] = {
-        {"committed", "attendi", true, false, false, Poi::Registrata},
-        {"rolled back", "termina", false, false, false, Poi::NonRegistrata},
-        {"mark not readable", "attendi", true, false, true, Poi::Ignota},
-        {"company without marks", "attendi", true, true, false, Poi::Indeterminabile},
+        {"committed", "attendi", true, nullptr, false, Poi::Registrata},
+        {"rolled back", "termina", false, nullptr, false, Poi::NonRegistrata},
+        {"mark not readable", "attendi", true, nullptr, true, Poi::Ignota},
+        {"company without marks", "attendi", true, "drop table marche_registrazione", false, Poi::Indeterminabile},
+        {"company without the marks' functions", "attendi", true,
+         "drop function leggi_marca_registrazione(text), togli_marche_registrazione(text[])", false,
+         Poi::Indeterminabile},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
         definisciGuasto(n);
-        if (c.senzaMarche)
-            definisci(n, QStringLiteral("drop table marche_registrazione"));
         const QString ruolo = cassiere(n);
+        if (c.senzaMarche)
+            definisci(n, QString::fromLatin1(c.senzaMarche));
         apri(n, ruolo);
         vendi(QStringLiteral("A100"), QStringLiteral("2"));
         vendi(QStringLiteral("B200"), QStringLiteral("1"));
@@ -702,6 +745,9 @@ TEST_F(ServerPerso, UnaVenditaInSospesoSopravviveAllaCassaEVieneVerificataAlPros
                 << detto[0].toStdString();
             break;
         case Poi::Indeterminabile:
+            EXPECT_TRUE(detto[0].contains(QStringLiteral("il database non ha la tabella marche_registrazione, o non ha "
+                                                         "le funzioni che la raggiungono.")))
+                << detto[0].toStdString();
             EXPECT_TRUE(detto[0].contains(QStringLiteral("verificare se la vendita numero 1 è stata registrata")))
                 << detto[0].toStdString();
             break;
@@ -814,6 +860,17 @@ struct CassaVera {
     const QString boxAperto = QStringLiteral("QMessageBox:attendi=$PILOTA_MAI");
     const QString uscita = QStringLiteral("DOCDOC:chiudi;ESCI:clic=SI");
 };
+
+// The shop for a clerk's role of its own, every posting's COMMIT held by the fault trigger
+// (modo 'lungo') until the test sets it free.
+CassaVera conCommitTrattenuto(Negozio& n)
+{
+    definisciGuasto(n);
+    CassaVera banco(n, cassiere(n));
+    definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
+    chiudiDefinizioni(n);
+    return banco;
+}
 
 // The real program on the shop's till sells two A100 and its COMMIT's answer is lost (the
 // connection cut while the COMMIT is held: modo 'attendi', committed after the cut;
@@ -950,8 +1007,9 @@ TEST(CassaFermataColMessaggio, AlRiavvioDiceLoStessoEsito)
             QString iddoc;
             ASSERT_TRUE(vendita::registra(*altra, doc, s.righe, d, &iddoc));
             s.iddocumento = iddoc.toLongLong();
-            n.sql(QStringLiteral("insert into marche_registrazione (marca, iddocumento) values (?, ?)"),
-                  {s.marca, s.iddocumento});
+            // As the clerk's posting writes it: a mark of the clerk's role.
+            n.sql(QStringLiteral("insert into marche_registrazione (marca, iddocumento, ruolo) values (?, ?, ?)"),
+                  {s.marca, s.iddocumento, ruolo});
         }
         {
             vendita::VenditaSospesa tenuta;
@@ -1122,8 +1180,7 @@ TEST(CassaUccisa, FermataDuranteIlCommitAlRiavvioDiceCosaNeEStatoDellaVendita)
         const char* detto;
     };
     const Caso casi[] = {
-        {"committed", true,
-         "Il programma si è interrotto mentre registrava una vendita: la vendita è stata registrata con il numero 1."},
+        {"committed", true, "L'ultima vendita registrata su questa cassa, numero 1, risulta registrata."},
         {"rolled back", false,
          "Il programma si è interrotto mentre registrava una vendita: la vendita NON è stata registrata. Deve essere "
          "inserita di nuovo.\n\nLa vendita conteneva:\nA100"},
@@ -1132,10 +1189,7 @@ TEST(CassaUccisa, FermataDuranteIlCommitAlRiavvioDiceCosaNeEStatoDellaVendita)
         SCOPED_TRACE(c.nome);
         Negozio n(true);
         RICHIEDE_NEGOZIO(n);
-        definisciGuasto(n);
-        const CassaVera banco(n, cassiere(n));
-        definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
-        chiudiDefinizioni(n);
+        const CassaVera banco = conCommitTrattenuto(n);
         {
             prova_supporto::ProgrammaAvviato cassa(QStringLiteral(SELLORA), n.cartella(),
                                                    banco.accesso + banco.vendita + QStringLiteral("DOCDOC:attendi=$PILOTA_MAI"));
@@ -1187,17 +1241,19 @@ struct CassaFiglia {
 
 // A till stopped during a posting, on either engine: after the posting was recorded and
 // before it took the shop's lock, or after its COMMIT before the clerk was told (the
-// screen not yet cleared). The posting runs in a process of its own that ends at that
-// moment, as a till killed or switched off. The real program started next says that the
-// program stopped while it was registering the sale, and what became of it (the file,
+// screen not yet cleared); or switched off after the clerk was told, the power cut undoing
+// the removal of the posting's record. The posting runs in a process of its own that ends
+// at that moment. The real program started next says what became of the sale (the file,
 // recovered, holds the posting or not, and its mark tells which), with the number the
-// posting chose under the lock (the one typed was taken), posting nothing; its clean exit
-// leaves none of the till's files behind: the record, the note of its marks, the lock.
+// posting chose under the lock (the one typed was taken), posting nothing; it says the
+// program stopped during the posting only where that is sure (a posting not registered
+// was never told as registered); its clean exit leaves none of the till's files behind:
+// the record, the note of its marks, the lock.
 TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
 {
+    enum class Fine { PrimaDelCommit, DopoIlCommit, DopoDetta };
     const QString registrata =
-        QStringLiteral("Il programma si è interrotto mentre registrava una vendita: la vendita è stata registrata con "
-                       "il numero 2.");
+        QStringLiteral("L'ultima vendita registrata su questa cassa, numero 2, risulta registrata.");
     const QString nonRegistrata =
         QStringLiteral("Il programma si è interrotto mentre registrava una vendita: la vendita NON è stata registrata. "
                        "Deve essere inserita di nuovo.\n\nLa vendita conteneva:\nA100");
@@ -1207,22 +1263,36 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
                 FAIL() << "TEST_PG_SERVER non impostato";
             continue;
         }
-        for (const bool committed : {false, true}) {
-            SCOPED_TRACE(std::string(postgres ? "server, " : "embedded, ") + (committed ? "after COMMIT" : "before COMMIT"));
+        for (const Fine fine : {Fine::PrimaDelCommit, Fine::DopoIlCommit, Fine::DopoDetta}) {
+            const bool committed = fine != Fine::PrimaDelCommit;
+            SCOPED_TRACE(std::string(postgres ? "server, " : "embedded, ")
+                         + (fine == Fine::PrimaDelCommit ? "before COMMIT"
+                            : fine == Fine::DopoIlCommit ? "after COMMIT"
+                                                         : "told, its record back after a power cut"));
             Negozio n(postgres);
             RICHIEDE_NEGOZIO(n);
             const CassaVera banco(n);
             // Receipt 1 posted by another till: the posting takes 2 under the lock.
             n.sql(QStringLiteral("insert into documenti (iddocumento, rr, data_rr) values (999, ?, ?)"),
                   {vendita::chiaveRicevuta(1).toLongLong(), oggi()});
+            const QString record = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome());
             std::fflush(nullptr);
             const pid_t figlio = ::fork();
             if (figlio == 0) {
                 CassaFiglia cassa(n);
                 vendita::DatiRegistrazione d = cassa.dati(1);
                 QString iddoc;
-                const bool fatta = vendita::registra(*cassa.c, cassa.doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d,
-                                                     &iddoc, {}, [&](const vendita::RegistrazioneSospesa& s) {
+                const QList<vendita::RigaElenco> righe = vendita_({{"A100", "PENNA BLU", 2, 1.20}});
+                if (fine == Fine::DopoDetta) {
+                    // Told, its record removed; the power cut brings the record back.
+                    if (!cassa.tenuta.registra(*cassa.c, cassa.doc, righe, d, &iddoc)
+                        || !QFile::copy(record, record + QStringLiteral(".prima")))
+                        ::_exit(1);
+                    cassa.tenuta.registrazioneDetta();
+                    ::_exit(!QFileInfo::exists(record) && QFile::rename(record + QStringLiteral(".prima"), record) ? 0 : 2);
+                }
+                const bool fatta = vendita::registra(*cassa.c, cassa.doc, righe, d, &iddoc, {},
+                                                     [&](const vendita::RegistrazioneSospesa& s) {
                                                          const QStringList via = cassa.tenuta.inRegistrazione(s);
                                                          if (!committed)
                                                              ::_exit(0);
@@ -1244,6 +1314,7 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
                 prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), banco.accesso + banco.uscita);
             EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
             EXPECT_TRUE(e.mostrato(committed ? registrata : nonRegistrata)) << e.errori.toStdString();
+            EXPECT_EQ(e.errori.contains(QStringLiteral("si è interrotto")), !committed) << e.errori.toStdString();
             EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), documenti) << "nothing posted twice";
             EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
             EXPECT_EQ(QDir(n.cartella())
@@ -1255,72 +1326,165 @@ TEST(CassaUccisa, FermataDuranteLaRegistrazioneSuOgniMotore)
     }
 }
 
-// A till whose record cannot be removed once its posting's COMMIT is on the server (made
-// immutable while the COMMIT is held): sale A is registered and the clerk told so, but its
-// record stays, and its mark with it. The next posting, B, cannot write its record in
-// that file's place: the clerk is told so before B's transaction, naming the cause; the
-// till is then killed inside B's COMMIT, which the server rolls back. The next start, with
-// the file free again, tells A's fate no more (it was told, and the program did not stop
-// in it), never tells it as B's, posts nothing twice, and lets A's record and mark go.
+// Two programs of one clerk at one till, on either engine. The first posts a sale and
+// stops telling it (its record left in the file, as a program killed after the COMMIT);
+// the second goes without the till's file while the first holds it (told before each
+// posting), its told marks removed by its next posting all the same; the clerk closes the
+// first, as told; the second's next posting takes the file, first telling the sale the
+// file holds, as a start does, and is recorded; the till then stops after its COMMIT,
+// before the clerk was told. The next start tells that sale's fate, and no mark is left
+// behind.
+TEST(CassaUccisa, UnSecondoSelloraPrendeIlFileQuandoIlPrimoChiude)
+{
+    for (const bool postgres : {false, true}) {
+        if (postgres && prova_supporto::serverPg().isEmpty()) {
+            if (prova_supporto::pgObbligatorio())
+                FAIL() << "TEST_PG_SERVER non impostato";
+            continue;
+        }
+        SCOPED_TRACE(postgres ? "server" : "embedded");
+        Negozio n(postgres);
+        RICHIEDE_NEGOZIO(n);
+        const CassaVera banco(n);
+        std::fflush(nullptr);
+        const pid_t figlio = ::fork();
+        if (figlio == 0) {
+            CassaFiglia primo(n);
+            CassaFiglia secondo(n);
+            const QList<vendita::RigaElenco> righe = vendita_({{"A100", "PENNA BLU", 2, 1.20}});
+            vendita::DatiRegistrazione d = CassaFiglia::dati(1);
+            QString iddoc;
+            if (!primo.tenuta.registra(*primo.c, primo.doc, righe, d, &iddoc))
+                ::_exit(7);
+            auto vendi = [&](int numero, bool fermaDopo) {
+                const vendita::PassoRegistrazione p =
+                    secondo.tenuta.allaRegistrazione(*secondo.c, {righe, numero, oggi(), {}, {}}, oggi(), QString());
+                if (!p.registraSchermo)
+                    ::_exit(3);
+                vendita::DatiRegistrazione d = CassaFiglia::dati(numero);
+                if (!secondo.tenuta.registra(*secondo.c, secondo.doc, righe, d, &iddoc))
+                    ::_exit(4);
+                if (fermaDopo)
+                    ::_exit(testiMessaggi().size() == 3
+                                    && testiMessaggi()[2].startsWith(QStringLiteral(
+                                        "L'ultima vendita registrata su questa cassa, numero 1, risulta registrata."))
+                                ? 0
+                                : 8);
+                secondo.tenuta.registrazioneDetta();
+            };
+            ui::prova::pulisci();
+            // Told before each posting that the other program holds the file.
+            vendi(2, false);
+            if (testiMessaggi().size() != 1)
+                ::_exit(5);
+            vendi(3, false);
+            if (testiMessaggi().size() != 2)
+                ::_exit(5);
+            primo.tenuta.allaFine(primo.c.get());
+            vendi(4, true);
+            ::_exit(6);
+        }
+        ASSERT_GT(figlio, 0);
+        int stato = -1;
+        ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+        ASSERT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << WEXITSTATUS(stato);
+        if (postgres)
+            attendiTransazioniConcluse(n);
+        ASSERT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 4);
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 1)
+            << "the told marks removed, the first program's by the second";
+        EXPECT_EQ(fileSospesi(n).size(), 1) << "the last posting recorded";
+
+        const prova_supporto::EsitoProgramma e =
+            prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), banco.accesso + banco.uscita);
+        EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+        EXPECT_TRUE(e.mostrato(QStringLiteral("L'ultima vendita registrata su questa cassa, numero 4, risulta "
+                                              "registrata.\n\nLa vendita conteneva:\nA100")))
+            << e.errori.toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 4) << "nothing posted twice";
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+    }
+}
+
+// A till whose record cannot be removed once its posting's COMMIT is on the server (the
+// record made immutable while the COMMIT is held, or the whole folder, as a file system
+// turned read-only, where not even a note beside the record can be written): sale A is
+// registered and the clerk told so, but its record stays, and its mark with it. The next
+// posting, B, cannot write its record in that file's place: the clerk is told so before
+// B's transaction, naming the cause; the till is then killed inside B's COMMIT, which the
+// server rolls back. The next start, with the folder free again, tells A's fate no more
+// (it was told, and the program did not stop in it), never tells it as B's, posts nothing
+// twice, and lets A's record and mark go.
 TEST(CassaFermataColMessaggio, UnRecordDettoCheNonSiPuoTogliereNonEDettoDiNuovo)
 {
     RICHIEDE_SERVER();
-    Negozio n(true);
-    RICHIEDE_NEGOZIO(n);
-    definisciGuasto(n);
-    const CassaVera banco(n, cassiere(n));
-    definisci(n, QStringLiteral("update guasto_prova set modo = 'lungo'"));
-    chiudiDefinizioni(n);
-    const QString nonSostituibile =
-        QStringLiteral("pilota: Il file %1 nella cartella del programma non può essere sostituito")
-            .arg(vendita::VenditaSospesa::nomeFile(n.nome()));
-    {
-        prova_supporto::ProgrammaAvviato cassa(QStringLiteral(SELLORA), n.cartella(),
-                                               banco.accesso + banco.vendita + banco.vendita
-                                                   + QStringLiteral("DOCDOC:attendi=$PILOTA_MAI"));
-        ASSERT_TRUE(cassa.avviato());
-        ASSERT_GT(processoAddormentato(n), 0) << cassa.uccidi().errori.toStdString();
-        ASSERT_EQ(fileSospesi(n).size(), 1) << "recorded before its COMMIT";
-        FileBloccato record(n.cartella() + QLatin1Char('/') + fileSospesi(n).constFirst());
-        if (!record.bloccato()) {
-            cassa.uccidi();
-            GTEST_SKIP() << "this user or file system cannot make a file immutable";
+    struct Caso {
+        const char* nome;
+        bool cartella;        // the folder made immutable, not the record alone
+        const char* detto;    // B's warning, after "pilota: "
+    };
+    const Caso casi[] = {
+        {"record immutable", false, "Il file %1 nella cartella del programma non può essere sostituito"},
+        {"folder immutable", true, "La cartella del programma (%2) non può essere scritta: il file %1 non vi può"},
+    };
+    for (const Caso& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        Negozio n(true);
+        RICHIEDE_NEGOZIO(n);
+        const CassaVera banco = conCommitTrattenuto(n);
+        const QString avviso = QStringLiteral("pilota: ")
+                               + QString::fromUtf8(caso.detto)
+                                     .replace(QStringLiteral("%1"), vendita::VenditaSospesa::nomeFile(n.nome()))
+                                     .replace(QStringLiteral("%2"), n.cartella());
+        {
+            prova_supporto::ProgrammaAvviato cassa(QStringLiteral(SELLORA), n.cartella(),
+                                                   banco.accesso + banco.vendita + banco.vendita
+                                                       + QStringLiteral("DOCDOC:attendi=$PILOTA_MAI"));
+            ASSERT_TRUE(cassa.avviato());
+            ASSERT_GT(processoAddormentato(n), 0) << cassa.uccidi().errori.toStdString();
+            ASSERT_EQ(fileSospesi(n).size(), 1) << "recorded before its COMMIT";
+            FileBloccato bloccato(caso.cartella ? n.cartella()
+                                                : n.cartella() + QLatin1Char('/') + fileSospesi(n).constFirst());
+            if (!bloccato.bloccato()) {
+                cassa.uccidi();
+                GTEST_SKIP() << "this user or file system cannot make a file immutable";
+            }
+            // A committed and told; B told that it goes without its record, then held in its
+            // COMMIT, where the till is killed.
+            ASSERT_TRUE(cassa.attendiTesto(avviso, 30000)) << cassa.uccidi().errori.toStdString();
+            QElapsedTimer t;
+            t.start();
+            while (n.intero(QStringLiteral("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and "
+                                           "datname = current_database()"))
+                       == 0
+                   && t.elapsed() < 10000)
+                QThread::msleep(10);
+            const qint64 processo = processoAddormentato(n);
+            ASSERT_GT(processo, 0);
+            const prova_supporto::EsitoProgramma e = cassa.uccidi();
+            EXPECT_EQ(e.errori.count(avviso), 1) << e.errori.toStdString();
+            EXPECT_FALSE(e.errori.contains(QStringLiteral("NON è stata registrata"))) << e.errori.toStdString();
+            n.valore(QStringLiteral("select pg_terminate_backend(?)"), {processo});
+            attendiTransazioniConcluse(n);
+            EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1) << "A registered, B not";
+            EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 1)
+                << "A's mark stays while its record does";
         }
-        // A committed and told; B told that it goes without its record, then held in its
-        // COMMIT, where the till is killed.
-        ASSERT_TRUE(cassa.attendiTesto(nonSostituibile, 30000)) << cassa.uccidi().errori.toStdString();
-        QElapsedTimer t;
-        t.start();
-        while (n.intero(QStringLiteral("select count(*) from pg_stat_activity where wait_event = 'PgSleep' and "
-                                       "datname = current_database()"))
-                   == 0
-               && t.elapsed() < 10000)
-            QThread::msleep(10);
-        const qint64 processo = processoAddormentato(n);
-        ASSERT_GT(processo, 0);
-        const prova_supporto::EsitoProgramma e = cassa.uccidi();
-        EXPECT_EQ(e.errori.count(nonSostituibile), 1) << e.errori.toStdString();
-        EXPECT_FALSE(e.errori.contains(QStringLiteral("NON è stata registrata"))) << e.errori.toStdString();
-        n.valore(QStringLiteral("select pg_terminate_backend(?)"), {processo});
-        attendiTransazioniConcluse(n);
-        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1) << "A registered, B not";
-        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 1)
-            << "A's mark stays while its record does";
-    }
-    definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
-    chiudiDefinizioni(n);
+        definisci(n, QStringLiteral("update guasto_prova set modo = ''"));
+        chiudiDefinizioni(n);
 
-    const prova_supporto::EsitoProgramma e =
-        prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), banco.accesso + banco.uscita);
-    EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
-    EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
-    EXPECT_FALSE(e.errori.contains(QStringLiteral("si è interrotto"))) << e.errori.toStdString();
-    EXPECT_FALSE(e.errori.contains(QStringLiteral("è stata registrata"))) << e.errori.toStdString();
-    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1) << "nothing posted twice";
-    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
-    EXPECT_TRUE(QDir(n.cartella())
-                    .entryList({QStringLiteral("vendita_sospesa*")}, QDir::Files | QDir::Hidden)
-                    .isEmpty());
+        const prova_supporto::EsitoProgramma e =
+            prova_supporto::eseguiProgramma(QStringLiteral(SELLORA), n.cartella(), banco.accesso + banco.uscita);
+        EXPECT_EQ(e.codice, 0) << e.errori.toStdString();
+        EXPECT_TRUE(e.passiEseguiti()) << e.errori.toStdString();
+        EXPECT_FALSE(e.errori.contains(QStringLiteral("si è interrotto"))) << e.errori.toStdString();
+        EXPECT_FALSE(e.errori.contains(QStringLiteral("registrata"))) << e.errori.toStdString();
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1) << "nothing posted twice";
+        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+        EXPECT_TRUE(QDir(n.cartella())
+                        .entryList({QStringLiteral("vendita_sospesa*")}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
+    }
 }
 
 // A posting on the embedded engine whose COMMIT the disk fails (the journal's sync), after
@@ -1337,16 +1501,21 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
         int rifiuti;   // the journal's syncs that fail (-1: every one)
         bool tenuta;
         const char* detto;
+        const char* dettoAllUscita;   // "" no box at the exit
         const char* dettoAlRiavvio;   // "" nothing of it
     };
     const Caso casi[] = {
         {"the disk fails once", 1, false,
          "Il disco del database ha dato un errore mentre la vendita veniva registrata: la vendita NON è stata "
          "registrata.\nLa vendita resta sullo schermo: registrarla di nuovo.",
-         ""},
+         "", ""},
+        // The exit cannot settle it either: the next start will, and says so itself.
         {"the disk goes on failing", -1, true,
          "Il disco del database ha dato un errore mentre la vendita veniva registrata e il disco non permette ancora "
          "di verificarla: non si sa ancora se la vendita è stata registrata.\nNON inserirla di nuovo",
+         "Il disco del database dà ancora errore: non si sa se la vendita rimasta in sospeso (numero 2) è stata "
+         "registrata.\nNON inserirla di nuovo: al prossimo avvio il programma verificherà se è stata registrata e "
+         "lo dirà.",
          "La vendita rimasta in sospeso (numero 2) NON è stata registrata. Deve essere inserita di nuovo.\n\nLa "
          "vendita conteneva:\nA100"},
     };
@@ -1373,6 +1542,10 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
             giornale.rifiuta(c.rifiuti);
             const bool fatta = tenuta.registra(*cassa.c, cassa.doc, vendita_({{"A100", "PENNA BLU", 2, 1.20}}), d, nullptr);
             const QString detto = testiMessaggi().join(u'\n');
+            ui::prova::pulisci();
+            if (tenuta.presente())
+                tenuta.allUscita(&*cassa.c);
+            const QString uscita = testiMessaggi().join(u'\n');
             int esito = 0;
             if (!giornale.installato() || giornale.rifiutate() == 0)
                 esito = 2;
@@ -1380,8 +1553,12 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
                 esito = 3;
             else if (tenuta.presente() != c.tenuta)
                 esito = 4;
+            else if (*c.dettoAllUscita ? !uscita.contains(QString::fromUtf8(c.dettoAllUscita)) : !uscita.isEmpty())
+                esito = 6;
+            else if ((detto + uscita).contains(QStringLiteral("I/O error")))
+                esito = 7;
             if (esito)
-                std::fprintf(stderr, "%s\n", qPrintable(detto));
+                std::fprintf(stderr, "%s\n%s\n", qPrintable(detto), qPrintable(uscita));
             // Ended before anything else is written, as a till killed.
             ::_exit(esito);
         }
@@ -1390,7 +1567,8 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
         ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
         ASSERT_TRUE(WIFEXITED(stato));
         EXPECT_EQ(WEXITSTATUS(stato), 0)
-            << "2: no journal sync failed; 3: not told as expected; 4: kept wrongly; 5: the first sale failed";
+            << "2: no journal sync failed; 3: not told as expected; 4: kept wrongly; 5: the first sale failed; 6: the "
+               "exit's box not as expected; 7: the engine's English words in a box";
         ASSERT_TRUE(n.riapri());
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1)
             << "recovered after the crash, the file holds what the clerk was told";
@@ -1405,6 +1583,61 @@ TEST(CassaUccisa, UnCommitCheIlDiscoNonCompletaHaUnEsitoDaVerificare)
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 1) << "nothing posted";
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
         EXPECT_TRUE(fileSospesi(n).isEmpty());
+    }
+}
+
+// On the embedded engine, a program folder whose syncs fail (its disk reports an error)
+// from the log-on on: the journal the engine makes then (NOME.mdf-wal), which holds every
+// commit until it reaches the file, may have no name on the disk. The till runs in a
+// process of its own, sells two sales, each told registered, and ends as a till killed;
+// then the power goes, and the folder keeps only the names it had when its syncs began to
+// fail. No sale told registered is gone unless the clerk was told, before it was posted,
+// that it could be; told once in the run.
+TEST(CassaUccisa, UnaCartellaCheNonSiSincronizzaNonPerdeVenditeSenzaDirlo)
+{
+    Negozio n(false);
+    RICHIEDE_NEGOZIO(n);
+    n.chiudi();
+    const QDir cartella(n.cartella());
+    const QString giornale = n.nome() + QStringLiteral(".mdf-wal");
+    const QStringList sincronizzati = cartella.entryList(QDir::Files | QDir::Hidden);
+    ASSERT_FALSE(sincronizzati.contains(giornale)) << "the journal is made at the log-on";
+    enum Esito { Avvisato = 10, NonAvvisato, AvvisatoPiuVolte, NessunRifiuto, NonRegistrata };
+    std::fflush(nullptr);
+    const pid_t figlio = ::fork();
+    if (figlio == 0) {
+        SincroniaGuasta guasta(n.cartella());
+        CassaFiglia cassa(n);
+        const QString avviso = vendita::GiornaleNonConservato.arg(
+            QDir::toNativeSeparators(cassa.c->parametri().cartella), giornale);
+        QList<qsizetype> avvisi;
+        for (const int numero : {1, 2}) {
+            vendita::DatiRegistrazione d = cassa.dati(numero);
+            if (!cassa.tenuta.registra(*cassa.c, cassa.doc, vendita_({{"A100", "PENNA BLU", 1, 1.20}}), d, nullptr))
+                ::_exit(NonRegistrata);
+            cassa.tenuta.registrazioneDetta();
+            avvisi << testiMessaggi().count(avviso);
+        }
+        if (guasta.rifiutate() == 0)
+            ::_exit(NessunRifiuto);
+        ::_exit(avvisi == QList<qsizetype>{1, 1} ? Avvisato : avvisi.last() == 0 ? NonAvvisato : AvvisatoPiuVolte);
+    }
+    ASSERT_GT(figlio, 0);
+    int stato = -1;
+    ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+    ASSERT_TRUE(WIFEXITED(stato));
+    const int esito = WEXITSTATUS(stato);
+    ASSERT_TRUE(esito == Avvisato || esito == NonAvvisato) << "12: told more than once; 13: no folder sync failed; "
+                                                              "14: a sale not registered";
+    // The power cut: what the folder made since its syncs fail has no name any more.
+    for (const QString& f : cartella.entryList(QDir::Files | QDir::Hidden)) {
+        if (!sincronizzati.contains(f)) {
+            ASSERT_TRUE(QFile::remove(cartella.filePath(f))) << f.toStdString();
+        }
+    }
+    ASSERT_TRUE(n.riapri());
+    if (n.intero(QStringLiteral("select count(*) from documenti")) < 2) {
+        EXPECT_EQ(esito, Avvisato) << "sales told registered vanished, the clerk never told they could";
     }
 }
 

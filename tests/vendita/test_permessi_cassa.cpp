@@ -8,6 +8,7 @@
 #include "vendita_prova.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
@@ -46,7 +47,8 @@ const char* nomeAzienda(Azienda a)
 }
 
 // The statements the README gives the owner of a company made earlier: its indented lines
-// from the creation of the marks' table to the blank line after them, one statement per ';'.
+// from the creation of the marks' table to the blank line after them, one statement per ';'
+// outside a body between $$.
 QStringList istruzioniDelReadme()
 {
     QFile f(QStringLiteral(SORGENTI "/README.md"));
@@ -64,9 +66,22 @@ QStringList istruzioniDelReadme()
         righe << riga;
     }
     QStringList istruzioni;
-    for (const QString& s : righe.join(u' ').split(u';'))
-        if (const QString t = s.simplified(); !t.isEmpty())
-            istruzioni << t;
+    QString una;
+    bool corpo = false;
+    const QString tutto = righe.join(u' ');
+    for (qsizetype i = 0; i < tutto.size(); ++i) {
+        if (tutto.mid(i, 2) == QLatin1String("$$"))
+            corpo = !corpo;
+        if (tutto[i] == u';' && !corpo) {
+            if (const QString t = una.simplified(); !t.isEmpty())
+                istruzioni << t;
+            una.clear();
+        } else {
+            una += tutto[i];
+        }
+    }
+    if (const QString t = una.simplified(); !t.isEmpty())
+        istruzioni << t;
     return istruzioni;
 }
 
@@ -97,11 +112,13 @@ Cassieri preparaNegozio(Negozio& n, Azienda a)
           {n.nome(), QString::number(QDate::currentDate().year())});
     // As servers before 15 have it: every role may create objects in the schema public.
     definisci(n, QStringLiteral("grant create on schema public to public"));
-    if (a == Azienda::DiPrima)
-        definisci(n, QStringLiteral("drop function leggi_marca_registrazione(text), togli_marche_registrazione(text[])"));
     Cassieri c{cassiere(n), cassiere(n)};
     if (a == Azienda::DiPrima) {
-        // What a company made earlier had (no functions of the marks), then what its owner runs.
+        // What a company made earlier had (no functions of the marks, no told nor role column), then
+        // what its owner runs.
+        definisci(n, QStringLiteral("drop function if exists leggi_marca_registrazione(text), "
+                                    "togli_marche_registrazione(text[]), segna_marche_dette(text[])"));
+        definisci(n, QStringLiteral("alter table marche_registrazione drop column detta, drop column ruolo"));
         definisci(n, QStringLiteral("grant select, insert, update, delete on all tables in schema public to cassa"));
         definisci(n, QStringLiteral("grant usage, select, update on all sequences in schema public to cassa"));
         const QStringList readme = istruzioniDelReadme();
@@ -248,14 +265,48 @@ TEST_F(PermessiCassa, IlCassiereFaTuttoCioCheFaIlBanco)
             << detto[0].toStdString();
         EXPECT_FALSE(f->venditaSospesa());
 
-        // The exit removes the marks of the sales whose fates were told.
+        // The exit removes the marks of the sales whose fates were told, those of Bruno's
+        // role: the kept sale's is Anna's, and stays.
         f.reset();
         sellora::azzeraStato();
-        EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+        EXPECT_EQ(n.righe(QStringLiteral("select ruolo from marche_registrazione")), QStringList{c.anna});
         controllaNumerazione(n, 2);
         EXPECT_EQ(n.intero(QStringLiteral("select count(*) from Mov_magazzino")), 2);
         chiudiDefinizioni(n);
     }
+}
+
+// A company whose marks' table is there without the owner's functions that reach it (the
+// README's statements not run yet): the clerk is told once, at the log-on, what the owner
+// must run; three sales at a fresh till are then posted as in a company without marks,
+// with nothing more to tell, no mark written nor noted, and nothing for the exit to say.
+TEST_F(PermessiCassa, UnaAziendaSenzaLeFunzioniDelleMarcheLoDiceUnaVoltaEVende)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    const Cassieri c = preparaNegozio(n, Azienda::Nuova);
+    definisci(n, QStringLiteral("drop function leggi_marca_registrazione(text), togli_marche_registrazione(text[])"));
+    ui::prova::pulisci();
+    accedi(n, c.anna);
+    const QStringList detto = testiMessaggi();
+    ASSERT_EQ(detto.size(), 1) << detto.join(u'\n').toStdString();
+    EXPECT_TRUE(detto[0].startsWith(db::amministrazione::funzioniMarcheMancanti())) << detto[0].toStdString();
+    for (int vendita = 1; vendita <= 3; ++vendita) {
+        SCOPED_TRACE(vendita);
+        ui::prova::pulisci();
+        vendi(QStringLiteral("A100"), QStringLiteral("1"));
+        premi("Command2");
+        EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+        EXPECT_FALSE(f->venditaSospesa());
+    }
+    controllaNumerazione(n, 3);
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+    f.reset();
+    testing::internal::CaptureStderr();
+    sellora::azzeraStato();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sellora: chiusura della connessione con il database\n");
+    EXPECT_EQ(QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa-*")}, QDir::Files), QStringList());
+    chiudiDefinizioni(n);
 }
 
 // As the clerk, after a sale: every change of the posted receipt (header, rows, VAT lines,
@@ -293,6 +344,9 @@ TEST_F(PermessiCassa, IlServerRifiutaAlCassiereCioCheIlBancoNonFa)
         "truncate marche_registrazione",
         "create table intrusa (a int)",
         "create function intrusa() returns int language sql as 'select 1'",
+        "create temporary table intrusa (a int)",
+        "create temporary view intrusa as select 1",
+        "create function pg_temp.intrusa() returns int language sql as 'select 1'",
         "truncate documenti",
         "select * from mov_contabili",
     };

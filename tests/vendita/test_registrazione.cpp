@@ -3,11 +3,18 @@
 #include "vendita_prova.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <functional>
+
+#include <unistd.h>
 
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
 #include "tests/supporto/fisso_prova.h"
 #include "tests/supporto/righe_prova.h"
+#include "giornale_guasto.h"
 
 using comune::Fisso;
 using namespace prova_vendita;
@@ -209,6 +216,59 @@ TEST_P(Registrazione, CodeWithApostropheIsPostedAndUnloaded)
     EXPECT_EQ(n.valore(QStringLiteral("select cod_art from documenti_righe")).toString(), QStringLiteral("L'ABC"));
 }
 
+// Which spellings of a code are one article is the database's own rule, for the VAT code
+// each row takes as for the stock row it unloads. Where keys fold A to Z only (the
+// embedded engine, a server database of the plain C locale) CAFFÈ and caffè are two
+// articles: each row takes its own article's VAT code and category, and each stock row
+// its own rows and the sale's date. Where keys fold every letter they are one article,
+// whose stock row takes every row.
+TEST_P(Registrazione, CodesAreOneArticleAsTheDatabaseFoldsThem)
+{
+    struct Caso {
+        bool postgres;
+        const char* locale;  // of the server's database
+        bool unArticolo;
+    };
+    const Caso casi[] = {{false, "", false}, {true, "C", false}, {true, "C.UTF-8", true}};
+    const QString grani = QString::fromUtf8("CAFFÈ"), macinato = QString::fromUtf8("caffè");
+    for (const Caso& k : casi) {
+        if (k.postgres != GetParam())
+            continue;
+        SCOPED_TRACE(k.locale);
+        Negozio n(k.postgres, QString::fromLatin1(k.locale));
+        RICHIEDE_NEGOZIO(n);
+        const auto articolo = [&](const QString& codice, const char* iva, const char* categoria, int giacenza) {
+            n.sql(QStringLiteral("insert into magazanag (codice, descrizione, iva, categoria) values (?, ?, ?, ?)"),
+                  {codice, codice, QString::fromLatin1(iva), QString::fromLatin1(categoria)});
+            n.sql(QStringLiteral("insert into magazvalori (codice, magazzino, es_finale, disponibilita) "
+                                 "values (?, 1, ?, ?)"),
+                  {codice, giacenza, giacenza});
+        };
+        articolo(grani, "22", "BAR", 100);
+        if (!k.unArticolo)
+            articolo(macinato, "10", "DROGHERIA", 200);
+        auto d = dati(1);
+        ASSERT_TRUE(registra(n, vendita_({{"CAFFÈ", "CAFFÈ IN GRANI", 1, 5.00},
+                                          {"caffè", "caffè macinato", 5, 4.00},
+                                          {"CAFFÈ", "CAFFÈ IN GRANI", 2, 5.00}}),
+                             d))
+            << testiMessaggi().join(u'\n').toStdString();
+        const QString ivaMacinato = k.unArticolo ? QStringLiteral("22") : QStringLiteral("10");
+        const QString categoriaMacinato = k.unArticolo ? QStringLiteral("BAR") : QStringLiteral("DROGHERIA");
+        EXPECT_EQ(n.righe(QStringLiteral("select cod_art, Iva from documenti_righe order by iddocumenti_riga")),
+                  (QStringList{grani + QStringLiteral("|22"), macinato + u'|' + ivaMacinato, grani + QStringLiteral("|22")}));
+        EXPECT_EQ(n.righe(QStringLiteral("select categoria from Mov_magazzino order by idmov_magazzino")),
+                  (QStringList{QStringLiteral("BAR"), categoriaMacinato, QStringLiteral("BAR")}));
+        const QStringList giacenze = k.unArticolo
+                                         ? QStringList{grani + QStringLiteral("|8|92|92|15/03/2011")}
+                                         : QStringList{grani + QStringLiteral("|3|97|97|15/03/2011"),
+                                                       macinato + QStringLiteral("|5|195|195|15/03/2011")};
+        EXPECT_EQ(n.righe(QStringLiteral("select codice, scarico, es_finale, disponibilita, data_ult_vend "
+                                         "from magazvalori where scarico <> 0 or es_finale = 200 order by es_finale")),
+                  giacenze);
+    }
+}
+
 // What the row line cannot carry is posted from the values kept beside it.
 TEST_P(Registrazione, LongCodeAndHighPriceArePostedAsEntered)
 {
@@ -308,8 +368,14 @@ TEST_P(Registrazione, ARefusedRowSaysTheSaleWasNotRegistered)
     EXPECT_EQ(istantanea(n), prima);
     ASSERT_EQ(ui::prova::messaggi().size(), 1);
     const QString t = ui::prova::messaggi().first().testo;
-    EXPECT_TRUE(t.startsWith(NonRegistrata + QStringLiteral("\n\n"))) << t.toStdString();
-    EXPECT_GT(t.size(), NonRegistrata.size() + 2) << "the engine's text, for the technician";
+    if (GetParam()) {
+        EXPECT_TRUE(t.startsWith(NonRegistrata + QStringLiteral("\n\n"))) << t.toStdString();
+        EXPECT_GT(t.size(), NonRegistrata.size() + 2) << "the server's text, for the technician";
+    } else {
+        // The embedded engine's words are English: its code says the cause.
+        EXPECT_EQ(t, QStringLiteral("Il database ha rifiutato i dati: un valore è già presente o non è ammesso.\n")
+                         + NonRegistrata);
+    }
 }
 
 // Missing counters: one box each, titled "Errore" with the exclamation icon and one beep;
@@ -368,8 +434,11 @@ TEST_P(Registrazione, LockWaitIsBoundedAndWritesNothing)
     EXPECT_LT(t.elapsed(), 15000);
     EXPECT_GE(t.elapsed(), 4000);
     ASSERT_EQ(ui::prova::messaggi().size(), 1);
-    EXPECT_TRUE(ui::prova::messaggi().first().testo.startsWith(QStringLiteral("Un'altra cassa")))
-        << ui::prova::messaggi().first().testo.toStdString();
+    // Whatever holds it (a till, or an administrator's statement in another program).
+    EXPECT_EQ(ui::prova::messaggi().first().testo,
+              QStringLiteral("Il database è occupato da un'altra sessione (un'altra cassa o un altro programma) che "
+                             "non ha terminato in tempo.\nLa vendita non è stata registrata: riprovare fra qualche "
+                             "istante."));
     altra->annullaTransazione();
     EXPECT_EQ(istantanea(n), prima);
 
@@ -379,38 +448,105 @@ TEST_P(Registrazione, LockWaitIsBoundedAndWritesNothing)
         << testiMessaggi().join(u'\n').toStdString();
 }
 
-// A full disk (the file's page limit on the embedded engine gives the very error of a
-// full file system): the clerk reads in Italian what happened and that the sale was not
-// registered, then the engine's text; nothing is written.
-TEST(RegistrazioneDiscoPieno, IlCassiereLeggeCheCosaEAccadutoInItaliano)
+// What the program writes on standard error while fai runs.
+QString erroreStandard(const std::function<void()>& fai)
 {
-    sellora::azzeraStato();
-    ui::prova::avvia();
-    Negozio n(false);
-    RICHIEDE_NEGOZIO(n);
-    const QStringList prima = istantanea(n);
-    auto c = n.apri();
-    ASSERT_TRUE(c->esegui(QStringLiteral("pragma max_page_count = ")
-                          + QString::number(c->valore(QStringLiteral("pragma page_count")).intero())));
-    vendita::Documento doc;
-    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
-    QList<vendita::RigaElenco> righe;
-    for (int i = 0; i < 100; ++i)
-        righe << vendita_({{"A100", "PENNA BLU", 1, 1.20}});
-    vendita::DatiRegistrazione d;
-    d.numero = 1;
-    d.data = oggi();
-    d.pagamento = QStringLiteral("Contanti");
-    EXPECT_FALSE(vendita::registra(*c, doc, righe, d, nullptr));
-    ASSERT_EQ(ui::prova::messaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
-    const QString t = ui::prova::messaggi().first().testo;
-    EXPECT_TRUE(t.startsWith(db::descrizioneGuasto(db::Guasto::DiscoPieno)
-                             + QStringLiteral("\nLa vendita non è stata registrata.\n\n")))
-        << t.toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral("database or disk is full"))) << "the engine's text, for the technician";
-    c.reset();
-    EXPECT_EQ(istantanea(n), prima);
-    ui::prova::ferma();
+    std::fflush(stderr);
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    const int salvato = ::dup(2);
+    ::dup2(file.handle(), 2);
+    fai();
+    std::fflush(stderr);
+    ::dup2(salvato, 2);
+    ::close(salvato);
+    file.seek(0);
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+// The embedded engine's failures a posting meets, each made as a shop meets it: the box
+// says in Italian what happened and that the sale was not registered, never the engine's
+// English words, which go to the terminal for the technician; nothing is written.
+TEST(RegistrazioneMotoreIncorporato, OgniCodiceDelMotoreEDettoInItaliano)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(Negozio&, db::Connessione&, GiornaleGuasto&)> guasta;
+        QString detto;         // the box's beginning
+        const char* inglese;   // the engine's words
+    };
+    const Caso casi[] = {
+        // The file's page limit gives the very error of a full file system.
+        {"SQLITE_FULL",
+         [](Negozio&, db::Connessione& c, GiornaleGuasto&) {
+             ASSERT_TRUE(c.esegui(QStringLiteral("pragma max_page_count = ")
+                                  + QString::number(c.valore(QStringLiteral("pragma page_count")).intero())));
+         },
+         db::descrizioneGuasto(db::Guasto::DiscoPieno) + u'\n' + NonRegistrata, "database or disk is full"},
+        {"SQLITE_READONLY",
+         [](Negozio&, db::Connessione& c, GiornaleGuasto&) {
+             ASSERT_TRUE(c.esegui(QStringLiteral("pragma query_only = 1")));
+         },
+         db::descrizioneGuasto(db::Guasto::SoloLettura) + u'\n' + NonRegistrata, "readonly database"},
+        // The journal's sync at the COMMIT fails: the posting asks the file, which answers.
+        {"SQLITE_IOERR_FSYNC", [](Negozio&, db::Connessione&, GiornaleGuasto& g) { g.rifiuta(1); },
+         QStringLiteral("Il disco del database ha dato un errore mentre la vendita veniva registrata: la vendita NON "
+                        "è stata registrata."),
+         "disk I/O error"},
+        // A receipt's id already taken: the counter behind the receipts.
+        {"SQLITE_CONSTRAINT",
+         [](Negozio& n, db::Connessione&, GiornaleGuasto&) {
+             n.sql(QStringLiteral("insert into documenti (iddocumento) select prnumero + 1 from prog where idprog = "
+                                  "'xx1'"));
+         },
+         QStringLiteral("Il database ha rifiutato i dati: un valore è già presente o non è ammesso.\n")
+             + NonRegistrata,
+         "UNIQUE constraint failed"},
+        // A column the posting writes, gone from the file.
+        {"SQLITE_ERROR",
+         [](Negozio& n, db::Connessione&, GiornaleGuasto&) {
+             n.sql(QStringLiteral("alter table documenti_iva drop column imponibile"));
+         },
+         QStringLiteral("Il database ha rifiutato un'istruzione del programma: la sua struttura non è quella "
+                        "attesa.\n")
+             + NonRegistrata,
+         "no column named"},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        sellora::azzeraStato();
+        ui::prova::avvia();
+        Negozio n(false);
+        RICHIEDE_NEGOZIO(n);
+        GiornaleGuasto giornale;
+        ASSERT_TRUE(giornale.installato());
+        auto c = n.apri();
+        vendita::Documento doc;
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
+        k.guasta(n, *c, giornale);
+        const QStringList prima = istantanea(n);
+        vendita::DatiRegistrazione d;
+        d.numero = 1;
+        d.data = oggi();
+        d.pagamento = QStringLiteral("Contanti");
+        // Rows enough to need pages the full file does not have.
+        QList<vendita::RigaElenco> righe;
+        for (int i = 0; i < 100; ++i)
+            righe << vendita_({{"A100", "PENNA BLU", 1, 1.20}});
+        bool fatta = true;
+        const QString terminale = erroreStandard([&] { fatta = vendita::registra(*c, doc, righe, d, nullptr); });
+        EXPECT_FALSE(fatta);
+        ASSERT_EQ(ui::prova::messaggi().size(), 1) << testiMessaggi().join(u'\n').toStdString();
+        const QString t = ui::prova::messaggi().first().testo;
+        EXPECT_TRUE(t.startsWith(k.detto)) << t.toStdString();
+        EXPECT_FALSE(t.contains(QLatin1String(k.inglese))) << t.toStdString();
+        EXPECT_TRUE(terminale.contains(QLatin1String(k.inglese))) << terminale.toStdString();
+        c.reset();
+        giornale.rifiuta(0);
+        EXPECT_EQ(istantanea(n), prima);
+        ui::prova::ferma();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motori, Registrazione, ::testing::Bool(), nomeMotore);

@@ -324,6 +324,8 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
         EXPECT_LT(orologio.elapsed(), 14000);
         EXPECT_EQ(testiMessaggi().join(u'\n').toStdString(),
                   (db::descrizioneGuasto(db::Guasto::ConnessionePersa) + u'\n' + vendita::VenditaNonRegistrata
+                   + QStringLiteral("\nLa vendita resta sullo schermo: registrarla di nuovo quando il server del "
+                                    "database risponderà.")
                    + QStringLiteral("\n\nIl server del database \"%1\" ").arg(server) + QString::fromUtf8(caso.causa))
                       .toStdString());
         if (proprio) {
@@ -609,8 +611,9 @@ TEST_F(SessioneServer, UnAccessoRifiutatoEUnaSolaAutenticazione)
 // Anna's posting reaches the server and commits, but the link is cut before the answer and
 // her till cannot reach the server again: it keeps the sale, its fate not known. Bruno, a
 // clerk of the same group, tries meanwhile from a session of his own to list the marks and
-// to remove them, by hand and through the marks' function with a value he does not know:
-// the server refuses the first two, the third removes nothing. The link back, Anna's kept
+// to remove them, by hand and through the marks' function, with a value he makes up and
+// with Anna's own, read in her till's file: the server refuses the first two, the function
+// removes nothing (a mark goes only by the role that wrote it). The link back, Anna's kept
 // sale is settled as registered.
 TEST_F(SessioneServer, UnAltroCassiereNonCambiaCioCheDiconoLeMarche)
 {
@@ -655,10 +658,13 @@ TEST_F(SessioneServer, UnAltroCassiereNonCambiaCioCheDiconoLeMarche)
         ASSERT_FALSE(b->errori().isEmpty());
         EXPECT_EQ(b->errori().last().statoSql, QStringLiteral("42501"));
     }
-    b->pulisciErrori();
-    EXPECT_TRUE(vendita::togliMarche(*b, {QUuid::createUuid().toString(QUuid::WithoutBraces)}))
-        << b->ultimoErrore().toStdString();
-    EXPECT_EQ(n.intero(marche, {sospesa.marca}), 1);
+    // Through the owner's function, by value: a mark Bruno makes up, and Anna's own, which
+    // he read in the till's file. Neither is his role's: nothing goes.
+    for (const QString& marca : {QUuid::createUuid().toString(QUuid::WithoutBraces), sospesa.marca}) {
+        b->pulisciErrori();
+        EXPECT_TRUE(vendita::togliMarche(*b, {marca})) << b->ultimoErrore().toStdString();
+        EXPECT_EQ(n.intero(marche, {sospesa.marca}), 1);
+    }
 
     // The link back: the kept sale is told as registered, by its own mark.
     staffetta.inoltraA(0);
@@ -680,7 +686,7 @@ TEST_F(SessioneServer, LaTabellaDelleMarcheSenzaPermessoENominataConIPermessi)
     const QString permessi = QStringLiteral(
         "L'utente non ha il permesso di usare la tabella marche_registrazione del database: sul server, il "
         "proprietario del database deve concedere al gruppo cassa INSERT su quella tabella ed EXECUTE sulle "
-        "funzioni leggi_marca_registrazione e togli_marche_registrazione.");
+        "funzioni leggi_marca_registrazione, togli_marche_registrazione e segna_marche_dette.");
     struct Caso {
         const char* modifica;
         QString detto;
@@ -689,8 +695,8 @@ TEST_F(SessioneServer, LaTabellaDelleMarcheSenzaPermessoENominataConIPermessi)
         {"revoke insert on marche_registrazione from cassa", permessi},
         {"revoke execute on function togli_marche_registrazione(text[]) from cassa", permessi},
         {"drop function togli_marche_registrazione(text[])",
-         QStringLiteral("Il database non ha le funzioni delle marche di registrazione (leggi_marca_registrazione e "
-                        "togli_marche_registrazione): sul server, il proprietario del database deve eseguire le "
+         QStringLiteral("Il database non ha le funzioni delle marche di registrazione (leggi_marca_registrazione, "
+                        "togli_marche_registrazione e segna_marche_dette): sul server, il proprietario del database deve eseguire le "
                         "istruzioni che il README dà per le aziende create prima.")},
     };
     for (const Caso& caso : casi) {

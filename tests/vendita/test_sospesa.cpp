@@ -13,6 +13,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/sospesa.h"
 #include "file_bloccato.h"
@@ -169,13 +171,21 @@ TEST(VenditaSospesa, CosaFaECosaDiceLaCassaPerOgniEsito)
         const bool informa = c.esito == E::Registrata && (c.momento != M::Registrazione || c.stessa);
         EXPECT_EQ(d.stile, informa ? ui::Stile::Informazione : ui::Stile::Esclamazione);
     }
-    // A posting the program stopped in, found at the next start: whatever its fate, the
-    // box shows which sale it is.
+    // A posting recorded before its COMMIT, found at the next start: whatever its fate, the
+    // box shows which sale it is. Registered, it may as well have been told before a power
+    // cut undid its record's removal: the box does not claim the program stopped in it.
     RegistrazioneSospesa interrotta = s;
     interrotta.inCorso = true;
-    for (const E esito : {E::Registrata, E::NonRegistrata, E::Sospesa, E::Indeterminabile}) {
+    const QString siEInterrotto = QStringLiteral("Il programma si è interrotto mentre registrava");
+    const std::pair<E, QString> inizi[] = {
+        {E::Registrata, QStringLiteral("L'ultima vendita registrata su questa cassa, numero 21, risulta registrata.")},
+        {E::NonRegistrata, siEInterrotto},
+        {E::Sospesa, siEInterrotto},
+        {E::Indeterminabile, siEInterrotto},
+    };
+    for (const auto& [esito, inizio] : inizi) {
         const QString testo = vendita::decidi(M::Accesso, esito, interrotta, false).testo;
-        EXPECT_TRUE(testo.startsWith(QStringLiteral("Il programma si è interrotto mentre registrava"))) << testo.toStdString();
+        EXPECT_TRUE(testo.startsWith(inizio)) << testo.toStdString();
         EXPECT_TRUE(testo.contains(QStringLiteral("PENNA BLU")) && testo.contains(QStringLiteral("Totale: 123.456,78")))
             << testo.toStdString();
     }
@@ -407,9 +417,9 @@ TEST_F(FileSospesa, UnaVenditaDelServerConUnAltroNomeEVerificataSeLaSuaMarcaECi)
     }
 }
 
-// No posting goes without its record unless the clerk was told why before it, once in the
-// run: another Sellora of this clerk at this till holds the file, or the folder cannot be
-// written. A lock left by a program of this machine that no longer runs is not another
+// No posting goes without its record unless the clerk was told why before it: before each
+// posting while another Sellora of this clerk at this till holds the file (the clerk may
+// close it at any moment), once in the run where the folder cannot be written. A lock left by a program of this machine that no longer runs is not another
 // Sellora: taken over, where the folder lets it go.
 TEST(VenditaSospesa, UnaRegistrazioneSenzaRegistroEDettaPrimaConLaSuaCausa)
 {
@@ -481,8 +491,9 @@ TEST(VenditaSospesa, UnaRegistrazioneSenzaRegistroEDettaPrimaConLaSuaCausa)
         if (!*caso.detto) {
             EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
         } else {
-            ASSERT_EQ(testiMessaggi().size(), 1) << "once in the run: " << testiMessaggi().join(u'\n').toStdString();
-            EXPECT_TRUE(testiMessaggi()[0].startsWith(atteso)) << testiMessaggi()[0].toStdString();
+            ASSERT_EQ(testiMessaggi().size(), caso.altroSellora ? 2 : 1) << testiMessaggi().join(u'\n').toStdString();
+            for (const QString& t : testiMessaggi())
+                EXPECT_TRUE(t.startsWith(atteso)) << t.toStdString();
         }
         tenuta.allaFine(c.get());
         primo.allaFine(c.get());
@@ -642,6 +653,38 @@ bool vendi(vendita::VenditaSospesa& tenuta, db::Connessione& c, vendita::Documen
     return tenuta.registra(c, doc, vendita_({{"A100", "PENNA BLU", 1, 1.20}}), d, nullptr);
 }
 
+// The till's files hold the marks that settle its postings: readable and writable by its
+// own system user alone, from the moment each is created, whatever the process's umask.
+TEST(VenditaSospesa, IFileDellaCassaSonoSoloDelSuoUtente)
+{
+    Negozio n(false);
+    RICHIEDE_NEGOZIO(n);
+    auto c = n.apri();
+    vendita::Documento doc;
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
+    // As a process whose umask lets every user read what it creates.
+    struct SenzaMaschera {
+        const mode_t prima = ::umask(0);
+        ~SenzaMaschera() { ::umask(prima); }
+    } senzaMaschera;
+    const QString file = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome());
+    auto permessi = [](const QString& f) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(f).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    vendita::VenditaSospesa tenuta;
+    tenuta.allAccesso(*c, n.cartella(), true);
+    EXPECT_TRUE(vendi(tenuta, *c, doc, 1));
+    EXPECT_EQ(permessi(file), 0600) << "the posting's record";
+    tenuta.registrazioneDetta();
+    const QStringList note = QDir(n.cartella()).entryList({QStringLiteral("vendita_sospesa*.marche")}, QDir::Files);
+    ASSERT_EQ(note.size(), 1);
+    EXPECT_EQ(permessi(n.cartella() + QLatin1Char('/') + note.constFirst()), 0600) << "the note of the told marks";
+    EXPECT_TRUE(tenuta.tieni(sospesa(), vendita::DatabaseSospesa::di(*c), n.cartella()));
+    EXPECT_EQ(permessi(file), 0600) << "the kept sale";
+    tenuta.allaFine(c.get());
+}
+
 // A mark goes from the database only once its posting's record is gone for good: the
 // folder synced after the record was removed, or a power cut could bring back a record
 // without its mark, told as not registered. While the folder cannot be synced (its disk
@@ -655,7 +698,10 @@ TEST_P(CassaSospesa, UnaMarcaVaViaSoloDopoCheLaCartellaESincronizzata)
     vendita::Documento doc;
     ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
     const QString marche = QStringLiteral("select count(*) from marche_registrazione");
-    const QString avviso = vendita::RegistroNonScritto.arg(vendita::VenditaSospesa::nomeFile(n.nome()));
+    // The record was written: only the folder's sync failed, and the clerk is told so.
+    const QString avviso = QStringLiteral("Il file %1 è stato scritto, ma il disco della cartella del programma (%2) "
+                                          "ha dato errore nel renderlo definitivo: se manca la corrente mentre")
+                               .arg(vendita::VenditaSospesa::nomeFile(n.nome()), n.cartella());
     {
         vendita::VenditaSospesa tenuta;
         tenuta.allAccesso(*c, n.cartella(), true);
@@ -672,12 +718,44 @@ TEST_P(CassaSospesa, UnaMarcaVaViaSoloDopoCheLaCartellaESincronizzata)
             EXPECT_EQ(n.intero(marche), 3);
             EXPECT_GT(guasta.rifiutate(), 0);
         }
-        EXPECT_EQ(testiMessaggi().count(avviso), 1) << testiMessaggi().join(u'\n').toStdString();
+        EXPECT_EQ(testiMessaggi().filter(avviso).size(), 1) << testiMessaggi().join(u'\n').toStdString();
     }
     vendita::VenditaSospesa tenuta;
     tenuta.allAccesso(*c, n.cartella(), true);
     EXPECT_EQ(n.intero(marche), 0);
     EXPECT_EQ(n.intero(QStringLiteral("select count(*) from documenti")), 3);
+}
+
+// A sale registered and told whose record can be neither removed (made immutable) nor
+// noted as told beside it (the note's name taken by a folder): its mark says it was told.
+// The next start, the file free again, says nothing of it and lets record and mark go.
+TEST_P(CassaSospesa, UnRecordDettoSenzaNotaLoDiceLaSuaMarca)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    auto c = n.apri();
+    vendita::Documento doc;
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
+    const QString file = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome());
+    ASSERT_TRUE(QDir().mkdir(file + QStringLiteral(".detta")));
+    {
+        vendita::VenditaSospesa tenuta;
+        tenuta.allAccesso(*c, n.cartella(), true);
+        ASSERT_TRUE(vendi(tenuta, *c, doc, 1));
+        FileBloccato record(file);
+        if (!record.bloccato())
+            GTEST_SKIP() << "this user or file system cannot make a file immutable";
+        tenuta.registrazioneDetta(c.get());
+        EXPECT_TRUE(QFile::exists(file));
+    }
+    ASSERT_TRUE(QDir().rmdir(file + QStringLiteral(".detta")));
+    ui::prova::pulisci();
+    vendita::VenditaSospesa dopo;
+    dopo.allAccesso(*c, n.cartella(), true);
+    EXPECT_TRUE(testiMessaggi().isEmpty()) << testiMessaggi().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(n.intero(QStringLiteral("select count(*) from marche_registrazione")), 0);
+    dopo.allaFine(c.get());
 }
 
 // A posting whose record cannot be written at all (the disk full): the postings go on,
