@@ -3,7 +3,8 @@
 // the shop's lock) and without that record; the posting's statements per table against
 // the former ones per row, alternated, at 1 and 50 rows; the whole press (posting, the
 // receipt through the print entry with all its reads, the next number), the session's
-// first press apart; several tills posting at once
+// first press apart; what a till's server process keeps after presses of sales of many
+// sizes; several tills posting at once
 // on the server, with and without their records; against the same rows written with raw
 // prepared statements in one transaction; the article lookup by code and by bar code
 // among 1,000,000 articles; and the log-on, from its OK to the counter window ready.
@@ -14,6 +15,7 @@
 // the log-on its own.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSaveFile>
@@ -51,6 +53,7 @@
 #include "sellora/vendita/docdoc.h"
 #include "piattaforma/stampa/servizio_stampa.h"
 #include "sellora/vendita/sospesa.h"
+#include "tests/vendita/codici_iva_prova.h"
 #include "tests/vendita/registrazione_per_riga.h"
 
 namespace {
@@ -177,7 +180,7 @@ void BM_Registrazione(benchmark::State& stato)
     ui::prova::avvia();
     vendita::Documento doc;
     QString errore;
-    if (!doc.caricaCodiciIva(n.c, &errore)) {
+    if (!prova_vendita::caricaCodiciIva(doc, n.c, &errore)) {
         stato.SkipWithError(qPrintable(errore));
         return;
     }
@@ -258,7 +261,7 @@ void BM_PerTabellaEPerRiga(benchmark::State& stato)
     auto c = n.cassa();
     vendita::Documento doc;
     QString errore;
-    if (!c || !doc.caricaCodiciIva(*c, &errore)) {
+    if (!c || !prova_vendita::caricaCodiciIva(doc, *c, &errore)) {
         stato.SkipWithError(qPrintable(c ? errore : n.errore));
         return;
     }
@@ -330,50 +333,46 @@ void BM_PerTabellaEPerRiga(benchmark::State& stato)
     }
 }
 
-// One press of "Stampa e registra", from the press to the counter ready for the next
-// sale, as the counter does it: the posting recorded in the till's file, the receipt (one
-// copy) through the print entry, with every read of its layout, its document and the
-// rows' articles, drawn and handed to a print service that is not there (nothing listens
-// at CUPS_SERVER: the hand-over fails at once, as on a till whose printer is off), the next
-// number. The first press of each repetition is the session's first, which prepares what
-// later presses reuse: reported apart (ms_prima, with its round trips through the relay).
-// Argument 1: the rows of the sale. Through the relay: the round trips of a later press in
-// all (giri), of its posting (giri_registrazione) and of its receipt (giri_ricevuta).
-void BM_Pressione(benchmark::State& stato)
-{
-    Negozio* negozio = negozioPronto(stato);
-    if (!negozio)
-        return;
-    Negozio& n = *negozio;
-    const int righe = static_cast<int>(stato.range(1));
-    ui::prova::avvia();
-    qputenv("CUPS_SERVER", "127.0.0.1:9");
-    sellora::Stato.Connessione = n.cassa();
-    if (!sellora::Stato.Connessione) {
-        stato.SkipWithError(qPrintable(n.errore));
-        return;
-    }
-    db::Connessione& c = *sellora::Stato.Connessione;
+// A till at the counter: its connection (the shared state's, as the print entry reads
+// it), its VAT codes and its record, and the presses of "Stampa e registra" on them.
+struct Banco {
+    Negozio& n;
+    db::Connessione* c = nullptr;
     vendita::Documento doc;
-    QString errore;
-    if (!doc.caricaCodiciIva(c, &errore)) {
-        stato.SkipWithError(qPrintable(errore));
-        return;
-    }
-    QTemporaryDir cartella(n.cartella.filePath(QStringLiteral("cassa-XXXXXX")));
+    QTemporaryDir cartella;
     vendita::VenditaSospesa tenuta;
-    tenuta.allAccesso(c, cartella.path(), true);
-    std::mt19937 g(5);
-    int numero = prossimoNumero(c);
-    // One press: its time and round trips (posting, receipt); the reason when it failed.
+    int numero = 0;
+    QString errore;
+
+    explicit Banco(Negozio& negozio)
+        : n(negozio), cartella(negozio.cartella.filePath(QStringLiteral("cassa-XXXXXX")))
+    {
+        ui::prova::avvia();
+        qputenv("CUPS_SERVER", "127.0.0.1:9");
+        sellora::Stato.Connessione = n.cassa();
+        if (!sellora::Stato.Connessione) {
+            errore = n.errore;
+            return;
+        }
+        c = sellora::Stato.Connessione.get();
+        if (!prova_vendita::caricaCodiciIva(doc, *c, &errore))
+            return;
+        tenuta.allAccesso(*c, cartella.path(), true);
+        numero = prossimoNumero(*c);
+    }
+    ~Banco() { sellora::Stato.Connessione.reset(); }
+    bool pronto() const { return c && errore.isEmpty(); }
+
+    // One press: its time and round trips (posting, receipt).
     struct Premuta {
         double ms = 0;
         int giri = 0;
         int giriRegistrazione = 0;
         int giriRicevuta = 0;
     };
-    auto premi = [&](Premuta* m) -> QString {
-        const auto elenco = venditaACaso(g, n.articoli, righe);
+    // A press on elenco; the reason when it failed.
+    QString premi(const QList<vendita::RigaElenco>& elenco, Premuta* m)
+    {
         if (n.ritardo)
             n.ritardo->azzera();
         const auto inizio = std::chrono::steady_clock::now();
@@ -381,7 +380,7 @@ void BM_Pressione(benchmark::State& stato)
         d.numero = numero;
         d.data = QStringLiteral("15/03/2011");
         QString iddoc;
-        if (!tenuta.registra(c, doc, elenco, d, &iddoc))
+        if (!tenuta.registra(*c, doc, elenco, d, &iddoc))
             return QStringLiteral("registrazione non riuscita");
         m->giriRegistrazione = n.ritardo ? n.ritardo->giri() : 0;
         // The receipt, as the counter window hands it to the print entry.
@@ -396,33 +395,110 @@ void BM_Pressione(benchmark::State& stato)
         if (n.ritardo)
             m->giriRicevuta = n.ritardo->giri() - m->giriRegistrazione;
         tenuta.registrazioneDetta();
-        numero = prossimoNumero(c);
+        numero = prossimoNumero(*c);
         m->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inizio).count();
         if (n.ritardo)
             m->giri = n.ritardo->giri();
         return QString();
-    };
-    Premuta prima;
-    if (const QString e = premi(&prima); !e.isEmpty()) {
+    }
+};
+
+// One press of "Stampa e registra", from the press to the counter ready for the next
+// sale, as the counter does it: the posting recorded in the till's file, the receipt (one
+// copy) through the print entry, with every read of its layout, its document and the
+// rows' articles, drawn and handed to a print service that is not there (nothing listens
+// at CUPS_SERVER: the hand-over fails at once, as on a till whose printer is off), the next
+// number. The first press of each repetition is the session's first, which prepares what
+// later presses reuse: reported apart (ms_prima, with its round trips through the relay).
+// Argument 1: the rows of the sale. Through the relay: the round trips of a later press in
+// all (giri), of its posting (giri_registrazione) and of its receipt (giri_ricevuta).
+void BM_Pressione(benchmark::State& stato)
+{
+    Negozio* negozio = negozioPronto(stato);
+    if (!negozio)
+        return;
+    const int righe = static_cast<int>(stato.range(1));
+    Banco banco(*negozio);
+    if (!banco.pronto()) {
+        stato.SkipWithError(qPrintable(banco.errore));
+        return;
+    }
+    std::mt19937 g(5);
+    Banco::Premuta prima;
+    if (const QString e = banco.premi(venditaACaso(g, negozio->articoli, righe), &prima); !e.isEmpty()) {
         stato.SkipWithError(qPrintable(e));
         return;
     }
-    Premuta poi;
+    Banco::Premuta poi;
     for (auto _ : stato) {
-        if (const QString e = premi(&poi); !e.isEmpty()) {
+        if (const QString e = banco.premi(venditaACaso(g, negozio->articoli, righe), &poi); !e.isEmpty()) {
             stato.SkipWithError(qPrintable(e));
             break;
         }
         stato.SetIterationTime(poi.ms / 1000);
     }
     stato.counters["ms_prima"] = prima.ms;
-    if (n.ritardo) {
+    if (negozio->ritardo) {
         stato.counters["giri_prima"] = prima.giri;
         stato.counters["giri"] = poi.giri;
         stato.counters["giri_registrazione"] = poi.giriRegistrazione;
         stato.counters["giri_ricevuta"] = poi.giriRicevuta;
     }
-    sellora::Stato.Connessione.reset();
+}
+
+// The anonymous memory a process holds (RssAnon in its status), in kB; 0 where it cannot
+// be read (the server on another machine, or another user's process).
+qint64 memoriaAnonima(qint64 processo)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(processo));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& riga : f.readAll().split('\n'))
+        if (riga.startsWith("RssAnon:"))
+            return riga.mid(8).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// What a till's server process keeps as it serves a counter: its anonymous memory after
+// the session's first press (a sale of one row) and after presses of sales of 1, 2, ...
+// PresseMemoria rows (kb_prima, kb_dopo, and their ratio), with the statements it holds
+// prepared for the till then (istruzioni). On the server only, on this machine.
+constexpr int PresseMemoria = 24;
+
+void BM_MemoriaDelServer(benchmark::State& stato)
+{
+    Negozio* negozio = negozioPronto(stato);
+    if (!negozio)
+        return;
+    std::mt19937 g(11);
+    for (auto _ : stato) {
+        Banco banco(*negozio);
+        if (!banco.pronto()) {
+            stato.SkipWithError(qPrintable(banco.errore));
+            return;
+        }
+        const qint64 processo = banco.c->valore(QStringLiteral("select pg_backend_pid()")).intero();
+        qint64 prima = 0;
+        for (int righe = 1; righe <= PresseMemoria; ++righe) {
+            Banco::Premuta m;
+            if (const QString e = banco.premi(venditaACaso(g, negozio->articoli, righe), &m); !e.isEmpty()) {
+                stato.SkipWithError(qPrintable(e));
+                return;
+            }
+            if (righe == 1)
+                prima = memoriaAnonima(processo);
+        }
+        const qint64 dopo = memoriaAnonima(processo);
+        if (prima <= 0 || dopo <= 0) {
+            stato.SkipWithError("memoria del processo del server non leggibile");
+            return;
+        }
+        stato.counters["kb_prima"] = double(prima);
+        stato.counters["kb_dopo"] = double(dopo);
+        stato.counters["rapporto"] = double(dopo) / double(prima);
+        stato.counters["istruzioni"] =
+            double(banco.c->valore(QStringLiteral("select count(*) from pg_prepared_statements")).intero());
+    }
 }
 
 // Several tills posting at once on the server, each a thread with its own connection and
@@ -456,7 +532,7 @@ void BM_CasseInsieme(benchmark::State& stato)
             fili.emplace_back([&, k] {
                 std::unique_ptr<db::Connessione> cassa = n.cassa();
                 vendita::Documento doc;
-                if (!cassa || !doc.caricaCodiciIva(*cassa, nullptr)) {
+                if (!cassa || !prova_vendita::caricaCodiciIva(doc, *cassa, nullptr)) {
                     fallita = true;
                     return;
                 }
@@ -704,6 +780,7 @@ BENCHMARK(BM_PerTabellaEPerRiga)->ArgsProduct({{0, 1}, {1, 50}})->ArgNames({"ser
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_Pressione)->ArgsProduct({{0, 1}, {1, 50}})->ArgNames({"server", "righe"})
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true)->UseManualTime();
+BENCHMARK(BM_MemoriaDelServer)->Arg(1)->ArgName("server")->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Accesso)->Arg(0)->Arg(1)->ArgName("server")->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->DisplayAggregatesOnly(true)->UseManualTime();
 BENCHMARK(BM_CasseInsieme)->ArgsProduct({{1, 4, 8}, {0, 1}})->ArgNames({"casse", "registro"})

@@ -362,6 +362,8 @@ void Connessione::dimenticaSchema()
 
 std::shared_ptr<Connessione::Istruzione> Connessione::prendi(const QString& sql, const QString& origine)
 {
+    if (sessione_->schemaCambiato(db_))
+        dimenticaSchema();
     const auto it = cache_->istruzioni.constFind(sql);
     const bool presente = it != cache_->istruzioni.cend();
     if (presente && !(*it)->inUso && (*it)->q) {
@@ -398,14 +400,25 @@ std::shared_ptr<Connessione::Istruzione> Connessione::prendi(const QString& sql,
 
 bool Connessione::esegui(Istruzione& ist, const QVariantList& valori, const QString& origine)
 {
-    QSqlQuery& q = *ist.q;
-    for (int i = 0; i < valori.size(); ++i)
-        q.bindValue(i, dialetto_->perVincolo(valori[i]));
-    if (!q.exec()) {
-        registraErrore(q, origine);
+    for (bool primaVolta = true;; primaVolta = false) {
+        QSqlQuery& q = *ist.q;
+        for (int i = 0; i < valori.size(); ++i)
+            q.bindValue(i, dialetto_->perVincolo(valori[i]));
+        if (q.exec())
+            return true;
+        // Kept prepared on the server, and refused for that alone (a table changed under
+        // it, its name no longer known there): prepared anew and run again, where the
+        // refusal took no transaction with it.
+        if (primaVolta && !inTransazione_ && sessione_->daPreparareDiNuovo(q.lastError())) {
+            const QString sql = q.lastQuery();
+            ist.q.emplace(db_);
+            ist.q->setForwardOnly(dialetto_->soloAvanti());
+            if (ist.q->prepare(sql))
+                continue;
+        }
+        registraErrore(*ist.q, origine);
         return false;
     }
-    return true;
 }
 
 bool Connessione::esegui(const QString& sql, const QVariantList& valori, int* righe)
@@ -895,26 +908,6 @@ IdTransazione Connessione::idLetto(const Lotto& l, int i)
     id.processo = campi[1].intero();
     id.avvio = campi[2].testo();
     return id;
-}
-
-bool Connessione::idTransazione(IdTransazione* id)
-{
-    *id = IdTransazione();
-    const QString sql = sessione_ ? sessione_->sqlIdTransazione() : QString();
-    if (sql.isEmpty())
-        return true;
-    if (!inTransazione_) {
-        erroreLayer(Codice::Uso, QStringLiteral("L'identificativo di una transazione richiede una transazione in corso."),
-                    QStringLiteral("idTransazione"));
-        return false;
-    }
-    Lettura l = leggi(sql);
-    if (!l.valida() || l.fine())
-        return false;
-    id->id = l.campo(0).testo();
-    id->processo = l.campo(1).intero();
-    id->avvio = l.campo(2).testo();
-    return true;
 }
 
 bool Connessione::segnaTransazione(const QString& marca)

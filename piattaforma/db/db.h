@@ -529,12 +529,9 @@ public:
     // its identity, and "" with the error in the list when it cannot be read.
     QString identitaDatabase();
     // The current transaction's id on the server, so that a COMMIT whose answer is lost
-    // can be settled (esitoTransazione). Empty on the embedded engine, whose COMMIT
-    // leaves no such doubt. False with the error when it cannot be read.
-    bool idTransazione(IdTransazione* id);
-    // The same read with the statements of l, in their round trip: the read's index in l,
-    // -1 where a COMMIT leaves no doubt (nothing is read). idLetto gives it once l is sent
-    // (an empty id for -1).
+    // can be settled (esitoTransazione), read with the statements of l, in their round
+    // trip: the read's index in l, -1 on the embedded engine, whose COMMIT leaves no such
+    // doubt (nothing is read). idLetto gives it once l is sent (an empty id for -1).
     int leggiIdTransazione(Lotto& l);
     static IdTransazione idLetto(const Lotto& l, int i);
     // Makes the current transaction one whose COMMIT can be settled: its commit durable

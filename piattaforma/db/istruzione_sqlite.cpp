@@ -43,6 +43,36 @@ QString messaggio(sqlite3* s)
     return QString(reinterpret_cast<const QChar*>(sqlite3_errmsg16(s)));
 }
 
+// Whether the driver types a column declared so as a number (whose text, then, is a
+// number's exact text): the declared types it reads as floating point.
+bool dichiaraNumero(const char* dichiarato)
+{
+    const QString t = QString::fromUtf8(dichiarato).toLower();
+    return t == QLatin1String("double") || t == QLatin1String("float") || t == QLatin1String("real")
+           || t.startsWith(QLatin1String("numeric"));
+}
+
+// Column i of the current row as the driver gives it: a whole number, a double, the
+// bytes, a text, or a Null of a text.
+Campo campo(sqlite3_stmt* q, int i, bool decimale)
+{
+    switch (sqlite3_column_type(q, i)) {
+    case SQLITE_INTEGER:
+        return Campo(QVariant(qlonglong(sqlite3_column_int64(q, i))));
+    case SQLITE_FLOAT:
+        return Campo(QVariant(sqlite3_column_double(q, i)));
+    case SQLITE_BLOB:
+        return Campo(QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(q, i)),
+                                         sqlite3_column_bytes(q, i))));
+    case SQLITE_NULL:
+        return Campo(QVariant(QMetaType::fromType<QString>()));
+    default:
+        return Campo(QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(q, i)),
+                                      sqlite3_column_bytes16(q, i) / qsizetype(sizeof(QChar)))),
+                     decimale);
+    }
+}
+
 }  // namespace
 
 sqlite3* manigliaSqlite(const QSqlDatabase& d)
@@ -97,9 +127,8 @@ std::unique_ptr<IstruzioneSqlite> IstruzioneSqlite::prepara(QSqlDatabase& d, con
 
 IstruzioneSqlite::~IstruzioneSqlite() { sqlite3_finalize(q_); }
 
-IstruzioneSqlite::Esito IstruzioneSqlite::esegui(const QVariantList& valori, QString* descrizione)
+bool IstruzioneSqlite::legabili(const QVariantList& valori)
 {
-    // The kinds the driver binds on its own go back to it before anything is bound.
     for (const QVariant& v : valori) {
         if (v.isNull())
             continue;
@@ -112,9 +141,17 @@ IstruzioneSqlite::Esito IstruzioneSqlite::esegui(const QVariantList& valori, QSt
         case QMetaType::LongLong:
             break;
         default:
-            return Esito::DaDriver;
+            return false;
         }
     }
+    return true;
+}
+
+IstruzioneSqlite::Esito IstruzioneSqlite::lega(const QVariantList& valori, QString* descrizione)
+{
+    // The kinds the driver binds on its own go back to it before anything is bound.
+    if (!legabili(valori))
+        return Esito::DaDriver;
     if (sqlite3_bind_parameter_count(q_) != valori.size()) {
         *descrizione = QStringLiteral("Parameter count mismatch");
         return Esito::Rifiutata;
@@ -161,11 +198,23 @@ IstruzioneSqlite::Esito IstruzioneSqlite::esegui(const QVariantList& valori, QSt
             return Esito::Rifiutata;
         }
     }
+    return Esito::Fatta;
+}
+
+IstruzioneSqlite::Esito IstruzioneSqlite::esegui(const QVariantList& valori, QString* descrizione)
+{
+    if (const Esito legati = lega(valori, descrizione); legati != Esito::Fatta)
+        return legati;
     const int esito = sqlite3_step(q_);
     if (esito == SQLITE_DONE || esito == SQLITE_ROW) {
         sqlite3_reset(q_);
         return Esito::Fatta;
     }
+    return rifiuto(esito, descrizione);
+}
+
+IstruzioneSqlite::Esito IstruzioneSqlite::rifiuto(int esito, QString* descrizione)
+{
     // The message as the driver reads it: a constraint or a generic error once the
     // statement is reset, anything else (busy, misuse...) before.
     if (esito == SQLITE_CONSTRAINT || esito == SQLITE_ERROR) {
@@ -178,6 +227,35 @@ IstruzioneSqlite::Esito IstruzioneSqlite::esegui(const QVariantList& valori, QSt
         sqlite3_reset(q_);
     }
     return Esito::Rifiutata;
+}
+
+IstruzioneSqlite::Esito IstruzioneSqlite::leggi(const QVariantList& valori, Righe& righe, QString* descrizione)
+{
+    if (const Esito legati = lega(valori, descrizione); legati != Esito::Fatta)
+        return legati;
+    int esito = sqlite3_step(q_);
+    if (esito != SQLITE_ROW && esito != SQLITE_DONE)
+        return rifiuto(esito, descrizione);
+    // The columns as the engine has them now, after the step that prepared the statement
+    // again if its schema changed.
+    const int n = sqlite3_column_count(q_);
+    QList<bool> decimali(n);
+    righe.nomi.clear();
+    for (int i = 0; i < n; ++i) {
+        righe.nomi << QString(reinterpret_cast<const QChar*>(sqlite3_column_name16(q_, i))).remove(u'"');
+        decimali[i] = dichiaraNumero(sqlite3_column_decltype(q_, i));
+    }
+    for (; esito == SQLITE_ROW; esito = sqlite3_step(q_)) {
+        QList<Campo> campi;
+        campi.reserve(n);
+        for (int i = 0; i < n; ++i)
+            campi << campo(q_, i, decimali[i]);
+        righe.righe << campi;
+    }
+    if (esito != SQLITE_DONE)
+        return rifiuto(esito, descrizione);
+    sqlite3_reset(q_);
+    return Esito::Fatta;
 }
 
 }  // namespace db

@@ -1,4 +1,5 @@
-// A statement of the embedded engine run row after row through SQLite's own interface.
+// A statement of the embedded engine run row after row through SQLite's own interface,
+// or read whole into a Lotto's rows.
 //
 // Qt's driver binds a value by its position through a text made of that position and a
 // lookup by that text, which costs more than the engine's own work on the row; an import
@@ -7,10 +8,16 @@
 // straight into the engine, and words a refusal as the driver does (the engine's own
 // message). A value of any other kind is not bound here: the caller runs that row
 // through the driver instead.
+// A read takes its columns from the engine after its first step, when the engine has
+// prepared the statement again for a schema another connection changed since: a statement
+// kept by the driver, whose columns the driver counts before that step, would write the
+// row of a table with one column more past the room it made for it.
 #pragma once
 
 #include <QString>
 #include <QVariant>
+
+#include "piattaforma/db/db.h"
 
 #include <memory>
 #include <string>
@@ -47,14 +54,23 @@ public:
     IstruzioneSqlite& operator=(const IstruzioneSqlite&) = delete;
 
     enum class Esito { Fatta, Rifiutata, DaDriver };
+    // Whether every one of valori is of a kind bound here (else the driver binds it).
+    static bool legabili(const QVariantList& valori);
     // Runs once with the values bound in order. Rifiutata: the engine's description is in
     // descrizione. DaDriver: a value is of a kind the driver binds its own way, nothing ran.
     Esito esegui(const QVariantList& valori, QString* descrizione);
+    // Runs once with the values bound in order, its rows (with its columns' names) appended
+    // to righe as the driver would read them. Rifiutata and DaDriver as esegui.
+    Esito leggi(const QVariantList& valori, Righe& righe, QString* descrizione);
     // The engine's extended result code of the last refusal (a full disk, an I/O error...).
     int codiceErrore() const { return codice_; }
 
 private:
     IstruzioneSqlite(sqlite3* s, sqlite3_stmt* q) : s_(s), q_(q) {}
+    // The values bound; DaDriver or Rifiutata (reset) when they cannot be, Fatta when they are.
+    Esito lega(const QVariantList& valori, QString* descrizione);
+    // A step that failed with esito: its message and code, the statement reset.
+    Esito rifiuto(int esito, QString* descrizione);
     sqlite3* s_;
     sqlite3_stmt* q_;
     std::vector<std::string> ascii_;  // per value: a plain ASCII text bound from here

@@ -59,6 +59,23 @@ public:
     virtual void connessioneChiusa() {}
     // The connection is about to close: statements the session prepared on it go first.
     virtual void lasciaIstruzioni() {}
+    // Whether a statement that Qt's driver keeps prepared on the engine, refused with e,
+    // was refused for being kept (its plan no longer fits a table changed since, its name
+    // no longer known) rather than for what it does: prepared anew, it can run.
+    virtual bool daPreparareDiNuovo(const QSqlError& e) const
+    {
+        (void)e;
+        return false;
+    }
+    // Whether another connection changed the schema of db's database since this was last
+    // asked, in which case the engine reads the schema again before the next statement is
+    // prepared: the statements kept prepared by Qt's driver then go. Never where the
+    // engine checks the driver's statements itself (the server).
+    virtual bool schemaCambiato(QSqlDatabase& db)
+    {
+        (void)db;
+        return false;
+    }
     // Whether the connection under db, open so far, was closed by its server since its
     // last statement (what waits on its socket is read). Never on a file.
     virtual bool persaSulSocket(QSqlDatabase& db)

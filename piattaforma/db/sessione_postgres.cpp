@@ -2,16 +2,18 @@
 // client library, whose handle only this file and the bulk load reach): how the
 // connection is opened and set up and a refused log-on told by its code, the watchdog
 // that bounds every wait, the reading of a socket the server has closed, and the
-// transaction's id and the settling of a commit whose answer was lost. What needs no
-// connection (the mapping of the server's errors, its SQL) is its dialect,
+// transaction's id and the settling of a commit whose answer was lost. Its statements go
+// past Qt's driver as invio_server.h sends them, under the names nomi_server.h keeps. What
+// needs no connection (the mapping of the server's errors, its SQL) is its dialect,
 // dialetto_postgres.cpp.
 #include "piattaforma/db/sessione.h"
+
+#include "piattaforma/db/invio_server.h"
+#include "piattaforma/db/nomi_server.h"
 #include "piattaforma/db/sintassi.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHash>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -21,7 +23,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <span>
 #include <thread>
 
 #include <fcntl.h>
@@ -171,157 +172,6 @@ const QString AvvioProcesso = QStringLiteral("(extract(epoch from backend_start)
 // key for the posting and for the settling that waits for it.
 const QString ChiaveMarca = QStringLiteral("hashtextextended(cast(? as text), 0)");
 
-// A row of the server's result as the client library hands it, its values made as Qt's
-// driver makes them (with NUMERIC as its exact text), so that a row gone through by
-// scorri reads as one of leggi: a whole number, a floating-point number, a truth value, or
-// the text (a date or time of the server too: the programs keep theirs as texts).
-class RigaServer final : public Riga {
-public:
-    RigaServer(const PGresult* r, int riga) : r_(r), riga_(riga) {}
-    int numeroCampi() const override { return PQnfields(r_); }
-    Campo campo(int i) const override
-    {
-        if (i < 0 || i >= PQnfields(r_))
-            return Campo();
-        const Oid tipo = PQftype(r_, i);
-        if (PQgetisnull(r_, riga_, i))
-            return Campo(QVariant(tipoQt(tipo), nullptr));
-        const char* v = PQgetvalue(r_, riga_, i);
-        const int n = PQgetlength(r_, riga_, i);
-        switch (tipo) {
-        case 16:  // bool
-            return Campo(QVariant(v[0] == 't'));
-        case 20:  // int8
-            return Campo(QVariant(QByteArray::fromRawData(v, n).toLongLong()));
-        case 21:  // int2
-        case 23:  // int4
-            return Campo(QVariant(QByteArray::fromRawData(v, n).toInt()));
-        case 700:  // float4
-        case 701: {  // float8
-            bool ok = false;
-            double d = QByteArray::fromRawData(v, n).toDouble(&ok);
-            if (!ok) {
-                if (qstricmp(v, "Infinity") == 0)
-                    d = qInf();
-                else if (qstricmp(v, "-Infinity") == 0)
-                    d = -qInf();
-                else if (qstricmp(v, "NaN") != 0)
-                    return Campo();
-            }
-            return Campo(QVariant(d));
-        }
-        case 1700:  // numeric
-            return Campo(QVariant(QString::fromLatin1(v, n)), true);
-        default:
-            return Campo(QVariant(QString::fromUtf8(v, n)));
-        }
-    }
-
-private:
-    // The kind of a Null, as the driver gives it.
-    static QMetaType tipoQt(Oid tipo)
-    {
-        switch (tipo) {
-        case 16:
-            return QMetaType::fromType<bool>();
-        case 20:
-            return QMetaType::fromType<qlonglong>();
-        case 21:
-        case 23:
-            return QMetaType::fromType<int>();
-        case 700:
-        case 701:
-        case 1700:
-            return QMetaType::fromType<double>();
-        default:
-            return QMetaType::fromType<QString>();
-        }
-    }
-
-    const PGresult* r_;
-    int riga_;
-};
-
-// The statement with the server's own placeholders ($1, $2...) for the layer's '?', or
-// nothing when their number is not that of the values.
-std::optional<QByteArray> conSegnapostiServer(const QString& sql, qsizetype valori)
-{
-    QString testo;
-    testo.reserve(sql.size() + 16);
-    qsizetype da = 0;
-    int n = 0;
-    for (const sintassi::Parola& p : sintassi::parole(sql)) {
-        if (p.tipo != sintassi::Parola::Segno || p.testo != QLatin1String("?"))
-            continue;
-        testo += QStringView(sql).mid(da, p.posizione - da);
-        testo += QLatin1Char('$') + QString::number(++n);
-        da = p.posizione + 1;
-    }
-    if (n != valori)
-        return std::nullopt;
-    testo += QStringView(sql).mid(da);
-    return testo.toUtf8();
-}
-
-// The values of a statement as the client library takes them, texts the server types by
-// their place in the statement, as the driver's own statements have them typed: Null,
-// texts, whole and floating-point numbers (the shortest text that reads back as the same
-// double). Nothing for any other kind (the driver then writes it its own way), or for a
-// text the server cannot take (with a NUL).
-struct ParametriServer {
-    std::vector<QByteArray> testi;
-    std::vector<const char*> puntatori;
-};
-std::optional<ParametriServer> parametriServer(const Dialetto& dialetto, const QVariantList& valori)
-{
-    ParametriServer p;
-    p.testi.resize(valori.size());
-    p.puntatori.assign(valori.size(), nullptr);
-    for (qsizetype i = 0; i < valori.size(); ++i) {
-        const QVariant v = dialetto.perVincolo(valori[i]);
-        if (!v.isValid() || v.isNull())
-            continue;
-        switch (v.typeId()) {
-        case QMetaType::QString:
-            p.testi[i] = v.toString().toUtf8();
-            if (p.testi[i].contains('\0'))
-                return std::nullopt;
-            break;
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-            p.testi[i] = QByteArray::number(v.toLongLong());
-            break;
-        case QMetaType::Double: {
-            const double d = v.toDouble();
-            if (qIsNaN(d))
-                p.testi[i] = "NaN";
-            else if (qIsInf(d))
-                p.testi[i] = d > 0 ? "Infinity" : "-Infinity";
-            else
-                p.testi[i] = QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
-            break;
-        }
-        default:
-            return std::nullopt;
-        }
-        p.puntatori[i] = p.testi[i].constData();
-    }
-    return p;
-}
-
-// One statement as the session sends it: its text with the server's placeholders, its
-// values, and the name it is prepared under on the server ("": unnamed, parsed and planned
-// at every run); prepara: the name is prepared with it, before it.
-struct Invio {
-    QByteArray testo;
-    ParametriServer parametri;
-    QByteArray nome = QByteArray();
-    bool prepara = false;
-};
-
 class SessionePostgres final : public Sessione {
 public:
     SessionePostgres() : Sessione(dialettoDi(Motore::Postgres)) {}
@@ -465,12 +315,8 @@ public:
         if (sorvegliante_)
             sorvegliante_->lascia();
         tagliata_.clear();
-        preparate_.clear();
+        nomi_.dimenticaTutti();
     }
-
-    // Closing, or the schema changed (a prepared "select *" must not outlive its table's
-    // columns): the names are not used again. Those the server holds go with the session.
-    void lasciaIstruzioni() override { preparate_.clear(); }
 
     bool persaSulSocket(QSqlDatabase& db) override
     {
@@ -506,17 +352,27 @@ public:
         // The values go as the statement's parameters, of the type their place in it gives
         // them, as the driver's prepared statement types them. Unnamed: planned for the
         // values given, which a search's pattern needs.
-        std::optional<Invio> invio = invioDi(sql, valori);
+        const std::optional<Invio> invio = invioDi(dialetto(), sql, valori);
         if (!invio)
             return std::nullopt;
+        const QString origine = QStringLiteral("scorri");
         const QList<QString> testi{sql};
-        return inviaELeggi(c, db, pg, std::span(&*invio, 1), testi, QStringLiteral("scorri"), true,
-                           [&](qsizetype, const PGresult* r) {
-                               for (int i = 0; i < PQntuples(r); ++i)
-                                   perRiga(RigaServer(r, i));
-                           });
+        const EsitoInvio e = leggiRigaPerRiga(c, pg, *invio, origine, erroreDi(c, db, pg, testi, origine),
+                                              [&](const PGresult* r) {
+                                                  for (int i = 0; i < PQntuples(r); ++i)
+                                                      perRiga(RigaServer(r, i));
+                                              });
+        if (e.errore)
+            c.aggiungiErrore(*e.errore);
+        return e.riuscito;
     }
 
+    // All sent before the first answer is waited for, each statement under the name its
+    // text is kept by where it has one (nomi_). A statement the server refuses for its name
+    // alone (a table changed under it, the name no longer known) is sent again as new with
+    // the whole Lotto, where nothing the Lotto did stays with the refusal: outside a
+    // transaction (the pipeline's statements are one, rolled back with the refusal), or in
+    // one the Lotto itself begins (rolled back here).
     std::optional<bool> lotto(Connessione& c, QSqlDatabase& db, const QList<Lotto::Istruzione>& istruzioni,
                               QList<Righe>& letture) override
     {
@@ -527,44 +383,51 @@ public:
         invii.reserve(size_t(istruzioni.size()));
         QList<QString> testi;
         testi.reserve(istruzioni.size());
-        // Named once per connection: a till sends the same statements sale after sale, and
-        // the server parses and plans a named one once. A text seen twice in one Lotto is
-        // prepared by its first.
-        QHash<QByteArray, QByteArray> nuovi;
+        bool concludeTransazione = false;
         for (const Lotto::Istruzione& i : istruzioni) {
-            std::optional<Invio> invio = invioDi(i.sql, i.valori);
+            std::optional<Invio> invio = invioDi(dialetto(), i.sql, i.valori);
             if (!invio)
                 return std::nullopt;
-            nomina(*invio, nuovi);
             invii.push_back(std::move(*invio));
             testi << i.sql;
+            concludeTransazione = concludeTransazione || sintassi::concludeTransazione(i.sql);
         }
-        return inviaELeggi(c, db, pg, invii, testi, QStringLiteral("lotto"), false, [&](qsizetype i, const PGresult* r) {
-            if (istruzioni[i].lettura < 0)
-                return;
-            Righe& righe = letture[istruzioni[i].lettura];
-            if (righe.nomi.isEmpty())
-                for (int k = 0; k < PQnfields(r); ++k)
-                    righe.nomi << QString::fromUtf8(PQfname(r, k));
-            for (int n = 0; n < PQntuples(r); ++n) {
-                const RigaServer riga(r, n);
-                QList<Campo> campi;
-                campi.reserve(riga.numeroCampi());
-                for (int k = 0; k < riga.numeroCampi(); ++k)
-                    campi << riga.campo(k);
-                righe.righe << campi;
+        const bool rinviabile = PQtransactionStatus(pg) == PQTRANS_IDLE && !concludeTransazione;
+        const QString origine = QStringLiteral("lotto");
+        // One bound for the Lotto, sent again or not: its failure is told inside it, so that
+        // a connection the program gave up at the bound is told by that cause alone.
+        Connessione::Attesa attesa(c, origine);
+        for (int volta = 0;; ++volta) {
+            std::vector<QByteArray> lasciare;
+            nomi_.nomina(invii, testi, lasciare);
+            const std::optional<EsitoInvio> e = inviaInsieme(
+                c, pg, lasciare, invii, origine, erroreDi(c, db, pg, testi, origine),
+                [&](qsizetype i, const PGresult* r) {
+                    if (istruzioni[i].lettura >= 0)
+                        aggiungiRighe(r, letture[istruzioni[i].lettura]);
+                },
+                [&](qsizetype i) { nomi_.preparato(invii[size_t(i)], testi[i]); });
+            if (!e)
+                return std::nullopt;
+            if (e->riuscito)
+                return true;
+            const QByteArray nome = e->istruzione >= 0 ? invii[size_t(e->istruzione)].nome
+                                    : lasciare.empty()  ? QByteArray()
+                                                        : lasciare.front();
+            if (!rinviabile || volta >= MassimiRinvii || PQstatus(pg) != CONNECTION_OK
+                || !nomi_.rifiutato(nome, e->statoSql) || !annullaPerRinvio(c, pg, origine)) {
+                c.aggiungiErrore(*e->errore);
+                return false;
             }
-        });
+            for (const Lotto::Istruzione& i : istruzioni)
+                if (i.lettura >= 0)
+                    letture[i.lettura] = Righe();
+        }
     }
 
-    // A connection left where no statement can follow: its socket shut down, so that the
-    // client library finds it lost at once and the layer opens a new one at the next
-    // operation (outside a transaction; one under way is lost with it).
-    static void abbandona(PGconn* pg)
+    bool daPreparareDiNuovo(const QSqlError& e) const override
     {
-        if (PQsocket(pg) >= 0)
-            ::shutdown(PQsocket(pg), SHUT_RDWR);
-        PQconsumeInput(pg);
+        return NomiServer::rifiutoDelNome(e.nativeErrorCode().toLatin1());
     }
 
     std::optional<bool> transazioneGuasta(QSqlDatabase& db) override
@@ -646,184 +509,61 @@ private:
     // The program's own sentence once its bound gave the connection up, until the
     // connection is closed: the one cause of that loss.
     QString tagliata_;
-    // The statements prepared on this connection by the Lotti, by their text: their names.
-    // At most so many, of texts no longer than so: a till's own statements are a few dozen,
-    // and a text made for one sale's many rows is not worth the server's memory (it goes
-    // unnamed, as before).
-    QHash<QByteArray, QByteArray> preparate_;
-    int nomiDati_ = 0;
-    static constexpr qsizetype MassimoPreparate = 256;
-    static constexpr qsizetype TestoMassimoPreparato = 16384;
+    // The names the Lotti's statements are kept under on this connection.
+    NomiServer nomi_;
+    // How many times a Lotto is sent again for names the server refused: each time one
+    // name more is let go, and a Lotto holds few statements kept by name on the same table.
+    static constexpr int MassimiRinvii = 4;
 
-    // A statement of the layer as the session sends it; nothing when its placeholders or
-    // values cannot go that way.
-    std::optional<Invio> invioDi(const QString& sql, const QVariantList& valori) const
+    // The error of a statement the server refused (its result r, or null when it never got
+    // there), at statement i of those whose texts are testi, in the words and codes Qt's
+    // driver gives a refused statement, with the table it names.
+    ErroreInvio erroreDi(Connessione& c, QSqlDatabase& db, PGconn* pg, const QList<QString>& testi,
+                         const QString& origine) const
     {
-        std::optional<ParametriServer> p = parametriServer(dialetto(), valori);
-        std::optional<QByteArray> t = conSegnapostiServer(sql, valori.size());
-        if (!p || !t)
-            return std::nullopt;
-        return Invio{std::move(*t), std::move(*p)};
-    }
-
-    // The name invio runs under: the one its text was prepared under, or a new one it is
-    // prepared under now (nuovi: those of the statements sent with it).
-    void nomina(Invio& invio, QHash<QByteArray, QByteArray>& nuovi)
-    {
-        if (const auto p = preparate_.constFind(invio.testo); p != preparate_.cend()) {
-            invio.nome = *p;
-            return;
-        }
-        if (const auto n = nuovi.constFind(invio.testo); n != nuovi.cend()) {
-            invio.nome = *n;
-            return;
-        }
-        if (invio.testo.size() > TestoMassimoPreparato || preparate_.size() + nuovi.size() >= MassimoPreparate)
-            return;
-        invio.nome = "lotto_" + QByteArray::number(++nomiDati_);
-        invio.prepara = true;
-        nuovi.insert(invio.testo, invio.nome);
-    }
-
-    // Sends the statements invii and reads their answers in order, handing each result
-    // with rows to righe with its statement's index. Several go in the client library's
-    // pipeline, all before the first answer is waited for, bounded as one wait; one read
-    // row by row (rigaPerRiga) goes alone, only its waits on the server bounded, not the
-    // caller's work between rows. Whether all ran; the first failure's error, named by its
-    // statement's text in testi, is added to c's list, and no rows are handed after it. A
-    // name prepared here is kept once the server has it (a failed or skipped prepare is
-    // prepared again next time). Nothing when the pipeline cannot be entered.
-    std::optional<bool> inviaELeggi(Connessione& c, QSqlDatabase& db, PGconn* pg, std::span<const Invio> invii,
-                                    const QList<QString>& testi, const QString& origine, bool rigaPerRiga,
-                                    const std::function<void(qsizetype, const PGresult*)>& righe)
-    {
-        std::optional<Connessione::Attesa> tutta;
-        if (!rigaPerRiga) {
-            tutta.emplace(c, origine);
-            if (!PQenterPipelineMode(pg))
-                return std::nullopt;
-        }
-        bool riuscita = true;
-        auto errore = [&](const PGresult* r, size_t i) {
-            if (riuscita)
-                c.aggiungiErrore(erroreRisultato(c, db, pg, r, i < size_t(testi.size()) ? testi[qsizetype(i)] : QString(),
-                                                 origine));
-            riuscita = false;
+        return [this, &c, &db, pg, &testi, origine](const PGresult* r, qsizetype i) {
+            QString testoServer = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg));
+            QString stato;
+            if (r) {
+                stato = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+                testoServer += QLatin1Char('(') + stato + QLatin1Char(')');
+            }
+            ErroreDb e = errore(QSqlError(QStringLiteral("QPSQL: Unable to create query"), testoServer,
+                                          QSqlError::StatementError, stato),
+                                origine, c.parametri(), db);
+            nominaTabelle(e, i >= 0 && i < testi.size() ? testi[i] : QString());
+            return e;
         };
-        // What the server answers, in order: a prepare, or a statement's run.
-        struct Comando {
-            size_t istruzione;
-            bool prepara;
-        };
-        std::vector<Comando> comandi;
-        comandi.reserve(invii.size() * 2);
-        {
-            Connessione::Attesa invio(c, origine);
-            for (size_t i = 0; i < invii.size(); ++i) {
-                const Invio& v = invii[i];
-                const int n = int(v.parametri.puntatori.size());
-                const char* const* valori = v.parametri.puntatori.data();
-                if (v.prepara) {
-                    if (!PQsendPrepare(pg, v.nome.constData(), v.testo.constData(), n, nullptr)) {
-                        errore(nullptr, i);
-                        break;
-                    }
-                    comandi.push_back({i, true});
-                }
-                const int inviata = v.nome.isEmpty()
-                                        ? PQsendQueryParams(pg, v.testo.constData(), n, nullptr, valori, nullptr, nullptr, 0)
-                                        : PQsendQueryPrepared(pg, v.nome.constData(), n, valori, nullptr, nullptr, 0);
-                if (!inviata) {
-                    errore(nullptr, i);
-                    break;
-                }
-                comandi.push_back({i, false});
-            }
-            if (riuscita && !rigaPerRiga && !PQpipelineSync(pg))
-                errore(nullptr, invii.size());
-        }
-        // A send that failed midway leaves statements on their way with no point that
-        // would end them: the connection is given up, so that the server runs none of
-        // them to its end and the next statement goes on a new connection.
-        if (!riuscita && !rigaPerRiga) {
-            abbandona(pg);
-            return false;
-        }
-        // Row by row: the caller's work on one overlaps the server's on the next. Should the
-        // library refuse the mode, the whole result comes at once, read all the same.
-        if (riuscita && rigaPerRiga)
-            PQsetSingleRowMode(pg);
-        // The answers, command by command: in the pipeline each one's results end with a
-        // null and the synchronisation point ends them all; alone, the null ends it. A lost
-        // connection ends them at once.
-        size_t k = 0;
-        for (bool fine = !riuscita; !fine;) {
-            PGresult* r = nullptr;
-            if (PQisBusy(pg)) {
-                Connessione::Attesa attesa(c, origine);
-                r = PQgetResult(pg);
-            } else {
-                r = PQgetResult(pg);
-            }
-            const size_t i = k < comandi.size() ? comandi[k].istruzione : invii.size();
-            if (!r) {
-                if (rigaPerRiga)
-                    break;
-                if (PQstatus(pg) == CONNECTION_BAD) {
-                    errore(nullptr, i);
-                    break;
-                }
-                if (++k > comandi.size()) {
-                    errore(nullptr, invii.size());
-                    break;
-                }
-                continue;
-            }
-            switch (PQresultStatus(r)) {
-            case PGRES_PIPELINE_SYNC:
-                fine = true;
-                break;
-            case PGRES_SINGLE_TUPLE:
-            case PGRES_TUPLES_OK:
-                if (riuscita && k < comandi.size())
-                    righe(qsizetype(i), r);
-                break;
-            case PGRES_COMMAND_OK:
-                if (k < comandi.size() && comandi[k].prepara)
-                    preparate_.insert(invii[i].testo, invii[i].nome);
-                break;
-            case PGRES_PIPELINE_ABORTED:
-                break;
-            default:
-                errore(r, i);
-            }
-            PQclear(r);
-        }
-        // Still in the middle of the batch (its answers not all read): no statement could
-        // follow on this connection, which is given up.
-        if (!rigaPerRiga && !PQexitPipelineMode(pg)) {
-            errore(nullptr, invii.size());
-            abbandona(pg);
-        }
-        return riuscita;
     }
 
-    // A statement sql the server refused (its result r, or null when it never got there),
-    // in the words and codes Qt's driver gives a refused statement, with the table it names.
-    ErroreDb erroreRisultato(Connessione& c, QSqlDatabase& db, PGconn* pg, const PGresult* r, const QString& sql,
-                             const QString& origine) const
+    // The rows of a read's result r, appended to righe as a Lotto keeps them.
+    static void aggiungiRighe(const PGresult* r, Righe& righe)
     {
-        QString testoServer = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg));
-        QString stato;
-        if (r) {
-            stato = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-            testoServer += QLatin1Char('(') + stato + QLatin1Char(')');
+        if (righe.nomi.isEmpty())
+            for (int k = 0; k < PQnfields(r); ++k)
+                righe.nomi << QString::fromUtf8(PQfname(r, k));
+        for (int n = 0; n < PQntuples(r); ++n) {
+            const RigaServer riga(r, n);
+            QList<Campo> campi;
+            campi.reserve(riga.numeroCampi());
+            for (int k = 0; k < riga.numeroCampi(); ++k)
+                campi << riga.campo(k);
+            righe.righe << campi;
         }
-        ErroreDb e = errore(QSqlError(QStringLiteral("QPSQL: Unable to create query"), testoServer,
-                                      QSqlError::StatementError, stato),
-                            origine, c.parametri(), db);
-        nominaTabelle(e, sql);
-        return e;
+    }
+
+    // A Lotto refused for a name, before it goes again: a transaction it began is rolled
+    // back (outside one, the refusal rolled back what ran). False when that fails, with
+    // the connection then as the refusal left it.
+    static bool annullaPerRinvio(Connessione& c, PGconn* pg, const QString& origine)
+    {
+        if (PQtransactionStatus(pg) == PQTRANS_IDLE)
+            return true;
+        Connessione::Attesa attesa(c, origine);
+        PGresult* r = PQexec(pg, "ROLLBACK");
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK && PQtransactionStatus(pg) == PQTRANS_IDLE;
+        PQclear(r);
+        return ok;
     }
 
     // What the session sets for itself once it is open, all in one statement, so at one

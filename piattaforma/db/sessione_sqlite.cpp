@@ -27,16 +27,18 @@ class SessioneSqlite final : public Sessione {
 public:
     SessioneSqlite() : Sessione(dialettoDi(Motore::Sqlite)) {}
 
-    // A Lotto's statements without rows through the engine's own interface (the driver's
-    // binding by position costs more than the engine's work on a statement of many
-    // values), each prepared once and kept; a value of a kind the driver binds its own way
-    // goes through the driver. One with a read goes through the driver whole.
+    // A Lotto's statements through the engine's own interface (the driver's binding by
+    // position costs more than the engine's work on a statement of many values), each
+    // prepared once and kept; a value of a kind the driver binds its own way goes through
+    // the driver. A read takes its columns as the engine has them at its run, so that a
+    // statement kept across another connection's change of its table reads the table as
+    // it is now.
     std::optional<bool> lotto(Connessione& c, QSqlDatabase& db, const QList<Lotto::Istruzione>& istruzioni,
                               QList<Righe>& letture) override
     {
-        (void)letture;
+        // A read with a value of such a kind: the whole Lotto through the driver, one by one.
         for (const Lotto::Istruzione& i : istruzioni)
-            if (i.lettura >= 0)
+            if (i.lettura >= 0 && !IstruzioneSqlite::legabili(perMotore(i.valori)))
                 return std::nullopt;
         for (const Lotto::Istruzione& i : istruzioni) {
             QString descrizione;
@@ -51,22 +53,18 @@ public:
                 }
                 trovata = istruzioni_.emplace(i.sql, std::move(nuova)).first;
             }
-            // The values as the driver's statements get them (fixed point as a double, a
-            // null text as an empty one): copied only when one of them changes.
-            QVariantList valori = i.valori;
-            for (qsizetype k = 0; k < valori.size(); ++k) {
-                const QVariant& v = std::as_const(valori)[k];
-                const int tipo = v.typeId();
-                if (tipo == QMetaType::Double || tipo == QMetaType::Int || tipo == QMetaType::LongLong
-                    || (tipo == QMetaType::QString && !static_cast<const QString*>(v.constData())->isNull()))
-                    continue;
-                valori[k] = dialetto().perVincolo(v);
-            }
-            switch (trovata->second->esegui(valori, &descrizione)) {
+            const QVariantList valori = perMotore(i.valori);
+            IstruzioneSqlite& istruzione = *trovata->second;
+            Righe letta;
+            const IstruzioneSqlite::Esito esito = i.lettura < 0 ? istruzione.esegui(valori, &descrizione)
+                                                                : istruzione.leggi(valori, letta, &descrizione);
+            switch (esito) {
             case IstruzioneSqlite::Esito::Fatta:
+                if (i.lettura >= 0)
+                    letture[i.lettura] = std::move(letta);
                 break;
             case IstruzioneSqlite::Esito::Rifiutata:
-                rifiutata(c, i.sql, descrizione, trovata->second->codiceErrore());
+                rifiutata(c, i.sql, descrizione, istruzione.codiceErrore());
                 return false;
             case IstruzioneSqlite::Esito::DaDriver:
                 if (!c.esegui(i.sql, i.valori))
@@ -79,7 +77,44 @@ public:
 
     // The statements kept go before the connection closes: the engine closes no
     // connection that has any.
-    void lasciaIstruzioni() override { istruzioni_.clear(); }
+    void lasciaIstruzioni() override
+    {
+        istruzioni_.clear();
+        sqlite3_finalize(versioneSchema_);
+        versioneSchema_ = nullptr;
+    }
+
+    void connessioneChiusa() override { versioneNota_ = -1; }
+
+    // By the file's schema version, read at every statement the driver prepares or runs
+    // again: cheap, and a statement the driver prepared against a schema that another
+    // connection changed since would, once the engine prepares it again at its first step,
+    // have its row written past the room the driver made for the columns it counted.
+    bool schemaCambiato(QSqlDatabase& db) override
+    {
+        sqlite3* s = manigliaSqlite(db);
+        if (!s)
+            return false;
+        if (!versioneSchema_
+            && sqlite3_prepare_v3(s, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &versioneSchema_, nullptr)
+                   != SQLITE_OK) {
+            sqlite3_finalize(versioneSchema_);
+            versioneSchema_ = nullptr;
+            return false;
+        }
+        const bool letta = sqlite3_step(versioneSchema_) == SQLITE_ROW;
+        const qint64 versione = letta ? sqlite3_column_int64(versioneSchema_, 0) : -1;
+        sqlite3_reset(versioneSchema_);
+        if (!letta || versione == versioneNota_)
+            return false;
+        const bool prima = versioneNota_ < 0;
+        versioneNota_ = versione;
+        // The engine keeps the schema it read until a statement finds the file's version
+        // changed: a read of the schema's own table makes it read the schema again now, so
+        // that what is prepared next is prepared against the tables as they are.
+        sqlite3_exec(s, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        return !prima;
+    }
 
     // The limit this build of the engine was made with (999 before 3.32, 32766 since).
     int massimoValori(QSqlDatabase& db) const override
@@ -256,6 +291,22 @@ public:
     }
 
 private:
+    // The values as the driver's statements get them (fixed point as a double, a null
+    // text as an empty one): copied only when one of them changes.
+    QVariantList perMotore(const QVariantList& valori) const
+    {
+        QVariantList r = valori;
+        for (qsizetype k = 0; k < r.size(); ++k) {
+            const QVariant& v = std::as_const(r)[k];
+            const int tipo = v.typeId();
+            if (tipo == QMetaType::Double || tipo == QMetaType::Int || tipo == QMetaType::LongLong
+                || (tipo == QMetaType::QString && !static_cast<const QString*>(v.constData())->isNull()))
+                continue;
+            r[k] = dialetto().perVincolo(v);
+        }
+        return r;
+    }
+
     // Why the system would refuse to write the file or folder: 0 when it would not,
     // EROFS for a file system mounted read-only, EACCES or EPERM for the user's rights.
     static int negataScrittura(const QString& percorso)
@@ -308,6 +359,9 @@ private:
     }
 
     std::unordered_map<QString, std::unique_ptr<IstruzioneSqlite>> istruzioni_;
+    // The read of the file's schema version, and the version last read (-1: none yet).
+    sqlite3_stmt* versioneSchema_ = nullptr;
+    qint64 versioneNota_ = -1;
     QString cartella_;               // the folder of the database written, and of its log
     bool giornaleDurevole_ = true;
 };

@@ -2,6 +2,8 @@
 #include "piattaforma/db/sintassi.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <QStringList>
 
 namespace db::sintassi {
@@ -9,6 +11,13 @@ namespace db::sintassi {
 bool cambiaSchema(const QString& sql)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*(create|drop|alter)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+bool concludeTransazione(const QString& sql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(commit|end|rollback)\\b(?!\\s+to\\b)"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re.match(sql).hasMatch();
 }
@@ -69,6 +78,77 @@ QList<Parola> parole(const QString& sql)
         }
     }
     return r;
+}
+
+namespace {
+
+bool parola(const QList<Parola>& p, qsizetype i, const char* t)
+{
+    return i >= 0 && i < p.size() && p[i].testo.compare(QLatin1String(t), Qt::CaseInsensitive) == 0;
+}
+
+// The index of the bracket that closes the one at i.
+qsizetype chiusa(const QList<Parola>& p, qsizetype i)
+{
+    qsizetype k = i + 1;
+    while (k < p.size() && !(p[k].testo == QLatin1String(")") && p[k].profondita == p[i].profondita))
+        ++k;
+    return k;
+}
+
+}  // namespace
+
+bool tutteLeColonne(const QString& sql)
+{
+    const QList<Parola> p = parole(sql);
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        if (p[i].tipo != Parola::Segno || p[i].testo != QLatin1String("*"))
+            continue;
+        // Right after the list's start or a comma, or a table's name with its dot; a
+        // product or count(*) is no list of columns.
+        const bool dopoNome = i > 0 && p[i - 1].tipo != Parola::Segno && p[i - 1].testo.endsWith(u'.');
+        if (dopoNome || parola(p, i - 1, ",") || parola(p, i - 1, "select") || parola(p, i - 1, "distinct")
+            || parola(p, i - 1, "all") || parola(p, i - 1, "returning"))
+            return true;
+    }
+    return false;
+}
+
+QString famiglia(const QString& sql)
+{
+    const QList<Parola> p = parole(sql);
+    QString r;
+    qsizetype da = 0;
+    // The list from the bracket at i to the one at fine, replaced by one mark.
+    auto segna = [&](qsizetype i, qsizetype fine) {
+        r += QStringView(sql).mid(da, p[i].posizione - da);
+        r += QStringLiteral("(...)");
+        da = fine < p.size() ? p[fine].posizione + 1 : sql.size();
+    };
+    for (qsizetype i = 0; i + 1 < p.size(); ++i) {
+        if (!parola(p, i + 1, "("))
+            continue;
+        if (parola(p, i, "values")) {
+            // Every row of the list, however many.
+            qsizetype fine = chiusa(p, i + 1);
+            while (parola(p, fine + 1, ",") && parola(p, fine + 2, "("))
+                fine = chiusa(p, fine + 2);
+            segna(i + 1, fine);
+            i = fine;
+        } else if (parola(p, i, "in")) {
+            // A list of values alone, however long (nothing written in it, no query).
+            const qsizetype fine = chiusa(p, i + 1);
+            const qsizetype dopo = fine < p.size() ? p[fine].posizione + 1 : sql.size();
+            const QStringView lista = QStringView(sql).mid(p[i + 1].posizione, dopo - p[i + 1].posizione);
+            if (std::all_of(lista.begin(), lista.end(), [](QChar c) {
+                    return c == u'?' || c == u',' || c == u'(' || c == u')' || c.isSpace();
+                })) {
+                segna(i + 1, fine);
+                i = fine;
+            }
+        }
+    }
+    return r += QStringView(sql).mid(da);
 }
 
 bool selectSemplice(const QString& sql, QString* tabella, QString* qualificatore, int* inizioFrom)

@@ -520,11 +520,15 @@ void DOCDOC::ProssimoNumero()
     db::Connessione* c = connessione();
     if (!c)
         return;
-    db::Lettura l = c->leggi(LeggiCo1, {QStringLiteral("co1")});
-    if (!l.valida()) {
+    // On the plain road: one round trip on a server, the session's first too (no table
+    // looked up, no statement prepared apart). A failure only leaves the number shown.
+    db::Lotto lotto(*c);
+    const int letta = lotto.leggi(LeggiCo1, {QStringLiteral("co1")});
+    if (!lotto.invia()) {
         c->pulisciErrori();
         return;
     }
+    const db::Lettura l = lotto.lettura(letta);
     if (l.fine())
         ui::mostra(MancaCo1, ui::Stile::Esclamazione, TitoloErrore);
     else
@@ -935,15 +939,7 @@ void DOCDOC::chiudiVendita(bool stampa)
     tenuta_.registrazioneDetta(connessione());
 
     // The next number; a failure here only leaves the posted number.
-    if (db::Connessione* c = connessione()) {
-        db::Lettura l = c->leggi(LeggiCo1, {QStringLiteral("co1")});
-        if (!l.valida())
-            c->pulisciErrori();
-        else if (l.fine())
-            ui::mostra(MancaCo1, ui::Stile::Esclamazione, TitoloErrore);
-        else
-            Text1->impostaValore(static_cast<double>(l.campo(QStringLiteral("prnumero")).intero() + 1));
-    }
+    ProssimoNumero();
     Codice->setFocus();
 }
 

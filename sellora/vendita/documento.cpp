@@ -68,12 +68,6 @@ void Documento::caricaRighe(const QList<RigaElenco>& elenco)
 
 const QString Documento::LetturaCodiciIva = QStringLiteral("select * from codici_iva ");
 
-bool Documento::caricaCodiciIva(db::Connessione& c, QString* errore)
-{
-    db::Lettura l = c.leggi(LetturaCodiciIva);
-    return caricaCodiciIva(l, c, errore);
-}
-
 bool Documento::caricaCodiciIva(db::Lettura& l, db::Connessione& c, QString* errore)
 {
     if (!l.valida()) {

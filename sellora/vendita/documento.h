@@ -60,12 +60,10 @@ public:
     // Rows 1..n from the values of the list's lines, the rest empty; no breakdown.
     void caricaRighe(const QList<RigaElenco>& elenco);
 
-    // Fills code and rate of the slots from every codici_iva row with a code that is not
-    // blank. A row whose ID lies outside 0..50 stops the loading: false, with the reason
-    // in *errore; the slots filled before it stay.
-    bool caricaCodiciIva(db::Connessione& c, QString* errore);
-    // The same from the rows of LetturaCodiciIva read by the caller (with others); c is
-    // the connection they were read on, for its errors.
+    // Fills code and rate of the slots from the rows of LetturaCodiciIva read by the
+    // caller (with others; c is the connection they were read on, for its errors): every
+    // codici_iva row with a code that is not blank. A row whose ID lies outside 0..50
+    // stops the loading: false, with the reason in *errore; the slots filled before it stay.
     bool caricaCodiciIva(db::Lettura& l, db::Connessione& c, QString* errore);
     static const QString LetturaCodiciIva;
 

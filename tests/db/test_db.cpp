@@ -46,6 +46,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <netinet/in.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Texts in failure messages as text.
@@ -611,6 +612,60 @@ TEST_P(DbTest, UnLottoEseguePerOrdineESiFermaAlPrimoRifiuto)
     EXPECT_FALSE(c_.inTransazione());
     EXPECT_EQ(c_.valore(QStringLiteral("select prnumero from prog where IDprog = 'xx'")).intero(), 0);
     EXPECT_EQ(conta(QStringLiteral("articoli")), 2);
+}
+
+// A statement the connection keeps by name on the server, which the server refuses
+// because its table changed under it (another program changed the type of a column it
+// reads) or no longer knows (every name let go on the connection): read again as new, in
+// the same call, nothing told; through a Lotto, in a transaction a Lotto begins, and
+// through a read of the connection.
+TEST_P(DbServerTest, UnIstruzioneTenutaCheIlServerRifiutaSiMandaDiNuovo)
+{
+    struct Caso {
+        const char* nome;
+        bool altraConnessione;
+        const char* sql;
+    };
+    const QString numero = QStringLiteral("select prnumero from prog where IDprog = ?");
+    Connessione altra;
+    ASSERT_TRUE(apri(altra)) << errori(altra);
+    int tipo = 0;
+    for (const Caso& k : {Caso{"a column's type changed by another connection", true, ""},
+                          Caso{"every name let go on the connection", false, "deallocate all"}}) {
+        SCOPED_TRACE(k.nome);
+        auto letto = [&](int modo) -> qint64 {
+            if (modo == 2) {
+                bool ok = false;
+                const Campo v = c_.valore(numero, {QStringLiteral("xx")}, &ok);
+                EXPECT_TRUE(ok) << errori(c_);
+                return v.intero();
+            }
+            std::optional<db::Transazione> t;
+            db::Lotto lotto(c_);
+            if (modo == 1)
+                t.emplace(c_, 1000, lotto);
+            const int i = lotto.leggi(numero, {QStringLiteral("xx")});
+            EXPECT_TRUE(lotto.invia()) << errori(c_);
+            if (t) {
+                EXPECT_TRUE(t->conferma()) << errori(c_);
+            }
+            const db::Righe& r = lotto.righe(i);
+            return r.righe.isEmpty() ? -1 : r.righe.front().front().intero();
+        };
+        for (int modo = 0; modo < 3; ++modo) {
+            SCOPED_TRACE(modo);
+            EXPECT_EQ(letto(modo), 0);
+            if (k.altraConnessione)
+                ASSERT_TRUE(altra.esegui(QStringLiteral("alter table prog alter column prnumero type %1")
+                                             .arg(++tipo % 2 ? QStringLiteral("bigint") : QStringLiteral("integer"))))
+                    << errori(altra);
+            else
+                ASSERT_TRUE(c_.esegui(QString::fromLatin1(k.sql))) << errori(c_);
+            EXPECT_EQ(letto(modo), 0);
+            EXPECT_TRUE(c_.errori().isEmpty()) << errori(c_);
+            c_.pulisciErrori();
+        }
+    }
 }
 
 // A server that would compile costly statements to machine code (its own settings, or the
@@ -1374,9 +1429,7 @@ TEST_P(DbServerTest, IlBloccoDellaMarcaDiceQuandoLeggerlaDiNuovo)
     // Still open, its mark written but not committed: not known yet, and it commits after.
     Connessione t;
     ASSERT_TRUE(apri(t)) << errori(t);
-    db::IdTransazione id;
     ASSERT_TRUE(t.iniziaTransazione()) << errori(t);
-    ASSERT_TRUE(t.idTransazione(&id)) << errori(t);
     ASSERT_TRUE(t.segnaTransazione(marca)) << errori(t);
     ASSERT_TRUE(t.esegui(QStringLiteral("insert into marche_prova values (?)"), {marca})) << errori(t);
     int letture = 0;
@@ -1433,6 +1486,44 @@ TEST_P(DbServerTest, IlBloccoDellaMarcaDiceQuandoLeggerlaDiNuovo)
         EXPECT_EQ(esito, m == M::Presente ? E::Confermata : m == M::TabellaMancante ? E::Indeterminabile : E::Ignoto);
         EXPECT_EQ(letture, 1);
     }
+}
+
+// A read that the embedded engine's driver keeps prepared, of every column of a table to
+// which another connection adds a column between two runs, and one prepared anew after
+// it: each reads the table as it is now, the new column too. In a process of its own, for
+// enough rounds that a read which wrote past its row one time in five would not go unseen.
+TEST_P(DbFileTest, UnaLetturaDelDriverDopoUnaColonnaAggiuntaDaUnAltraConnessione)
+{
+    ASSERT_TRUE(c_.esegui(QStringLiteral("insert into articoli (codice, descrizione) values (?, ?)"),
+                          {QStringLiteral("A1"), QStringLiteral("penna")}));
+    Connessione altra;
+    ASSERT_TRUE(apri(altra)) << errori(altra);
+    const QString tutte = QStringLiteral("select * from articoli where codice = ?");
+    auto colonne = [&](const QString& sql) {
+        Lettura l = c_.leggi(sql, {QStringLiteral("A1")});
+        return l.valida() && !l.fine() && l.campo(QStringLiteral("descrizione")).testo() == QLatin1String("penna")
+                   ? l.numeroCampi()
+                   : -1;
+    };
+    std::fflush(nullptr);
+    const pid_t figlio = ::fork();
+    if (figlio == 0) {
+        int prima = colonne(tutte);
+        for (int g = 0; g < 30; ++g) {
+            if (!altra.esegui(QStringLiteral("alter table articoli add column aggiunta_%1 integer").arg(g)))
+                ::_exit(2);
+            const QString nuova = tutte + QStringLiteral(" and %1 = %1").arg(g);
+            if (colonne(tutte) != prima + 1 || colonne(nuova) != prima + 1)
+                ::_exit(3);
+            ++prima;
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(figlio, 0);
+    int stato = -1;
+    ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+    EXPECT_FALSE(WIFSIGNALED(stato)) << "segnale " << WTERMSIG(stato);
+    EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0) << WEXITSTATUS(stato);
 }
 
 // A company file, or its folder, that the user cannot write is said when the database is

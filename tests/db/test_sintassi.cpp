@@ -83,6 +83,54 @@ TEST(Sintassi, CambiaLoSchemaSoloUnaCreazioneUnaCancellazioneOUnaModifica)
     EXPECT_FALSE(db::sintassi::cambiaSchema(QStringLiteral("select dropped from t")));
 }
 
+// A text kept by name on a server keeps its plan there. One whose result is every column
+// of a table is never named (its columns change with the table), and the texts that
+// differ only in how much data they carry are one family, which holds one name: a misread
+// either way costs the server memory sale after sale, or a till its receipts after a
+// table changed.
+TEST(Sintassi, TutteLeColonneEFamiglieDiTestiCheCresconoConIDati)
+{
+    const std::pair<const char*, bool> tutte[] = {
+        {"select codice, prezzo from articoli where codice in (?, ?)", false},
+        {"select count(*), a * b, c*2 from t", false},
+        {"select '*' from t -- select *", false},
+        {"select * from documenti where iddocumento = ?", true},
+        {"SELECT d.* FROM documenti d", true},
+        {"select a, * from t", true},
+        {"select distinct * from t", true},
+        {"insert into t (a) values (?) returning *", true},
+    };
+    for (const auto& [sql, si] : tutte)
+        EXPECT_EQ(db::sintassi::tutteLeColonne(QString::fromUtf8(sql)), si) << sql;
+
+    struct Coppia {
+        const char* a;
+        const char* b;
+        bool stessa;
+    };
+    const Coppia famiglie[] = {
+        {"insert into t (a, b) values (?, ?)", "insert into t (a, b) values (?, ?), (?, ?), (?, ?)", true},
+        {"with v (c, q) as (values (cast(? as citext), ?)) update m set q = v.q from v where m.c = v.c and m.z = ?",
+         "with v (c, q) as (values (cast(? as citext), ?), (?, ?)) update m set q = v.q from v where m.c = v.c and m.z = ?",
+         true},
+        {"select a from t where c in (?)", "select a from t where c in (?, ?, ?)", true},
+        // Other columns, tables or conditions are other statements.
+        {"insert into t (a, b) values (?, ?)", "insert into u (a, b) values (?, ?)", false},
+        {"select a from t where c in (?)", "select a from t where d in (?)", false},
+        {"select a from t where c in (?)", "select a from t where c in (select c from u)", false},
+        {"select a from t where c in ('x', ?)", "select a from t where c in ('y', ?)", false},
+    };
+    for (const Coppia& c : famiglie)
+        EXPECT_EQ(db::sintassi::famiglia(QString::fromUtf8(c.a)) == db::sintassi::famiglia(QString::fromUtf8(c.b)),
+                  c.stessa)
+            << c.a << "\n" << c.b;
+
+    EXPECT_TRUE(db::sintassi::concludeTransazione(QStringLiteral("  Commit")));
+    EXPECT_TRUE(db::sintassi::concludeTransazione(QStringLiteral("rollback")));
+    EXPECT_FALSE(db::sintassi::concludeTransazione(QStringLiteral("rollback to savepoint a")));
+    EXPECT_FALSE(db::sintassi::concludeTransazione(QStringLiteral("select commit from t")));
+}
+
 }  // namespace
 
 // The tables a failed statement names, which a refusal or a missing table is told by on a

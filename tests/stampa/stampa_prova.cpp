@@ -15,7 +15,7 @@ qint32 registraRicevuta(Negozio& n, int numero)
     auto conn = n.apri();
     vendita::Documento doc;
     QString errore;
-    EXPECT_TRUE(doc.caricaCodiciIva(*conn, &errore)) << errore.toStdString();
+    EXPECT_TRUE(prova_vendita::caricaCodiciIva(doc, *conn, &errore)) << errore.toStdString();
     QList<vendita::RigaElenco> righe{
         vendita::componiRiga(QStringLiteral("A100"), QStringLiteral("PENNA BLU"), 2, 1.20, 0),
         vendita::componiRiga(QStringLiteral("*"), QStringLiteral("OFFERTA DEL GIORNO"), 0, 0, 0),

@@ -16,6 +16,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "piattaforma/stampa/motore_stampa.h"
 #include "piattaforma/ui/campi.h"
@@ -125,7 +129,7 @@ TEST_P(Stampa, ImportoPiuLargoDelCampoStampatoComeSegni)
         auto conn = n.apri();
         vendita::Documento doc;
         QString errore;
-        EXPECT_TRUE(doc.caricaCodiciIva(*conn, &errore)) << errore.toStdString();
+        EXPECT_TRUE(prova_vendita::caricaCodiciIva(doc, *conn, &errore)) << errore.toStdString();
         const QList<vendita::RigaElenco> righe{
             vendita::componiRiga(QStringLiteral("A100"), QStringLiteral("PENNA BLU"), 1, prezzo, 0)};
         vendita::DatiRegistrazione dati;
@@ -542,6 +546,72 @@ TEST_P(Stampa, AnteprimaDiUnDocumentoDiComponenti)
     EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
 }
 
+// Another program adds a column to documenti between two receipts (an update script, a
+// report tool): the till that posted and printed before it posts and prints the next ones
+// on the same connection, nothing told. On the embedded engine the rounds run in a process
+// of their own, so that a till that dies under them is reported rather than ending the
+// tests; enough rounds that one in five would not go unseen.
+TEST_P(Stampa, UnaColonnaAggiuntaDaUnAltroProgrammaNonFermaLeRicevute)
+{
+    Negozio n(GetParam());
+    RICHIEDE_NEGOZIO(n);
+    // What went wrong in `giri` rounds of a receipt, a column added, two more receipts;
+    // "" when every receipt printed.
+    auto giri = [&](int quanti) -> std::string {
+        if (!n.apriStato())
+            return "connessione non aperta";
+        vendita::Documento doc;
+        if (!prova_vendita::caricaCodiciIva(doc, *Stato.Connessione, nullptr))
+            return "codici IVA non letti";
+        int numero = 0;
+        auto ricevuta = [&]() -> std::string {
+            vendita::DatiRegistrazione d;
+            d.numero = ++numero;
+            d.data = QStringLiteral("15/03/2011");
+            QString id;
+            const qsizetype prima = stampati.size();
+            if (!vendita::registra(*Stato.Connessione, doc,
+                                   {vendita::componiRiga(QStringLiteral("A100"), QStringLiteral("PENNA BLU"), 2, 1.20, 0)},
+                                   d, &id))
+                return "non registrata: " + testiMessaggi().join('|').toStdString();
+            stampaRegistrato(id.toInt());
+            if (!ui::prova::messaggi().isEmpty() || stampati.size() != prima + 1)
+                return "ricevuta " + std::to_string(numero) + " non stampata: " + testiMessaggi().join('|').toStdString();
+            return {};
+        };
+        for (int g = 0; g < quanti; ++g) {
+            std::string e = ricevuta();
+            if (e.empty()) {
+                if (!n.apri()->esegui(QStringLiteral("alter table documenti add column aggiunta_%1 integer").arg(g)))
+                    return "colonna non aggiunta";
+                e = ricevuta();
+            }
+            if (e.empty())
+                e = ricevuta();
+            if (!e.empty())
+                return e;
+        }
+        return {};
+    };
+    if (GetParam()) {
+        EXPECT_EQ(giri(2), "");
+        return;
+    }
+    std::fflush(nullptr);
+    const pid_t figlio = ::fork();
+    if (figlio == 0) {
+        const std::string e = giri(25);
+        std::fprintf(stderr, "%s\n", e.c_str());
+        std::fflush(nullptr);
+        ::_exit(e.empty() ? 0 : 1);
+    }
+    ASSERT_GT(figlio, 0);
+    int stato = -1;
+    ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+    EXPECT_FALSE(WIFSIGNALED(stato)) << "segnale " << WTERMSIG(stato);
+    EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motori, Stampa, ::testing::Values(false, true), nomeMotore);
 
 // A posted receipt printed through the real printer path into a PDF file, read back
@@ -562,7 +632,7 @@ TEST_F(StampaSulServer, GliStessiGiriPerUnaRigaEPerCinquanta)
     Stato.Connessione = std::make_unique<db::Connessione>();
     ASSERT_TRUE(Stato.Connessione->apri(p)) << Stato.Connessione->ultimoErrore().toStdString();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*Stato.Connessione, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *Stato.Connessione, nullptr));
     // The round trips of printing a receipt of `righe` rows, posted just before.
     auto giri = [&, numero = 1](int righe) mutable {
         QList<vendita::RigaElenco> elenco;
@@ -587,6 +657,40 @@ TEST_F(StampaSulServer, GliStessiGiriPerUnaRigaEPerCinquanta)
     EXPECT_LE(prima, 4);
     EXPECT_EQ(stampati.size(), 3);
     EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+}
+
+// The counter's first "Stampa e registra" of a session waits for no more answers than the
+// ones after it: the next number is read on the plain road, never looked up and prepared
+// apart on the first press.
+TEST_F(StampaSulServer, IlPrimoStampaERegistraCostaQuantoIlSecondo)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    n.scriviFile(QStringLiteral("tippag.dat"), "Contanti\n");
+    prova_supporto::Staffetta staffetta;
+    ASSERT_TRUE(staffetta.pronta());
+    ASSERT_TRUE(n.apriStato());
+    db::ParametriConnessione p = n.parametri();
+    p.server = staffetta.server();
+    Stato.Connessione = std::make_unique<db::Connessione>();
+    ASSERT_TRUE(Stato.Connessione->apri(p)) << Stato.Connessione->ultimoErrore().toStdString();
+    Stato.Parametri.Zoom = QStringLiteral("100");
+    vendita::DOCDOC::impostaAccesso([] { return true; });
+    auto f = std::make_unique<vendita::DOCDOC>();
+    ASSERT_TRUE(f->Form_Load());
+    f->show();
+    auto premi = [&] {
+        vendiDuePenne(*f);
+        staffetta.azzera();
+        f->findChild<QPushButton*>(QStringLiteral("command1"))->click();
+        return staffetta.giri();
+    };
+    const int prima = premi();
+    EXPECT_EQ(premi(), prima);
+    EXPECT_EQ(stampati.size(), 2);
+    EXPECT_TRUE(ui::prova::messaggi().isEmpty()) << testiMessaggi().join('|').toStdString();
+    f.reset();
+    vendita::DOCDOC::impostaAccesso({});
 }
 
 TEST(StampaPdf, RicevutaInPdf)

@@ -26,6 +26,7 @@
 #include "sellora/vendita/documento.h"
 #include "sellora/vendita/registrazione.h"
 #include "sellora/vendita/riga.h"
+#include "tests/vendita/codici_iva_prova.h"
 #include "tests/vendita/vendite_cassa.h"
 
 namespace {
@@ -120,7 +121,7 @@ int main(int argc, char** argv)
     // With the server stopped under it, the counter waits for it at the start too.
     QElapsedTimer attesa;
     attesa.start();
-    while (!c.apri(p) || !doc.caricaCodiciIva(c, &errore)) {
+    while (!c.apri(p) || !prova_vendita::caricaCodiciIva(doc, c, &errore)) {
         if (!fermate || attesa.elapsed() > 30000) {
             std::fprintf(stderr, "connessione: %s %s\n", qPrintable(c.ultimoErrore()), qPrintable(errore));
             return 254;

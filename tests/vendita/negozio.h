@@ -14,6 +14,7 @@
 #include "comune/fisso.h"
 #include "piattaforma/db/db.h"
 #include "tests/supporto/database_prova.h"
+#include "tests/vendita/codici_iva_prova.h"
 #include "tests/supporto/server_prova.h"
 
 namespace prova_vendita {

@@ -226,15 +226,22 @@ public:
                             {m, iddocumento});
     }
 
+    // The transaction's id read on its own, as the former posting read it.
+    bool idTransazione()
+    {
+        db::Lotto l(c_);
+        const int i = c_.leggiIdTransazione(l);
+        return i < 0 || (l.invia() && !db::Connessione::idLetto(l, i).id.isEmpty());
+    }
+
     bool esegui(const QList<RigaElenco>& elenco)
     {
         doc_.caricaRighe(elenco);
         if (!doc_.calcola3(c_, &errore_))
             return false;
         qint64 iddocumento = 0;
-        db::IdTransazione id;
         db::Transazione t(c_, 5000);
-        return t.iniziata() && c_.idTransazione(&id) && bloccaENumera() && magazzino() && testata(&iddocumento)
+        return t.iniziata() && idTransazione() && bloccaENumera() && magazzino() && testata(&iddocumento)
                && righe(iddocumento) && righeIva(iddocumento) && ultimoNumero() && marca(iddocumento)
                && t.conferma();
     }

@@ -17,7 +17,7 @@ protected:
     void prepara(Negozio& n)
     {
         conn = n.apri();
-        ASSERT_TRUE(doc.caricaCodiciIva(*conn, nullptr));
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *conn, nullptr));
     }
     std::unique_ptr<db::Connessione> conn;
     vendita::Documento doc;
@@ -186,7 +186,7 @@ TEST_P(Calcola3, SlotLoadingRefusesAnIdOutsideTheTable)
         conn = n.apri();
         vendita::Documento d;
         QString errore;
-        EXPECT_FALSE(d.caricaCodiciIva(*conn, &errore));
+        EXPECT_FALSE(prova_vendita::caricaCodiciIva(d, *conn, &errore));
         EXPECT_FALSE(errore.isEmpty());
         EXPECT_EQ(d.slot[0].codice, QString());
     }

@@ -207,7 +207,7 @@ TEST_F(ServerPerso, UnaVenditaInSospesoNonERegistrataDaCioCheUnAltroScriveDopoUn
             // Another till posts the same sale: it takes the kept sale's ids and number.
             auto altra = n.apri();
             vendita::Documento doc;
-            ASSERT_TRUE(doc.caricaCodiciIva(*altra, nullptr));
+            ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *altra, nullptr));
             vendita::DatiRegistrazione d;
             d.numero = 1;
             d.data = oggi();
@@ -1000,7 +1000,7 @@ TEST(CassaFermataColMessaggio, AlRiavvioDiceLoStessoEsito)
         if (c.registrata) {
             auto altra = n.apri();
             vendita::Documento doc;
-            ASSERT_TRUE(doc.caricaCodiciIva(*altra, nullptr));
+            ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *altra, nullptr));
             vendita::DatiRegistrazione d;
             d.numero = 1;
             d.data = s.data;
@@ -1224,7 +1224,7 @@ struct CassaFiglia {
     explicit CassaFiglia(Negozio& n) : c((ui::prova::avvia(), n.apri()))
     {
         tenuta.allAccesso(*c, n.cartella(), true);
-        doc.caricaCodiciIva(*c, nullptr);
+        prova_vendita::caricaCodiciIva(doc, *c, nullptr);
     }
     // A sale of today with receipt number numero, as the counter window hands it over.
     static vendita::DatiRegistrazione dati(int numero)

@@ -361,7 +361,7 @@ TEST_F(PermessiCassa, IlServerRifiutaAlCassiereCioCheIlBancoNonFa)
         db::Connessione anna;
         ASSERT_TRUE(anna.apri(p)) << anna.ultimoErrore().toStdString();
         vendita::Documento doc;
-        ASSERT_TRUE(doc.caricaCodiciIva(anna, nullptr));
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, anna, nullptr));
         vendita::DatiRegistrazione d;
         d.numero = 1;
         d.data = oggi();
@@ -472,7 +472,7 @@ TEST_F(PermessiCassa, UnPermessoMancanteENominato)
             ASSERT_TRUE(anna.apri(p)) << anna.ultimoErrore().toStdString();
             if (k.dove != Dove::Ricerca) {
                 vendita::Documento doc;
-                ASSERT_TRUE(doc.caricaCodiciIva(anna, nullptr));
+                ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, anna, nullptr));
                 vendita::DatiRegistrazione d;
                 d.numero = 1;
                 d.data = oggi();

@@ -34,7 +34,7 @@ protected:
     {
         conn = n.apri();
         QString errore;
-        EXPECT_TRUE(doc.caricaCodiciIva(*conn, &errore)) << errore.toStdString();
+        EXPECT_TRUE(prova_vendita::caricaCodiciIva(doc, *conn, &errore)) << errore.toStdString();
         QString id;
         const bool esito = vendita::registra(*conn, doc, righe, dati, &id);
         if (iddoc)
@@ -155,7 +155,7 @@ TEST_P(NumeroRicevuta, FirstFreeNumberUnderTheLock)
 
         auto conn = n.apri();
         vendita::Documento doc;
-        ASSERT_TRUE(doc.caricaCodiciIva(*conn, nullptr));
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *conn, nullptr));
         vendita::DatiRegistrazione d;
         d.numero = c.numero;
         d.data = QStringLiteral("15/03/2011");
@@ -294,7 +294,7 @@ TEST_P(Registrazione, AllOrNothingWhenTheThirdRowFails)
     Negozio n(GetParam());
     RICHIEDE_NEGOZIO(n);
     conn = n.apri();
-    ASSERT_TRUE(doc.caricaCodiciIva(*conn, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *conn, nullptr));
     n.sql(QStringLiteral("delete from codici_iva where codice_iva = 'E'"));
     const QStringList prima = istantanea(n);
 
@@ -426,7 +426,7 @@ TEST_P(Registrazione, LockWaitIsBoundedAndWritesNothing)
 
     auto lenta = n.apri(300);
     vendita::Documento d2;
-    ASSERT_TRUE(d2.caricaCodiciIva(*lenta, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(d2, *lenta, nullptr));
     auto d = dati(1);
     QElapsedTimer t;
     t.start();
@@ -523,7 +523,7 @@ TEST(RegistrazioneMotoreIncorporato, OgniCodiceDelMotoreEDettoInItaliano)
         ASSERT_TRUE(giornale.installato());
         auto c = n.apri();
         vendita::Documento doc;
-        ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
         k.guasta(n, *c, giornale);
         const QStringList prima = istantanea(n);
         vendita::DatiRegistrazione d;

@@ -89,8 +89,8 @@ TEST_P(PerTabella, ScriveLeStesseRigheDellaRegistrazionePerRiga)
     if (!GetParam())
         limitaValori(*nuova, 999);
     vendita::Documento docVecchio, docNuovo;
-    ASSERT_TRUE(docVecchio.caricaCodiciIva(*vecchia, nullptr));
-    ASSERT_TRUE(docNuovo.caricaCodiciIva(*nuova, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(docVecchio, *vecchia, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(docNuovo, *nuova, nullptr));
 
     int numero = 1;
     for (int righe : {1, 2, 50, 400, 3}) {
@@ -146,7 +146,7 @@ TEST_P(PerTabella, UnArticoloDiPiuRigheCambiaLaSuaGiacenzaUnaVolta)
     }
     auto c = n.apri();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
     // 30 rows of one article, 20 of another in either letter case, and one of a third.
     QList<vendita::RigaElenco> elenco;
     for (int i = 0; i < 50; ++i) {
@@ -225,7 +225,7 @@ TEST(PerTabellaSulServer, GliStessiGiriPerUnaRigaEPerCinquanta)
     db::Connessione c;
     ASSERT_TRUE(c.apri(p)) << c.ultimoErrore().toStdString();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(c, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, c, nullptr));
     int numero = 1;
     // The round trips of one posting of a sale of `righe` rows, each way.
     auto giri = [&](int righe, bool perRiga) {
@@ -262,7 +262,7 @@ TEST(PerTabellaSulServer, LeIstruzioniSonoPreparateUnaVoltaPerConnessione)
     aggiungiArticoli(n);
     auto c = n.apri();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
     int numero = 1;
     auto registra = [&] {
         vendita::DatiRegistrazione d;

@@ -84,7 +84,7 @@ protected:
                QStringList* marche = nullptr)
     {
         vendita::Documento doc;
-        EXPECT_TRUE(doc.caricaCodiciIva(c, nullptr));
+        EXPECT_TRUE(prova_vendita::caricaCodiciIva(doc, c, nullptr));
         vendita::DatiRegistrazione d;
         d.numero = 1;
         d.data = oggi();
@@ -273,7 +273,7 @@ TEST_F(SessioneServer, UnaCassaCheNonRitrovaIlServerNeDiceLaCausa)
         db::Connessione a;
         ASSERT_TRUE(a.apri(p)) << a.ultimoErrore().toStdString();
         vendita::Documento doc;
-        ASSERT_TRUE(doc.caricaCodiciIva(a, nullptr));
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, a, nullptr));
         const qint64 processo = processoDi(a);
         std::optional<prova_supporto::ServerFinto> finto;
         switch (caso.guasto) {
@@ -451,6 +451,38 @@ TEST_F(SessioneServer, LaRegistrazioneEDurevoleQualunqueSiaIlRuolo)
     EXPECT_EQ(n.valore(QStringLiteral("select valore from impegno_prova")).toString(), QStringLiteral("on"));
     a.reset();
     chiudiDefinizioni(n);
+}
+
+// A till keeps on its server process only the statements whose text is the same sale
+// after sale: after sales of 1 to 24 rows, and a change of the schema made through it on
+// the way, its server holds no more of them than after its first sale.
+TEST_F(SessioneServer, LeIstruzioniTenuteSulServerNonCresconoConLeRighe)
+{
+    Negozio n(true);
+    RICHIEDE_NEGOZIO(n);
+    auto c = n.apri();
+    vendita::Documento doc;
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
+    auto tenute = [&] { return c->valore(QStringLiteral("select count(*) from pg_prepared_statements")).intero(); };
+    qint64 dopoLaPrima = 0;
+    const QStringList codici{QStringLiteral("A100"), QStringLiteral("B200"), QStringLiteral("C300")};
+    for (int righe = 1; righe <= 24; ++righe) {
+        QList<vendita::RigaElenco> elenco;
+        for (int i = 0; i < righe; ++i)
+            elenco << vendita::componiRiga(codici[i % 3], QStringLiteral("ARTICOLO"), 1, 1.00, 0);
+        vendita::DatiRegistrazione d;
+        d.numero = righe;
+        d.data = oggi();
+        ui::prova::pulisci();
+        ASSERT_TRUE(vendita::registra(*c, doc, elenco, d, nullptr)) << testiMessaggi().join('|').toStdString();
+        if (righe == 1)
+            dopoLaPrima = tenute();
+        if (righe == 12) {
+            ASSERT_TRUE(c->esegui(QStringLiteral("create temporary table schema_cambiato (x integer)")));
+        }
+    }
+    EXPECT_GT(dopoLaPrima, 0);
+    EXPECT_LE(tenute(), dopoLaPrima);
 }
 
 // A server in recovery (here the test's own, started again as a standby that waits for a

@@ -396,7 +396,7 @@ TEST_F(FileSospesa, UnaVenditaDelServerConUnAltroNomeEVerificataSeLaSuaMarcaECi)
 
         // Said once; the postings after it have their record again, without a word.
         vendita::Documento doc;
-        ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
         ui::prova::pulisci();
         vendita::DatiRegistrazione d;
         d.numero = 30;
@@ -451,7 +451,7 @@ TEST(VenditaSospesa, UnaRegistrazioneSenzaRegistroEDettaPrimaConLaSuaCausa)
         RICHIEDE_NEGOZIO(n);
         auto c = n.apri();
         vendita::Documento doc;
-        ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+        ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
         const QString nome = vendita::VenditaSospesa::nomeFile(n.nome());
         const QString file = n.cartella() + QLatin1Char('/') + nome;
         if (!caso.altroSellora)
@@ -661,7 +661,7 @@ TEST(VenditaSospesa, IFileDellaCassaSonoSoloDelSuoUtente)
     RICHIEDE_NEGOZIO(n);
     auto c = n.apri();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
     // As a process whose umask lets every user read what it creates.
     struct SenzaMaschera {
         const mode_t prima = ::umask(0);
@@ -696,7 +696,7 @@ TEST_P(CassaSospesa, UnaMarcaVaViaSoloDopoCheLaCartellaESincronizzata)
     RICHIEDE_NEGOZIO(n);
     auto c = n.apri();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
     const QString marche = QStringLiteral("select count(*) from marche_registrazione");
     // The record was written: only the folder's sync failed, and the clerk is told so.
     const QString avviso = QStringLiteral("Il file %1 è stato scritto, ma il disco della cartella del programma (%2) "
@@ -735,7 +735,7 @@ TEST_P(CassaSospesa, UnRecordDettoSenzaNotaLoDiceLaSuaMarca)
     RICHIEDE_NEGOZIO(n);
     auto c = n.apri();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
     const QString file = n.cartella() + QLatin1Char('/') + vendita::VenditaSospesa::nomeFile(n.nome());
     ASSERT_TRUE(QDir().mkdir(file + QStringLiteral(".detta")));
     {
@@ -770,7 +770,7 @@ TEST(VenditaSospesaDiscoPieno, UnRegistroNonScrittoEDettoUnaVoltaELeVenditeProse
     RICHIEDE_NEGOZIO(n);
     auto c = n.apri();
     vendita::Documento doc;
-    ASSERT_TRUE(doc.caricaCodiciIva(*c, nullptr));
+    ASSERT_TRUE(prova_vendita::caricaCodiciIva(doc, *c, nullptr));
     vendita::VenditaSospesa tenuta;
     tenuta.allAccesso(*c, n.cartella(), true);
     ASSERT_TRUE(vendi(tenuta, *c, doc, 1));
