@@ -637,6 +637,7 @@ private:
     bool letturaInCorso() const;
     struct InfoTabella;
     const InfoTabella* infoTabella(const QString& nome, bool erroreSeManca, const QString& origine);
+    QString colonneDelMotore(const QString& elenco, const QString& qual, const InfoTabella& t) const;
     bool inserisci(const InfoTabella& t, const QList<int>& posizioni, const QVariantList& valori,
                    const QString& origine);
     std::optional<bool> ripetiInserimento(const QString& tabella, const QList<std::pair<int, QVariant>>& valori,

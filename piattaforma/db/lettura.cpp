@@ -284,6 +284,26 @@ Lettura Lotto::lettura(int i) const
     return l;
 }
 
+// The select list of a read of every column, as the embedded engine is to run it. Qt's
+// driver counts a result's columns before the engine's first step, which prepares the
+// statement again when another connection changed the schema since: "*" would then give
+// a row of one column more than the room made for it. The table's columns by name keep
+// the count the driver made room for (a column another program adds is read once the
+// layer has seen the schema change); any other list, and a server's, stay as written.
+QString Connessione::colonneDelMotore(const QString& elenco, const QString& qual, const InfoTabella& t) const
+{
+    if (motore_ != Motore::Sqlite || t.colonneSql.isEmpty())
+        return elenco;
+    const QString voci = elenco.trimmed().mid(6).trimmed();  // after "select"
+    if (voci != QLatin1String("*") && voci.compare(qual + QStringLiteral(".*"), Qt::CaseInsensitive) != 0)
+        return elenco;
+    QStringList colonne;
+    colonne.reserve(t.colonneSql.size());
+    for (const QString& c : t.colonneSql)
+        colonne << qual + QLatin1Char('.') + c;
+    return QStringLiteral("select ") + colonne.join(QStringLiteral(", ")) + QLatin1Char(' ');
+}
+
 Lettura Connessione::leggi(const QString& sql, const QVariantList& valori)
 {
     return leggiInterna(sql, valori, QStringLiteral("leggi"));
@@ -306,6 +326,10 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
     QString tabella;
     const bool interna = origine == QLatin1String("catalogo");
     if (!interna) {
+        // The text as run names the table's columns on the embedded engine: taken from the
+        // schema as it is now, as the statement will be.
+        if (sessione_->schemaCambiato(db_))
+            dimenticaSchema();
         auto r = cache_->riscritture.constFind(sql);
         if (r == cache_->riscritture.cend()) {
             Riscrittura nuova{sql, QString()};
@@ -314,8 +338,8 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
             if (sintassi::selectSemplice(sql, &nome, &qual, &from)) {
                 const InfoTabella* t = infoTabella(nome, false, QStringLiteral("catalogo"));
                 if (t && !t->vista) {
-                    nuova.sql = sql.left(from) + QStringLiteral(", %1.%2 AS %3 ")
-                                                     .arg(qual, dialetto_->indirizzoRiga(), NomeIndirizzo)
+                    nuova.sql = colonneDelMotore(sql.left(from), qual, *t)
+                                + QStringLiteral(", %1.%2 AS %3 ").arg(qual, dialetto_->indirizzoRiga(), NomeIndirizzo)
                                 + sql.mid(from);
                     nuova.tabella = t->nome;
                 }
