@@ -658,12 +658,16 @@ TEST_F(SessioneServer, UnAltroCassiereNonCambiaCioCheDiconoLeMarche)
         ASSERT_FALSE(b->errori().isEmpty());
         EXPECT_EQ(b->errori().last().statoSql, QStringLiteral("42501"));
     }
-    // Through the owner's function, by value: a mark Bruno makes up, and Anna's own, which
-    // he read in the till's file. Neither is his role's: nothing goes.
+    // Through the owner's functions, by value: a mark Bruno makes up, and Anna's own, which
+    // he read in the till's file. Neither is his role's: nothing goes, and none is set as
+    // told (a start would then say nothing of Anna's sale).
+    const QString detta = QStringLiteral("select detta from marche_registrazione where marca = ?");
     for (const QString& marca : {QUuid::createUuid().toString(QUuid::WithoutBraces), sospesa.marca}) {
         b->pulisciErrori();
         EXPECT_TRUE(vendita::togliMarche(*b, {marca})) << b->ultimoErrore().toStdString();
+        EXPECT_TRUE(b->esegui(b->sqlSegnaMarche(1), {marca})) << b->ultimoErrore().toStdString();
         EXPECT_EQ(n.intero(marche, {sospesa.marca}), 1);
+        EXPECT_EQ(n.intero(detta, {sospesa.marca}), 0);
     }
 
     // The link back: the kept sale is told as registered, by its own mark.
