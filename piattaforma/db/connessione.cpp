@@ -360,9 +360,10 @@ void Connessione::dimenticaSchema()
     }
 }
 
-std::shared_ptr<Connessione::Istruzione> Connessione::prendi(const QString& sql, const QString& origine)
+std::shared_ptr<Connessione::Istruzione> Connessione::prendi(const QString& sql, const QString& origine,
+                                                             bool schemaVisto)
 {
-    if (sessione_->schemaCambiato(db_))
+    if (!schemaVisto && sessione_->schemaCambiato(db_))
         dimenticaSchema();
     const auto it = cache_->istruzioni.constFind(sql);
     const bool presente = it != cache_->istruzioni.cend();

@@ -623,7 +623,9 @@ private:
     void registraErrore(const QSqlError& e, const QString& origine);
     // The error of a statement, with the table it names (ErroreDb::tabella).
     void registraErrore(const QSqlQuery& q, const QString& origine);
-    std::shared_ptr<Istruzione> prendi(const QString& sql, const QString& origine);
+    // schemaVisto: the caller has just compared the schema's version (a read that names a
+    // table's columns), so it is not read twice for one statement.
+    std::shared_ptr<Istruzione> prendi(const QString& sql, const QString& origine, bool schemaVisto = false);
     bool esegui(Istruzione& ist, const QVariantList& valori, const QString& origine);
     Lettura leggiInterna(const QString& sql, const QVariantList& valori, const QString& origine);
     // Open, or opened again when it was lost and may be (see apri); false with the error

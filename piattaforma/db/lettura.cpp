@@ -353,7 +353,7 @@ Lettura Connessione::leggiInterna(const QString& sql, const QVariantList& valori
         tabella = r->tabella;
     }
 
-    std::shared_ptr<Istruzione> ist = prendi(testo, origine);
+    std::shared_ptr<Istruzione> ist = prendi(testo, origine, !interna);
     if (!ist)
         return l;
     d.ist = ist;
